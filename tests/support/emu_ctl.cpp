@@ -76,6 +76,32 @@ std::string ctl(const std::string& line) {
     return ctl(args);
 }
 
+std::vector<card_info> cards() {
+    std::vector<card_info> out;
+    std::istringstream in(ctl(std::vector<std::string>{"cards"}));
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        card_info c;
+        words >> c.index;
+        std::string w;
+        while (words >> w) {
+            size_t eq = w.find('=');
+            std::string k = w.substr(0, eq), v = w.substr(eq + 1);
+            if (k == "bdf") c.bdf = v;
+            else if (k == "host") c.host = v;
+            else if (k == "rsc") c.rsc = v;
+            else if (k == "grell") c.grell = v;
+            else if (k == "core") c.core = v;
+            else if (k == "eth") c.eth = v;
+            else if (k == "aux") c.aux = v;
+            else if (k == "serial") c.serial = v;
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
 void reset() { ctl(std::vector<std::string>{"reset"}); }
 
 }  // namespace emu

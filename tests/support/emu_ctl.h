@@ -13,6 +13,13 @@ std::string ctl(const std::vector<std::string>& args);
 std::string ctl(const std::string& line);
 bool ctl_try(const std::vector<std::string>& args, std::string* answer);
 
+// BDFs and serial number of one emulated card, as `cardemu ctl cards` lists it.
+struct card_info {
+    int index = 0;
+    std::string bdf, host, rsc, grell, core, eth, aux, serial;
+};
+std::vector<card_info> cards();
+
 // Back to the emulator's start state: card state, faults, logs and the tree.
 void reset();
 

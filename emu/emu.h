@@ -1,0 +1,126 @@
+// The card emulator: fake PCI functions, BAR files and driver nodes for N
+// cards, and a registry of message handlers that answer the cards' IPC.
+//
+// Handler files (emu/handlers/*.cpp) register with EMU_HANDLER and
+// EMU_STATE_KEY; a handler runs under the emulator's lock with the card's
+// state and one request, and fills the reply.
+#pragma once
+
+#include <any>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+namespace emu {
+
+// Topology of one card: bus numbers and BDFs of its functions.
+struct card_topology {
+    int index = 0;
+    unsigned bus = 0;  // the controller's bus
+    std::string host_port, bdf, dsp[2], rsc, grell, core, eth, aux;
+    std::string grell_node, fwctl_node;  // /dev paths of the IPC sockets
+    std::string rsc_dir;                 // sysfs directory of the resource function
+};
+
+// Card physical layout of the resource function's BARs.
+constexpr uint64_t REG_WINDOW_BASE = 0x00000000ull;
+constexpr uint64_t REG_WINDOW_SIZE = 0x40000000ull;
+constexpr uint64_t MEM_WINDOW_BASE = 0xC0000000ull;
+constexpr uint64_t MEM_WINDOW_SIZE = 0x40000000ull;
+constexpr uint64_t INFO_BLOCK_SIZE = 0x1000ull;
+constexpr uint32_t INFO_BLOCK_MAGIC = 0x70616C78;
+
+struct card_state {
+    card_topology topo;
+    std::map<std::string, std::string> kv;  // registered state keys
+    // Typed state of the handler files, created on first use.
+    template <class T>
+    T& get() {
+        auto it = ext_.find(typeid(T));
+        if (it == ext_.end()) {
+            it = ext_.emplace(typeid(T), std::make_shared<T>()).first;
+        }
+        return *std::static_pointer_cast<T>(it->second);
+    }
+    // Mapped BAR files (emulator side of the shared register and memory state).
+    uint8_t* regs = nullptr;
+    uint8_t* mem = nullptr;
+    uint8_t* info = nullptr;
+
+    const std::string& str(const std::string& key) const;
+    uint64_t num(const std::string& key) const;
+
+  private:
+    std::map<std::type_index, std::shared_ptr<void>> ext_;
+};
+
+enum class transport_e { grell, fwctl };
+
+struct request {
+    int card = 0;
+    transport_e transport = transport_e::grell;
+    uint32_t endpoint = 0;
+    uint32_t opcode = 0;  // grell carries bits 0-23 only
+    uint32_t scope = 0;   // fwctl only
+    uint32_t tag = 0;     // grell only
+    const uint8_t* data = nullptr;
+    size_t len = 0;
+
+    // Copies a request record out of the payload (zero-padded when short).
+    template <class T>
+    T as() const {
+        T v{};
+        memcpy(&v, data, len < sizeof(T) ? len : sizeof(T));
+        return v;
+    }
+};
+
+struct reply {
+    std::vector<uint8_t> data;
+    uint32_t err = 0;  // the card's errno for the request (0 = handled)
+
+    template <class T>
+    void set(const T& v) {
+        data.resize(sizeof(T));
+        memcpy(data.data(), &v, sizeof(T));
+    }
+};
+
+using handler_fn = void (*)(card_state&, const request&, reply&);
+
+struct registrar {
+    registrar(uint32_t endpoint, uint32_t opcode, handler_fn fn, const char* name);
+};
+
+// A state key that `cardemu ctl set` accepts; on_set (optional) applies a new
+// value (e.g. rewrites a file of the tree) and returns an error text or "".
+using state_setter = std::string (*)(card_state&, const std::string& value);
+using state_default = std::string (*)(const card_topology&);
+struct state_key_registrar {
+    state_key_registrar(const char* key, state_default def, state_setter on_set = nullptr);
+};
+
+// Called after every reset for each card, to seed BARs or typed state.
+using card_init_fn = void (*)(card_state&);
+struct card_init_registrar {
+    explicit card_init_registrar(card_init_fn fn);
+};
+
+// Write and read the emulator's view of a card register (the BAR file).
+void reg_write32(card_state& card, uint64_t pa, uint32_t value);
+uint32_t reg_read32(const card_state& card, uint64_t pa);
+
+}  // namespace emu
+
+#define EMU_CAT2(a, b) a##b
+#define EMU_CAT(a, b) EMU_CAT2(a, b)
+#define EMU_HANDLER(endpoint, opcode, fn) \
+    static ::emu::registrar EMU_CAT(emu_handler_, __LINE__)(endpoint, opcode, fn, #fn)
+#define EMU_STATE_KEY(key, ...) \
+    static ::emu::state_key_registrar EMU_CAT(emu_key_, __LINE__)(key, __VA_ARGS__)
+#define EMU_CARD_INIT(fn) static ::emu::card_init_registrar EMU_CAT(emu_init_, __LINE__)(fn)

@@ -1,0 +1,316 @@
+// Sockets of the emulator: per card a grell node and an fwctl node (Unix
+// SEQPACKET, one message per request and per reply), the control socket and
+// the syslog receiver on /dev/log.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "emu/core.h"
+#include "emu/server.h"
+#include "sdk/platform/ipcdrv/src/protocol.h"
+
+namespace emu {
+
+namespace {
+
+// The fwctl ioctl travels over the socket as: the 32-byte ioctl record, the
+// 48-byte RPC record, then the request bytes. The answer is the ioctl result
+// (0 or a negative errno), the reply status, the reply length and the bytes.
+struct fwctl_ioctl_s {
+    uint32_t size, scope, in_len, out_len;
+    uint64_t in, out;
+};
+struct fwctl_rpc_s {
+    uint32_t opcode, endpoint, rsvd0, req_len;
+    uint64_t req_addr;
+    uint32_t rsp_status;
+    uint8_t rsvd1[8];
+    uint32_t rsp_len;
+    uint64_t rsp_addr;
+} __attribute__((packed));
+static_assert(sizeof(fwctl_ioctl_s) == 32 && sizeof(fwctl_rpc_s) == 48);
+struct fwctl_answer_s {
+    int32_t result;
+    uint32_t status;
+    uint32_t len;
+};
+
+int listen_socket(const std::string& path, int type) {
+    unlink(path.c_str());
+    int fd = socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    snprintf(addr.sun_path, sizeof(addr.sun_path), "%s", path.c_str());
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
+        (type != SOCK_DGRAM && listen(fd, 128) != 0)) {
+        perror(path.c_str());
+        exit(1);
+    }
+    chmod(path.c_str(), 0666);
+    return fd;
+}
+
+// Transport-level faults that the message handlers cannot express.
+bool hold(const fault& f) {
+    if (f.kind == "delay") {
+        std::this_thread::sleep_for(std::chrono::milliseconds(f.value));
+    }
+    return f.kind == "noreply";
+}
+
+void wait_for_close(int fd) {
+    char b[1];
+    while (recv(fd, b, sizeof(b), 0) > 0) {
+    }
+}
+
+void serve_grell(int fd, int card) {
+    alignas(8) uint8_t in[4096];
+    for (;;) {
+        ssize_t n = recv(fd, in, sizeof(in), 0);
+        if (n <= 0) break;
+        ipc_drv_hdr_t hdr;
+        ipc_msg_hdr_s mh;
+        if (n < 16) break;
+        memcpy(&hdr, in, 8);
+        memcpy(&mh, in + 8, 8);
+        // A request the real driver would refuse: drop the channel.
+        if (ipc_drv_hdr_get_type(hdr) != IPC_DRV_HDR_TYPE_REQ || mh.magic != IPC_MSG_MAGIC ||
+            ipc_drv_hdr_get_pld_len(hdr) + 8u != static_cast<size_t>(n) || n > IPC_MSG_MAX_SIZE) {
+            fprintf(stderr, "cardemu: malformed grell request on card %d\n", card);
+            break;
+        }
+        request req;
+        req.card = card;
+        req.transport = transport_e::grell;
+        req.endpoint = ipc_drv_hdr_get_req_endpoint(hdr);
+        req.opcode = (static_cast<uint32_t>(mh.opcode_hi) << 16) | mh.opcode_lo;
+        req.tag = ipc_drv_hdr_get_tag(hdr);
+        req.data = in + 16;
+        req.len = n - 16;
+        reply rsp;
+        fault f;
+        {
+            std::lock_guard<std::mutex> lock(g_emu().mu);
+            f = handle_request(req, rsp);
+        }
+        if (hold(f)) {
+            wait_for_close(fd);
+            break;
+        }
+        if (f.kind == "fail") break;
+        if (rsp.data.size() > IPC_MSG_MAX_PAYLOAD) rsp.data.resize(IPC_MSG_MAX_PAYLOAD);
+        std::vector<uint8_t> out(16 + rsp.data.size());
+        ipc_drv_hdr_t rh = 0;
+        ipc_drv_hdr_set_type(&rh, IPC_DRV_HDR_TYPE_RSP);
+        ipc_drv_hdr_set_tag(&rh, ipc_drv_hdr_get_tag(hdr));
+        ipc_drv_hdr_set_pld_len(&rh, static_cast<uint16_t>(8 + rsp.data.size() + (f.kind == "claim" ? f.value : 0)));
+        ipc_drv_hdr_set_rsp_errno(&rh, rsp.err);
+        if (f.kind == "type") rh = (rh & ~7ull) | IPC_DRV_HDR_TYPE_REQ;
+        ipc_msg_hdr_s rm = mh;
+        rm.version = IPC_MSG_VERSION;
+        if (f.kind == "magic") rm.magic = 0x12345678;
+        if (f.kind == "version") rm.version = 2;
+        if (f.kind == "opcode") rm.opcode_lo ^= 1;
+        memcpy(out.data(), &rh, 8);
+        memcpy(out.data() + 8, &rm, 8);
+        if (!rsp.data.empty()) memcpy(out.data() + 16, rsp.data.data(), rsp.data.size());
+        if (send(fd, out.data(), out.size(), MSG_NOSIGNAL) < 0) break;
+    }
+    close(fd);
+}
+
+void serve_fwctl(int fd, int card) {
+    std::vector<uint8_t> in(1 << 20);
+    for (;;) {
+        ssize_t n = recv(fd, in.data(), in.size(), 0);
+        if (n <= 0) break;
+        fwctl_ioctl_s io;
+        fwctl_rpc_s rpc;
+        if (n < 80) break;
+        memcpy(&io, in.data(), 32);
+        memcpy(&rpc, in.data() + 32, 48);
+        fwctl_answer_s ans{0, 0, 0};
+        reply rsp;
+        fault f;
+        if (io.size != 32 || io.in_len != 48 || io.out_len != 48 || rpc.req_len != static_cast<size_t>(n) - 80 ||
+            io.scope > 2) {
+            ans.result = -EINVAL;
+        } else {
+            request req;
+            req.card = card;
+            req.transport = transport_e::fwctl;
+            req.endpoint = rpc.endpoint;
+            req.opcode = rpc.opcode;
+            req.scope = io.scope;
+            req.data = in.data() + 80;
+            req.len = rpc.req_len;
+            std::lock_guard<std::mutex> lock(g_emu().mu);
+            f = handle_request(req, rsp);
+        }
+        if (hold(f)) {
+            wait_for_close(fd);
+            break;
+        }
+        if (f.kind == "fail" || f.kind == "magic" || f.kind == "type" || f.kind == "version" ||
+            f.kind == "opcode" || f.kind == "claim") {
+            ans.result = -EIO;
+        } else if (ans.result == 0 && rsp.data.size() > rpc.rsp_len) {
+            ans.result = -ENOSPC;
+        }
+        std::vector<uint8_t> out(sizeof(ans));
+        if (ans.result == 0) {
+            ans.status = rsp.err;
+            ans.len = static_cast<uint32_t>(rsp.data.size());
+            out.insert(out.end(), rsp.data.begin(), rsp.data.end());
+        }
+        memcpy(out.data(), &ans, sizeof(ans));
+        if (send(fd, out.data(), out.size(), MSG_NOSIGNAL) < 0) break;
+    }
+    close(fd);
+}
+
+void serve_control(int fd) {
+    std::string req;
+    char b[4096];
+    ssize_t n;
+    while ((n = recv(fd, b, sizeof(b), 0)) > 0) req.append(b, n);
+    std::vector<std::string> args;
+    size_t start = 0;
+    for (size_t i = 0; i < req.size(); i++) {
+        if (req[i] == '\0') {
+            args.push_back(req.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    bool ok = true;
+    bool stop = !args.empty() && args[0] == "shutdown";
+    std::string text = stop ? "" : control(args, &ok);
+    std::string out = std::string(1, ok ? '0' : '1') + text;
+    size_t sent = 0;
+    while (sent < out.size()) {
+        ssize_t w = send(fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
+        if (w <= 0) break;
+        sent += w;
+    }
+    close(fd);
+    if (stop) _exit(0);
+}
+
+void serve_syslog(int fd) {
+    char b[8192];
+    for (;;) {
+        ssize_t n = recv(fd, b, sizeof(b), 0);
+        if (n <= 0) continue;
+        std::string rec(b, n);
+        while (!rec.empty() && (rec.back() == '\n' || rec.back() == '\0')) rec.pop_back();
+        std::lock_guard<std::mutex> lock(g_emu().mu);
+        g_emu().syslog.push_back(rec);
+    }
+}
+
+}  // namespace
+
+int serve(int ncards, bool daemon) {
+    check_private_trees();
+    emulator& e = g_emu();
+    {
+        std::lock_guard<std::mutex> lock(e.mu);
+        e.ncards = ncards;
+        reset_locked();
+    }
+    const char* run = getenv("CARDEMU_RUN");
+    std::string rundir = run && *run ? run : "/run/cardemu";
+    std::filesystem::create_directories(rundir);
+    std::filesystem::create_directories("/dev/fwctl");
+
+    struct listener {
+        int fd;
+        int card;  // -1: control, -2: syslog
+        bool fwctl;
+    };
+    std::vector<listener> ls;
+    for (int i = 0; i < ncards; i++) {
+        const card_topology t = make_topology(i);
+        ls.push_back({listen_socket(t.grell_node, SOCK_SEQPACKET), i, false});
+        ls.push_back({listen_socket(t.fwctl_node, SOCK_SEQPACKET), i, true});
+    }
+    if (ncards > 0) ls.push_back({listen_socket("/dev/grellipcdev", SOCK_SEQPACKET), 0, false});
+    ls.push_back({listen_socket(rundir + "/ctl.sock", SOCK_STREAM), -1, false});
+    int logfd = listen_socket("/dev/log", SOCK_DGRAM);
+
+    if (daemon) {
+        // Every socket listens already, so the caller may talk to us as soon
+        // as the parent returns.
+        pid_t pid = fork();
+        if (pid < 0) {
+            perror("fork");
+            return 1;
+        }
+        if (pid > 0) return 0;
+        int null = open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            dup2(null, 0);
+            dup2(null, 1);
+            close(null);
+        }
+    }
+    std::thread(serve_syslog, logfd).detach();
+    std::vector<pollfd> pfds;
+    for (const auto& l : ls) pfds.push_back({l.fd, POLLIN, 0});
+    for (;;) {
+        if (poll(pfds.data(), pfds.size(), -1) < 0) {
+            if (errno == EINTR) continue;
+            perror("poll");
+            return 1;
+        }
+        for (size_t i = 0; i < pfds.size(); i++) {
+            if (!(pfds[i].revents & POLLIN)) continue;
+            int c = accept4(pfds[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c < 0) continue;
+            const listener& l = ls[i];
+            if (l.card == -1) {
+                std::thread(serve_control, c).detach();
+            } else if (l.fwctl) {
+                std::thread(serve_fwctl, c, l.card).detach();
+            } else {
+                std::thread(serve_grell, c, l.card).detach();
+            }
+        }
+    }
+}
+
+int ctl_main(const std::vector<std::string>& args) {
+    const char* run = getenv("CARDEMU_RUN");
+    std::string path = std::string(run && *run ? run : "/run/cardemu") + "/ctl.sock";
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    snprintf(addr.sun_path, sizeof(addr.sun_path), "%s", path.c_str());
+    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+        fprintf(stderr, "cardemu: cannot reach the emulator at %s: %s\n", path.c_str(), strerror(errno));
+        return 2;
+    }
+    std::string req;
+    for (const auto& a : args) req += a + '\0';
+    if (send(fd, req.data(), req.size(), MSG_NOSIGNAL) < 0) return 2;
+    shutdown(fd, SHUT_WR);
+    std::string out;
+    char b[65536];
+    ssize_t n;
+    while ((n = recv(fd, b, sizeof(b), 0)) > 0) out.append(b, n);
+    close(fd);
+    if (out.empty()) return args.size() == 1 && args[0] == "shutdown" ? 0 : 2;
+    fwrite(out.data() + 1, 1, out.size() - 1, out[0] == '0' ? stdout : stderr);
+    return out[0] == '0' ? 0 : 1;
+}
+
+}  // namespace emu

@@ -1,0 +1,368 @@
+#include "nic_ipc/nic_ipc_pci.h"
+
+#include <dirent.h>
+#include <glob.h>
+#include <sys/wait.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "sdk/include/sdk/bdf.h"
+#include "sdk/include/sdk/pci_ids.h"
+
+namespace {
+
+constexpr const char* PCI_DEVICES = "/sys/bus/pci/devices/";
+
+bool read_hex_file(const std::string& path, uint32_t* value) {
+    FILE* f = fopen(path.c_str(), "r");
+    if (!f) return false;
+    unsigned v = 0;
+    bool ok = fscanf(f, "%x", &v) == 1;
+    fclose(f);
+    if (ok) *value = v;
+    return ok;
+}
+
+// -1: missing file; otherwise 0 with the decimal value (0 when unreadable).
+int read_dec_file(const std::string& path, uint32_t* value) {
+    FILE* f = fopen(path.c_str(), "r");
+    if (!f) return -1;
+    int v = 0;
+    if (fscanf(f, "%d", &v) != 1) v = 0;
+    fclose(f);
+    *value = static_cast<uint32_t>(v);
+    return 0;
+}
+
+void copy_bdf(char* dst, const char* src, size_t max_chars) {
+    size_t n = strnlen(src, max_chars);
+    memcpy(dst, src, n);
+    dst[n] = '\0';
+}
+
+bool command_ok(int status) { return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+
+// Serial number -> BDF of every listed function whose serial can be read; a
+// later function with the same serial replaces the earlier one.
+std::map<std::string, std::string> serial_map(char slots[][NIC_IPC_BDF_SLOT], int32_t n) {
+    std::map<std::string, std::string> m;
+    for (int32_t i = 0; i < n; i++) {
+        char serial[15];
+        if (nic_ipc_card_serial_get(slots[i], serial) == 0) {
+            m[serial] = slots[i];
+        }
+    }
+    return m;
+}
+
+}  // namespace
+
+bool nic_ipc_pcie_vendor_check(const char* bdf) {
+    uint32_t vendor = 0;
+    return read_hex_file(std::string(PCI_DEVICES) + bdf + "/vendor", &vendor) && vendor == sdk::pci::VENDOR_ID;
+}
+
+int32_t nic_ipc_get_device_id_from_bdf(const char* bdf, uint32_t* device_id) {
+    if (!nic_ipc_pcie_vendor_check(bdf)) return -4;
+    FILE* f = fopen((std::string(PCI_DEVICES) + bdf + "/device").c_str(), "r");
+    if (!f) return -5;
+    unsigned v = 0;
+    if (fscanf(f, "%x", &v) == 1) *device_id = v;
+    fclose(f);
+    return 0;
+}
+
+uint16_t nic_ipc_asic_pcie_device_id() {
+    for (uint16_t id : sdk::pci::BRIDGE_DEVICE_IDS) {
+        char cmd[64];
+        snprintf(cmd, sizeof(cmd), "lspci -Dn -d %04x:%04x", sdk::pci::VENDOR_ID, id);
+        FILE* p = popen(cmd, "r");
+        if (!p) continue;
+        char line[80];
+        bool found = fgets(line, sizeof(line), p) != nullptr;
+        pclose(p);
+        if (found) return id;
+    }
+    return sdk::pci::BRIDGE_DEVICE_ID_DEFAULT;
+}
+
+int32_t nic_ipc_card_pcie_devices(uint16_t vendor, uint16_t device, char slots[][NIC_IPC_BDF_SLOT], uint8_t max) {
+    char cmd[64];
+    snprintf(cmd, sizeof(cmd), "lspci -Dn -d %04x:%04x", vendor, device);
+    FILE* p = popen(cmd, "r");
+    if (!p) return -1;
+    int32_t count = 0;
+    char line[80];
+    while (count < max && fgets(line, sizeof(line), p)) {
+        char* blank = strchr(line, ' ');
+        if (blank) *blank = '\0';
+        // Functions of one multi-function device share domain and bus; only
+        // the entry just kept is compared.
+        if (count > 0 && strncmp(line, slots[count - 1], 7) == 0) continue;
+        copy_bdf(slots[count], line, NIC_IPC_BDF_SLOT - 1);
+        count++;
+    }
+    int status = pclose(p);
+    return command_ok(status) ? count : -1;
+}
+
+int32_t derive_pcie_bus_scan_range(const char* bdf, uint32_t* first_bus, uint32_t* last_bus) {
+    std::string s(bdf);
+    size_t c1 = s.find(':');
+    size_t c2 = c1 == std::string::npos ? std::string::npos : s.find(':', c1 + 1);
+    if (c1 == std::string::npos) return -1;
+    std::string domain = s.substr(0, c1);
+    std::string bus = c2 == std::string::npos ? s.substr(c1 + 1) : s.substr(c1 + 1, c2 - c1 - 1);
+    uint32_t first = UINT32_MAX, last = 0;
+    for (unsigned dev = 0; dev < 32; dev++) {
+        char path[256];
+        uint32_t sec = 0, sub = 0;
+        snprintf(path, sizeof(path), "/sys/bus/pci/devices/%s:%s:%02x.0/secondary_bus_number", domain.c_str(),
+                 bus.c_str(), dev);
+        if (read_dec_file(path, &sec) != 0) break;
+        snprintf(path, sizeof(path), "/sys/bus/pci/devices/%s:%s:%02x.0/subordinate_bus_number", domain.c_str(),
+                 bus.c_str(), dev);
+        if (read_dec_file(path, &sub) != 0) break;
+        if (sec < first) first = sec;
+        if (sub > last) last = sub;
+    }
+    if (last == 0) return -1;
+    *first_bus = first;
+    *last_bus = last;
+    return 0;
+}
+
+int32_t device_bdf_from_hyvo_bdf(const char* card_bdf, uint32_t device_id, char out[NIC_IPC_BDF_SLOT]) {
+    uint32_t first = 0, last = 0;
+    int32_t rc = derive_pcie_bus_scan_range(card_bdf, &first, &last);
+    if (rc != 0) return rc;
+    const char* colon = strchr(card_bdf, ':');
+    if (!colon || first > last) return -1;
+    std::string domain(card_bdf, colon - card_bdf);
+    for (uint32_t bus = first; bus <= last; bus++) {
+        char pattern[128];
+        snprintf(pattern, sizeof(pattern), "%s/%4s:%02x:*", PCI_DEVICES, domain.c_str(), bus);
+        glob_t g;
+        if (glob(pattern, GLOB_NOSORT, nullptr, &g) != 0) continue;
+        for (size_t i = 0; i < g.gl_pathc; i++) {
+            const char* base = strrchr(g.gl_pathv[i], '/');
+            base = base ? base + 1 : g.gl_pathv[i];
+            uint32_t id = 0;
+            if (read_hex_file(std::string(PCI_DEVICES) + base + "/device", &id) && id == device_id) {
+                copy_bdf(out, base, NIC_IPC_BDF_SLOT - 1);
+                globfree(&g);
+                return 0;
+            }
+        }
+        globfree(&g);
+    }
+    return -1;
+}
+
+int32_t nic_ipc_kvd_core_bdf_from_card_bdf(const char* card_bdf, char out[NIC_IPC_BDF_SLOT]) {
+    return device_bdf_from_hyvo_bdf(card_bdf, sdk::pci::CORE_DEVICE_ID, out);
+}
+
+int32_t nic_ipc_get_card_device_info(const char* card_bdf, nic_ipc_card_device_info_s* info) {
+    if (device_bdf_from_hyvo_bdf(card_bdf, sdk::pci::RSC_DEVICE_ID, info->rsc_bdf) == 0) {
+        info->avail |= NIC_IPC_DEV_RSC;
+    }
+    if (device_bdf_from_hyvo_bdf(card_bdf, sdk::pci::GRELL_DEVICE_ID, info->grell_bdf) == 0 &&
+        nic_grell_device_path_from_hyvo_bdf(card_bdf, info->grell_path) == 0) {
+        info->avail |= NIC_IPC_DEV_GRELL;
+    }
+    if (device_bdf_from_hyvo_bdf(card_bdf, sdk::pci::CORE_DEVICE_ID, info->core_bdf) == 0 &&
+        nic_fwctl_device_path_from_hyvo_bdf(card_bdf, info->fwctl_path) == 0) {
+        info->avail |= NIC_IPC_DEV_CORE;
+    }
+    if (device_bdf_from_hyvo_bdf(card_bdf, sdk::pci::ETH_DEVICE_ID, info->eth_bdf) == 0) {
+        info->avail |= NIC_IPC_DEV_ETH;
+    }
+    if (device_bdf_from_hyvo_bdf(card_bdf, sdk::pci::AUX_DEVICE_ID, info->aux_bdf) == 0) {
+        info->avail |= NIC_IPC_DEV_AUX;
+    }
+    return 0;
+}
+
+int32_t nic_ipc_get_card_info(const char* card_bdf, nic_ipc_card_info_s* info) {
+    nic_ipc_get_card_device_info(card_bdf, &info->dev);
+    if (info->dev.avail & NIC_IPC_DEV_GRELL) {
+        if (nic_ipc_card_serial_get(info->dev.grell_bdf, info->serial) != 0) return -1;
+    } else if (info->dev.avail & NIC_IPC_DEV_CORE) {
+        if (nic_ipc_card_serial_get(info->dev.core_bdf, info->serial) != 0) return -1;
+    }
+    nic_ipc_card_uuid_from_serial(info->serial, info->uuid);
+    return 0;
+}
+
+int32_t nic_ipc_card_serial_get(const char* bdf, char serial[15]) {
+    memset(serial, 0, 14);
+    // The BDF goes onto a shell line: nothing but a well-formed BDF may.
+    if (!bdf || !sdk::bdf_format_ok(bdf)) return -1;
+    std::string cmd = std::string("lspci -s ") + bdf + " -vvv | grep 'Serial number' | awk '{print $4}'";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return -1;
+    char line[128];
+    if (!fgets(line, sizeof(line), p)) {
+        pclose(p);
+        return -1;
+    }
+    if (!command_ok(pclose(p))) return -1;
+    if (line[0] == '\0' || line[0] == '\n') return -1;
+    line[strcspn(line, "\n")] = '\0';
+    strncpy(serial, line, 14);
+    serial[14] = '\0';
+    return 0;
+}
+
+void nic_ipc_card_uuid_from_serial(const char* serial, char uuid[37]) {
+    size_t len = strnlen(serial, 14);
+    char* o = uuid;
+    o += sprintf(o, "4242");
+    for (int pos = 4, i = 0; pos < 32; pos += 2, i++) {
+        if (pos == 8 || pos == 12 || pos == 16 || pos == 20) *o++ = '-';
+        unsigned char ch = static_cast<size_t>(i) < len ? static_cast<unsigned char>(serial[i]) : 0;
+        o += sprintf(o, "%02x", ch);
+    }
+    *o = '\0';
+}
+
+int32_t nic_ipc_card_serial_from_uuid(const char* uuid, char serial[15]) {
+    if (strncmp(uuid, "4242", 4) != 0) return -1;
+    memset(serial, 0, 15);
+    std::string digits;
+    for (const char* p = uuid + 4; *p && digits.size() < 28; p++) {
+        if (*p != '-') digits.push_back(*p);
+    }
+    size_t out = 0;
+    for (size_t i = 0; i < digits.size(); i += 2) {
+        std::string group = digits.substr(i, 2);
+        for (char ch : group) {
+            if (!isxdigit(static_cast<unsigned char>(ch))) return -1;
+        }
+        unsigned v = static_cast<unsigned>(strtoul(group.c_str(), nullptr, 16));
+        if (v != 0) serial[out++] = static_cast<char>(v);
+    }
+    return 0;
+}
+
+int32_t nic_ipc_card_device_list_get(const char* card_bdf, char slots[][NIC_IPC_BDF_SLOT], uint32_t* count,
+                                     uint32_t max) {
+    *count = 0;
+    uint32_t sec = 0, sub = 0;
+    if (read_dec_file(std::string(PCI_DEVICES) + card_bdf + "/secondary_bus_number", &sec) != 0 ||
+        read_dec_file(std::string(PCI_DEVICES) + card_bdf + "/subordinate_bus_number", &sub) != 0) {
+        return -1;
+    }
+    DIR* d = opendir(PCI_DEVICES);
+    if (!d) return 0;
+    uint32_t n = 0;
+    while (dirent* e = readdir(d)) {
+        if (n >= max) break;
+        const char* name = e->d_name;
+        if (name[0] == '.' || strlen(name) < 12) continue;
+        char bus_text[3] = {name[5], name[6], 0};
+        unsigned bus = static_cast<unsigned>(strtoul(bus_text, nullptr, 16));
+        if (bus >= sec && bus <= sub && nic_ipc_pcie_vendor_check(name)) {
+            copy_bdf(slots[n++], name, 31);
+        }
+    }
+    closedir(d);
+    *count = n;
+    return 0;
+}
+
+int32_t nic_ipc_card_bdf_from_dev_bdf(const char* dev_bdf, char card_bdf[NIC_IPC_BDF_SLOT]) {
+    uint32_t id = 0;
+    int32_t rc = nic_ipc_get_device_id_from_bdf(dev_bdf, &id);
+    if (rc != 0) return rc;
+    uint16_t bridge = nic_ipc_asic_pcie_device_id();
+    if (id == bridge) {
+        copy_bdf(card_bdf, dev_bdf, NIC_IPC_BDF_SLOT - 1);
+        return 0;
+    }
+    char cards[NIC_IPC_MAX_CARDS][NIC_IPC_BDF_SLOT];
+    int32_t n = nic_ipc_card_pcie_devices(sdk::pci::VENDOR_ID, bridge, cards, NIC_IPC_MAX_CARDS);
+    if (n < 0) return -1;
+    if (n == 0) return -5;
+    for (int32_t c = 0; c < n; c++) {
+        char fns[NIC_IPC_MAX_CARD_FUNCS][NIC_IPC_BDF_SLOT];
+        uint32_t count = 0;
+        if (nic_ipc_card_device_list_get(cards[c], fns, &count) != 0) continue;
+        for (uint32_t i = 0; i < count; i++) {
+            if (strncmp(fns[i], dev_bdf, 32) == 0) {
+                copy_bdf(card_bdf, cards[c], NIC_IPC_BDF_SLOT - 1);
+                return 0;
+            }
+        }
+    }
+    return -5;
+}
+
+int32_t nic_ipc_card_bdf_from_uuid(const char* uuid, char card_bdf[NIC_IPC_BDF_SLOT]) {
+    char serial[15];
+    // A text that is no card UUID must not cost a single lspci run.
+    if (nic_ipc_card_serial_from_uuid(uuid, serial) != 0) return -1;
+    char fns[NIC_IPC_MAX_CARDS][NIC_IPC_BDF_SLOT];
+    int32_t n = nic_ipc_card_pcie_devices(sdk::pci::VENDOR_ID, sdk::pci::GRELL_DEVICE_ID, fns, NIC_IPC_MAX_CARDS);
+    if (n <= 0) {
+        n = nic_ipc_card_pcie_devices(sdk::pci::VENDOR_ID, sdk::pci::CORE_DEVICE_ID, fns, NIC_IPC_MAX_CARDS);
+    }
+    auto serials = serial_map(fns, n);
+    auto it = serials.find(serial);
+    if (it == serials.end()) return -1;
+    char cards[NIC_IPC_MAX_CARDS][NIC_IPC_BDF_SLOT];
+    int32_t nc = nic_ipc_card_pcie_devices(sdk::pci::VENDOR_ID, nic_ipc_asic_pcie_device_id(), cards,
+                                           NIC_IPC_MAX_CARDS);
+    for (int32_t c = 0; c < nc; c++) {
+        char fn[NIC_IPC_BDF_SLOT];
+        if (device_bdf_from_hyvo_bdf(cards[c], sdk::pci::GRELL_DEVICE_ID, fn) != 0 &&
+            device_bdf_from_hyvo_bdf(cards[c], sdk::pci::CORE_DEVICE_ID, fn) != 0) {
+            continue;
+        }
+        if (it->second == fn) {
+            copy_bdf(card_bdf, cards[c], NIC_IPC_BDF_SLOT - 1);
+            return 0;
+        }
+    }
+    return -1;
+}
+
+int32_t nic_ipc_card_rsc_bdf_from_uuid(const char* uuid, char rsc_bdf[NIC_IPC_BDF_SLOT]) {
+    char serial[15];
+    if (nic_ipc_card_serial_from_uuid(uuid, serial) != 0) return -1;
+    char fns[NIC_IPC_MAX_CARDS][NIC_IPC_BDF_SLOT];
+    int32_t n = nic_ipc_card_pcie_devices(sdk::pci::VENDOR_ID, sdk::pci::RSC_DEVICE_ID, fns, NIC_IPC_MAX_CARDS);
+    auto serials = serial_map(fns, n);
+    auto it = serials.find(serial);
+    if (it == serials.end()) return -1;
+    copy_bdf(rsc_bdf, it->second.c_str(), NIC_IPC_BDF_SLOT - 1);
+    return 0;
+}
+
+bool nic_ipc_is_device_bar_map_valid(const char* bdf) {
+    FILE* f = fopen((std::string(PCI_DEVICES) + bdf + "/resource").c_str(), "r");
+    if (!f) return false;
+    char line[128];
+    bool valid = false;
+    while (fgets(line, sizeof(line), f)) {
+        unsigned long start, end, flags;
+        if (sscanf(line, "%lx %lx %lx", &start, &end, &flags) != 3) {
+            fclose(f);
+            return false;
+        }
+        if (flags == 0 || (flags & 1)) continue;
+        if (start == 0 && end == 0) {
+            fclose(f);
+            return false;
+        }
+        valid = true;
+    }
+    fclose(f);
+    return valid;
+}

@@ -1,0 +1,55 @@
+// Finding the cards and their PCI functions in sysfs and through lspci, and
+// translating between card UUIDs, serial numbers and BDFs.
+#pragma once
+
+#include <cstdint>
+
+#include "nic_ipc/nic_ipc.h"
+
+constexpr size_t NIC_IPC_BDF_SLOT = 33;
+constexpr uint8_t NIC_IPC_MAX_CARDS = 16;
+constexpr uint32_t NIC_IPC_MAX_CARD_FUNCS = 32;
+
+// Availability bits of nic_ipc_card_device_info_s.
+constexpr uint32_t NIC_IPC_DEV_RSC = 1;
+constexpr uint32_t NIC_IPC_DEV_GRELL = 2;
+constexpr uint32_t NIC_IPC_DEV_CORE = 4;
+constexpr uint32_t NIC_IPC_DEV_ETH = 8;
+constexpr uint32_t NIC_IPC_DEV_AUX = 16;
+
+struct nic_ipc_card_device_info_s {
+    uint32_t avail;
+    char rsc_bdf[NIC_IPC_BDF_SLOT];
+    char grell_bdf[NIC_IPC_BDF_SLOT];
+    char core_bdf[NIC_IPC_BDF_SLOT];
+    char eth_bdf[NIC_IPC_BDF_SLOT];
+    char aux_bdf[NIC_IPC_BDF_SLOT];
+    char grell_path[NIC_IPC_PATH_MAX];
+    char fwctl_path[NIC_IPC_PATH_MAX];
+};
+
+struct nic_ipc_card_info_s {
+    char uuid[37];
+    char serial[15];
+    nic_ipc_card_device_info_s dev;
+};
+
+bool nic_ipc_pcie_vendor_check(const char* bdf);
+int32_t nic_ipc_get_device_id_from_bdf(const char* bdf, uint32_t* device_id);
+uint16_t nic_ipc_asic_pcie_device_id();
+int32_t nic_ipc_card_pcie_devices(uint16_t vendor, uint16_t device, char slots[][NIC_IPC_BDF_SLOT], uint8_t max);
+int32_t derive_pcie_bus_scan_range(const char* bdf, uint32_t* first_bus, uint32_t* last_bus);
+int32_t device_bdf_from_hyvo_bdf(const char* card_bdf, uint32_t device_id, char out[NIC_IPC_BDF_SLOT]);
+int32_t nic_ipc_kvd_core_bdf_from_card_bdf(const char* card_bdf, char out[NIC_IPC_BDF_SLOT]);
+int32_t nic_ipc_get_card_device_info(const char* card_bdf, nic_ipc_card_device_info_s* info);
+int32_t nic_ipc_get_card_info(const char* card_bdf, nic_ipc_card_info_s* info);
+int32_t nic_ipc_card_serial_get(const char* bdf, char serial[15]);
+void nic_ipc_card_uuid_from_serial(const char* serial, char uuid[37]);
+int32_t nic_ipc_card_serial_from_uuid(const char* uuid, char serial[15]);
+// Every function of the maker below a card, at most max of them.
+int32_t nic_ipc_card_device_list_get(const char* card_bdf, char slots[][NIC_IPC_BDF_SLOT], uint32_t* count,
+                                     uint32_t max = NIC_IPC_MAX_CARD_FUNCS);
+int32_t nic_ipc_card_bdf_from_dev_bdf(const char* dev_bdf, char card_bdf[NIC_IPC_BDF_SLOT]);
+int32_t nic_ipc_card_bdf_from_uuid(const char* uuid, char card_bdf[NIC_IPC_BDF_SLOT]);
+int32_t nic_ipc_card_rsc_bdf_from_uuid(const char* uuid, char rsc_bdf[NIC_IPC_BDF_SLOT]);
+bool nic_ipc_is_device_bar_map_valid(const char* bdf);
