@@ -1,0 +1,32 @@
+// The card record every per-card command works with, and the heads of the
+// per-card worker and replay contexts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct card_s {
+    std::string uuid;           // card UUID text, the card's name in every message
+    std::string serial_num;     // 14-character serial number
+    std::string bdf;            // controller function (upstream port of the card's switch)
+    std::string rsc_bdf;        // resource function (BARs); empty when absent
+    std::string grell_bdf;      // IPC function; empty when absent
+    std::string core_bdf;       // core function; empty when absent
+    std::string eth_bdf;        // Ethernet function; empty when absent
+    std::string aux_bdf;        // auxiliary function; empty when absent
+    std::string generation_id;  // UUID text of the card's generation id
+};
+
+// Head of every per-card worker context; commands append their own members.
+struct card_thread_ctxt_s {
+    card_s card;
+    int32_t status = 0;  // 0, -1, or a status of the card passed on
+    std::string error;   // every line already carries the card's prefix
+};
+
+// Result of the default-configuration replay for one card.
+struct card_cmd_ctxt_s {
+    int32_t rc = 0;
+    std::string err;
+    card_s card;
+};
