@@ -1,0 +1,85 @@
+#include "app/sys_util.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+extern char** environ;
+
+int32_t dir_create(const std::string& dir, std::string* err) {
+    int32_t rc = 0;
+    for (size_t pos = 0; rc == 0 && pos != std::string::npos;) {
+        pos = dir.find('/', pos + 1);
+        std::string path = dir.substr(0, pos);
+        if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) rc = errno;
+    }
+    struct stat st;
+    if (rc == 0 && stat(dir.c_str(), &st) != 0) rc = errno;
+    if (rc == 0 && !S_ISDIR(st.st_mode)) rc = ENOTDIR;
+    if (rc != 0 && err) {
+        *err = "Failed to create directory " + dir + ", err - " + strerror(rc) + "\n";
+    }
+    return rc;
+}
+
+int32_t file_remove(const std::string& path) {
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) return errno;
+    return 0;
+}
+
+int32_t sysfs_write(const std::string& path, const std::string& value) {
+    int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    ssize_t n = write(fd, value.data(), value.size());
+    int32_t rc = n == static_cast<ssize_t>(value.size()) ? 0 : (n < 0 ? errno : EIO);
+    close(fd);
+    return rc;
+}
+
+int open_nofollow(const std::string& path, int flags, unsigned mode) {
+    return open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
+run_result_s run_argv(const std::vector<std::string>& argv, bool out_wanted) {
+    run_result_s r;
+    if (argv.empty()) return r;
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    int pipefd[2] = {-1, -1};
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    if (out_wanted) {
+        if (pipe2(pipefd, O_CLOEXEC) != 0) {
+            posix_spawn_file_actions_destroy(&fa);
+            return r;
+        }
+        posix_spawn_file_actions_adddup2(&fa, pipefd[1], 1);
+    }
+    pid_t pid;
+    int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (out_wanted) close(pipefd[1]);
+    if (rc != 0) {
+        if (out_wanted) close(pipefd[0]);
+        return r;
+    }
+    if (out_wanted) {
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(pipefd[0], buf, sizeof(buf))) > 0 || (n < 0 && errno == EINTR)) {
+            if (n > 0) r.out.append(buf, n);
+        }
+        close(pipefd[0]);
+    }
+    int st = 0;
+    while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+    }
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    return r;
+}

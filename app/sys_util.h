@@ -1,0 +1,31 @@
+// In-process replacements for the shell lines that would otherwise carry
+// outside text: directory trees, file removal, sysfs attribute writes and
+// running a program with an argument vector.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Creates a directory and its parents (mkdir -p). 0, or errno with *err set
+// to "Failed to create directory <dir>, err - <system text>\n".
+int32_t dir_create(const std::string& dir, std::string* err);
+
+// Removes a file; a file that is not there counts as removed. 0 or errno.
+int32_t file_remove(const std::string& path);
+
+// Writes value to a sysfs attribute in one write. 0 or errno.
+int32_t sysfs_write(const std::string& path, const std::string& value);
+
+// Opens (creating with mode when asked) without following a symlink in the
+// last component. The descriptor, or -1 with errno.
+int open_nofollow(const std::string& path, int flags, unsigned mode = 0600);
+
+struct run_result_s {
+    int status = -1;  // exit code, or 128 + signal; -1 when the program could not start
+    std::string out;  // standard output
+};
+
+// Runs argv[0] (searched on PATH) with the arguments as they are, no shell;
+// standard error stays the caller's. Collects standard output when out_wanted.
+run_result_s run_argv(const std::vector<std::string>& argv, bool out_wanted = true);
