@@ -8,7 +8,8 @@ tag="sandbox-isolation-$$"
 fail=0
 TARVOK_BUILD_DIR=$build "$src/emu/sandbox" --cards 1 -- sh -c "
   touch /tmp/$tag /etc/$tag /dev/$tag /dev/shm/$tag /sys/bus/pci/$tag /etc/korvex/$tag &&
-  cardemu ctl ping >/dev/null" || { echo "sandbox run failed"; fail=1; }
+  cardemu ctl ping >/dev/null && [ -x '$src/emu/sandbox' ] && [ -d /sys/devices/system/cpu ]" ||
+  { echo "sandbox run failed"; fail=1; }
 for p in /tmp/$tag /etc/$tag /dev/$tag /dev/shm/$tag /sys/bus/pci/$tag /etc/korvex/$tag; do
   if [ -e "$p" ]; then echo "leaked onto the host: $p"; rm -f "$p"; fail=1; fi
 done
