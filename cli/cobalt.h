@@ -1,0 +1,368 @@
+// Cobalt: the command tree every tarvok command hangs on.
+//
+// A command is a plain class (no base, no virtual functions). The factory
+// Cobalt::detail::Convert<X> turns it into a node of the tree:
+//
+//   using Cobalt::detail::Command;
+//
+//   class RecoverCardCommand {
+//   public:
+//       Cobalt::Talkback talkback;  // first member: the node built from this object
+//       bool all;
+//       std::string bdf;
+//
+//       static constexpr Cobalt::CommandInfo info{.use = "card", .description = "Recover the card"};
+//
+//       void RegisterFlags() {
+//           Command::AddPersistentFlag(this, &bdf, "bdf", "b", "", "Specify NIC PCIe BDFs as comma separated list",
+//                                      "card-bdf1, card-bdf2, ...");
+//           Command::AddFlag(this, &all, "all", "", "Recover all cards");
+//       }
+//       int Run(const std::vector<std::string>& args);  // 0 or -1; flags are in the members by now
+//   };
+//
+//   class RecoverCommand {  // no Run: a group node
+//   public:
+//       Cobalt::Talkback talkback;
+//       static constexpr Cobalt::CommandInfo info{.use = "recover", .description = "Recovery commands"};
+//       void CreateChildren(std::shared_ptr<Command> node) {
+//           node->AddCommand(Cobalt::detail::Convert<RecoverCardCommand>{}());
+//       }
+//   };
+//
+//   std::shared_ptr<Command> recover = Cobalt::detail::Convert<RecoverCommand>{}();
+//
+// Flags are read in Run through the members; FlagValue(this, "card") reads
+// one by name, inherited ones included. talkback->Help() prints the node's
+// help. tests/cli/toy_tree.cpp is a complete small tree.
+//
+// Every method is optional: a class without Run is a group node (naming it
+// prints its usage and fails), Hidden() keeps a node out of its parent's
+// listing, CreateChildren/CreateAnchorChildren may return the node to attach
+// in place of the one they were given. The object is zeroed before
+// RegisterFlags runs, and each registration stores its default at once.
+//
+// Ownership runs one way, root to leaves: a node owns its children, its flags
+// and its command object; parent links and talkbacks do not own. The tree
+// therefore lives exactly as long as whoever holds the root.
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace Cobalt {
+
+// The framework's own failures. Their texts are complete messages ("Error : ...").
+class UnknownFlagException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TalkbackNotFoundException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class NotRunnableException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+namespace detail {
+class Command;
+}
+
+// Link from a command object back to its node. The node owns the object, so
+// the link must not own the node.
+using Talkback = detail::Command*;
+
+// Texts of a command class's node. `description` is what the parent lists
+// beside the name under "Available commands:" and what help prints; `summary`
+// is printed before it and titles an entry under "Additional help topics:".
+struct CommandInfo {
+    std::string_view use;  // command word, optionally followed by a blank and an argument hint
+    std::string_view description;
+    std::string_view summary = {};
+    std::string_view example = {};
+    std::string_view deprecated = {};  // not empty: the node is neither routed, suggested nor listed
+};
+
+namespace detail {
+
+using Args = std::vector<std::string>;
+using Hook = std::function<void(const Args&)>;
+using RunHook = std::function<int(const Args&)>;
+
+// Value types of flags: the code decides how the parser checks a value text,
+// Convert stores it into the bound member. Codes 2 and 3 are not used.
+template <class T>
+struct TypeToEnum;
+template <>
+struct TypeToEnum<bool> {
+    static constexpr uint32_t value = 0;
+    static void Convert(bool& member, const std::string& text);
+};
+template <>
+struct TypeToEnum<int> {
+    static constexpr uint32_t value = 1;
+    static void Convert(int& member, const std::string& text);
+};
+template <>
+struct TypeToEnum<unsigned int> {
+    static constexpr uint32_t value = 1;
+    static void Convert(unsigned int& member, const std::string& text);
+};
+template <>
+struct TypeToEnum<std::string> {
+    static constexpr uint32_t value = 4;
+    static void Convert(std::string& member, const std::string& text);
+};
+template <>
+struct TypeToEnum<unsigned long> {
+    static constexpr uint32_t value = 5;
+    static void Convert(unsigned long& member, const std::string& text);
+};
+
+// Stores a value text into the member a flag is bound to.
+struct Converter {
+    void (*convert)(void* member, const std::string& text) = nullptr;
+    void* member = nullptr;
+    void operator()(const std::string& text) const { convert(member, text); }
+};
+
+struct Flag {
+    uint32_t type_ = 0;
+    std::string shorthand_;  // one letter without the dash, or empty for none
+    std::string name_;       // long name without the dashes; flags are looked up and merged by it
+    std::string usage_;
+    Converter converter_;
+    std::string value_;  // text given on the command line; empty until then
+    bool hidden_ = false;
+    std::string value_name_;
+};
+
+using FlagList = std::vector<std::shared_ptr<Flag>>;
+// Flag word as typed ("--card", "-c") to its value text.
+using FlagMap = std::map<std::string, std::string>;
+
+// A command object as the flag operations see it: the node its talkback
+// points to. Built implicitly from a pointer to any command object.
+class CommandObject {
+public:
+    template <class X>
+    requires std::is_same_v<decltype(X::talkback), Talkback> CommandObject(const X* object) : node_(object->talkback) {}
+    // Throws TalkbackNotFoundException when the object has no node.
+    Command& node() const;
+
+private:
+    Command* node_;
+};
+
+class Command : public std::enable_shared_from_this<Command> {
+public:
+    std::string use_;
+    std::vector<std::string> aliases_;
+    std::string short_;
+    std::string long_;
+    std::string example_;
+    std::string deprecated_;
+    bool hidden_ = false;
+    FlagList persistent_flags_;
+    FlagList flags_;
+    Hook persistent_pre_run_hook_;
+    Hook pre_run_hook_;
+    RunHook run_hook_;
+    Hook post_run_hook_;
+    Hook persistent_post_run_hook_;
+    std::weak_ptr<Command> parent_;
+    std::vector<std::shared_ptr<Command>> children_;  // sorted by name
+    std::ostream* out_;                               // where usage and help go; standard output
+    std::unique_ptr<void, void (*)(void*)> command_object_{nullptr, nullptr};
+
+    // Always created through std::make_shared: routing and AddCommand need
+    // shared pointers to the node itself.
+    Command();
+
+    // Tree.
+    std::string Name() const;
+    std::string CommandPath() const;
+    std::string UseLine() const;
+    std::shared_ptr<Command> Root();
+    void AddCommand(std::shared_ptr<Command> child);
+    // Follows the leading words of args down the eligible children and
+    // removes the words it consumed.
+    std::shared_ptr<Command> Find(Args& args);
+    bool IsRunnable() const { return static_cast<bool>(run_hook_); }
+    bool IsAvailable() const;
+    bool IsAdditionalHelpTopic() const;
+
+    // Flags. The registrations take the command object first and the member
+    // second, store the default into the member and register on the object's
+    // node. An empty shorthand means none.
+    static void CreateFlag(FlagList& list, uint32_t type, std::string_view name, std::string_view shorthand,
+                           bool hidden, std::string_view usage, std::string_view value_name, Converter converter);
+    static void BindFlag(FlagList& list, bool* member, std::string_view name, std::string_view shorthand,
+                         bool default_value, bool hidden, std::string_view usage, std::string_view value_name);
+    static void BindFlag(FlagList& list, int* member, std::string_view name, std::string_view shorthand,
+                         int default_value, bool hidden, std::string_view usage, std::string_view value_name);
+    static void BindFlag(FlagList& list, unsigned int* member, std::string_view name, std::string_view shorthand,
+                         unsigned int default_value, bool hidden, std::string_view usage, std::string_view value_name);
+    static void BindFlag(FlagList& list, unsigned long* member, std::string_view name, std::string_view shorthand,
+                         unsigned long default_value, bool hidden, std::string_view usage, std::string_view value_name);
+    static void BindFlag(FlagList& list, std::string* member, std::string_view name, std::string_view shorthand,
+                         std::string_view default_value, bool hidden, std::string_view usage,
+                         std::string_view value_name);
+
+    // bool: default false; given, it stores true.
+    static void AddFlag(CommandObject object, bool* member, std::string_view name, std::string_view shorthand,
+                        std::string_view usage);
+    static void AddFlag(CommandObject object, bool* member, std::string_view name, std::string_view shorthand,
+                        bool hidden, std::string_view usage);
+    static void AddPersistentFlag(CommandObject object, bool* member, std::string_view name, std::string_view shorthand,
+                                  std::string_view usage);
+    // unsigned int: decimal, or hexadecimal when the text contains "0x". The
+    // form without a default is hidden and defaults to all ones ("not given").
+    static void AddFlag(CommandObject object, unsigned int* member, std::string_view name, std::string_view shorthand,
+                        std::string_view usage);  // default 0
+    static void AddFlag(CommandObject object, unsigned int* member, std::string_view name, std::string_view shorthand,
+                        std::string_view usage, std::string_view value_name);
+    static void AddFlag(CommandObject object, unsigned int* member, std::string_view name, std::string_view shorthand,
+                        unsigned int default_value, std::string_view usage, std::string_view value_name);
+    static void AddFlag(CommandObject object, unsigned int* member, std::string_view name, std::string_view shorthand,
+                        unsigned int default_value, bool hidden, std::string_view usage, std::string_view value_name);
+    // int: decimal.
+    static void AddFlag(CommandObject object, int* member, std::string_view name, std::string_view shorthand,
+                        std::string_view usage);  // default -1
+    static void AddFlag(CommandObject object, int* member, std::string_view name, std::string_view shorthand,
+                        int default_value, std::string_view usage, std::string_view value_name);
+    // unsigned long: decimal, or hexadecimal when the text contains "0x".
+    static void AddFlag(CommandObject object, unsigned long* member, std::string_view name, std::string_view shorthand,
+                        unsigned long default_value, std::string_view usage, std::string_view value_name);
+    // string.
+    static void AddFlag(CommandObject object, std::string* member, std::string_view name, std::string_view shorthand,
+                        std::string_view default_value, std::string_view usage);
+    static void AddFlag(CommandObject object, std::string* member, std::string_view name, std::string_view shorthand,
+                        std::string_view default_value, std::string_view usage, std::string_view value_name);
+    static void AddFlag(CommandObject object, std::string* member, std::string_view name, std::string_view shorthand,
+                        std::string_view default_value, bool hidden, std::string_view usage,
+                        std::string_view value_name);
+    static void AddPersistentFlag(CommandObject object, std::string* member, std::string_view name,
+                                  std::string_view shorthand, std::string_view default_value, std::string_view usage);
+    static void AddPersistentFlag(CommandObject object, std::string* member, std::string_view name,
+                                  std::string_view shorthand, std::string_view default_value, std::string_view usage,
+                                  std::string_view value_name);
+
+    // The flags that apply to this node: its own, then the inherited
+    // persistent ones whose long name it does not already have.
+    FlagList AllFlags();
+    // Adds the persistent flags of every ancestor to this node's persistent
+    // list; a nearer one shadows a farther one of the same long name.
+    void MergePersistentFlags();
+
+    // Execution. Runs one command line (the program's arguments without the
+    // program name) and returns the command's result: 0, or -1 after every
+    // failure, which is reported here.
+    int Execute(Args args);
+    static void ParseFlags(const FlagList& flags, const FlagMap& flag_map);
+    void InjectHelpCommand();
+
+    // Output, to out_.
+    void Usage();
+    void Help();
+
+    // Used by Convert: binds the run hook to X::Run, or to the not-runnable
+    // failure for a class without one.
+    void BindRun(int (*run)(void* object, const Args& args), void* object);
+    void BindNotRunnable();
+    void SetTexts(const CommandInfo& info);
+
+private:
+    std::string UsageText();
+    int RunHooks(const Args& args);
+    void ReportUnknownArgument(const std::string& word);
+    bool IsEligible() const { return deprecated_.empty() && IsAvailable(); }
+    bool HasEligibleChild() const;
+    Command* Parent() const { return parent_.lock().get(); }
+
+    bool help_injected_ = false;
+};
+
+bool CommandNameLess(const std::shared_ptr<Command>& a, const std::shared_ptr<Command>& b);
+bool NameEquals(const Flag& flag, std::string_view name);
+FlagList::const_iterator FindByName(const FlagList& flags, std::string_view name);
+// Value text of a flag of the object's node for this invocation: what the
+// command line gave ("true" for a given boolean), empty when not given.
+std::string FlagValue(CommandObject object, std::string_view name);
+bool FlagBool(CommandObject object, std::string_view name);
+std::string FlagUsageLine(const Flag& flag);
+[[noreturn]] void ThrowNotRunnable(const Command& node);
+
+// The factory of command class X: a fully built node with its flags and
+// its whole subtree.
+template <class X>
+struct Convert {
+    std::shared_ptr<Command> operator()() const {
+        static_assert(std::is_same_v<decltype(X::talkback), Talkback>, "a command class begins with Talkback talkback");
+        static_assert(std::is_same_v<std::remove_cv_t<decltype(X::info)>, CommandInfo>,
+                      "a command class declares static constexpr Cobalt::CommandInfo info");
+        if constexpr (requires { &X::Run; }) {
+            static_assert(
+                requires(X & x, const Args& a) {
+                    { x.Run(a) } -> std::same_as<int>;
+                },
+                "Run is int Run(const std::vector<std::string>&)");
+        }
+
+        auto node = std::make_shared<Command>();
+        X* object = new X();
+        node->command_object_ = std::unique_ptr<void, void (*)(void*)>(object, &DeleteObject);
+        object->talkback = node.get();
+
+        node->SetTexts(X::info);
+        if constexpr (requires(X & x) { x.Hidden(); }) {
+            node->hidden_ = object->Hidden();
+        }
+        if constexpr (requires(X & x) { x.RegisterFlags(); }) {
+            object->RegisterFlags();
+        }
+        if constexpr (requires { &X::Run; }) {
+            node->BindRun([](void* o, const Args& a) { return static_cast<X*>(o)->Run(a); }, object);
+        } else {
+            node->BindNotRunnable();
+        }
+        if constexpr (requires(X & x) { x.CreateChildren(node); }) {
+            node = Anchor(node, [&] { return object->CreateChildren(node); });
+        }
+        if constexpr (requires(X & x) { x.CreateAnchorChildren(node); }) {
+            node = Anchor(node, [&] { return object->CreateAnchorChildren(node); });
+        }
+        return node;
+    }
+
+private:
+    static void DeleteObject(void* object) { delete static_cast<X*>(object); }
+
+    // A children builder may hand back the node to attach in place of its own.
+    template <class F>
+    static std::shared_ptr<Command> Anchor(const std::shared_ptr<Command>& node, F build) {
+        if constexpr (std::is_void_v<decltype(build())>) {
+            build();
+            return node;
+        } else {
+            std::shared_ptr<Command> anchored = build();
+            return anchored ? anchored : node;
+        }
+    }
+};
+
+}  // namespace detail
+}  // namespace Cobalt

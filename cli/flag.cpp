@@ -1,0 +1,225 @@
+// Flags: registration, value converters, inherited flags and lookup by name.
+#include <algorithm>
+
+#include "cli/cobalt.h"
+
+namespace Cobalt::detail {
+
+namespace {
+
+constexpr std::string_view kDefaultValueName = "ARG";
+
+// Hexadecimal only when asked for, anywhere in the text; "010" stays ten.
+int number_base(const std::string& text) { return text.find("0x") != std::string::npos ? 16 : 10; }
+
+// The standard unsigned conversions accept a minus sign and wrap around:
+// "-1" would become all ones, which several card requests read as "no change".
+void refuse_negative(const std::string& text) {
+    auto first = text.find_first_not_of(" \t\n\v\f\r");
+    if (first != std::string::npos && text[first] == '-') {
+        throw std::out_of_range("negative value for an unsigned flag");
+    }
+}
+
+template <class T>
+void convert_into(void* member, const std::string& text) {
+    TypeToEnum<T>::Convert(*static_cast<T*>(member), text);
+}
+
+template <class T, class D>
+void bind(FlagList& list, T* member, std::string_view name, std::string_view shorthand, D default_value, bool hidden,
+          std::string_view usage, std::string_view value_name) {
+    Command::CreateFlag(list, TypeToEnum<T>::value, name, shorthand, hidden, usage, value_name,
+                        Converter{&convert_into<T>, member});
+    *member = T(default_value);
+}
+
+}  // namespace
+
+void TypeToEnum<bool>::Convert(bool& member, const std::string& text) { member = text == "true"; }
+
+void TypeToEnum<std::string>::Convert(std::string& member, const std::string& text) { member = text; }
+
+void TypeToEnum<int>::Convert(int& member, const std::string& text) {
+    size_t used = 0;
+    int value = std::stoi(text, &used, 10);
+    // The parser accepts "0x10" as a number; read as decimal it would
+    // silently become 0.
+    if (used != text.size()) {
+        throw std::invalid_argument("not a decimal number");
+    }
+    member = value;
+}
+
+void TypeToEnum<unsigned int>::Convert(unsigned int& member, const std::string& text) {
+    refuse_negative(text);
+    member = static_cast<unsigned int>(std::stoul(text, nullptr, number_base(text)));
+}
+
+void TypeToEnum<unsigned long>::Convert(unsigned long& member, const std::string& text) {
+    refuse_negative(text);
+    member = std::stoull(text, nullptr, number_base(text));
+}
+
+Command& CommandObject::node() const {
+    if (!node_) {
+        throw TalkbackNotFoundException("Error : The talkback pointer was not set");
+    }
+    return *node_;
+}
+
+void Command::CreateFlag(FlagList& list, uint32_t type, std::string_view name, std::string_view shorthand, bool hidden,
+                         std::string_view usage, std::string_view value_name, Converter converter) {
+    auto flag = std::make_shared<Flag>();
+    flag->type_ = type;
+    flag->shorthand_ = shorthand;
+    flag->name_ = name;
+    flag->usage_ = usage;
+    flag->converter_ = converter;
+    flag->hidden_ = hidden;
+    flag->value_name_ = value_name;
+    list.push_back(std::move(flag));
+}
+
+void Command::BindFlag(FlagList& list, bool* member, std::string_view name, std::string_view shorthand,
+                       bool default_value, bool hidden, std::string_view usage, std::string_view value_name) {
+    bind(list, member, name, shorthand, default_value, hidden, usage, value_name);
+}
+
+void Command::BindFlag(FlagList& list, int* member, std::string_view name, std::string_view shorthand,
+                       int default_value, bool hidden, std::string_view usage, std::string_view value_name) {
+    bind(list, member, name, shorthand, default_value, hidden, usage, value_name);
+}
+
+void Command::BindFlag(FlagList& list, unsigned int* member, std::string_view name, std::string_view shorthand,
+                       unsigned int default_value, bool hidden, std::string_view usage, std::string_view value_name) {
+    bind(list, member, name, shorthand, default_value, hidden, usage, value_name);
+}
+
+void Command::BindFlag(FlagList& list, unsigned long* member, std::string_view name, std::string_view shorthand,
+                       unsigned long default_value, bool hidden, std::string_view usage, std::string_view value_name) {
+    bind(list, member, name, shorthand, default_value, hidden, usage, value_name);
+}
+
+void Command::BindFlag(FlagList& list, std::string* member, std::string_view name, std::string_view shorthand,
+                       std::string_view default_value, bool hidden, std::string_view usage,
+                       std::string_view value_name) {
+    bind(list, member, name, shorthand, default_value, hidden, usage, value_name);
+}
+
+void Command::AddFlag(CommandObject object, bool* member, std::string_view name, std::string_view shorthand,
+                      std::string_view usage) {
+    BindFlag(object.node().flags_, member, name, shorthand, false, false, usage, kDefaultValueName);
+}
+
+void Command::AddFlag(CommandObject object, bool* member, std::string_view name, std::string_view shorthand,
+                      bool hidden, std::string_view usage) {
+    BindFlag(object.node().flags_, member, name, shorthand, false, hidden, usage, kDefaultValueName);
+}
+
+void Command::AddPersistentFlag(CommandObject object, bool* member, std::string_view name, std::string_view shorthand,
+                                std::string_view usage) {
+    BindFlag(object.node().persistent_flags_, member, name, shorthand, false, false, usage, kDefaultValueName);
+}
+
+void Command::AddFlag(CommandObject object, unsigned int* member, std::string_view name, std::string_view shorthand,
+                      std::string_view usage) {
+    BindFlag(object.node().flags_, member, name, shorthand, 0u, false, usage, kDefaultValueName);
+}
+
+void Command::AddFlag(CommandObject object, unsigned int* member, std::string_view name, std::string_view shorthand,
+                      std::string_view usage, std::string_view value_name) {
+    BindFlag(object.node().flags_, member, name, shorthand, 0xFFFFFFFFu, true, usage, value_name);
+}
+
+void Command::AddFlag(CommandObject object, unsigned int* member, std::string_view name, std::string_view shorthand,
+                      unsigned int default_value, std::string_view usage, std::string_view value_name) {
+    BindFlag(object.node().flags_, member, name, shorthand, default_value, false, usage, value_name);
+}
+
+void Command::AddFlag(CommandObject object, unsigned int* member, std::string_view name, std::string_view shorthand,
+                      unsigned int default_value, bool hidden, std::string_view usage, std::string_view value_name) {
+    BindFlag(object.node().flags_, member, name, shorthand, default_value, hidden, usage, value_name);
+}
+
+void Command::AddFlag(CommandObject object, int* member, std::string_view name, std::string_view shorthand,
+                      std::string_view usage) {
+    BindFlag(object.node().flags_, member, name, shorthand, -1, false, usage, kDefaultValueName);
+}
+
+void Command::AddFlag(CommandObject object, int* member, std::string_view name, std::string_view shorthand,
+                      int default_value, std::string_view usage, std::string_view value_name) {
+    BindFlag(object.node().flags_, member, name, shorthand, default_value, false, usage, value_name);
+}
+
+void Command::AddFlag(CommandObject object, unsigned long* member, std::string_view name, std::string_view shorthand,
+                      unsigned long default_value, std::string_view usage, std::string_view value_name) {
+    BindFlag(object.node().flags_, member, name, shorthand, default_value, false, usage, value_name);
+}
+
+void Command::AddFlag(CommandObject object, std::string* member, std::string_view name, std::string_view shorthand,
+                      std::string_view default_value, std::string_view usage) {
+    BindFlag(object.node().flags_, member, name, shorthand, default_value, false, usage, kDefaultValueName);
+}
+
+void Command::AddFlag(CommandObject object, std::string* member, std::string_view name, std::string_view shorthand,
+                      std::string_view default_value, std::string_view usage, std::string_view value_name) {
+    BindFlag(object.node().flags_, member, name, shorthand, default_value, false, usage, value_name);
+}
+
+void Command::AddFlag(CommandObject object, std::string* member, std::string_view name, std::string_view shorthand,
+                      std::string_view default_value, bool hidden, std::string_view usage,
+                      std::string_view value_name) {
+    BindFlag(object.node().flags_, member, name, shorthand, default_value, hidden, usage, value_name);
+}
+
+void Command::AddPersistentFlag(CommandObject object, std::string* member, std::string_view name,
+                                std::string_view shorthand, std::string_view default_value, std::string_view usage) {
+    BindFlag(object.node().persistent_flags_, member, name, shorthand, default_value, false, usage, kDefaultValueName);
+}
+
+void Command::AddPersistentFlag(CommandObject object, std::string* member, std::string_view name,
+                                std::string_view shorthand, std::string_view default_value, std::string_view usage,
+                                std::string_view value_name) {
+    BindFlag(object.node().persistent_flags_, member, name, shorthand, default_value, false, usage, value_name);
+}
+
+void Command::MergePersistentFlags() {
+    for (Command* ancestor = Parent(); ancestor; ancestor = ancestor->Parent()) {
+        for (const auto& flag : ancestor->persistent_flags_) {
+            if (FindByName(persistent_flags_, flag->name_) == persistent_flags_.end()) {
+                persistent_flags_.push_back(flag);
+            }
+        }
+    }
+}
+
+FlagList Command::AllFlags() {
+    MergePersistentFlags();
+    FlagList all = flags_;
+    for (const auto& flag : persistent_flags_) {
+        if (FindByName(all, flag->name_) == all.end()) {
+            all.push_back(flag);
+        }
+    }
+    return all;
+}
+
+bool NameEquals(const Flag& flag, std::string_view name) { return flag.name_ == name; }
+
+FlagList::const_iterator FindByName(const FlagList& flags, std::string_view name) {
+    return std::find_if(flags.begin(), flags.end(), [name](const auto& flag) { return NameEquals(*flag, name); });
+}
+
+std::string FlagValue(CommandObject object, std::string_view name) {
+    FlagList flags = object.node().AllFlags();
+    auto flag = FindByName(flags, name);
+    if (flag == flags.end()) {
+        throw UnknownFlagException("Error : Unknown flag");
+    }
+    return (*flag)->value_;
+}
+
+bool FlagBool(CommandObject object, std::string_view name) { return FlagValue(object, name) == "true"; }
+
+}  // namespace Cobalt::detail

@@ -1,0 +1,213 @@
+// The toy tree. Each class is written the way a real command file writes
+// its command: members (talkback first), texts, RegisterFlags,
+// CreateChildren, Run. Runs print their flag values so that tests can see
+// what the parser stored.
+#include "tests/cli/toy_tree.h"
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using Cobalt::detail::Command;
+using Cobalt::detail::Convert;
+
+namespace {
+
+constexpr const char* kCardUsage = "Specify NIC UUIDs as comma separated list";
+constexpr const char* kCardValue = "card-uuid1, card-uuid2, ...";
+constexpr const char* kBdfUsage = "Specify NIC PCIe BDFs as comma separated list";
+constexpr const char* kBdfValue = "card-bdf1, card-bdf2, ...";
+
+class ShowCardCommand {
+public:
+    Cobalt::Talkback talkback;
+    std::string card;
+    std::string bdf;
+    bool json;
+    bool verbose;
+    int count;
+    unsigned int delay;
+    unsigned long addr;
+
+    static constexpr Cobalt::CommandInfo info{.use = "card", .description = "Show NIC/card information"};
+
+    void RegisterFlags() {
+        Command::AddPersistentFlag(this, &card, "card", "c", "", kCardUsage, kCardValue);
+        Command::AddPersistentFlag(this, &bdf, "bdf", "b", "", kBdfUsage, kBdfValue);
+        Command::AddFlag(this, &json, "json", "j", "Show in json format");
+        Command::AddFlag(this, &verbose, "verbose", "v", "Show more");
+        Command::AddFlag(this, &count, "count", "", "Number of entries");
+        Command::AddFlag(this, &delay, "delay", "", 0, "Delay before the command", "seconds");
+        Command::AddFlag(this, &addr, "addr", "", 0, "Start address", "address");
+    }
+
+    int Run(const std::vector<std::string>& args) {
+        printf("card=%s bdf=%s json=%d verbose=%d count=%d delay=%u addr=%lu\n", card.c_str(), bdf.c_str(), json,
+               verbose, count, delay, addr);
+        return 0;
+    }
+};
+
+class ShowFirmwareCommand {
+public:
+    Cobalt::Talkback talkback;
+
+    static constexpr Cobalt::CommandInfo info{.use = "firmware", .description = "Show firmware"};
+
+    bool Hidden() { return true; }
+    int Run(const std::vector<std::string>& args) {
+        printf("firmware\n");
+        return 0;
+    }
+};
+
+class ShowLegacyCommand {
+public:
+    Cobalt::Talkback talkback;
+
+    static constexpr Cobalt::CommandInfo info{
+        .use = "legacy", .description = "Show legacy information", .deprecated = "use show card"};
+
+    int Run(const std::vector<std::string>& args) {
+        printf("legacy\n");
+        return 0;
+    }
+};
+
+class ShowSecretCommand {
+public:
+    Cobalt::Talkback talkback;
+    std::string token;
+
+    static constexpr Cobalt::CommandInfo info{.use = "secret", .description = "Show secret things"};
+
+    void RegisterFlags() { Command::AddFlag(this, &token, "token", "t", "", true, "Access token", "token"); }
+    int Run(const std::vector<std::string>& args) {
+        printf("token=%s\n", token.c_str());
+        return 0;
+    }
+};
+
+class ShowCommand {
+public:
+    Cobalt::Talkback talkback;
+
+    static constexpr Cobalt::CommandInfo info{.use = "show", .description = "Show commands"};
+
+    void CreateChildren(std::shared_ptr<Command> node) {
+        node->AddCommand(Convert<ShowSecretCommand>{}());
+        node->AddCommand(Convert<ShowLegacyCommand>{}());
+        node->AddCommand(Convert<ShowFirmwareCommand>{}());
+        node->AddCommand(Convert<ShowCardCommand>{}());
+    }
+};
+
+class RecoverCardCommand {
+public:
+    Cobalt::Talkback talkback;
+    bool all;
+    std::string bdf;
+
+    static constexpr Cobalt::CommandInfo info{.use = "card", .description = "Recover the card"};
+
+    void RegisterFlags() {
+        Command::AddPersistentFlag(this, &bdf, "bdf", "b", "", kBdfUsage, kBdfValue);
+        Command::AddFlag(this, &all, "all", "", "Recover all cards");
+    }
+    int Run(const std::vector<std::string>& args) {
+        printf("recover card all=%d bdf=%s\n", all, bdf.c_str());
+        return 0;
+    }
+};
+
+class RecoverCommand {
+public:
+    Cobalt::Talkback talkback;
+
+    static constexpr Cobalt::CommandInfo info{.use = "recover", .description = "Recovery commands"};
+
+    void CreateChildren(std::shared_ptr<Command> node) { node->AddCommand(Convert<RecoverCardCommand>{}()); }
+};
+
+// Lets a test make a command fail the way a careless Run can.
+class DebugThrowCommand {
+public:
+    Cobalt::Talkback talkback;
+    std::string what;
+
+    static constexpr Cobalt::CommandInfo info{.use = "throw", .description = "Throw from Run"};
+
+    bool Hidden() { return true; }
+    void RegisterFlags() { Command::AddFlag(this, &what, "what", "", "", "What to throw"); }
+    int Run(const std::vector<std::string>& args) {
+        if (what == "runtime") {
+            throw std::runtime_error("boom");
+        }
+        if (what == "flag") {
+            Cobalt::detail::FlagValue(this, "no-such-flag");
+        }
+        if (what == "other") {
+            throw 42;
+        }
+        return 0;
+    }
+};
+
+class DebugCommand {
+public:
+    Cobalt::Talkback talkback;
+
+    static constexpr Cobalt::CommandInfo info{.use = "debug", .description = "Debug commands"};
+
+    void CreateChildren(std::shared_ptr<Command> node) { node->AddCommand(Convert<DebugThrowCommand>{}()); }
+};
+
+// Verbs that only group commands; the toy gives them no children.
+class ResetCommand {
+public:
+    Cobalt::Talkback talkback;
+    static constexpr Cobalt::CommandInfo info{.use = "reset", .description = "Reset commands"};
+};
+
+class UpdateCommand {
+public:
+    Cobalt::Talkback talkback;
+    static constexpr Cobalt::CommandInfo info{.use = "update", .description = "Update commands"};
+};
+
+class ClearCommand {
+public:
+    Cobalt::Talkback talkback;
+    static constexpr Cobalt::CommandInfo info{.use = "clear", .description = "Clear commands"};
+};
+
+class RootCommand {
+public:
+    Cobalt::Talkback talkback;
+    bool version;
+
+    static constexpr Cobalt::CommandInfo info{.use = "tarvok", .description = "Command line interface"};
+
+    void RegisterFlags() { Command::AddFlag(this, &version, "version", "V", "Show tarvok version"); }
+    void CreateChildren(std::shared_ptr<Command> node) {
+        node->AddCommand(Convert<ShowCommand>{}());
+        node->AddCommand(Convert<ResetCommand>{}());
+        node->AddCommand(Convert<RecoverCommand>{}());
+        node->AddCommand(Convert<DebugCommand>{}());
+        node->AddCommand(Convert<UpdateCommand>{}());
+        node->AddCommand(Convert<ClearCommand>{}());
+    }
+    int Run(const std::vector<std::string>& args) {
+        if (version) {
+            printf("toy 1.0\n");
+            return 0;
+        }
+        talkback->Help();
+        return -1;
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<Command> toy_root() { return Convert<RootCommand>{}(); }
