@@ -1,0 +1,98 @@
+// The card handle checks, the per-card error text, and the common call: the
+// one way an API operation sends a message to a card's firmware.
+//
+// Adding an operation: declare its wire records (fixed-width fields,
+// static_assert on the size), one jvx_msg_s with its endpoint, opcode,
+// message name and verb phrase, then
+//
+//     device_role_get_req_s req{};
+//     device_role_get_rsp_s rsp;
+//     jvx_status_e st = jvx_card_msg(&handle, k_device_role_get_msg, req, &rsp, &err);
+//     if (st == JVX_STATUS_OK) *role = static_cast<device_role_e>(rsp.role);
+//
+// An operation with checks of its own between the handle check and the
+// exchange (a port UUID to decode, say) calls jvx_card_msg_validate, its
+// checks, then jvx_card_msg_send.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <type_traits>
+
+#include "api/jvx_card_handle.h"
+#include "api/jvx_status.h"
+
+// Card UUID text: 8-4-4-4-12 hexadecimal digits, either case.
+bool is_uuid_valid(const std::string& text);
+// PCIe BDF text: dddd:bb:dd.f in hexadecimal, either case, literal dot.
+bool is_bdf_valid(const std::string& text);
+
+// Splits a port UUID (six card-identity bytes, 4242-4242-0000, the ifindex as
+// eight hexadecimal digits). 0, or 11 for anything else.
+jvx_status_e jvx_port_uuid_deconstruct(const std::string& port_uuid, uint32_t* ifindex, uint8_t bytes[6]);
+
+// Checks the handle and fills its empty member from the host's PCI data.
+// 0; 11 for missing or malformed texts; 255 when the card is not found.
+jvx_status_e jvx_card_handle_validate(jvx_card_handle_s* handle);
+
+// "NIC <uuid> (<bdf>) : <text>\n" and "NIC (<bdf>) : <text>\n".
+std::string jvx_card_error_msg(const jvx_card_handle_s* handle, const std::string& text);
+std::string jvx_card_error_msg(const std::string& bdf, const std::string& text);
+
+// One card message: where it goes, and the words its failure texts use.
+struct jvx_msg_s {
+    uint32_t endpoint;
+    uint32_t opcode;           // version in bits 16-31, operation in bits 0-15
+    const char* name;          // "DEVICE_INFO": "ERROR - Failed to send DEVICE_INFO, err : ..."
+    const char* verb;          // "get NIC": "ERROR - Failed to get NIC, status : ..."
+    uint32_t status_offset = 0;  // reply offset of the sdk::sdk_ret_t word, inside the reply
+};
+
+// The handle step of the common call: on failure *err is replaced by the
+// per-card "ERROR - Invalid card handle" and the validation status returned.
+jvx_status_e jvx_card_msg_validate(jvx_card_handle_s* handle, std::string* err);
+
+// The exchange steps of the common call on a validated handle: open, one
+// exchange, transport/size/status checks, close. On success the first
+// rsp_len reply bytes are in rsp; on failure *err is replaced by the per-card
+// text and rsp is untouched.
+jvx_status_e jvx_card_msg_send(const jvx_card_handle_s& handle, const jvx_msg_s& msg, const void* req,
+                               size_t req_len, void* rsp, size_t rsp_len, std::string* err);
+
+template <class T>
+constexpr bool jvx_wire_record_v = std::is_trivially_copyable_v<T> && std::is_standard_layout_v<T>;
+
+// The common call with a request record.
+template <class Req, class Rsp>
+jvx_status_e jvx_card_msg(jvx_card_handle_s* handle, const jvx_msg_s& msg, const Req& req, Rsp* rsp,
+                          std::string* err) {
+    static_assert(jvx_wire_record_v<Req> && jvx_wire_record_v<Rsp>, "wire records are plain structs");
+    jvx_status_e status = jvx_card_msg_validate(handle, err);
+    if (status != JVX_STATUS_OK) return status;
+    return jvx_card_msg_send(*handle, msg, &req, sizeof(Req), rsp, sizeof(Rsp), err);
+}
+
+// The common call for a message without request payload.
+template <class Rsp>
+jvx_status_e jvx_card_msg(jvx_card_handle_s* handle, const jvx_msg_s& msg, Rsp* rsp, std::string* err) {
+    static_assert(jvx_wire_record_v<Rsp>, "wire records are plain structs");
+    jvx_status_e status = jvx_card_msg_validate(handle, err);
+    if (status != JVX_STATUS_OK) return status;
+    return jvx_card_msg_send(*handle, msg, nullptr, 0, rsp, sizeof(Rsp), err);
+}
+
+// A text field of a card record or reply: bounded by its width, since a card
+// may fill the field without a terminating NUL.
+template <size_t N>
+std::string jvx_text_field(const char (&field)[N]) {
+    return std::string(field, strnlen(field, N));
+}
+
+// A count a card (or a listing) reports, limited to the room the record has;
+// a negative count means none.
+inline size_t jvx_count_clamp(int64_t count, size_t room) {
+    if (count <= 0) return 0;
+    return static_cast<uint64_t>(count) < room ? static_cast<size_t>(count) : room;
+}
