@@ -1,0 +1,46 @@
+#include "sdk/lib/pal/card_sdk.h"
+
+#include "app/card_msg.h"
+#include "sdk/lib/logger/logger.h"
+#include "sdk/platform/pal/src/ipc/x86_64/palx86.h"
+
+int32_t card_sdk_init(card_s& card, std::string& error) {
+    // Card-side layers stay silent while commands run.
+    logger_init(null_logger_cb_);
+    if (palx86_init_with_rsc_bdf(card.rsc_bdf.c_str()) != 0) {
+        error = nic_msg_format(card, "ERROR - Failed to initialize PAL with resource device " + card.rsc_bdf + "\n");
+        return -1;
+    }
+    if (sdk::lib::pal_init(sdk::platform::PLATFORM_TYPE_X86_64, nullptr) != sdk::lib::PAL_RET_OK) {
+        error = nic_msg_format(card, "ERROR - Failed to initialize PAL, card BDF " + card.bdf + "\n");
+        return -1;
+    }
+    return 0;
+}
+
+uint32_t pal_reg_rd32(uint64_t pa) {
+    uint32_t word = 0;
+    sdk::lib::pal_reg_read(pa, &word, 1);
+    return word;
+}
+
+int32_t pal_reg_rd32w(uint64_t pa, uint32_t* data, uint32_t num_words) {
+    return sdk::lib::pal_reg_read(pa, data, num_words);
+}
+
+int32_t pal_reg_wr32(uint64_t pa, uint32_t value) { return sdk::lib::pal_reg_write(pa, &value, 1); }
+
+// The dispatch slots take mutable buffers; writes never change them.
+int32_t pal_reg_wr32w(uint64_t pa, const uint32_t* data, uint32_t num_words) {
+    return sdk::lib::pal_reg_write(pa, const_cast<uint32_t*>(data), num_words);
+}
+
+int32_t pal_mem_rd(uint64_t pa, uint8_t* buffer, uint64_t size, uint32_t flags) {
+    return sdk::lib::pal_mem_read(pa, buffer, size, flags);
+}
+
+int32_t pal_mem_wr(uint64_t pa, const uint8_t* buffer, uint64_t size, uint32_t flags) {
+    return sdk::lib::pal_mem_write(pa, const_cast<uint8_t*>(buffer), size, flags);
+}
+
+void* pal_mem_map(uint64_t pa, uint64_t size, uint32_t) { return sdk::lib::pal_mem_map(pa, size); }

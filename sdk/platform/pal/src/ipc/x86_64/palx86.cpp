@@ -1,0 +1,157 @@
+#include "sdk/platform/pal/src/ipc/x86_64/palx86.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/sys_util.h"
+#include "nic_ipc/nic_ipc_pci.h"
+#include "sdk/include/sdk/bdf.h"
+#include "sdk/include/sdk/pci_ids.h"
+
+thread_local palx86ctx_s palx86ctx;
+
+namespace {
+
+// Maps a whole sysfs resource file, shared, read and write. The descriptor is
+// closed at once: the mapping keeps the file.
+bool palx86_map_bar(const std::string& path, uint8_t** va, uint64_t* size) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        perror(path.c_str());
+        return false;
+    }
+    int fd = open(path.c_str(), O_RDWR | O_SYNC | O_CLOEXEC);
+    if (fd < 0) {
+        perror(path.c_str());
+        return false;
+    }
+    void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    if (p == MAP_FAILED) {
+        perror("mmap");
+        return false;
+    }
+    *va = static_cast<uint8_t*>(p);
+    *size = static_cast<uint64_t>(st.st_size);
+    return true;
+}
+
+}  // namespace
+
+int32_t palx86_init_with_rsc_bdf(const char* rsc_bdf) {
+    // The BDF goes on setpci's command line and into sysfs paths: nothing but
+    // a BDF may get there.
+    if (!rsc_bdf || !sdk::bdf_format_ok(rsc_bdf)) {
+        fprintf(stderr, "device memenable failed\n");
+        return -1;
+    }
+    // Memory space on, every other command bit off.
+    if (run_argv({"setpci", "-s", rsc_bdf, "0x4.w=2"}, false).status != 0) {
+        fprintf(stderr, "device memenable failed\n");
+        return -1;
+    }
+    std::string dir = std::string("/sys/bus/pci/devices/") + rsc_bdf;
+    palx86ctx_s next = palx86ctx;
+    next.initialised = 0;
+    if (!palx86_map_bar(dir + "/resource4", &next.info_va, &next.info_size)) return -1;
+
+    palx86_info_s info = {};
+    if (next.info_size >= sizeof(info)) {
+        info.magic = palx86_io_rd<uint32_t>(next.info_va);
+        info.version = palx86_io_rd<uint32_t>(next.info_va + 4);
+        info.regs_base = palx86_io_rd<uint64_t>(next.info_va + 16);
+        info.mem_base = palx86_io_rd<uint64_t>(next.info_va + 24);
+    }
+    // A block without the magic is not this card's: its window bases would
+    // point the accessors anywhere.
+    if (info.magic != PALX86_INFO_MAGIC) {
+        fprintf(stderr, "palx asic-magic/host-magic 0x%x/0x%xasic-version/host-version %d/%d check failed\n",
+                info.magic, PALX86_INFO_MAGIC, static_cast<int>(info.version), static_cast<int>(PALX86_INFO_VERSION));
+        return -1;
+    }
+    if (!palx86_map_bar(dir + "/resource0", &next.regs.va, &next.regs.size)) return -1;
+    next.regs.base = info.regs_base;
+    if (!palx86_map_bar(dir + "/resource2", &next.mem.va, &next.mem.size)) return -1;
+    next.mem.base = info.mem_base;
+    next.initialised = 1;
+    palx86ctx = next;
+    return 0;
+}
+
+int32_t pal_hw_x86_init(const char* card_bdf) {
+    if (palx86ctx.initialised) return 0;
+    snprintf(palx86ctx.card_bdf, sizeof(palx86ctx.card_bdf), "%s", card_bdf);
+    nic_ipc_card_device_info_s dev;
+    memset(&dev, 0, sizeof(dev));
+    if (nic_ipc_get_card_device_info(card_bdf, &dev) != 0) {
+        fprintf(stderr, "Cannot get resource device bdf for card %s\n", card_bdf);
+        return -1;
+    }
+    return palx86_init_with_rsc_bdf(dev.rsc_bdf);
+}
+
+int32_t palx86_lazy_init() {
+    if (palx86ctx.initialised) return 0;
+    char rsc_bdf[NIC_IPC_BDF_SLOT] = "";
+    if (const char* uuid = getenv("PAL_CARD_UUID")) {
+        int32_t rc = nic_ipc_card_rsc_bdf_from_uuid(uuid, rsc_bdf);
+        if (rc != 0) return rc;
+    } else if (const char* bdf = getenv("PAL_RESDEV_BDF")) {
+        // The variable holds bus, device and function; the domain is always 0.
+        std::string full = std::string("0000:") + bdf;
+        if (!sdk::bdf_format_ok(full)) {
+            fprintf(stderr, "PAL_RESDEV_BDF %s is not a bus:device.function\n", bdf);
+            return -1;
+        }
+        snprintf(rsc_bdf, sizeof(rsc_bdf), "%s", full.c_str());
+    } else {
+        char slots[1][NIC_IPC_BDF_SLOT];
+        int32_t n = nic_ipc_card_pcie_devices(sdk::pci::VENDOR_ID, sdk::pci::RSC_DEVICE_ID, slots, 1);
+        if (n < 0) {
+            fprintf(stderr, "Resource map device %04x:%04x not found\n", sdk::pci::VENDOR_ID, sdk::pci::RSC_DEVICE_ID);
+            return -1;
+        }
+        if (n > 0) snprintf(rsc_bdf, sizeof(rsc_bdf), "%s", slots[0]);
+    }
+    return palx86_init_with_rsc_bdf(rsc_bdf);
+}
+
+int32_t pal_hw_x86_regs_pa_to_va(uint64_t pa, uint64_t* va) {
+    uint8_t* p;
+    if (!palx86_regs_va(pa, 1, &p)) return -1;
+    *va = reinterpret_cast<uint64_t>(p);
+    return 0;
+}
+
+int32_t pal_hw_x86_mem_pa_to_va(uint64_t pa, uint64_t* va) {
+    uint8_t* p;
+    if (!palx86_mem_va(pa, 1, &p)) return -1;
+    *va = reinterpret_cast<uint64_t>(p);
+    return 0;
+}
+
+int32_t pal_hw_x86_mem_va_to_pa(uint64_t* pa, uint64_t va) {
+    if (!palx86ctx.initialised) palx86_lazy_init();
+    const palx86_window_s& w = palx86ctx.mem;
+    uint64_t start = reinterpret_cast<uint64_t>(w.va);
+    *pa = va - start + w.base;
+    return va >= start && va - start < w.size ? 0 : -1;
+}
+
+uint64_t pal_hw_x86_mem_totalsize() {
+    if (!palx86ctx.initialised) palx86_lazy_init();
+    return palx86ctx.mem.size;
+}
+
+int32_t pal_hw_x86_pmem_va(uint64_t* va) {
+    if (!palx86ctx.initialised && palx86_lazy_init() != 0) return -1;
+    *va = reinterpret_cast<uint64_t>(palx86ctx.info_va);
+    return 0;
+}
