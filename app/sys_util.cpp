@@ -20,7 +20,8 @@ int32_t dir_create(const std::string& dir, std::string* err) {
     }
     struct stat st;
     if (rc == 0 && stat(dir.c_str(), &st) != 0) rc = errno;
-    if (rc == 0 && !S_ISDIR(st.st_mode)) rc = ENOTDIR;
+    // Something other than a directory already has the name (mkdir -p says so).
+    if (rc == 0 && !S_ISDIR(st.st_mode)) rc = EEXIST;
     if (rc != 0 && err) {
         *err = "Failed to create directory " + dir + ", err - " + strerror(rc) + "\n";
     }
@@ -78,8 +79,12 @@ run_result_s run_argv(const std::vector<std::string>& argv, bool out_wanted) {
         close(pipefd[0]);
     }
     int st = 0;
-    while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+    pid_t waited;
+    while ((waited = waitpid(pid, &st, 0)) < 0 && errno == EINTR) {
     }
+    // No wait status (SIGCHLD ignored, the child reaped elsewhere): the
+    // program's outcome is unknown and must not read as success.
+    if (waited != pid) return r;
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
     return r;
 }

@@ -23,6 +23,7 @@ int open_nofollow(const std::string& path, int flags, unsigned mode = 0600);
 
 struct run_result_s {
     int status = -1;  // exit code, or 128 + signal; -1 when the program could not start
+                      // or its end could not be observed
     std::string out;  // standard output
 };
 

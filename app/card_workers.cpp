@@ -1,0 +1,106 @@
+#include "app/card_workers.h"
+
+#include <pthread.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "nic_ipc/nic_ipc_pci.h"
+
+namespace {
+
+// Shared by the runner and every worker of one run, so that a late worker
+// can still report its end after the runner has returned.
+struct card_jobs_state_s {
+    explicit card_jobs_state_s(size_t n) : done(n, 0), abandoned(new std::atomic<bool>[n]) {
+        for (size_t i = 0; i < n; i++) abandoned[i] = false;
+    }
+    std::mutex lock;
+    std::condition_variable all_done;
+    size_t running = 0;          // under lock
+    std::vector<uint8_t> done;   // under lock
+    std::unique_ptr<std::atomic<bool>[]> abandoned;  // written under lock
+};
+
+struct card_job_start_s {
+    std::shared_ptr<card_jobs_state_s> state;
+    size_t idx;
+    card_job_t job;
+};
+
+thread_local const std::atomic<bool>* t_card_worker_abandoned;
+
+void* card_job_main(void* arg) {
+    std::unique_ptr<card_job_start_s> start(static_cast<card_job_start_s*>(arg));
+    card_jobs_state_s& state = *start->state;
+    t_card_worker_abandoned = &state.abandoned[start->idx];
+    start->job();
+    // The job's share of the context goes before the end is reported, so a
+    // runner that sees the end knows the worker is done with the context.
+    start->job = nullptr;
+    t_card_worker_abandoned = nullptr;
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.done[start->idx] = 1;
+    if (--state.running == 0) state.all_done.notify_one();
+    return nullptr;
+}
+
+}  // namespace
+
+bool card_worker_abandoned() {
+    return t_card_worker_abandoned && t_card_worker_abandoned->load(std::memory_order_relaxed);
+}
+
+std::vector<int> card_jobs_run(std::vector<card_job_t>&& jobs, int timeout_s) {
+    size_t n = jobs.size();
+    std::vector<int> errs(n, 0);
+    std::vector<pthread_t> threads(n);
+    auto state = std::make_shared<card_jobs_state_s>(n);
+    for (size_t i = 0; i < n; i++) {
+        if (i >= NIC_IPC_MAX_CARDS) {
+            errs[i] = EAGAIN;
+            continue;
+        }
+        auto* start = new card_job_start_s{state, i, std::move(jobs[i])};
+        {
+            std::lock_guard<std::mutex> guard(state->lock);
+            state->running++;
+        }
+        pthread_attr_t attr;
+        pthread_attr_init(&attr);
+        pthread_attr_setscope(&attr, PTHREAD_SCOPE_PROCESS);  // not supported on Linux; a request only
+        int rc = pthread_create(&threads[i], &attr, card_job_main, start);
+        pthread_attr_destroy(&attr);
+        if (rc != 0) {
+            delete start;
+            std::lock_guard<std::mutex> guard(state->lock);
+            state->running--;
+            errs[i] = rc;
+        }
+    }
+    // The one deadline counts from the last start, on the monotonic clock so
+    // that setting the host's time cannot stretch or cut it.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s > 0 ? timeout_s : 0);
+    std::vector<uint8_t> late(n, 0);
+    {
+        std::unique_lock<std::mutex> guard(state->lock);
+        state->all_done.wait_until(guard, deadline, [&] { return state->running == 0; });
+        for (size_t i = 0; i < n && i < NIC_IPC_MAX_CARDS; i++) {
+            if (errs[i] != 0 || state->done[i]) continue;
+            state->abandoned[i] = true;
+            late[i] = 1;
+            errs[i] = ETIMEDOUT;
+        }
+    }
+    for (size_t i = 0; i < n && i < NIC_IPC_MAX_CARDS; i++) {
+        if (late[i]) {
+            pthread_detach(threads[i]);
+        } else if (errs[i] == 0) {
+            pthread_join(threads[i], nullptr);
+        }
+    }
+    return errs;
+}

@@ -1,0 +1,104 @@
+// The per-card worker runner of every command: one thread per selected card,
+// all joined against one deadline, a card whose worker misses it reported
+// failed with the command's text.
+//
+//   struct card_time_ctxt_s : card_thread_ctxt_s { uint64_t time_ns = 0; };
+//   static void card_time_get_cb(card_time_ctxt_s& ctxt);
+//   ...
+//   auto ctxts = card_workers_run<card_time_ctxt_s>(cards, {.cb = card_time_get_cb, .timeout_s = 10});
+//   for (const auto& ctxt : ctxts) ...   // card order; status, error, results
+//
+// A context holds the card's identity in a member `card` (card_s, or a card id
+// text) or `handle` (jvx_card_handle_s), then `status` and `error`, then the
+// command's own members. Contexts live on the heap, shared by the runner's
+// caller and the worker: a worker that misses the deadline is abandoned and
+// keeps its context to itself until it ends, and the caller gets in its place
+// a fresh context holding only the card, status -1 and the failure text. So
+// the caller never reads memory a late worker may still write, and a late
+// worker never writes memory the caller has released. Whatever workers share
+// beyond their own context must be owned the same way (a shared_ptr member),
+// never a pointer into the caller's stack.
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/card_msg.h"
+#include "app/runtime.h"
+
+template <class Ctx>
+auto& card_ctxt_id(Ctx& ctxt) {
+    if constexpr (requires { ctxt.card; }) {
+        return ctxt.card;
+    } else {
+        return ctxt.handle;
+    }
+}
+
+template <class Ctx>
+using card_ctxt_id_t = std::remove_cvref_t<decltype(card_ctxt_id(std::declval<Ctx&>()))>;
+
+template <class Ctx>
+concept card_worker_ctxt = std::default_initializable<Ctx> &&
+    (requires(Ctx& c) { c.card; } || requires(Ctx& c) { c.handle; }) && requires(Ctx& c) {
+        { c.status } -> std::same_as<int32_t&>;
+        { c.error } -> std::same_as<std::string&>;
+    };
+
+template <class Ctx>
+struct card_work_s {
+    void (*cb)(Ctx& ctxt) = nullptr;  // the per-card worker
+    int timeout_s = 10;               // the command's default; TARVOK_CMD_TIMEOUT overrides it
+    bool fixed_timeout = false;       // views whose deadline the environment does not change
+    // Sets the command's members of a context; its card is already in place.
+    std::function<void(Ctx& ctxt)> fill = nullptr;
+    // Error text of a card whose worker missed the deadline (err ETIMEDOUT) or
+    // could not be started; ctxt holds only the card. Default: the card
+    // prefix, "ERROR - ", the system text of err and a line feed.
+    std::function<std::string(const Ctx& ctxt, int err)> fail_text = nullptr;
+};
+
+// Type-erased core: runs each job in a thread of its own and waits until all
+// have ended or timeout_s seconds have passed. Per job 0, or the error number
+// of its failure: ETIMEDOUT for a job still running at the deadline (it is
+// abandoned and runs on detached), or the reason it could not be started.
+// At most NIC_IPC_MAX_CARDS jobs run; one beyond them fails with EAGAIN.
+using card_job_t = std::function<void()>;
+std::vector<int> card_jobs_run(std::vector<card_job_t>&& jobs, int timeout_s);
+
+// Inside a worker: true once the runner has given up on it. A worker with a
+// long or open-ended loop may stop early; its results are not read anyway.
+bool card_worker_abandoned();
+
+template <card_worker_ctxt Ctx>
+std::vector<std::shared_ptr<Ctx>> card_workers_run(const std::vector<card_ctxt_id_t<Ctx>>& cards,
+                                                   const card_work_s<Ctx>& work) {
+    std::vector<std::shared_ptr<Ctx>> ctxts;
+    std::vector<card_job_t> jobs;
+    ctxts.reserve(cards.size());
+    jobs.reserve(cards.size());
+    for (const auto& card : cards) {
+        auto ctxt = std::make_shared<Ctx>();
+        card_ctxt_id(*ctxt) = card;
+        if (work.fill) work.fill(*ctxt);
+        jobs.emplace_back([ctxt, cb = work.cb] { cb(*ctxt); });
+        ctxts.push_back(std::move(ctxt));
+    }
+    std::vector<int> errs =
+        card_jobs_run(std::move(jobs), work.fixed_timeout ? work.timeout_s : cmd_timeout_get(work.timeout_s));
+    for (size_t i = 0; i < ctxts.size(); i++) {
+        if (errs[i] == 0) continue;
+        auto failed = std::make_shared<Ctx>();
+        card_ctxt_id(*failed) = cards[i];
+        failed->status = -1;
+        failed->error = work.fail_text ? work.fail_text(*failed, errs[i])
+                                       : nic_msg_format(cards[i], "ERROR - " + std::string(strerror(errs[i])) + "\n");
+        ctxts[i] = std::move(failed);
+    }
+    return ctxts;
+}

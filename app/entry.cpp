@@ -1,0 +1,3 @@
+#include "app/entry.h"
+
+bool g_ignore_ipc_err = false;

@@ -1,0 +1,18 @@
+// tarvok update card: thresholds, time, profile, flash protection and other
+// card settings. Not built yet: the node has its final texts and fails when
+// run.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/cobalt.h"
+
+class UpdateCardCommand {
+public:
+    Cobalt::Talkback talkback;
+
+    static constexpr Cobalt::CommandInfo info{.use = "card", .description = "Update NIC information"};
+
+    int Run(const std::vector<std::string>& args);
+};

@@ -1,0 +1,13 @@
+#include "commands/debug/debug_execute.h"
+
+#include "app/card_flags.h"
+#include "commands/cmd_not_available.h"
+
+using Cobalt::detail::Command;
+
+void DebugExecuteCommand::RegisterFlags() {
+    register_card_flags(this, &card, &bdf, CARD_FLAGS_OWN);
+    Command::AddFlag(this, &cmd, "cmd", "s", "", "Specify firmware shell command to execute", "fw-shell-cmd");
+}
+
+int DebugExecuteCommand::Run(const std::vector<std::string>& args) { return cmd_not_available(talkback); }

@@ -1,0 +1,17 @@
+// tarvok clear port: port statistics. Not built yet: the node has its final
+// texts and fails when run.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/cobalt.h"
+
+class ClearPortCommand {
+public:
+    Cobalt::Talkback talkback;
+
+    static constexpr Cobalt::CommandInfo info{.use = "port", .description = "clear port information"};
+
+    int Run(const std::vector<std::string>& args);
+};

@@ -1,0 +1,17 @@
+// tarvok show port: ports, statistics and transceivers. Not built yet: the node
+// has its final texts and fails when run.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/cobalt.h"
+
+class ShowPortCommand {
+public:
+    Cobalt::Talkback talkback;
+
+    static constexpr Cobalt::CommandInfo info{.use = "port", .description = "show port information"};
+
+    int Run(const std::vector<std::string>& args);
+};
