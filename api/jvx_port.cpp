@@ -1,0 +1,69 @@
+#include "api/jvx_port.h"
+
+#include "api/jvx_common.h"
+#include "api/jvx_port_msg.h"
+#include "api/jvx_util.h"
+
+namespace {
+
+constexpr jvx_msg_s k_port_uuid_get_msg{JVX_EP_PORT, PORT_UUID_GET_OPCODE, "PORT_UUID_GET", "get port list"};
+constexpr jvx_msg_s k_port_xcvr_reset_msg{JVX_EP_PORT, PORT_XCVR_RESET_OPCODE, "PORT_XCVR_RESET",
+                                          "reset port transceiver reset"};
+constexpr jvx_msg_s k_port_xcvr_loopback_msg{JVX_EP_PORT, PORT_XCVR_LOOPBACK_MODE_UPDATE_OPCODE,
+                                             "PORT_XCVR_LOOPBACK_MODE_UPDATE", "configure port transceiver loopback"};
+
+struct loopback_name_s {
+    const char* name;
+    uint8_t code;
+};
+constexpr loopback_name_s k_loopback_modes[] = {
+    {"host-input", PORT_XCVR_LOOPBACK_HOST_INPUT},
+    {"host-output", PORT_XCVR_LOOPBACK_HOST_OUTPUT},
+    {"media-input", PORT_XCVR_LOOPBACK_MEDIA_INPUT},
+    {"media-output", PORT_XCVR_LOOPBACK_MEDIA_OUTPUT},
+};
+
+uint8_t loopback_code(const std::string& mode) {
+    for (const auto& m : k_loopback_modes) {
+        if (mode == m.name) return m.code;
+    }
+    return PORT_XCVR_LOOPBACK_NONE;
+}
+
+// The wire has one byte for the port: a larger number would reach another
+// port's transceiver.
+bool physical_port_ok(jvx_card_handle_s* handle, uint32_t port, std::string* err) {
+    if (port <= UINT8_MAX) return true;
+    *err = jvx_card_error_msg(handle, "ERROR - Invalid physical port " + std::to_string(port) + " specified");
+    return false;
+}
+
+}  // namespace
+
+jvx_status_e jvx_port_inventory_get(jvx_port_inventory_get_req_s* req, jvx_port_inventory_get_rsp_s* rsp) {
+    port_uuid_get_req_s wreq{};
+    port_uuid_get_rsp_s wrsp;
+    jvx_status_e status = jvx_card_msg(&req->handle, k_port_uuid_get_msg, wreq, &wrsp, &rsp->error);
+    if (status != JVX_STATUS_OK) return status;
+    const size_t count = jvx_count_clamp(wrsp.count, PORT_UUID_GET_MAX_PORTS);
+    rsp->port_uuids.clear();
+    rsp->port_uuids.reserve(count);
+    for (size_t i = 0; i < count; i++) rsp->port_uuids.push_back(jvx_uuid_to_str(wrsp.uuids[i]));
+    return JVX_STATUS_OK;
+}
+
+jvx_status_e jvx_port_xcvr_reset(jvx_port_xcvr_reset_req_s* req, jvx_port_xcvr_reset_rsp_s* rsp) {
+    if (!physical_port_ok(&req->handle, req->physical_port, &rsp->error)) return JVX_STATUS_INVALID_INPUT;
+    port_xcvr_reset_req_s wreq{static_cast<uint8_t>(req->physical_port)};
+    port_status_rsp_s wrsp;
+    return jvx_card_msg(&req->handle, k_port_xcvr_reset_msg, wreq, &wrsp, &rsp->error);
+}
+
+jvx_status_e jvx_port_xcvr_loopback_mode_update(jvx_port_xcvr_loopback_mode_update_req_s* req,
+                                                jvx_port_xcvr_loopback_mode_update_rsp_s* rsp) {
+    if (!physical_port_ok(&req->handle, req->physical_port, &rsp->error)) return JVX_STATUS_INVALID_INPUT;
+    port_xcvr_loopback_mode_update_req_s wreq{static_cast<uint8_t>(req->physical_port),
+                                              loopback_code(req->loopback_mode)};
+    port_status_rsp_s wrsp;
+    return jvx_card_msg(&req->handle, k_port_xcvr_loopback_msg, wreq, &wrsp, &rsp->error);
+}
