@@ -88,16 +88,27 @@ jvx_status_e jvx_card_msg_validate(jvx_card_handle_s* handle, std::string* err) 
     return status;
 }
 
-jvx_status_e jvx_card_msg_send(const jvx_card_handle_s& handle, const jvx_msg_s& msg, const void* req,
-                               size_t req_len, void* rsp, size_t rsp_len, std::string* err) {
+jvx_status_e jvx_card_msg_open(const jvx_card_handle_s& handle, jvx_card_channel_s* ch, std::string* err) {
+    // An empty BDF would open the default card: never talk to a card the
+    // handle does not name.
+    if (!is_bdf_valid(handle.bdf)) {
+        *err = jvx_card_error_msg(&handle, "ERROR - Invalid card handle");
+        return JVX_STATUS_INVALID_INPUT;
+    }
+    if (nic_ipc_open(&ch->ipc, handle.bdf.c_str()) < 0) {
+        *err = jvx_card_error_msg(&handle, "ERROR - Failed to open IPC connection");
+        return JVX_STATUS_IPC_CONN_ERR;
+    }
+    ch->is_open = true;
+    return JVX_STATUS_OK;
+}
+
+jvx_status_e jvx_card_msg_exchange(const jvx_card_handle_s& handle, jvx_card_channel_s* ch, const jvx_msg_s& msg,
+                                   const void* req, size_t req_len, void* rsp, size_t rsp_len, std::string* err) {
     auto fail = [&](jvx_status_e status, const std::string& text) {
         *err = jvx_card_error_msg(&handle, text);
         return status;
     };
-    // An empty BDF would open the default card: never talk to a card the
-    // handle does not name.
-    if (!is_bdf_valid(handle.bdf)) return fail(JVX_STATUS_INVALID_INPUT, "ERROR - Invalid card handle");
-
     // A reply longer than expected is accepted (newer firmware may append
     // fields), but both transports refuse a reply larger than the capacity
     // they are given, so offer at least the grell payload limit.
@@ -114,14 +125,9 @@ jvx_status_e jvx_card_msg_send(const jvx_card_handle_s& handle, const jvx_msg_s&
     }
     if (req_len) memcpy(buf, req, req_len);
 
-    nic_ipc_handle_s ipc;
-    if (nic_ipc_open(&ipc, handle.bdf.c_str()) < 0) {
-        return fail(JVX_STATUS_IPC_CONN_ERR, "ERROR - Failed to open IPC connection");
-    }
     uint32_t card_err = 0;
-    int64_t rc = nic_ipc_req_rsp(&ipc, msg.endpoint, msg.opcode, buf, req_len, capacity, &card_err);
+    int64_t rc = nic_ipc_req_rsp(&ch->ipc, msg.endpoint, msg.opcode, buf, req_len, capacity, &card_err);
     const int send_errno = errno;
-    nic_ipc_close(&ipc);
 
     if (!g_jvx_state.ignore_ipc_err) {
         if (card_err != 0) {
@@ -151,4 +157,12 @@ jvx_status_e jvx_card_msg_send(const jvx_card_handle_s& handle, const jvx_msg_s&
     }
     memcpy(rsp, buf, rsp_len);
     return JVX_STATUS_OK;
+}
+
+jvx_status_e jvx_card_msg_send(const jvx_card_handle_s& handle, const jvx_msg_s& msg, const void* req,
+                               size_t req_len, void* rsp, size_t rsp_len, std::string* err) {
+    jvx_card_channel_s ch;
+    jvx_status_e status = jvx_card_msg_open(handle, &ch, err);
+    if (status != JVX_STATUS_OK) return status;
+    return jvx_card_msg_exchange(handle, &ch, msg, req, req_len, rsp, rsp_len, err);
 }

@@ -12,7 +12,9 @@
 //
 // An operation with checks of its own between the handle check and the
 // exchange (a port UUID to decode, say) calls jvx_card_msg_validate, its
-// checks, then jvx_card_msg_send.
+// checks, then jvx_card_msg_send. One with several exchanges on one channel
+// calls jvx_card_msg_validate, jvx_card_msg_open, then jvx_card_msg_exchange
+// per message.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +25,7 @@
 
 #include "api/jvx_card_handle.h"
 #include "api/jvx_status.h"
+#include "nic_ipc/nic_ipc.h"
 
 // Card UUID text: 8-4-4-4-12 hexadecimal digits, either case.
 bool is_uuid_valid(const std::string& text);
@@ -61,6 +64,27 @@ jvx_status_e jvx_card_msg_validate(jvx_card_handle_s* handle, std::string* err);
 jvx_status_e jvx_card_msg_send(const jvx_card_handle_s& handle, const jvx_msg_s& msg, const void* req,
                                size_t req_len, void* rsp, size_t rsp_len, std::string* err);
 
+// One channel kept for the exchanges of one operation (a walk, a read then a
+// write); closed when it goes out of scope, on every path.
+struct jvx_card_channel_s {
+    nic_ipc_handle_s ipc;
+    bool is_open = false;
+
+    jvx_card_channel_s() = default;
+    jvx_card_channel_s(const jvx_card_channel_s&) = delete;
+    jvx_card_channel_s& operator=(const jvx_card_channel_s&) = delete;
+    ~jvx_card_channel_s() {
+        if (is_open) nic_ipc_close(&ipc);
+    }
+};
+
+// The open step of the common call on a validated handle.
+jvx_status_e jvx_card_msg_open(const jvx_card_handle_s& handle, jvx_card_channel_s* ch, std::string* err);
+// One exchange with the checks of the common call on an open channel; the
+// same contract as jvx_card_msg_send.
+jvx_status_e jvx_card_msg_exchange(const jvx_card_handle_s& handle, jvx_card_channel_s* ch, const jvx_msg_s& msg,
+                                   const void* req, size_t req_len, void* rsp, size_t rsp_len, std::string* err);
+
 template <class T>
 constexpr bool jvx_wire_record_v = std::is_trivially_copyable_v<T> && std::is_standard_layout_v<T>;
 
@@ -72,6 +96,14 @@ jvx_status_e jvx_card_msg(jvx_card_handle_s* handle, const jvx_msg_s& msg, const
     jvx_status_e status = jvx_card_msg_validate(handle, err);
     if (status != JVX_STATUS_OK) return status;
     return jvx_card_msg_send(*handle, msg, &req, sizeof(Req), rsp, sizeof(Rsp), err);
+}
+
+// One exchange of request and reply records on an open channel.
+template <class Req, class Rsp>
+jvx_status_e jvx_card_msg_exchange(const jvx_card_handle_s& handle, jvx_card_channel_s* ch, const jvx_msg_s& msg,
+                                   const Req& req, Rsp* rsp, std::string* err) {
+    static_assert(jvx_wire_record_v<Req> && jvx_wire_record_v<Rsp>, "wire records are plain structs");
+    return jvx_card_msg_exchange(handle, ch, msg, &req, sizeof(Req), rsp, sizeof(Rsp), err);
 }
 
 // The common call for a message without request payload.

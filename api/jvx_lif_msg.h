@@ -1,0 +1,133 @@
+// Wire records of the LIF service (endpoint 18): LIF descriptions and the
+// LIF chain, RDMA MTU and PTE usage, LIF counters, packet-DMA address
+// adjustment. Little-endian as the host lays them out; the card emulator
+// answers from the same records.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "api/jvx_card_svc_msg.h"
+
+constexpr uint32_t LIF_GET_OPCODE = 0x10000;
+constexpr uint32_t LIF_GET_ALL_OPCODE = 0x10001;
+constexpr uint32_t LIF_METRICS_GET_OPCODE = 0x10002;
+constexpr uint32_t LIF_RDMA_MTU_GET_OPCODE = 0x1000f;
+constexpr uint32_t LIF_RDMA_PTE_INFO_GET_OPCODE = 0x10019;
+constexpr uint32_t PACKET_DMA_ADDR_ADJUSTMENT_GET_OPCODE = 0x10026;
+constexpr uint32_t PACKET_DMA_ADDR_ADJUSTMENT_UPDATE_OPCODE = 0x10027;
+
+// In a LIF chain: "the first LIF" in a request, "no further LIF" in a reply.
+constexpr uint16_t LIF_ID_END = 0xffff;
+
+// LIF types of jvx_lif_desc_s::type; other values have no defined meaning.
+constexpr uint32_t LIF_TYPE_HOST = 1;
+constexpr uint32_t LIF_TYPE_HOST_MGMT = 2;
+constexpr uint32_t LIF_TYPE_OOB = 3;
+constexpr uint32_t LIF_TYPE_INT_MGMT = 4;
+constexpr uint32_t LIF_TYPE_INBAND_MGMT = 5;
+constexpr uint32_t LIF_TYPE_DATAPATH = 6;
+
+// admin_state and oper_state.
+constexpr uint32_t LIF_STATE_UP = 1;
+constexpr uint32_t LIF_STATE_DOWN = 2;
+
+// One LIF as the card describes it, copied byte for byte from its reply.
+struct jvx_lif_desc_s {
+    uint8_t uuid[16];
+    uint32_t type;  // LIF_TYPE_*
+    uint8_t mac_address[6];
+    uint8_t is_vf;
+    uint8_t rsvd0;
+    uint16_t pf_id;  // meaningful when is_vf is 0
+    uint16_t vf_id;  // meaningful when is_vf is not 0
+    uint32_t admin_state;
+    uint8_t rsvd1[4];
+    uint16_t hw_id;  // the LIF id of the LIF messages
+    char name[66];   // NUL-terminated when the card has room: read with jvx_text_field
+    uint32_t oper_state;
+    uint8_t rsvd2[16];  // not read by the host
+    uint32_t pte_used;
+    uint32_t pte_free;
+    uint8_t rdma;  // non-zero: RDMA enabled
+    uint8_t rsvd3[7];
+};
+static_assert(sizeof(jvx_lif_desc_s) == 144);
+static_assert(offsetof(jvx_lif_desc_s, type) == 16);
+static_assert(offsetof(jvx_lif_desc_s, pf_id) == 28);
+static_assert(offsetof(jvx_lif_desc_s, admin_state) == 32);
+static_assert(offsetof(jvx_lif_desc_s, hw_id) == 40);
+static_assert(offsetof(jvx_lif_desc_s, name) == 42);
+static_assert(offsetof(jvx_lif_desc_s, oper_state) == 108);
+static_assert(offsetof(jvx_lif_desc_s, pte_used) == 128);
+static_assert(offsetof(jvx_lif_desc_s, rdma) == 136);
+
+// LIF_GET and LIF_GET_ALL: request lif_id_req_s.
+struct lif_id_req_s {
+    uint16_t lif_id;
+};
+static_assert(sizeof(lif_id_req_s) == 2);
+
+struct lif_get_rsp_s {
+    uint32_t status;
+    uint32_t rsvd0;
+    jvx_lif_desc_s desc;
+    uint16_t next_id;  // LIF_GET_ALL only: LIF_ID_END after the last LIF
+    uint8_t rsvd1[6];
+};
+static_assert(sizeof(lif_get_rsp_s) == 160);
+static_assert(offsetof(lif_get_rsp_s, desc) == 8);
+static_assert(offsetof(lif_get_rsp_s, next_id) == 152);
+
+// LIF_RDMA_MTU_GET: request lif_id_req_s.
+struct lif_rdma_mtu_rsp_s {
+    uint32_t status;
+    uint32_t mtu;  // bytes
+};
+static_assert(sizeof(lif_rdma_mtu_rsp_s) == 8);
+
+// LIF_RDMA_PTE_INFO_GET: request lif_id_req_s.
+struct lif_rdma_pte_rsp_s {
+    uint32_t status;
+    uint32_t used;
+    uint32_t free;
+};
+static_assert(sizeof(lif_rdma_pte_rsp_s) == 12);
+
+// LIF_METRICS_GET: request lif_id_req_s (LIF_ID_END for the first LIF).
+constexpr size_t LIF_COUNTERS = 34;
+constexpr size_t LIF_COUNTER_PTE_USED = 32;
+constexpr size_t LIF_COUNTER_PTE_FREE = 33;
+
+struct lif_metrics_rsp_s {
+    uint32_t status;
+    uint16_t lif_id;  // whose counters follow
+    uint16_t rsvd0;
+    uint64_t counters[LIF_COUNTERS];
+    uint16_t next_id;  // LIF_ID_END after the last LIF
+    uint8_t rsvd1[6];
+};
+static_assert(sizeof(lif_metrics_rsp_s) == 288);
+static_assert(offsetof(lif_metrics_rsp_s, counters) == 8);
+static_assert(offsetof(lif_metrics_rsp_s, next_id) == 280);
+
+struct pkt_dma_adjust_get_req_s {
+    uint16_t lif_id;
+    uint16_t rsvd;
+    uint32_t qid;
+};
+static_assert(sizeof(pkt_dma_adjust_get_req_s) == 8);
+
+struct pkt_dma_adjust_get_rsp_s {
+    uint32_t status;
+    int32_t bytes;
+};
+static_assert(sizeof(pkt_dma_adjust_get_rsp_s) == 8);
+
+struct pkt_dma_adjust_update_req_s {
+    uint16_t lif_id;
+    uint16_t rsvd;
+    uint32_t qid;
+    int32_t bytes;
+};
+static_assert(sizeof(pkt_dma_adjust_update_req_s) == 12);

@@ -1,0 +1,255 @@
+// The card's LIF service (endpoint 18): LIF descriptions and the LIF chain,
+// RDMA MTU and PTE usage, per-LIF counters, packet-DMA address adjustments.
+//
+// Every card starts with three LIFs named like the host's interfaces: the two
+// host LIFs of the Ethernet function (the first with RDMA) and the
+// out-of-band management LIF. Knob:
+//
+//   cardemu ctl set 0 lif_chain 1,2,3,1   the order in which the card's LIF
+//                                          chain names its LIFs; an id given
+//                                          twice makes the chain loop
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "emu/handlers/lif_state.h"
+#include "sdk/include/sdk/sdk_ret.h"
+
+namespace emu_lif {
+
+namespace {
+
+// The FRU MAC address ("mac" key of the device identity): LIF UUIDs and LIF
+// MAC addresses derive from it.
+void card_mac(const emu::card_state& card, uint8_t out[6]) {
+    unsigned b[6] = {};
+    if (sscanf(card.str("mac").c_str(), "%2x:%2x:%2x:%2x:%2x:%2x", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5]) != 6) {
+        memset(b, 0, sizeof(b));
+    }
+    for (int i = 0; i < 6; i++) out[i] = static_cast<uint8_t>(b[i]);
+}
+
+// The firmware's LIF UUID: 0x70000000 | id (little-endian), 01 00 00 00,
+// 42 42, the card's FRU MAC address.
+void lif_uuid(const emu::card_state& card, uint16_t hw_id, uint8_t out[16]) {
+    const uint32_t head = 0x70000000u | hw_id;
+    memcpy(out, &head, 4);
+    const uint8_t fixed[6] = {1, 0, 0, 0, 0x42, 0x42};
+    memcpy(out + 4, fixed, sizeof(fixed));
+    card_mac(card, out + 10);
+}
+
+lif_s seed_lif(const emu::card_state& card, uint16_t hw_id, uint32_t type, const std::string& name, bool rdma) {
+    lif_s l;
+    l.hw_id = hw_id;
+    l.type = type;
+    l.name = name;
+    card_mac(card, l.mac);
+    l.mac[5] = static_cast<uint8_t>(l.mac[5] + hw_id);
+    l.pf_id = type == LIF_TYPE_HOST ? static_cast<uint16_t>(hw_id - 1) : 0;
+    l.rdma = rdma;
+    const uint64_t scale = 1000003ull * (card.topo.index + 1) + 7919ull * hw_id;
+    if (rdma) {
+        l.rdma_mtu = 4096;
+        l.pte_used = 2048 + 256 * card.topo.index;
+        l.pte_free = 131072 - l.pte_used;
+        l.pte_used_cached = l.pte_used - 128;
+        l.pte_free_cached = l.pte_free + 128;
+    }
+    // A quiet management LIF, busier host LIFs; the reserved counters stay 0.
+    const uint64_t pkts = type == LIF_TYPE_HOST ? scale * 41 : scale / 7;
+    uint64_t* c = l.counters;
+    c[1] = pkts;              // Rx unicast packets
+    c[0] = pkts * 1187;       // Rx unicast bytes
+    c[3] = pkts / 211;        // Rx multicast packets
+    c[2] = c[3] * 142;        // Rx multicast bytes
+    c[5] = pkts / 1993;       // Rx broadcast packets
+    c[4] = c[5] * 64;         // Rx broadcast bytes
+    c[9] = pkts / 100003;     // Rx unicast drop packets
+    c[8] = c[9] * 1187;       // Rx unicast drop bytes
+    c[11] = c[3] / 509;       // Rx multicast drop packets
+    c[10] = c[11] * 142;      // Rx multicast drop bytes
+    c[17] = pkts * 9 / 10;    // Tx unicast packets
+    c[16] = c[17] * 1043;     // Tx unicast bytes
+    c[19] = pkts / 307;       // Tx multicast packets
+    c[18] = c[19] * 110;      // Tx multicast bytes
+    c[21] = pkts / 4099;      // Tx broadcast packets
+    c[20] = c[21] * 60;       // Tx broadcast bytes
+    c[25] = pkts / 250007;    // Tx unicast drop packets
+    c[24] = c[25] * 1043;     // Tx unicast drop bytes
+    c[LIF_COUNTER_PTE_USED] = l.pte_used;
+    c[LIF_COUNTER_PTE_FREE] = l.pte_free;
+    return l;
+}
+
+void seed_lifs(emu::card_state& card) {
+    // Interface names as the host gives them to the card's Ethernet function.
+    const unsigned eth_bus = card.topo.bus + 3;
+    char host0[32], host1[32];
+    snprintf(host0, sizeof(host0), "enp%us0np0", eth_bus);
+    snprintf(host1, sizeof(host1), "enp%us0np1", eth_bus);
+    lif_table_s& t = card.get<lif_table_s>();
+    t.lifs.clear();
+    t.lifs.push_back(seed_lif(card, 1, LIF_TYPE_HOST, host0, true));
+    t.lifs.push_back(seed_lif(card, 2, LIF_TYPE_HOST, host1, false));
+    t.lifs.back().oper_state = LIF_STATE_DOWN;  // no cable on the second port
+    t.lifs.push_back(seed_lif(card, 3, LIF_TYPE_OOB, "oob_mnic0", false));
+}
+
+// The ids of the LIF chain in order: the lif_chain key, or the table's order.
+std::vector<uint16_t> chain_order(emu::card_state& card) {
+    std::vector<uint16_t> order;
+    const std::string& text = card.str("lif_chain");
+    if (!text.empty()) {
+        std::stringstream in(text);
+        std::string item;
+        while (std::getline(in, item, ',')) order.push_back(static_cast<uint16_t>(strtoul(item.c_str(), nullptr, 0)));
+        return order;
+    }
+    for (const lif_s& l : card.get<lif_table_s>().lifs) order.push_back(l.hw_id);
+    return order;
+}
+
+// The LIF a chain request asks for and the id the card names after it.
+lif_s* chain_step(emu::card_state& card, uint16_t want, uint16_t* next) {
+    const std::vector<uint16_t> order = chain_order(card);
+    size_t pos = 0;
+    if (want != LIF_ID_END) {
+        while (pos < order.size() && order[pos] != want) pos++;
+    }
+    if (pos >= order.size()) return nullptr;
+    *next = pos + 1 < order.size() ? order[pos + 1] : LIF_ID_END;
+    return lif_find(card, order[pos]);
+}
+
+void fill_desc(emu::card_state& card, const lif_s& l, jvx_lif_desc_s* d) {
+    lif_uuid(card, l.hw_id, d->uuid);
+    d->type = l.type;
+    memcpy(d->mac_address, l.mac, 6);
+    d->is_vf = l.is_vf;
+    d->pf_id = l.pf_id;
+    d->vf_id = l.vf_id;
+    d->admin_state = l.admin_state;
+    d->hw_id = l.hw_id;
+    memcpy(d->name, l.name.data(), l.name.size() < sizeof(d->name) ? l.name.size() : sizeof(d->name));
+    d->oper_state = l.oper_state;
+    d->pte_used = l.pte_used_cached;
+    d->pte_free = l.pte_free_cached;
+    d->rdma = l.rdma;
+}
+
+void lif_get(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    lif_get_rsp_s r{};
+    if (lif_s* l = lif_find(card, req.as<lif_id_req_s>().lif_id)) {
+        fill_desc(card, *l, &r.desc);
+        r.next_id = LIF_ID_END;
+    } else {
+        r.status = sdk::SDK_RET_ENTRY_NOT_FOUND;
+    }
+    rsp.set(r);
+}
+
+void lif_get_all(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    lif_get_rsp_s r{};
+    if (lif_s* l = chain_step(card, req.as<lif_id_req_s>().lif_id, &r.next_id)) {
+        fill_desc(card, *l, &r.desc);
+    } else {
+        r.status = sdk::SDK_RET_ENTRY_NOT_FOUND;
+    }
+    rsp.set(r);
+}
+
+void lif_rdma_mtu_get(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    lif_rdma_mtu_rsp_s r{};
+    if (lif_s* l = lif_find(card, req.as<lif_id_req_s>().lif_id)) {
+        r.mtu = l->rdma_mtu;
+    } else {
+        r.status = sdk::SDK_RET_ENTRY_NOT_FOUND;
+    }
+    rsp.set(r);
+}
+
+void lif_rdma_pte_get(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    lif_rdma_pte_rsp_s r{};
+    lif_s* l = lif_find(card, req.as<lif_id_req_s>().lif_id);
+    if (!l) {
+        r.status = sdk::SDK_RET_ENTRY_NOT_FOUND;
+    } else if (!l->rdma) {
+        r.status = sdk::SDK_RET_NOT_SUPPORTED;
+    } else {
+        r.used = l->pte_used;
+        r.free = l->pte_free;
+    }
+    rsp.set(r);
+}
+
+void lif_metrics_get(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    lif_metrics_rsp_s r{};
+    if (lif_s* l = chain_step(card, req.as<lif_id_req_s>().lif_id, &r.next_id)) {
+        r.lif_id = l->hw_id;
+        memcpy(r.counters, l->counters, sizeof(r.counters));
+    } else {
+        r.status = sdk::SDK_RET_ENTRY_NOT_FOUND;
+    }
+    rsp.set(r);
+}
+
+// Packet-DMA adjustments belong to RDMA queues: a LIF without RDMA has none.
+lif_s* rdma_lif(emu::card_state& card, uint16_t hw_id, uint32_t* status) {
+    lif_s* l = lif_find(card, hw_id);
+    *status = !l ? sdk::SDK_RET_ENTRY_NOT_FOUND : !l->rdma ? sdk::SDK_RET_NOT_SUPPORTED : sdk::SDK_RET_OK;
+    return *status == sdk::SDK_RET_OK ? l : nullptr;
+}
+
+void pkt_dma_adjust_get(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    const auto q = req.as<pkt_dma_adjust_get_req_s>();
+    pkt_dma_adjust_get_rsp_s r{};
+    if (lif_s* l = rdma_lif(card, q.lif_id, &r.status)) {
+        auto it = l->pkt_dma_adjust.find(q.qid);
+        r.bytes = it == l->pkt_dma_adjust.end() ? 0 : it->second;
+    }
+    rsp.set(r);
+}
+
+void pkt_dma_adjust_update(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    const auto q = req.as<pkt_dma_adjust_update_req_s>();
+    svc_status_rsp_s r{};
+    if (lif_s* l = rdma_lif(card, q.lif_id, &r.status)) l->pkt_dma_adjust[q.qid] = q.bytes;
+    rsp.set(r);
+}
+
+std::string no_chain(const emu::card_topology&) { return ""; }
+
+std::string set_chain(emu::card_state&, const std::string& v) {
+    std::stringstream in(v);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        char* end = nullptr;
+        unsigned long id = strtoul(item.c_str(), &end, 0);
+        if (item.empty() || *end || id >= LIF_ID_END) return "a list of LIF ids below 0xffff, separated by commas";
+    }
+    return "";
+}
+
+}  // namespace
+
+lif_s* lif_find(emu::card_state& card, uint16_t hw_id) {
+    for (lif_s& l : card.get<lif_table_s>().lifs) {
+        if (l.hw_id == hw_id) return &l;
+    }
+    return nullptr;
+}
+
+}  // namespace emu_lif
+
+EMU_HANDLER(JVX_EP_LIF, LIF_GET_OPCODE, emu_lif::lif_get);
+EMU_HANDLER(JVX_EP_LIF, LIF_GET_ALL_OPCODE, emu_lif::lif_get_all);
+EMU_HANDLER(JVX_EP_LIF, LIF_METRICS_GET_OPCODE, emu_lif::lif_metrics_get);
+EMU_HANDLER(JVX_EP_LIF, LIF_RDMA_MTU_GET_OPCODE, emu_lif::lif_rdma_mtu_get);
+EMU_HANDLER(JVX_EP_LIF, LIF_RDMA_PTE_INFO_GET_OPCODE, emu_lif::lif_rdma_pte_get);
+EMU_HANDLER(JVX_EP_LIF, PACKET_DMA_ADDR_ADJUSTMENT_GET_OPCODE, emu_lif::pkt_dma_adjust_get);
+EMU_HANDLER(JVX_EP_LIF, PACKET_DMA_ADDR_ADJUSTMENT_UPDATE_OPCODE, emu_lif::pkt_dma_adjust_update);
+
+EMU_STATE_KEY("lif_chain", emu_lif::no_chain, emu_lif::set_chain);
+EMU_CARD_INIT(emu_lif::seed_lifs);

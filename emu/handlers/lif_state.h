@@ -1,0 +1,44 @@
+// The emulated card's LIF table, shared by the LIF and DCQCN handler files.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "api/jvx_lif_msg.h"
+#include "emu/emu.h"
+
+namespace emu_lif {
+
+struct lif_s {
+    uint16_t hw_id = 0;
+    uint32_t type = LIF_TYPE_HOST;
+    std::string name;
+    uint8_t mac[6] = {};
+    bool is_vf = false;
+    uint16_t pf_id = 0;
+    uint16_t vf_id = 0;
+    uint32_t admin_state = LIF_STATE_UP;
+    uint32_t oper_state = LIF_STATE_UP;
+    bool rdma = false;
+    uint32_t rdma_mtu = 0;
+    // The LIF reply carries the firmware's cached PTE figures; the PTE
+    // message reads the live ones.
+    uint32_t pte_used_cached = 0;
+    uint32_t pte_free_cached = 0;
+    uint32_t pte_used = 0;
+    uint32_t pte_free = 0;
+    uint64_t counters[LIF_COUNTERS] = {};
+    std::map<uint32_t, int32_t> pkt_dma_adjust;  // by RDMA queue id; absent = 0
+};
+
+// The card's LIFs in the order of its LIF chain, seeded after every reset.
+struct lif_table_s {
+    std::vector<lif_s> lifs;
+};
+
+// The LIF with this hardware id, or null.
+lif_s* lif_find(emu::card_state& card, uint16_t hw_id);
+
+}  // namespace emu_lif
