@@ -52,7 +52,7 @@ jvx_status_e jvx_card_handle_validate_info(jvx_card_handle_s* handle, nic_ipc_ca
         if (!is_uuid_valid(handle->uuid)) return JVX_STATUS_INVALID_INPUT;
         if (!handle->bdf.empty()) {
             // Taken as given, without a lookup; but it goes into sysfs paths
-            // and onto lspci lines, so it must at least be a BDF.
+            // and onto command lines, so it must at least be a BDF.
             return is_bdf_valid(handle->bdf) ? JVX_STATUS_OK : JVX_STATUS_INVALID_INPUT;
         }
         char bdf[NIC_IPC_BDF_SLOT] = {};

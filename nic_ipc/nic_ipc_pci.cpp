@@ -2,14 +2,15 @@
 
 #include <dirent.h>
 #include <glob.h>
-#include <sys/wait.h>
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "sdk/include/sdk/bdf.h"
 #include "sdk/include/sdk/pci_ids.h"
@@ -45,7 +46,69 @@ void copy_bdf(char* dst, const char* src, size_t max_chars) {
     dst[n] = '\0';
 }
 
-bool command_ok(int status) { return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+struct pci_fn_id_s {
+    std::string bdf;
+    uint32_t vendor = 0, device = 0;
+};
+
+// Every PCI function with its vendor and device id, in bus order (domain,
+// bus, device, function), as lspci lists them; read straight from sysfs so
+// that a lookup costs no process.
+std::vector<pci_fn_id_s> pci_functions() {
+    std::vector<pci_fn_id_s> fns;
+    DIR* d = opendir(PCI_DEVICES);
+    if (!d) return fns;
+    while (dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.') continue;
+        pci_fn_id_s f;
+        f.bdf = e->d_name;
+        std::string dir = std::string(PCI_DEVICES) + e->d_name;
+        if (read_hex_file(dir + "/vendor", &f.vendor) && read_hex_file(dir + "/device", &f.device)) {
+            fns.push_back(std::move(f));
+        }
+    }
+    closedir(d);
+    std::sort(fns.begin(), fns.end(), [](const pci_fn_id_s& a, const pci_fn_id_s& b) { return a.bdf < b.bdf; });
+    return fns;
+}
+
+// The serial number ("SN" keyword of the read-only section) of a function's
+// vital product data: its first word, as the PCI utilities print it.
+std::string vpd_serial(const std::string& path) {
+    std::string vpd;
+    if (FILE* f = fopen(path.c_str(), "rb")) {
+        char buf[4096];
+        size_t n = fread(buf, 1, sizeof(buf), f);
+        vpd.assign(buf, n);
+        fclose(f);
+    }
+    size_t pos = 0;
+    while (pos < vpd.size()) {
+        uint8_t tag = static_cast<uint8_t>(vpd[pos]);
+        if (!(tag & 0x80)) {
+            if ((tag >> 3) == 0x0f) break;  // end tag
+            pos += 1 + (tag & 7);
+            continue;
+        }
+        if (pos + 3 > vpd.size()) break;
+        size_t len = static_cast<uint8_t>(vpd[pos + 1]) | (static_cast<size_t>(static_cast<uint8_t>(vpd[pos + 2])) << 8);
+        size_t body = pos + 3, end = std::min(body + len, vpd.size());
+        if (tag == 0x90 || tag == 0x91) {
+            for (size_t k = body; k + 3 <= end;) {
+                size_t klen = static_cast<uint8_t>(vpd[k + 2]);
+                if (vpd.compare(k, 2, "SN") == 0) {
+                    std::string v = vpd.substr(k + 3, std::min(klen, end - (k + 3)));
+                    size_t b = v.find_first_not_of(" \t");
+                    if (b == std::string::npos) return "";
+                    return v.substr(b, v.find_first_of(" \t\r\n", b) - b);
+                }
+                k += 3 + klen;
+            }
+        }
+        pos = end;
+    }
+    return "";
+}
 
 // Serial number -> BDF of every listed function whose serial can be read; a
 // later function with the same serial replaces the earlier one.
@@ -78,37 +141,30 @@ int32_t nic_ipc_get_device_id_from_bdf(const char* bdf, uint32_t* device_id) {
 }
 
 uint16_t nic_ipc_asic_pcie_device_id() {
+    std::vector<pci_fn_id_s> fns = pci_functions();
     for (uint16_t id : sdk::pci::BRIDGE_DEVICE_IDS) {
-        char cmd[64];
-        snprintf(cmd, sizeof(cmd), "lspci -Dn -d %04x:%04x", sdk::pci::VENDOR_ID, id);
-        FILE* p = popen(cmd, "r");
-        if (!p) continue;
-        char line[80];
-        bool found = fgets(line, sizeof(line), p) != nullptr;
-        pclose(p);
-        if (found) return id;
+        for (const auto& f : fns) {
+            if (f.vendor == sdk::pci::VENDOR_ID && f.device == id) return id;
+        }
     }
     return sdk::pci::BRIDGE_DEVICE_ID_DEFAULT;
 }
 
 int32_t nic_ipc_card_pcie_devices(uint16_t vendor, uint16_t device, char slots[][NIC_IPC_BDF_SLOT], uint8_t max) {
-    char cmd[64];
-    snprintf(cmd, sizeof(cmd), "lspci -Dn -d %04x:%04x", vendor, device);
-    FILE* p = popen(cmd, "r");
-    if (!p) return -1;
+    DIR* d = opendir(PCI_DEVICES);
+    if (!d) return -1;
+    closedir(d);
     int32_t count = 0;
-    char line[80];
-    while (count < max && fgets(line, sizeof(line), p)) {
-        char* blank = strchr(line, ' ');
-        if (blank) *blank = '\0';
+    for (const auto& f : pci_functions()) {
+        if (count >= max) break;
+        if (f.vendor != vendor || f.device != device) continue;
         // Functions of one multi-function device share domain and bus; only
         // the entry just kept is compared.
-        if (count > 0 && strncmp(line, slots[count - 1], 7) == 0) continue;
-        copy_bdf(slots[count], line, NIC_IPC_BDF_SLOT - 1);
+        if (count > 0 && strncmp(f.bdf.c_str(), slots[count - 1], 7) == 0) continue;
+        copy_bdf(slots[count], f.bdf.c_str(), NIC_IPC_BDF_SLOT - 1);
         count++;
     }
-    int status = pclose(p);
-    return command_ok(status) ? count : -1;
+    return count;
 }
 
 int32_t derive_pcie_bus_scan_range(const char* bdf, uint32_t* first_bus, uint32_t* last_bus) {
@@ -202,20 +258,11 @@ int32_t nic_ipc_get_card_info(const char* card_bdf, nic_ipc_card_info_s* info) {
 
 int32_t nic_ipc_card_serial_get(const char* bdf, char serial[15]) {
     memset(serial, 0, 14);
-    // The BDF goes onto a shell line: nothing but a well-formed BDF may.
+    // The BDF names a sysfs path: nothing but a well-formed BDF may.
     if (!bdf || !sdk::bdf_format_ok(bdf)) return -1;
-    std::string cmd = std::string("lspci -s ") + bdf + " -vvv | grep 'Serial number' | awk '{print $4}'";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return -1;
-    char line[128];
-    if (!fgets(line, sizeof(line), p)) {
-        pclose(p);
-        return -1;
-    }
-    if (!command_ok(pclose(p))) return -1;
-    if (line[0] == '\0' || line[0] == '\n') return -1;
-    line[strcspn(line, "\n")] = '\0';
-    strncpy(serial, line, 14);
+    std::string sn = vpd_serial(std::string(PCI_DEVICES) + bdf + "/vpd");
+    if (sn.empty()) return -1;
+    strncpy(serial, sn.c_str(), 14);
     serial[14] = '\0';
     return 0;
 }
@@ -306,7 +353,7 @@ int32_t nic_ipc_card_bdf_from_dev_bdf(const char* dev_bdf, char card_bdf[NIC_IPC
 
 int32_t nic_ipc_card_bdf_from_uuid(const char* uuid, char card_bdf[NIC_IPC_BDF_SLOT]) {
     char serial[15];
-    // A text that is no card UUID must not cost a single lspci run.
+    // A text that is no card UUID must not cost a single PCI scan.
     if (nic_ipc_card_serial_from_uuid(uuid, serial) != 0) return -1;
     char fns[NIC_IPC_MAX_CARDS][NIC_IPC_BDF_SLOT];
     int32_t n = nic_ipc_card_pcie_devices(sdk::pci::VENDOR_ID, sdk::pci::GRELL_DEVICE_ID, fns, NIC_IPC_MAX_CARDS);

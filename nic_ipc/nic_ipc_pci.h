@@ -1,4 +1,4 @@
-// Finding the cards and their PCI functions in sysfs and through lspci, and
+// Finding the cards and their PCI functions in sysfs, and
 // translating between card UUIDs, serial numbers and BDFs.
 #pragma once
 

@@ -1,5 +1,5 @@
-// Finding cards and their functions on the emulated PCI tree, with the real
-// lspci reading the emulated configuration spaces.
+// Finding cards and their functions on the emulated PCI tree; the serial
+// number comes from each function's vital product data.
 #include <cstring>
 #include <fstream>
 
