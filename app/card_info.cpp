@@ -1,0 +1,137 @@
+#include "app/card_info.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "api/jvx_card.h"
+#include "api/jvx_common.h"
+#include "api/jvx_device_msg.h"
+#include "api/jvx_util.h"
+#include "app/entry.h"
+#include "nic_ipc/nic_ipc.h"
+#include "sdk/include/sdk/bdf.h"
+
+namespace {
+
+struct device_info_xchg_s {
+    int64_t len = -1;       // reply length, or -1 when the exchange failed
+    uint32_t card_err = 0;  // the card's errno for the request
+    int send_errno = 0;
+};
+
+// One DEVICE_INFO_GET on a channel of its own, into a zeroed reply. false when
+// no channel could be opened. Only a well-formed BDF may go on: an empty one
+// would open the host's default card.
+bool device_info_exchange(const char* bdf, device_info_get_rsp_s* rsp, device_info_xchg_s* x) {
+    if (!bdf || !sdk::bdf_format_ok(bdf)) return false;
+    nic_ipc_handle_s ipc;
+    if (nic_ipc_open(&ipc, bdf) < 0) return false;
+    memset(rsp, 0, sizeof(*rsp));
+    x->card_err = 0;
+    x->len = nic_ipc_req_rsp(&ipc, JVX_EP_DEVICE, DEVICE_INFO_GET_OPCODE, rsp, 0, sizeof(*rsp), &x->card_err);
+    x->send_errno = errno;
+    nic_ipc_close(&ipc);
+    return true;
+}
+
+}  // namespace
+
+const char* uuid_to_str(const uint8_t bytes[16]) {
+    thread_local char bufs[4][37];
+    thread_local unsigned next = 0;
+    char* out = bufs[next++ % 4];
+    snprintf(out, sizeof(bufs[0]), "%s", jvx_uuid_to_str(bytes).c_str());
+    return out;
+}
+
+bool card_uuid_validate(const std::string& uuid, bool print) {
+    bool ok = is_uuid_valid(uuid);
+    if (!ok && print) fprintf(stderr, "ERROR - Invalid UUID \"%s\"\n", uuid.c_str());
+    return ok;
+}
+
+int32_t card_info_get(const char* bdf, card_s* card) {
+    const char* name = bdf ? bdf : "";
+    card->bdf = name;
+    jvx_card_get_req_s req{{"", name}};
+    jvx_card_get_rsp_s rsp;
+    if (jvx_card_get(&req, &rsp) != JVX_STATUS_OK) {
+        fprintf(stderr, "ERROR - %s", rsp.error.c_str());
+        return -1;
+    }
+    card->uuid = std::move(rsp.uuid);
+    card->serial_num = std::move(rsp.serial_num);
+    card->rsc_bdf = std::move(rsp.rsc_bdf);
+    card->grell_bdf = std::move(rsp.grell_bdf);
+    card->core_bdf = std::move(rsp.core_bdf);
+    card->eth_bdf = std::move(rsp.eth_bdf);
+    card->aux_bdf = std::move(rsp.aux_bdf);
+
+    device_info_get_rsp_s info;
+    device_info_xchg_s x;
+    if (!device_info_exchange(name, &info, &x)) {
+        fprintf(stderr, "ERROR - Failed to open IPC connection to NIC %s\n", name);
+        return -1;
+    }
+    if (!g_ignore_ipc_err) {
+        if (x.card_err != 0) {
+            fprintf(stderr, "ERROR - Failed to get NIC %s generation id, err %u\n", name, x.card_err);
+            return -1;
+        }
+        if (x.len < 0) {
+            fprintf(stderr, "ERROR - Failed to send DEVICE_INFO_GET IPC to %s, err %u\n", name,
+                    static_cast<unsigned>(x.send_errno));
+            return -1;
+        }
+    }
+    // Compared signed: a failed exchange stays a failure when IPC errors are
+    // ignored, instead of passing as a huge length over a zeroed reply.
+    if (x.len < static_cast<int64_t>(sizeof(info))) {
+        fprintf(stderr, "ERROR - DEVICE_INFO IPC response size %ld from NIC %s doesn't match expected size %lu\n",
+                static_cast<long>(x.len), name, static_cast<unsigned long>(sizeof(info)));
+        return -1;
+    }
+    card->generation_id = uuid_to_str(info.info.generation_id);
+    return 0;
+}
+
+int32_t card_find_by_mac(card_s* card, const uint8_t mac[6], const std::vector<std::string>& bdfs) {
+    constexpr int64_t mac_end = offsetof(device_info_get_rsp_s, info) + offsetof(device_info_s, fru_mac) + 6;
+    for (const auto& bdf : bdfs) {
+        device_info_get_rsp_s info;
+        device_info_xchg_s x;
+        if (!device_info_exchange(bdf.c_str(), &info, &x)) continue;
+        if (!g_ignore_ipc_err && x.card_err != 0) continue;
+        // A card whose reply does not reach the MAC (a failed exchange
+        // included) cannot match: it must not be compared on zeros.
+        if (x.len < mac_end) continue;
+        if (memcmp(info.info.fru_mac, mac, 6) != 0) continue;
+        if (card_info_get(bdf.c_str(), card) != 0) {
+            fprintf(stderr, "ERROR - Failed to get NIC %s information\n", bdf.c_str());
+            return -1;
+        }
+        return 0;
+    }
+    return -1;
+}
+
+void port_uuid_to_str(const uint8_t mac[6], uint32_t port, std::string* out) {
+    const uint8_t b[16] = {mac[0],
+                           mac[1],
+                           mac[2],
+                           mac[3],
+                           mac[4],
+                           mac[5],
+                           0x42,
+                           0x42,
+                           0x42,
+                           0x42,
+                           0x00,
+                           0x00,
+                           static_cast<uint8_t>(port >> 24),
+                           static_cast<uint8_t>(port >> 16),
+                           static_cast<uint8_t>(port >> 8),
+                           static_cast<uint8_t>(port)};
+    *out = jvx_uuid_to_str(b);
+}

@@ -1,0 +1,32 @@
+// Card identity helpers: UUID texts, filling a card record from its BDF, and
+// finding a card by its FRU MAC address.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/card.h"
+
+// The UUID text of 16 bytes (lower case, 8-4-4-4-12). The text lives in one of
+// four buffers of the calling thread, reused in turn: the fifth call of a
+// thread overwrites the first result, so copy a text that must outlive four
+// more calls.
+const char* uuid_to_str(const uint8_t bytes[16]);
+
+// True when uuid is a card UUID text (hexadecimal letters in either case).
+// With print set, a rejected text is reported on stderr.
+bool card_uuid_validate(const std::string& uuid, bool print);
+
+// Fills *card for the card whose controller BDF is bdf: identity and function
+// BDFs from the host's PCI data, the generation id over the card's IPC. 0, or
+// -1 after a message on stderr; the record is then partly filled and unusable.
+int32_t card_info_get(const char* bdf, card_s* card);
+
+// Among the card BDFs given, in order, the first card whose FRU MAC address is
+// mac fills *card. Cards that cannot be reached are skipped silently. 0, or -1
+// (a message only when the matching card's record cannot be filled).
+int32_t card_find_by_mac(card_s* card, const uint8_t mac[6], const std::vector<std::string>& bdfs);
+
+// Port UUID text: MAC bytes 0-3, 4-5, "4242-4242-0000", port number (8 digits).
+void port_uuid_to_str(const uint8_t mac[6], uint32_t port, std::string* out);

@@ -1,0 +1,332 @@
+#include "app/card_select.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "api/jvx_card.h"
+#include "api/jvx_common.h"
+#include "app/card_info.h"
+#include "app/card_replay.h"
+#include "commands/card/oper_set.h"
+#include "commands/firmware/fw_version_query.h"
+#include "nic_ipc/nic_ipc_pci.h"
+#include "sdk/include/sdk/bdf.h"
+#include "sdk/include/sdk/pci_ids.h"
+
+namespace {
+
+// Splits a comma-separated list: an empty piece counts (it is then rejected as
+// a name), except the empty text after a final comma.
+std::vector<std::string> card_list_split(const std::string& text) {
+    std::vector<std::string> pieces;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t comma = text.find(',', pos);
+        if (comma == std::string::npos) {
+            pieces.push_back(text.substr(pos));
+            break;
+        }
+        pieces.push_back(text.substr(pos, comma - pos));
+        pos = comma + 1;
+        if (pos == text.size()) break;
+    }
+    return pieces;
+}
+
+void card_list_add_once(std::vector<std::string>* list, std::string name) {
+    if (std::find(list->begin(), list->end(), name) == list->end()) list->push_back(std::move(name));
+}
+
+// The host's cards, listed once per selection and identified only as far as
+// the UUIDs asked for need: a discovery pass per UUID would read every card's
+// serial number again for each name. The listing is not cut at 16, so that a
+// long list of names gets the count error, not a card that is not found.
+struct card_directory_s {
+    bool listed = false;
+    std::vector<std::string> bdfs;
+    std::vector<std::string> uuids;  // of bdfs[0], bdfs[1], ... as far as read
+};
+
+bool card_directory_find(card_directory_s* dir, const std::string& uuid, std::string* bdf) {
+    if (!dir->listed) {
+        dir->listed = true;
+        constexpr uint8_t max = UINT8_MAX;
+        std::unique_ptr<char[][NIC_IPC_BDF_SLOT]> slots(new char[max][NIC_IPC_BDF_SLOT]);
+        int32_t n =
+            nic_ipc_card_pcie_devices(sdk::pci::VENDOR_ID, nic_ipc_asic_pcie_device_id(), slots.get(), max);
+        size_t count = jvx_count_clamp(n, max);
+        for (size_t i = 0; i < count; i++) dir->bdfs.push_back(jvx_text_field(slots[i]));
+    }
+    // Card UUIDs are hexadecimal: either case names the same card.
+    for (size_t i = 0; i < dir->bdfs.size(); i++) {
+        if (i == dir->uuids.size()) {
+            nic_ipc_card_info_s info;
+            memset(&info, 0, sizeof(info));  // the lookup sets only what it finds
+            // A card without a serial number has no UUID of its own.
+            bool known = nic_ipc_get_card_info(dir->bdfs[i].c_str(), &info) == 0 && info.serial[0] != '\0';
+            dir->uuids.push_back(known ? jvx_text_field(info.uuid) : "");
+        }
+        if (!dir->uuids[i].empty() && strcasecmp(dir->uuids[i].c_str(), uuid.c_str()) == 0) {
+            *bdf = dir->bdfs[i];
+            return true;
+        }
+    }
+    return false;
+}
+
+struct card_named_s {
+    std::string uuid;  // as given
+    std::string bdf;   // the card's controller function
+};
+
+// Checks, de-duplicates and resolves a UUID list. A card named twice (in two
+// letter cases, say) is kept once. 0 or -1.
+int32_t card_uuid_list_resolve(const std::string& text, std::vector<card_named_s>* named) {
+    std::vector<std::string> uuids;
+    for (auto& piece : card_list_split(text)) {
+        if (!card_uuid_validate(piece, true)) return -1;
+        card_list_add_once(&uuids, std::move(piece));
+    }
+    card_directory_s dir;
+    for (const auto& uuid : uuids) {
+        std::string bdf;
+        if (!card_directory_find(&dir, uuid, &bdf)) {
+            fprintf(stderr, "ERROR - Failed to find NIC associated with %s\n", uuid.c_str());
+            return -1;
+        }
+        auto same = [&](const card_named_s& n) { return n.bdf == bdf; };
+        if (std::none_of(named->begin(), named->end(), same)) named->push_back({uuid, bdf});
+    }
+    return 0;
+}
+
+// Checks a BDF list and maps each to its card's controller function, one
+// entry per card at the place of its first name. 0 or -1.
+int32_t card_bdf_list_resolve(const std::string& text, std::vector<std::string>* bdfs) {
+    std::vector<std::string> names;
+    for (auto& piece : card_list_split(text)) {
+        if (!sdk::bdf_format_ok(piece)) {
+            fprintf(stderr, "Error : Invalid BDF %s\n", piece.c_str());
+            return -1;
+        }
+        // Accepted in either case; sysfs names functions in lower case only.
+        std::transform(piece.begin(), piece.end(), piece.begin(), [](unsigned char c) { return tolower(c); });
+        card_list_add_once(&names, std::move(piece));
+    }
+    for (auto& name : names) {
+        if (card_controller_bdf_get(name) != 0) return -1;
+        card_list_add_once(bdfs, std::move(name));
+    }
+    return 0;
+}
+
+int32_t card_count_check(const std::string& uuids, size_t count) {
+    if (count == 0) {
+        if (uuids.empty()) fputs("ERROR - No Korvex NICs detected\n", stderr);
+        return -1;
+    }
+    if (count > NIC_IPC_MAX_CARDS) {
+        fprintf(stderr, "ERROR - No. of NICs specified/detected %lu exceeded max. supported %u\n",
+                static_cast<unsigned long>(count), static_cast<unsigned>(NIC_IPC_MAX_CARDS));
+        return -1;
+    }
+    return 0;
+}
+
+template <class Card>
+int32_t card_oper_set_filter_any(const std::string& uuids, const std::string& bdfs, std::vector<Card>* cards) {
+    card_oper_set_s set;
+    bool used = false;
+    if (card_oper_set_get(&set, &used) != 0) return -1;
+    if (!used) return 0;
+    auto in_set = [&](const Card& card) {
+        return std::any_of(set.cards.begin(), set.cards.end(), [&](const card_oper_set_member_s& m) {
+            return m.bdf == card.bdf || m.uuid == card.uuid;
+        });
+    };
+    for (const auto& card : *cards) {
+        if (in_set(card)) continue;
+        if (!uuids.empty() || !bdfs.empty()) {
+            fprintf(stderr, "ERROR - Card %s not part of operational set %s\n",
+                    (!uuids.empty() ? card.uuid : card.bdf).c_str(), set.name.c_str());
+            return -1;
+        }
+    }
+    std::erase_if(*cards, [&](const Card& card) { return !in_set(card); });
+    return 0;
+}
+
+}  // namespace
+
+int32_t card_controller_bdf_get(std::string& bdf) {
+    std::string controller;
+    jvx_status_e status = jvx_card_controller_bdf_get(bdf, controller);
+    if (status != JVX_STATUS_OK) {
+        fprintf(stderr, "ERROR - Failed to resolve BDF %s to card controller, err %s\n", bdf.c_str(),
+                jvx_status_to_str(status));
+        return -1;
+    }
+    bdf = std::move(controller);
+    return 0;
+}
+
+int32_t card_oper_set_filter(const std::string& uuids, const std::string& bdfs, std::vector<card_s>* cards) {
+    return card_oper_set_filter_any(uuids, bdfs, cards);
+}
+
+int32_t card_oper_set_filter_jvx(const std::string& uuids, const std::string& bdfs,
+                                 std::vector<jvx_card_handle_s>* handles) {
+    return card_oper_set_filter_any(uuids, bdfs, handles);
+}
+
+bool card_version_check(std::vector<card_s> cards) {
+    const char* check = getenv("VELNOR_VERSION_CHECK");
+    if (!check || static_cast<uint8_t>(strtol(check, nullptr, 10)) == 0) return true;
+    std::vector<std::string> versions;
+    std::string err;
+    if (get_fw_version(cards, versions, err) != 0) {
+        fprintf(stderr, "%s\n", err.c_str());
+        return false;
+    }
+    for (size_t i = 0; i < cards.size(); i++) {
+        if (versions[i] != TARVOK_RELEASE_VERSION) {
+            fprintf(stderr, "Error - %s version %s doesn't match with tarvok version %s\n", cards[i].uuid.c_str(),
+                    versions[i].c_str(), TARVOK_RELEASE_VERSION);
+            return false;
+        }
+    }
+    return true;
+}
+
+int32_t card_select(std::string& uuids, std::string& bdfs, std::vector<card_s>* cards,
+                    std::vector<std::string>* failed, uint32_t flags) {
+    if (!uuids.empty() && !bdfs.empty()) {
+        fputs("ERROR - Cannot specify both UUID(s) and PCIe BDF(s) as input\n", stderr);
+        return -1;
+    }
+    const bool by_uuid = !uuids.empty();
+    const bool by_bdf = !bdfs.empty();
+    std::erase(uuids, ' ');
+    std::erase(bdfs, ' ');
+
+    std::vector<card_s> selected;
+    if (by_uuid) {
+        std::vector<card_named_s> named;
+        if (card_uuid_list_resolve(uuids, &named) != 0) return -1;
+        for (const auto& n : named) {
+            card_s card;
+            if (card_info_get(n.bdf.c_str(), &card) != 0) {
+                fprintf(stderr, "ERROR - Failed to get NIC %s/%s information\n", n.uuid.c_str(), n.bdf.c_str());
+                return -1;
+            }
+            selected.push_back(std::move(card));
+        }
+    } else if (by_bdf) {
+        std::vector<std::string> list;
+        if (card_bdf_list_resolve(bdfs, &list) != 0) return -1;
+        for (const auto& bdf : list) {
+            card_s card;
+            if (card_info_get(bdf.c_str(), &card) != 0) {
+                fprintf(stderr, "ERROR - Failed to get NIC %s information\n", bdf.c_str());
+                return -1;
+            }
+            selected.push_back(std::move(card));
+        }
+    } else {
+        char slots[NIC_IPC_MAX_CARDS][NIC_IPC_BDF_SLOT];
+        // A listing that could not run (negative count) finds no card.
+        size_t count = jvx_count_clamp(
+            nic_ipc_card_pcie_devices(sdk::pci::VENDOR_ID, nic_ipc_asic_pcie_device_id(), slots, NIC_IPC_MAX_CARDS),
+            NIC_IPC_MAX_CARDS);
+        for (size_t i = 0; i < count; i++) {
+            const std::string bdf = jvx_text_field(slots[i]);
+            card_s card;
+            if (card_info_get(bdf.c_str(), &card) != 0) {
+                fprintf(stderr, "ERROR - Failed to get NIC %s information\n", bdf.c_str());
+                if (failed) failed->push_back(bdf);
+                continue;
+            }
+            selected.push_back(std::move(card));
+        }
+    }
+
+    if (!(flags & CARD_SELECT_NO_OPER_SET) && card_oper_set_filter(uuids, bdfs, &selected) != 0) return -1;
+    if (card_count_check(uuids, selected.size()) != 0) return -1;
+    if (!card_version_check(selected)) return -1;
+    if (!(flags & CARD_SELECT_NO_REPLAY)) card_default_config_apply(selected, false, nullptr);
+    cards->insert(cards->end(), selected.begin(), selected.end());
+    return 0;
+}
+
+int32_t card_select_jvx(std::string& uuids, std::string& bdfs, std::vector<jvx_card_handle_s>* handles) {
+    if (!uuids.empty() && !bdfs.empty()) {
+        fputs("ERROR - Cannot specify both UUID(s) and PCIe BDF(s) as input\n", stderr);
+        return -1;
+    }
+    const bool by_uuid = !uuids.empty();
+    const bool by_bdf = !bdfs.empty();
+    std::erase(uuids, ' ');
+    std::erase(bdfs, ' ');
+
+    std::vector<jvx_card_handle_s> selected;
+    if (by_uuid) {
+        std::vector<card_named_s> named;
+        if (card_uuid_list_resolve(uuids, &named) != 0) return -1;
+        for (auto& n : named) selected.push_back({std::move(n.uuid), std::move(n.bdf)});
+    } else if (by_bdf) {
+        std::vector<std::string> list;
+        if (card_bdf_list_resolve(bdfs, &list) != 0) return -1;
+        for (auto& bdf : list) {
+            jvx_card_uuid_get_req_s req{bdf};
+            jvx_card_uuid_get_rsp_s rsp;
+            if (jvx_card_uuid_get(&req, &rsp) != JVX_STATUS_OK) {
+                fprintf(stderr, "ERROR - %s", rsp.error.c_str());
+                return -1;
+            }
+            selected.push_back({std::move(rsp.uuid), std::move(bdf)});
+        }
+    } else {
+        jvx_card_inventory_get_req_s req;
+        jvx_card_inventory_get_rsp_s rsp;
+        if (jvx_card_inventory_get(&req, &rsp) != JVX_STATUS_OK) {
+            fprintf(stderr, "ERROR - %s", rsp.error.c_str());
+            return -1;
+        }
+        selected = std::move(rsp.handles);
+    }
+
+    if (card_oper_set_filter_jvx(uuids, bdfs, &selected) != 0) return -1;
+    if (card_count_check(uuids, selected.size()) != 0) return -1;
+
+    // One record per handle serves both the version check and the replay; a
+    // card whose record cannot be read is left out of both.
+    std::vector<card_s> records;
+    std::string debug;
+    for (const auto& handle : selected) {
+        card_s card;
+        if (card_info_get(handle.bdf.c_str(), &card) != 0) {
+            debug += "Failed to get card info for BDF " + handle.bdf + "\n";
+            continue;
+        }
+        records.push_back(std::move(card));
+    }
+    if (!card_version_check(records)) return -1;
+    const char* debug_env = getenv("TARVOK_CARD_STATE_DEBUG");
+    if (debug_env && strtol(debug_env, nullptr, 10) != 0 && !debug.empty()) fputs(debug.c_str(), stdout);
+    card_default_config_apply(std::move(records), false, nullptr);
+    handles->insert(handles->end(), selected.begin(), selected.end());
+    return 0;
+}
+
+int32_t card_select_from_flags(Cobalt::detail::CommandObject command, std::vector<card_s>* cards,
+                               std::vector<std::string>* failed) {
+    std::string uuids = Cobalt::detail::FlagValue(command, "card");
+    std::string bdfs = Cobalt::detail::FlagValue(command, "bdf");
+    return card_select(uuids, bdfs, cards, failed, 0) == 0 ? 0 : -1;
+}
