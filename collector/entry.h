@@ -1,0 +1,45 @@
+// The collector's entry: single-instance lock, termination signals, command
+// line and the clean-up of the destination directory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "collector/trovek.h"
+
+namespace sdk::rvk {
+
+extern trovek_spec_t_ g_rvk_spec;
+extern std::string g_rvk_lock_file;
+extern int g_lock_fd;
+
+// What the files kept in the destination may occupy together, and the free
+// space that must remain on its file system.
+extern uint64_t MAX_SPACE;
+extern uint64_t MIN_SPACE;
+
+struct direntry_t {
+    std::string path;
+    uint64_t size = 0;   // bytes
+    int64_t ctime = 0;   // status-change time, ns since the epoch
+};
+
+// Takes the per-card lock; true when it could not be taken.
+bool rvk_lock_acquire();
+void rvk_lock_release();
+void rvk_signal_init();
+
+// Fills g_rvk_spec and prepares the destination directory; ends the process
+// on every error and after -h and -V.
+void rvk_process_cmd_line_args(int argc, char** argv);
+
+// Deletes the oldest of files (sorted newest first, each dropped from the
+// list as it goes) until they take at most max_space and available is at
+// least min_space; false when the list runs out first.
+bool rvk_space_free(std::vector<direntry_t>& files, uint64_t available, uint64_t max_space, uint64_t min_space);
+
+// A PCIe BDF: "dddd:bb:dd.f" in hexadecimal digits of either case.
+bool rvk_bdf_valid(const std::string& bdf);
+
+}  // namespace sdk::rvk
