@@ -28,9 +28,16 @@ struct fault {
     int remaining = -1;  // -1: until cleared
 };
 
+struct reg_hook_entry {
+    uint64_t last;
+    reg_hook_fn fn;
+    const char* name;
+};
+
 struct emulator {
     std::mutex mu;
     int ncards = 0;
+    std::vector<int> telnet_ports;  // per card: the console's TCP port on 127.0.0.1
     std::vector<std::unique_ptr<card_state>> cards;
     std::vector<fault> faults;
     std::vector<std::string> log;
@@ -43,6 +50,14 @@ std::map<uint64_t, handler_entry>& handlers();
 std::map<std::string, state_key_entry>& state_keys();
 std::vector<card_init_fn>& card_inits();
 uint64_t handler_key(uint32_t endpoint, uint32_t opcode);
+uint64_t sbus_handler_key(uint32_t request);
+// Register hooks by first address.
+std::map<uint64_t, reg_hook_entry>& reg_hooks();
+
+// The card's telnet register console: one command line in, the answer out
+// (without the prompt, which the server appends). Takes mu.
+std::string console_line(int card, const std::string& line);
+constexpr const char* CONSOLE_PROMPT = "ostrel:~$ ";
 
 card_topology make_topology(int index);
 // Refuses (and ends the process) unless the trees it writes are private tmpfs.

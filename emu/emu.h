@@ -3,7 +3,9 @@
 //
 // Handler files (emu/handlers/*.cpp) register with EMU_HANDLER and
 // EMU_STATE_KEY; a handler runs under the emulator's lock with the card's
-// state and one request, and fills the reply.
+// state and one request, and fills the reply. SerDes-bus ioctls on the
+// /dev/sbusN nodes register with EMU_SBUS_HANDLER; register writes of the
+// card's telnet console can be taken over with EMU_REG_HOOK.
 #pragma once
 
 #include <any>
@@ -59,7 +61,9 @@ struct card_state {
     std::map<std::type_index, std::shared_ptr<void>> ext_;
 };
 
-enum class transport_e { grell, fwctl };
+// sbus: an ioctl on a /dev/sbusN node (card 0), the ring as endpoint and the
+// ioctl request number as opcode.
+enum class transport_e { grell, fwctl, sbus };
 
 struct request {
     int card = 0;
@@ -94,7 +98,8 @@ struct reply {
 using handler_fn = void (*)(card_state&, const request&, reply&);
 
 struct registrar {
-    registrar(uint32_t endpoint, uint32_t opcode, handler_fn fn, const char* name);
+    // sbus: the handler answers the SerDes-bus ioctl `opcode` on every ring.
+    registrar(uint32_t endpoint, uint32_t opcode, handler_fn fn, const char* name, bool sbus = false);
 };
 
 // A state key that `cardemu ctl set` accepts; on_set (optional) applies a new
@@ -115,12 +120,29 @@ struct card_init_registrar {
 void reg_write32(card_state& card, uint64_t pa, uint32_t value);
 uint32_t reg_read32(const card_state& card, uint64_t pa);
 
+// The chip's reaction to a 32-bit register write in [first, last] (a
+// select/data pair, write-1-to-clear bits): the hook takes the write over and
+// stores what the register then holds with reg_write32. Hooks see the writes
+// of the card's own register interface (the telnet console); the host's
+// stores into the BAR files and `cardemu ctl reg ... write` stay plain, so
+// tests can seed any value.
+using reg_hook_fn = void (*)(card_state& card, uint64_t pa, uint32_t value);
+struct reg_hook_registrar {
+    reg_hook_registrar(uint64_t first, uint64_t last, reg_hook_fn fn, const char* name);
+};
+// A 32-bit write as the chip sees it: through the hook of its address, if any.
+void reg_write32_hooked(card_state& card, uint64_t pa, uint32_t value);
+
 }  // namespace emu
 
 #define EMU_CAT2(a, b) a##b
 #define EMU_CAT(a, b) EMU_CAT2(a, b)
 #define EMU_HANDLER(endpoint, opcode, fn) \
     static ::emu::registrar EMU_CAT(emu_handler_, __LINE__)(endpoint, opcode, fn, #fn)
+#define EMU_SBUS_HANDLER(request, fn) \
+    static ::emu::registrar EMU_CAT(emu_sbus_handler_, __LINE__)(0, request, fn, #fn, true)
+#define EMU_REG_HOOK(first, last, fn) \
+    static ::emu::reg_hook_registrar EMU_CAT(emu_reg_hook_, __LINE__)(first, last, fn, #fn)
 #define EMU_STATE_KEY(key, ...) \
     static ::emu::state_key_registrar EMU_CAT(emu_key_, __LINE__)(key, __VA_ARGS__)
 #define EMU_CARD_INIT(fn) static ::emu::card_init_registrar EMU_CAT(emu_init_, __LINE__)(fn)

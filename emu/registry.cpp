@@ -1,6 +1,7 @@
 // The message registry, per-card state, faults, logs and the control channel.
 #include <cinttypes>
 #include <cstdio>
+#include <iterator>
 #include <sstream>
 
 #include "emu/core.h"
@@ -32,13 +33,46 @@ uint64_t handler_key(uint32_t endpoint, uint32_t opcode) {
     return (static_cast<uint64_t>(endpoint) << 32) | (opcode & 0x00ffffffu);
 }
 
-registrar::registrar(uint32_t endpoint, uint32_t opcode, handler_fn fn, const char* name) {
-    auto [it, fresh] = handlers().emplace(handler_key(endpoint, opcode), handler_entry{fn, name});
+// SerDes-bus ioctls live in a key space of their own: no card endpoint is
+// 0xffffffff.
+uint64_t sbus_handler_key(uint32_t request) { return handler_key(0xffffffffu, request); }
+
+std::map<uint64_t, reg_hook_entry>& reg_hooks() {
+    static std::map<uint64_t, reg_hook_entry> m;
+    return m;
+}
+
+registrar::registrar(uint32_t endpoint, uint32_t opcode, handler_fn fn, const char* name, bool sbus) {
+    uint64_t key = sbus ? sbus_handler_key(opcode) : handler_key(endpoint, opcode);
+    auto [it, fresh] = handlers().emplace(key, handler_entry{fn, name});
     if (!fresh) {
         fprintf(stderr, "cardemu: %s and %s both answer endpoint %u opcode 0x%x\n", it->second.name, name,
                 endpoint, opcode);
         abort();
     }
+}
+
+reg_hook_registrar::reg_hook_registrar(uint64_t first, uint64_t last, reg_hook_fn fn, const char* name) {
+    auto& hooks = reg_hooks();
+    auto next = hooks.lower_bound(first);
+    bool overlaps = (next != hooks.end() && next->first <= last) ||
+                    (next != hooks.begin() && std::prev(next)->second.last >= first);
+    if (first > last || overlaps) {
+        fprintf(stderr, "cardemu: register hook %s [0x%" PRIx64 ", 0x%" PRIx64 "] overlaps another\n", name, first,
+                last);
+        abort();
+    }
+    hooks.emplace(first, reg_hook_entry{last, fn, name});
+}
+
+void reg_write32_hooked(card_state& card, uint64_t pa, uint32_t value) {
+    auto& hooks = reg_hooks();
+    auto it = hooks.upper_bound(pa);
+    if (it != hooks.begin() && (--it)->second.last >= pa) {
+        it->second.fn(card, pa, value);
+        return;
+    }
+    reg_write32(card, pa, value);
 }
 
 state_key_registrar::state_key_registrar(const char* key, state_default def, state_setter on_set) {
@@ -94,13 +128,16 @@ void reset_locked() {
 fault handle_request(const request& req, reply& rsp) {
     emulator& e = g_emu();
     char head[160];
-    snprintf(head, sizeof(head), "card=%d %s ep=%u op=0x%x scope=%u tag=%u len=%zu data=", req.card,
-             req.transport == transport_e::grell ? "grell" : "fwctl", req.endpoint, req.opcode, req.scope,
-             req.tag, req.len);
+    const char* transport = req.transport == transport_e::grell   ? "grell"
+                            : req.transport == transport_e::fwctl ? "fwctl"
+                                                                  : "sbus";
+    snprintf(head, sizeof(head), "card=%d %s ep=%u op=0x%x scope=%u tag=%u len=%zu data=", req.card, transport,
+             req.endpoint, req.opcode, req.scope, req.tag, req.len);
     e.log.push_back(head + hex(req.data, req.len));
 
     card_state& card = *e.cards.at(req.card);
-    auto it = handlers().find(handler_key(req.endpoint, req.opcode));
+    auto it = handlers().find(req.transport == transport_e::sbus ? sbus_handler_key(req.opcode)
+                                                                 : handler_key(req.endpoint, req.opcode));
     if (it != handlers().end()) {
         it->second.fn(card, req, rsp);
     } else {
@@ -159,6 +196,7 @@ std::string usage() {
            "       cardemu ctl log [CARD] | log clear | syslog | syslog clear\n"
            "       cardemu ctl bind CARD grell|core on|off\n"
            "       cardemu ctl reg CARD read PA | reg CARD write PA VALUE\n"
+           "       cardemu ctl telnet CARD     (TCP port of the card's register console on 127.0.0.1)\n"
            "       cardemu ctl pcifn add BDF VENDOR DEVICE [bridge]\n";
 }
 
@@ -273,6 +311,11 @@ std::string control(const std::vector<std::string>& args, bool* ok) {
     if (cmd == "bind" && args.size() == 4 && card_arg(1, &card) && (args[3] == "on" || args[3] == "off")) {
         std::string err = set_driver_bound(*card, args[2], args[3] == "on");
         return err.empty() ? "" : fail(err);
+    }
+    if (cmd == "telnet" && args.size() == 2 && card_arg(1, &card)) {
+        size_t i = static_cast<size_t>(card->topo.index);
+        if (i >= e.telnet_ports.size()) return fail("no console for card " + args[1]);
+        return std::to_string(e.telnet_ports[i]) + "\n";
     }
     if (cmd == "pcifn" && (args.size() == 5 || args.size() == 6) && args[1] == "add") {
         int64_t vendor, device;

@@ -1,13 +1,16 @@
 // Sockets of the emulator: per card a grell node and an fwctl node (Unix
-// SEQPACKET, one message per request and per reply), the control socket and
-// the syslog receiver on /dev/log.
+// SEQPACKET, one message per request and per reply), the SerDes-bus ring
+// nodes of card 0, per card a telnet register console (TCP on 127.0.0.1), the
+// control socket and the syslog receiver on /dev/log.
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +19,7 @@
 #include "emu/core.h"
 #include "emu/server.h"
 #include "sdk/platform/ipcdrv/src/protocol.h"
+#include "sdk/platform/pal/src/ostrel/sbus.h"
 
 namespace emu {
 
@@ -178,6 +182,75 @@ void serve_fwctl(int fd, int card) {
     close(fd);
 }
 
+// One ioctl per message: the request number and the 12-byte record in, the
+// ioctl's result and the record out.
+void serve_sbus(int fd, int card, uint32_t ring) {
+    for (;;) {
+        pal_sbus_sock_req_s in;
+        ssize_t n = recv(fd, &in, sizeof(in), 0);
+        if (n != static_cast<ssize_t>(sizeof(in))) break;
+        request req;
+        req.card = card;
+        req.transport = transport_e::sbus;
+        req.endpoint = ring;
+        req.opcode = in.request;
+        req.data = reinterpret_cast<const uint8_t*>(&in.rec);
+        req.len = sizeof(in.rec);
+        reply rsp;
+        fault f;
+        {
+            std::lock_guard<std::mutex> lock(g_emu().mu);
+            f = handle_request(req, rsp);
+        }
+        if (hold(f)) {
+            wait_for_close(fd);
+            break;
+        }
+        if (f.kind == "fail") break;
+        pal_sbus_sock_rsp_s out{rsp.err ? -static_cast<int32_t>(rsp.err) : 0, in.rec};
+        memcpy(&out.rec, rsp.data.data(), std::min(rsp.data.size(), sizeof(out.rec)));
+        if (send(fd, &out, sizeof(out), MSG_NOSIGNAL) < 0) break;
+    }
+    close(fd);
+}
+
+// Line by line: each command line gets its answer and the prompt in one
+// write, and nothing else is ever sent (no greeting, no echo), so that a
+// client that reads up to the prompt stays in step.
+void serve_console(int fd, int card) {
+    std::string pending;
+    char b[4096];
+    for (;;) {
+        ssize_t n = recv(fd, b, sizeof(b), 0);
+        if (n <= 0) break;
+        pending.append(b, static_cast<size_t>(n));
+        size_t nl;
+        bool ok = true;
+        while (ok && (nl = pending.find('\n')) != std::string::npos) {
+            std::string out = console_line(card, pending.substr(0, nl)) + CONSOLE_PROMPT;
+            pending.erase(0, nl + 1);
+            ok = send(fd, out.data(), out.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(out.size());
+        }
+        if (!ok || pending.size() > 65536) break;
+    }
+    close(fd);
+}
+
+int listen_console(int* port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof(addr);
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || listen(fd, 128) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        perror("console");
+        exit(1);
+    }
+    *port = ntohs(addr.sin_port);
+    return fd;
+}
+
 void serve_control(int fd) {
     std::string req;
     char b[4096];
@@ -232,19 +305,35 @@ int serve(int ncards, bool daemon) {
     std::filesystem::create_directories(rundir);
     std::filesystem::create_directories("/dev/fwctl");
 
+    enum class kind_e { control, grell, fwctl, sbus, console };
     struct listener {
         int fd;
-        int card;  // -1: control, -2: syslog
-        bool fwctl;
+        int card;
+        kind_e kind;
+        uint32_t ring = 0;
     };
     std::vector<listener> ls;
+    std::vector<int> console_ports;
     for (int i = 0; i < ncards; i++) {
         const card_topology t = make_topology(i);
-        ls.push_back({listen_socket(t.grell_node, SOCK_SEQPACKET), i, false});
-        ls.push_back({listen_socket(t.fwctl_node, SOCK_SEQPACKET), i, true});
+        ls.push_back({listen_socket(t.grell_node, SOCK_SEQPACKET), i, kind_e::grell});
+        ls.push_back({listen_socket(t.fwctl_node, SOCK_SEQPACKET), i, kind_e::fwctl});
+        int port = 0;
+        ls.push_back({listen_console(&port), i, kind_e::console});
+        console_ports.push_back(port);
     }
-    if (ncards > 0) ls.push_back({listen_socket("/dev/grellipcdev", SOCK_SEQPACKET), 0, false});
-    ls.push_back({listen_socket(rundir + "/ctl.sock", SOCK_STREAM), -1, false});
+    if (ncards > 0) {
+        ls.push_back({listen_socket("/dev/grellipcdev", SOCK_SEQPACKET), 0, kind_e::grell});
+        // The host's SerDes-bus nodes are not per card: they reach the first.
+        for (uint32_t ring = 0; ring < PAL_SBUS_RINGS; ring++) {
+            ls.push_back({listen_socket("/dev/sbus" + std::to_string(ring), SOCK_SEQPACKET), 0, kind_e::sbus, ring});
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(e.mu);
+        e.telnet_ports = console_ports;
+    }
+    ls.push_back({listen_socket(rundir + "/ctl.sock", SOCK_STREAM), -1, kind_e::control});
     int logfd = listen_socket("/dev/log", SOCK_DGRAM);
 
     if (daemon) {
@@ -277,12 +366,22 @@ int serve(int ncards, bool daemon) {
             int c = accept4(pfds[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
             if (c < 0) continue;
             const listener& l = ls[i];
-            if (l.card == -1) {
-                std::thread(serve_control, c).detach();
-            } else if (l.fwctl) {
-                std::thread(serve_fwctl, c, l.card).detach();
-            } else {
-                std::thread(serve_grell, c, l.card).detach();
+            switch (l.kind) {
+                case kind_e::control:
+                    std::thread(serve_control, c).detach();
+                    break;
+                case kind_e::fwctl:
+                    std::thread(serve_fwctl, c, l.card).detach();
+                    break;
+                case kind_e::grell:
+                    std::thread(serve_grell, c, l.card).detach();
+                    break;
+                case kind_e::sbus:
+                    std::thread(serve_sbus, c, l.card, l.ring).detach();
+                    break;
+                case kind_e::console:
+                    std::thread(serve_console, c, l.card).detach();
+                    break;
             }
         }
     }

@@ -1,6 +1,8 @@
 // The on-card back-end (platform types 2 and 3): each slot calls the platform
 // library function of the same purpose. The x86_64 host back-end starts from
 // the same mapping.
+#include <unistd.h>
+
 #include "sdk/lib/pal/pal_internal.h"
 #include "sdk/platform/pal/src/pal_platform.h"
 
@@ -57,10 +59,118 @@ int32_t pal_hw_get_sub_asic() { return ::pal_get_sub_asic(); }
 bool pal_hw_is_mem_region_avail(uint64_t addr, uint64_t size) { return ::pal_is_mem_region_avail(addr, size); }
 pal_ret_t pal_hw_reg_rw_ctrl(pal_reg_rw_ctrl_s*) { return PAL_RET_OK; }
 
+// Board slots: the platform library's functions of the same purpose. Names
+// are qualified: several share a name with the dispatchers of this namespace.
+uint32_t pal_hw_sbus_read(uint32_t ring, uint32_t sbus_addr, uint32_t reg) {
+    return ::pal_sbus_rd(ring, sbus_addr, reg);
+}
+
+pal_ret_t pal_hw_sbus_write(uint32_t ring, uint32_t sbus_addr, uint32_t reg, uint32_t value) {
+    ::pal_sbus_wr(ring, sbus_addr, reg, value);
+    return PAL_RET_OK;
+}
+
+pal_ret_t pal_hw_sbus_reset(uint32_t ring, uint32_t sbus_addr) {
+    ::pal_sbus_rst(ring, sbus_addr);
+    return PAL_RET_OK;
+}
+
+bool pal_hw_is_qsfp_port_present(int32_t port) { return ::pal_is_qsfp_port_psnt(port) > 0; }
+bool pal_hw_is_qsfp_port_reset(int32_t port) { return ::pal_is_qsfp_port_reset(port) > 0; }
+bool pal_hw_is_qsfp_port_power_ctrl_present(int32_t port) { return ::pal_is_qsfp_port_power_ctrl_present(port) > 0; }
+bool pal_hw_is_qsfp_port_powered_up(int32_t port) { return ::pal_is_qsfp_port_powered_up(port) > 0; }
+bool pal_hw_is_qsfp_port_power_failure(int32_t port) { return ::pal_is_qsfp_port_power_failure(port) > 0; }
+bool pal_hw_is_qsfp_presence_intr_pending(int32_t port) { return ::pal_is_qsfp_presence_intr_pending(port) > 0; }
+pal_ret_t pal_hw_qsfp_set_port(int32_t port) { return pal_ret(::pal_qsfp_set_port(port)); }
+pal_ret_t pal_hw_qsfp_reset_port(int32_t port) { return pal_ret(::pal_qsfp_reset_port(port)); }
+pal_ret_t pal_hw_qsfp_power_en(int32_t port, bool enable) { return pal_ret(::pal_qsfp_power_en(port, enable)); }
+pal_ret_t pal_hw_qsfp_set_low_power_mode(int32_t port) { return pal_ret(::pal_qsfp_set_low_power_mode(port)); }
+pal_ret_t pal_hw_qsfp_reset_low_power_mode(int32_t port) { return pal_ret(::pal_qsfp_reset_low_power_mode(port)); }
+
+pal_ret_t pal_hw_qsfp_presence_intr_clear(int32_t port) {
+    ::pal_qsfp_presence_intr_clear(port);
+    return PAL_RET_OK;
+}
+
+constexpr uint32_t QSFP_PAGE_SEL_OFFSET = 127;
+constexpr useconds_t QSFP_PAGE_SETTLE_US = 100 * 1000;
+
+int32_t pal_hw_qsfp_page_select(uint8_t page, uint32_t nretry, uint32_t port) {
+    return ::pal_qsfp_write(&page, 1, QSFP_PAGE_SEL_OFFSET, nretry, port);
+}
+
+// Any page but the lower one is selected for the access and the selection
+// put back to 4 afterwards; the module needs time to switch before a read.
+pal_ret_t pal_hw_qsfp_read(uint8_t* buffer, uint32_t size, uint32_t offset, qsfp_page_t page, uint32_t nretry,
+                           uint32_t port) {
+    if (size == 0) {
+        PAL_TRACE(SDK_TRACE_DEBUG, "%s size cannot be zero", "pal_hw_qsfp_read");
+        return PAL_RET_NOK;
+    }
+    if (page != QSFP_PAGE_LOW) {
+        int32_t rc = pal_hw_qsfp_page_select(static_cast<uint8_t>(page), nretry, port);
+        if (rc != 0) PAL_TRACE(SDK_TRACE_ERR, "QSFP high page write failed %d", rc);
+        usleep(QSFP_PAGE_SETTLE_US);
+    }
+    pal_ret_t rv = ::pal_qsfp_read(buffer, size, offset, nretry, port) != 0 ? PAL_RET_NOK : PAL_RET_OK;
+    if (page != QSFP_PAGE_LOW) {
+        int32_t rc = pal_hw_qsfp_page_select(QSFP_PAGE_LOW, nretry, port);
+        if (rc != 0) PAL_TRACE(SDK_TRACE_ERR, "QSFP low page write failed %d", rc);
+    }
+    return rv;
+}
+
+pal_ret_t pal_hw_qsfp_write(const uint8_t* buffer, uint32_t size, uint32_t offset, qsfp_page_t page,
+                            uint32_t nretry, uint32_t port) {
+    if (size == 0) {
+        PAL_TRACE(SDK_TRACE_DEBUG, "%s size cannot be zero", "pal_hw_qsfp_write");
+        return PAL_RET_NOK;
+    }
+    if (page != QSFP_PAGE_LOW && pal_hw_qsfp_page_select(static_cast<uint8_t>(page), nretry, port) != 0) {
+        return PAL_RET_NOK;
+    }
+    int32_t rc = ::pal_qsfp_write(buffer, size, offset, nretry, port);
+    if (page != QSFP_PAGE_LOW && pal_hw_qsfp_page_select(QSFP_PAGE_LOW, nretry, port) != 0) return PAL_RET_NOK;
+    return pal_ret(rc);
+}
+
+pal_ret_t pal_hw_qsfp_mdio_read(uint16_t* data, uint8_t a, uint16_t b, uint32_t c, uint32_t d) {
+    return pal_ret(::pal_qsfp_mdio_read(data, a, b, c, d));
+}
+pal_ret_t pal_hw_qsfp_mdio_write(uint16_t data, uint8_t a, uint16_t b, uint32_t c, uint32_t d) {
+    return pal_ret(::pal_qsfp_mdio_write(data, a, b, c, d));
+}
+pal_ret_t pal_hw_qsfp_phy_read(uint16_t* data, uint8_t a, uint32_t b, uint32_t c) {
+    return pal_ret(::pal_qsfp_phy_read(data, a, b, c));
+}
+pal_ret_t pal_hw_qsfp_phy_write(uint16_t data, uint8_t a, uint32_t b, uint32_t c) {
+    return pal_ret(::pal_qsfp_phy_write(data, a, b, c));
+}
+
+pal_ret_t pal_hw_qsfp_set_led(int32_t port, pal_led_color_t color, pal_led_frequency_t frequency) {
+    return pal_ret(::pal_qsfp_set_led(port, color, frequency));
+}
+
+int32_t pal_hw_get_cpld_rev() { return ::pal_get_cpld_rev(); }
+int32_t pal_hw_get_cpld_id() { return ::pal_get_cpld_id(); }
+
+pal_ret_t pal_hw_cpld_write_qsfp_temp(uint32_t temperature, uint32_t port) {
+    return static_cast<pal_ret_t>(::pal_write_qsfp_temp(temperature, port));
+}
+
+pal_ret_t pal_hw_qsfp_dom_read(uint8_t* buffer, uint32_t size, uint32_t offset, uint32_t nretry, uint32_t port) {
+    if (size == 0) {
+        PAL_TRACE(SDK_TRACE_DEBUG, "%s size cannot be zero", "pal_hw_qsfp_dom_read");
+        return PAL_RET_NOK;
+    }
+    return pal_ret(::pal_qsfp_dom_read(buffer, size, offset, nretry, port));
+}
+
+int32_t pal_hw_get_system_led() { return ::pal_get_system_led(); }
+int32_t pal_hw_get_rst_reason() { return ::pal_get_rst_reason(); }
+
 }  // namespace
 
-// The board slots (SerDes bus, QSFP, CPLD, LEDs, reset reasons) keep the
-// default back-end's operations until the platform library serves them.
 pal_ret_t pal_hw_init_rwvectors() {
     pal_info_s& t = gl_pal_info;
     t.reg_read = pal_hw_reg_read;
@@ -78,6 +188,34 @@ pal_ret_t pal_hw_init_rwvectors() {
     t.get_sub_asic = pal_hw_get_sub_asic;
     t.is_mem_region_avail = pal_hw_is_mem_region_avail;
     t.reg_rw_ctrl = pal_hw_reg_rw_ctrl;
+    t.sbus_read = pal_hw_sbus_read;
+    t.sbus_write = pal_hw_sbus_write;
+    t.sbus_reset = pal_hw_sbus_reset;
+    t.is_qsfp_port_present = pal_hw_is_qsfp_port_present;
+    t.is_qsfp_port_reset = pal_hw_is_qsfp_port_reset;
+    t.qsfp_set_port = pal_hw_qsfp_set_port;
+    t.qsfp_reset_port = pal_hw_qsfp_reset_port;
+    t.is_qsfp_port_power_ctrl_present = pal_hw_is_qsfp_port_power_ctrl_present;
+    t.is_qsfp_port_powered_up = pal_hw_is_qsfp_port_powered_up;
+    t.is_qsfp_port_power_failure = pal_hw_is_qsfp_port_power_failure;
+    t.is_qsfp_presence_intr_pending = pal_hw_is_qsfp_presence_intr_pending;
+    t.qsfp_presence_intr_clear = pal_hw_qsfp_presence_intr_clear;
+    t.qsfp_power_en = pal_hw_qsfp_power_en;
+    t.qsfp_set_low_power_mode = pal_hw_qsfp_set_low_power_mode;
+    t.qsfp_reset_low_power_mode = pal_hw_qsfp_reset_low_power_mode;
+    t.qsfp_read = pal_hw_qsfp_read;
+    t.qsfp_write = pal_hw_qsfp_write;
+    t.qsfp_mdio_read = pal_hw_qsfp_mdio_read;
+    t.qsfp_mdio_write = pal_hw_qsfp_mdio_write;
+    t.qsfp_phy_read = pal_hw_qsfp_phy_read;
+    t.qsfp_phy_write = pal_hw_qsfp_phy_write;
+    t.qsfp_set_led = pal_hw_qsfp_set_led;
+    t.get_cpld_rev = pal_hw_get_cpld_rev;
+    t.get_cpld_id = pal_hw_get_cpld_id;
+    t.cpld_write_qsfp_temp = pal_hw_cpld_write_qsfp_temp;
+    t.qsfp_dom_read = pal_hw_qsfp_dom_read;
+    t.get_system_led = pal_hw_get_system_led;
+    t.get_rst_reason = pal_hw_get_rst_reason;
     return PAL_RET_OK;
 }
 

@@ -32,7 +32,14 @@ pal_ret_t pal_hw_mem_set(uint64_t addr, uint8_t value, uint64_t size, uint32_t f
 // PAL_TELNET_IPADDR).
 pal_ret_t pal_init_j2c_internal(platform_type_t type, dp_mem_layout_s* layout);
 pal_ret_t pal_teardown_j2c_internal(platform_type_t type);
+pal_ret_t pal_j2c_init_rwvectors();
 pal_ret_t pal_init_telnet_internal(platform_type_t type, dp_mem_layout_s* layout);
 pal_ret_t pal_teardown_telnet_internal(platform_type_t type);
+pal_ret_t pal_telnet_init_rwvectors();
+// What the JTAG and telnet back-ends answer without a module or a board: the
+// bytes of a fixed QSFP28 image (false when the range leaves its 256 bytes),
+// and the sub-ASIC number SUB_ASIC names (0 when absent or unknown).
+bool pal_qsfp_sample_copy(uint8_t* buffer, uint32_t size, uint32_t offset);
+int32_t pal_sub_asic_from_env();
 
 }  // namespace sdk::lib

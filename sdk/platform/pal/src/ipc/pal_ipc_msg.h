@@ -1,0 +1,106 @@
+// Platform requests to the card's platform services: endpoint 6 serves the
+// board (FRU, CPLD, LEDs, sensors, reset events), endpoint 7 the QSFP modules.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint32_t PAL_IPC_EP_BOARD = 6;
+constexpr uint32_t PAL_IPC_EP_QSFP = 7;
+
+// Endpoint 6.
+constexpr uint32_t PAL_IPC_OP_FRU_READ = 0x10001;
+constexpr uint32_t PAL_IPC_OP_GET_SYSTEM_LED = 0x10002;
+constexpr uint32_t PAL_IPC_OP_SET_SYSTEM_LED = 0x10003;
+constexpr uint32_t PAL_IPC_OP_SET_CARD_STATUS = 0x10004;
+constexpr uint32_t PAL_IPC_OP_WRITE_FW_VER = 0x10005;
+constexpr uint32_t PAL_IPC_OP_CPLD_REV = 0x10006;
+constexpr uint32_t PAL_IPC_OP_CPLD_ID = 0x10007;
+constexpr uint32_t PAL_IPC_OP_CPLD_MINOR_REV = 0x10008;
+constexpr uint32_t PAL_IPC_OP_CPLD_BOOT_STATUS = 0x10009;
+constexpr uint32_t PAL_IPC_OP_GET_RST_CAUSE = 0x1000A;
+constexpr uint32_t PAL_IPC_OP_GET_RST_EVENT = 0x1000B;
+constexpr uint32_t PAL_IPC_OP_GET_CPLD_REG = 0x1000C;
+constexpr uint32_t PAL_IPC_OP_SET_CPLD_REG = 0x1000D;
+constexpr uint32_t PAL_IPC_OP_FWSEL = 0x1000E;
+// Sensors, one opcode each from here in this order: pin, pout1, pout2, vin,
+// vout1, vout2, board temperature, die temperature, hardware-trip temperature.
+constexpr uint32_t PAL_IPC_OP_SENSOR_FIRST = 0x1000F;
+constexpr uint32_t PAL_IPC_OP_SENSOR_LAST = 0x10017;
+
+// Endpoint 7.
+constexpr uint32_t PAL_IPC_OP_QSFP_PRESENT = 0x10001;
+constexpr uint32_t PAL_IPC_OP_QSFP_IS_RESET = 0x10002;
+constexpr uint32_t PAL_IPC_OP_QSFP_SET_PORT = 0x10003;
+constexpr uint32_t PAL_IPC_OP_QSFP_RESET_PORT = 0x10004;
+constexpr uint32_t PAL_IPC_OP_QSFP_SET_LPMODE = 0x10005;
+constexpr uint32_t PAL_IPC_OP_QSFP_RESET_LPMODE = 0x10006;
+constexpr uint32_t PAL_IPC_OP_QSFP_SET_LED = 0x10007;
+constexpr uint32_t PAL_IPC_OP_QSFP_READ = 0x10008;
+constexpr uint32_t PAL_IPC_OP_QSFP_WRITE = 0x10009;
+constexpr uint32_t PAL_IPC_OP_QSFP_DOM_READ = 0x1000A;
+constexpr uint32_t PAL_IPC_OP_QSFP_TEMP = 0x1000B;
+constexpr uint32_t PAL_IPC_OP_QSFP_LINK_STATUS = 0x1000C;
+constexpr uint32_t PAL_IPC_OP_QSFP_POWER_ON = 0x1000D;
+constexpr uint32_t PAL_IPC_OP_QSFP_POWER_OFF = 0x1000E;
+constexpr uint32_t PAL_IPC_OP_QSFP_POWERED_UP = 0x1000F;
+constexpr uint32_t PAL_IPC_OP_QSFP_POWER_FAILURE = 0x10010;
+constexpr uint32_t PAL_IPC_OP_QSFP_POWER_CTRL = 0x10011;
+constexpr uint32_t PAL_IPC_OP_QSFP_INTR_PENDING = 0x10012;
+constexpr uint32_t PAL_IPC_OP_QSFP_INTR_CLEAR = 0x10013;
+
+// Board request and reply (endpoint 6): the request sends the first 12 bytes,
+// the reply fills all 16.
+struct pal_ipc_board_msg_s {
+    uint32_t status;  // reply: 0 = done
+    uint8_t arg[4];   // LED and state, register and value, status, or the version bytes
+    uint32_t value;   // reply; a CPLD register read answers in byte 9, the second byte of value
+    uint32_t reserved;
+} __attribute__((packed));
+static_assert(sizeof(pal_ipc_board_msg_s) == 16);
+constexpr uint32_t PAL_IPC_BOARD_REQ_LEN = 12;
+
+// FRU read: a 4-byte offset out, the status and 512 bytes back.
+constexpr uint32_t PAL_IPC_FRU_SIZE = 512;
+struct pal_ipc_fru_rsp_s {
+    uint32_t status;
+    uint8_t data[PAL_IPC_FRU_SIZE];
+} __attribute__((packed));
+static_assert(sizeof(pal_ipc_fru_rsp_s) == 516);
+
+// Sensor reply: status, reserved, value.
+struct pal_ipc_sensor_rsp_s {
+    uint32_t status;
+    uint32_t reserved;
+    uint32_t value;
+} __attribute__((packed));
+static_assert(sizeof(pal_ipc_sensor_rsp_s) == 12);
+
+// Firmware selection: the selection out, the status and 4 reserved bytes back.
+constexpr uint32_t PAL_IPC_FWSEL_RSP_LEN = 8;
+
+// QSFP request and reply (endpoint 7): the request sends the first 240 bytes,
+// the reply fills up to 520. Module reads come back in pieces of at most 512
+// bytes from offset 8, status 1 while more follows.
+constexpr uint32_t PAL_IPC_QSFP_DATA_MAX = 512;
+constexpr uint32_t PAL_IPC_QSFP_WRITE_MAX = 212;
+constexpr uint32_t PAL_IPC_QSFP_REQ_LEN = 240;
+constexpr uint32_t PAL_IPC_QSFP_RSP_HDR = 8;
+constexpr uint32_t PAL_IPC_QSFP_STATUS_MORE = 1;
+struct pal_ipc_qsfp_msg_s {
+    uint32_t status;  // request: bytes already transferred (reads); reply: 0 done, 1 more, above 1 error
+    uint32_t port;
+    union {
+        struct {
+            uint32_t value;  // reply: value of a query
+            uint32_t offset;
+            uint32_t rsvd0;
+            uint32_t size;
+            uint32_t nretry;
+            // data to write; the temperature byte; LED colour and frequency; the link status
+            uint8_t data[PAL_IPC_QSFP_WRITE_MAX];
+        } __attribute__((packed)) req;
+        uint8_t rsp_data[PAL_IPC_QSFP_DATA_MAX];
+    };
+} __attribute__((packed));
+static_assert(sizeof(pal_ipc_qsfp_msg_s) == 520);
+static_assert(PAL_IPC_QSFP_RSP_HDR + PAL_IPC_QSFP_DATA_MAX == 520);
