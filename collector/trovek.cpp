@@ -57,14 +57,14 @@ std::string rvk_tar_cmd_build(const std::string& stem, const std::string& path, 
            " " + rvk_shell_word(strip_leading(path), true) + ")";
 }
 
-trovek* trovek::factory(const trovek_spec_t_& spec) {
+trovek* trovek::factory(const trovek_spec_t_& settings) {
     auto* t = new trovek();
-    t->cmd_files = spec.cmd_files;
-    t->dest_dir = spec.dest_dir;
-    t->log_dir = spec.log_dir;
-    t->out_file = spec.out_file;
-    t->skip_core = spec.skip_core;
-    t->verbose = spec.verbose;
+    t->cmd_files = settings.cmd_files;
+    t->dest_dir = settings.dest_dir;
+    t->log_dir = settings.log_dir;
+    t->out_file = settings.out_file;
+    t->skip_core = settings.skip_core;
+    t->verbose = settings.verbose;
     t->setup_working_dir_();
     t->process_config_();
     return t;

@@ -34,7 +34,7 @@ class trovek {
   public:
     // Ends the process when the working directory cannot be made or a
     // command file is faulty.
-    static trovek* factory(const trovek_spec_t_& spec);
+    static trovek* factory(const trovek_spec_t_& settings);
     static void destroy(trovek* t);
 
     // 0, 11 when a task failed, or the error number of a thread that could
