@@ -62,18 +62,28 @@ int listen_socket(const std::string& path, int type) {
     return fd;
 }
 
-// Transport-level faults that the message handlers cannot express.
-bool hold(const fault& f) {
-    if (f.kind == "delay") {
-        std::this_thread::sleep_for(std::chrono::milliseconds(f.value));
-    }
-    return f.kind == "noreply";
-}
-
 void wait_for_close(int fd) {
     char b[1];
     while (recv(fd, b, sizeof(b), 0) > 0) {
     }
+}
+
+// Runs one request through the registry, then the transport-level faults that
+// the message handlers cannot express: a delay, or no answer at all (the
+// channel is then held until the host gives up). False: drop the channel.
+bool dispatch(int fd, const request& req, reply& rsp, fault& f) {
+    {
+        std::lock_guard<std::mutex> lock(g_emu().mu);
+        f = handle_request(req, rsp);
+    }
+    if (f.kind == "delay") {
+        std::this_thread::sleep_for(std::chrono::milliseconds(f.value));
+    }
+    if (f.kind == "noreply") {
+        wait_for_close(fd);
+        return false;
+    }
+    return true;
 }
 
 void serve_grell(int fd, int card) {
@@ -102,15 +112,7 @@ void serve_grell(int fd, int card) {
         req.len = n - 16;
         reply rsp;
         fault f;
-        {
-            std::lock_guard<std::mutex> lock(g_emu().mu);
-            f = handle_request(req, rsp);
-        }
-        if (hold(f)) {
-            wait_for_close(fd);
-            break;
-        }
-        if (f.kind == "fail") break;
+        if (!dispatch(fd, req, rsp, f) || f.kind == "fail") break;
         if (rsp.data.size() > IPC_MSG_MAX_PAYLOAD) rsp.data.resize(IPC_MSG_MAX_PAYLOAD);
         std::vector<uint8_t> out(16 + rsp.data.size());
         ipc_drv_hdr_t rh = 0;
@@ -157,12 +159,7 @@ void serve_fwctl(int fd, int card) {
             req.scope = io.scope;
             req.data = in.data() + 80;
             req.len = rpc.req_len;
-            std::lock_guard<std::mutex> lock(g_emu().mu);
-            f = handle_request(req, rsp);
-        }
-        if (hold(f)) {
-            wait_for_close(fd);
-            break;
+            if (!dispatch(fd, req, rsp, f)) break;
         }
         if (f.kind == "fail" || f.kind == "magic" || f.kind == "type" || f.kind == "version" ||
             f.kind == "opcode" || f.kind == "claim") {
@@ -198,15 +195,7 @@ void serve_sbus(int fd, int card, uint32_t ring) {
         req.len = sizeof(in.rec);
         reply rsp;
         fault f;
-        {
-            std::lock_guard<std::mutex> lock(g_emu().mu);
-            f = handle_request(req, rsp);
-        }
-        if (hold(f)) {
-            wait_for_close(fd);
-            break;
-        }
-        if (f.kind == "fail") break;
+        if (!dispatch(fd, req, rsp, f) || f.kind == "fail") break;
         pal_sbus_sock_rsp_s out{rsp.err ? -static_cast<int32_t>(rsp.err) : 0, in.rec};
         memcpy(&out.rec, rsp.data.data(), std::min(rsp.data.size(), sizeof(out.rec)));
         if (send(fd, &out, sizeof(out), MSG_NOSIGNAL) < 0) break;
