@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "app/card_lock.h"
+#include "tests/support/lock_holder.h"
 
 namespace {
 
@@ -33,44 +34,6 @@ class CardLock : public ::testing::Test {
         unsetenv("RECURSIVE_NIC_DEFAULT_CONFIG");
     }
     void TearDown() override { unsetenv("RECURSIVE_NIC_DEFAULT_CONFIG"); }
-};
-
-// A child process that holds the lock until told to let go.
-struct holder_s {
-    pid_t pid = -1;
-    int go[2] = {-1, -1};
-
-    void start() {
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        ASSERT_EQ(pipe(go), 0);
-        pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            close(ready[0]);
-            close(go[1]);
-            int fd;
-            std::string err;
-            char ok = card_lock_acquire(&fd, kBdf, kLock, &err) == 0 ? 'y' : 'n';
-            ssize_t n = write(ready[1], &ok, 1);
-            n = read(go[0], &ok, 1);
-            (void)n;
-            card_lock_release(fd, kBdf, kLock, &err);
-            _exit(err.empty() ? 0 : 1);
-        }
-        close(ready[1]);
-        close(go[0]);
-        char ok = 0;
-        ASSERT_EQ(read(ready[0], &ok, 1), 1);
-        close(ready[0]);
-        ASSERT_EQ(ok, 'y');
-    }
-    void stop() {
-        close(go[1]);
-        int st = 0;
-        ASSERT_EQ(waitpid(pid, &st, 0), pid);
-        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
-    }
 };
 
 TEST_F(CardLock, AcquireCreatesAndReleaseRemoves) {
@@ -113,8 +76,8 @@ TEST_F(CardLock, AcquireCreatesAndReleaseRemoves) {
 }
 
 TEST_F(CardLock, BusyLockMessages) {
-    holder_s holder;
-    holder.start();
+    testsupport::lock_holder_s holder;
+    holder.start(kBdf, kLock);
     struct {
         const char* recursive;  // RECURSIVE_NIC_DEFAULT_CONFIG, nullptr: unset
         std::string id;
@@ -140,7 +103,7 @@ TEST_F(CardLock, BusyLockMessages) {
         EXPECT_EQ(err, "earlier\n" + c.msg);
     }
     EXPECT_TRUE(exists(kLock));  // the holder's file stays
-    holder.stop();
+    holder.release();
     EXPECT_FALSE(exists(kLock));
 
     int fd;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/card_lock.h"
+#include "tests/support/lock_holder.h"
 #include "app/card_replay.h"
 #include "tests/select/select_test_util.h"
 #include "tests/support/emu_ctl.h"
@@ -173,45 +174,6 @@ TEST_F(Replay, CardNotNamedByBdfAndUuidIsNotTouched) {
     EXPECT_FALSE(exists(card_dir(bad_uuid.bdf)));
 }
 
-// A process that holds a card's replay lock until released.
-struct lock_holder_s {
-    pid_t pid = -1;
-    int go[2] = {-1, -1};
-
-    void start(const std::string& bdf, const std::string& path) {
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        ASSERT_EQ(pipe(go), 0);
-        fflush(nullptr);
-        pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            close(ready[0]);
-            close(go[1]);
-            int fd;
-            std::string err;
-            char ok = card_lock_acquire(&fd, bdf, path, &err) == 0 ? 'y' : 'n';
-            ssize_t n = write(ready[1], &ok, 1);
-            n = read(go[0], &ok, 1);
-            (void)n;
-            card_lock_release(fd, bdf, path, &err);
-            _exit(err.empty() ? 0 : 1);
-        }
-        close(ready[1]);
-        close(go[0]);
-        char ok = 0;
-        ASSERT_EQ(read(ready[0], &ok, 1), 1);
-        close(ready[0]);
-        ASSERT_EQ(ok, 'y');
-    }
-    void release() {
-        close(go[1]);
-        int st = 0;
-        ASSERT_EQ(waitpid(pid, &st, 0), pid);
-        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
-    }
-};
-
 // The replay as card selection runs it, in tarvok-like processes against the
 // emulated cards.
 class ReplayOnSelection : public ::testing::Test {
@@ -263,7 +225,7 @@ TEST_F(ReplayOnSelection, BusyLockSkipsTheCard) {
     file_write(k_cfg, "tarvok clear port statistics\n");
     const std::string bdf = cards[0].bdf;
     ASSERT_EQ(system(("mkdir -p " + card_dir(bdf)).c_str()), 0);
-    lock_holder_s holder;
+    testsupport::lock_holder_s holder;
     holder.start(bdf, lock_file(bdf));
 
     auto r = seltest::probe({"-c", uuids[0]});
