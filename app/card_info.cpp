@@ -22,11 +22,16 @@ struct device_info_xchg_s {
 
 // One DEVICE_INFO_GET on a channel of its own, into a zeroed reply. false when
 // no channel could be opened. Only a well-formed BDF may go on: an empty one
-// would open the host's default card.
-bool device_info_exchange(const char* bdf, device_info_get_rsp_s* rsp, device_info_xchg_s* x) {
+// would open the host's default card. A card whose IPC functions are known
+// already (fns) is opened through them, without looking them up again.
+bool device_info_exchange(const char* bdf, device_info_get_rsp_s* rsp, device_info_xchg_s* x,
+                          const card_s* fns = nullptr) {
     if (!bdf || !sdk::bdf_format_ok(bdf)) return false;
     nic_ipc_handle_s ipc;
-    if (nic_ipc_open(&ipc, bdf) < 0) return false;
+    const int32_t rc = fns && (!fns->grell_bdf.empty() || !fns->core_bdf.empty())
+                           ? nic_ipc_open_fns(&ipc, fns->grell_bdf.c_str(), fns->core_bdf.c_str())
+                           : nic_ipc_open(&ipc, bdf);
+    if (rc < 0) return false;
     memset(rsp, 0, sizeof(*rsp));
     x->card_err = 0;
     x->len = nic_ipc_req_rsp(&ipc, JVX_EP_DEVICE, DEVICE_INFO_GET_OPCODE, rsp, 0, sizeof(*rsp), &x->card_err);
@@ -70,7 +75,7 @@ int32_t card_info_get(const char* bdf, card_s* card) {
 
     device_info_get_rsp_s info;
     device_info_xchg_s x;
-    if (!device_info_exchange(name, &info, &x)) {
+    if (!device_info_exchange(name, &info, &x, card)) {
         fprintf(stderr, "ERROR - Failed to open IPC connection to NIC %s\n", name);
         return -1;
     }

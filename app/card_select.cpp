@@ -58,8 +58,7 @@ bool card_directory_find(card_directory_s* dir, const std::string& uuid, std::st
         dir->listed = true;
         constexpr uint8_t max = UINT8_MAX;
         std::unique_ptr<char[][NIC_IPC_BDF_SLOT]> slots(new char[max][NIC_IPC_BDF_SLOT]);
-        int32_t n =
-            nic_ipc_card_pcie_devices(sdk::pci::VENDOR_ID, nic_ipc_asic_pcie_device_id(), slots.get(), max);
+        int32_t n = nic_ipc_card_list(slots.get(), max);
         size_t count = jvx_count_clamp(n, max);
         for (size_t i = 0; i < count; i++) dir->bdfs.push_back(jvx_text_field(slots[i]));
     }
@@ -242,7 +241,7 @@ int32_t card_select(std::string& uuids, std::string& bdfs, std::vector<card_s>* 
         char slots[NIC_IPC_MAX_CARDS][NIC_IPC_BDF_SLOT];
         // A listing that could not run (negative count) finds no card.
         size_t count = jvx_count_clamp(
-            nic_ipc_card_pcie_devices(sdk::pci::VENDOR_ID, nic_ipc_asic_pcie_device_id(), slots, NIC_IPC_MAX_CARDS),
+            nic_ipc_card_list(slots, NIC_IPC_MAX_CARDS),
             NIC_IPC_MAX_CARDS);
         for (size_t i = 0; i < count; i++) {
             const std::string bdf = jvx_text_field(slots[i]);

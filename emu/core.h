@@ -26,6 +26,7 @@ struct fault {
     std::string kind;
     int64_t value = 0;
     int remaining = -1;  // -1: until cleared
+    int skip = 0;        // matching requests that pass untouched before it applies
 };
 
 struct reg_hook_entry {

@@ -150,6 +150,10 @@ fault handle_request(const request& req, reply& rsp) {
             (f->opcode >= 0 && (f->opcode & 0xffffff) != (req.opcode & 0xffffff))) {
             continue;
         }
+        if (f->skip > 0) {
+            f->skip--;
+            continue;
+        }
         hit = *f;
         if (f->remaining > 0 && --f->remaining == 0) e.faults.erase(f);
         break;
@@ -191,7 +195,7 @@ const char* const FAULT_KINDS[] = {"errno", "status", "short", "long", "size", "
 std::string usage() {
     return "usage: cardemu ctl ping | reset | cards | shutdown\n"
            "       cardemu ctl set CARD KEY VALUE | get CARD KEY | keys\n"
-           "       cardemu ctl fault add CARD|* EP|* OP|* KIND [VALUE] [times=N] | fault clear\n"
+           "       cardemu ctl fault add CARD|* EP|* OP|* KIND [VALUE] [times=N] [skip=N] | fault clear\n"
            "         KIND: errno status short long size magic type version opcode claim fail noreply delay\n"
            "       cardemu ctl log [CARD] | log clear | syslog | syslog clear\n"
            "       cardemu ctl bind CARD grell|core on|off\n"
@@ -278,6 +282,8 @@ std::string control(const std::vector<std::string>& args, bool* ok) {
             int64_t v;
             if (args[i].rfind("times=", 0) == 0 && parse_num(args[i].substr(6), &v) && v > 0) {
                 f.remaining = static_cast<int>(v);
+            } else if (args[i].rfind("skip=", 0) == 0 && parse_num(args[i].substr(5), &v) && v >= 0) {
+                f.skip = static_cast<int>(v);
             } else if (parse_num(args[i], &v)) {
                 f.value = v;
             } else {

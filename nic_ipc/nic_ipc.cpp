@@ -47,7 +47,43 @@ int32_t open_kind(nic_ipc_handle_s* handle, uint32_t kind, const char* path) {
     return kind == NIC_IPC_TRANSPORT_GRELL ? nic_grell_ipc_open(handle, path) : nic_fwctl_ipc_open(handle, path);
 }
 
+// The thread's transport first, the other one when it is allowed and the
+// first has no device node.
+template <class GrellPath, class FwctlPath>
+int32_t open_preferred(nic_ipc_handle_s* handle, int32_t transport, bool alternate, GrellPath grell_path,
+                       FwctlPath fwctl_path) {
+    char path[NIC_IPC_PATH_MAX];
+    if (transport == NIC_IPC_TRANSPORT_FWCTL) {
+        if (fwctl_path(path) == 0) {
+            return open_kind(handle, NIC_IPC_TRANSPORT_FWCTL, path);
+        }
+        if (alternate && grell_path(path) == 0) {
+            return open_kind(handle, NIC_IPC_TRANSPORT_GRELL, path);
+        }
+        return -1;
+    }
+    if (grell_path(path) == 0) {
+        return open_kind(handle, NIC_IPC_TRANSPORT_GRELL, path);
+    }
+    if (alternate && fwctl_path(path) == 0) {
+        return open_kind(handle, NIC_IPC_TRANSPORT_FWCTL, path);
+    }
+    return -1;
+}
+
 }  // namespace
+
+int32_t nic_grell_device_path_from_grell_bdf(const char* grell_bdf, char path[NIC_IPC_PATH_MAX]) {
+    char dir[NIC_IPC_PATH_MAX];
+    snprintf(dir, sizeof(dir), "%s/grell_ipc/%s/misc", "/sys/bus/pci/drivers/", grell_bdf);
+    return node_from_dir(dir, "grellipcdev", "/dev/", path);
+}
+
+int32_t nic_fwctl_device_path_from_core_bdf(const char* core_bdf, char path[NIC_IPC_PATH_MAX]) {
+    char dir[NIC_IPC_PATH_MAX];
+    snprintf(dir, sizeof(dir), "%s/kvd_core/%s/fwctl", "/sys/bus/pci/drivers/", core_bdf);
+    return node_from_dir(dir, "fwctl", "/dev/fwctl/", path);
+}
 
 int32_t nic_grell_device_path_from_hyvo_bdf(const char* bdf, char path[NIC_IPC_PATH_MAX]) {
     char grell[NIC_IPC_BDF_SLOT];
@@ -55,9 +91,7 @@ int32_t nic_grell_device_path_from_hyvo_bdf(const char* bdf, char path[NIC_IPC_P
     if (rc != 0) {
         return rc;
     }
-    char dir[NIC_IPC_PATH_MAX];
-    snprintf(dir, sizeof(dir), "%s/grell_ipc/%s/misc", "/sys/bus/pci/drivers/", grell);
-    return node_from_dir(dir, "grellipcdev", "/dev/", path);
+    return nic_grell_device_path_from_grell_bdf(grell, path);
 }
 
 int32_t nic_fwctl_device_path_from_hyvo_bdf(const char* bdf, char path[NIC_IPC_PATH_MAX]) {
@@ -74,9 +108,7 @@ int32_t nic_fwctl_device_path_from_hyvo_bdf(const char* bdf, char path[NIC_IPC_P
             return rc;
         }
     }
-    char dir[NIC_IPC_PATH_MAX];
-    snprintf(dir, sizeof(dir), "%s/kvd_core/%s/fwctl", "/sys/bus/pci/drivers/", core);
-    return node_from_dir(dir, "fwctl", "/dev/fwctl/", path);
+    return nic_fwctl_device_path_from_core_bdf(core, path);
 }
 
 int32_t nic_ipc_open(nic_ipc_handle_s* handle, const char* bdf) {
@@ -97,23 +129,20 @@ int32_t nic_ipc_open(nic_ipc_handle_s* handle, const char* bdf) {
         return -3;
     }
 
-    char path[NIC_IPC_PATH_MAX];
-    if (transport == NIC_IPC_TRANSPORT_FWCTL) {
-        if (nic_fwctl_device_path_from_hyvo_bdf(bdf, path) == 0) {
-            return open_kind(handle, NIC_IPC_TRANSPORT_FWCTL, path);
-        }
-        if (alternate && nic_grell_device_path_from_hyvo_bdf(bdf, path) == 0) {
-            return open_kind(handle, NIC_IPC_TRANSPORT_GRELL, path);
-        }
-        return -1;
+    return open_preferred(handle, transport, alternate,
+                          [&](char* path) { return nic_grell_device_path_from_hyvo_bdf(bdf, path); },
+                          [&](char* path) { return nic_fwctl_device_path_from_hyvo_bdf(bdf, path); });
+}
+
+int32_t nic_ipc_open_fns(nic_ipc_handle_s* handle, const char* grell_bdf, const char* core_bdf) {
+    const int32_t transport = g_ipc_transport;
+    if (transport != NIC_IPC_TRANSPORT_GRELL && transport != NIC_IPC_TRANSPORT_FWCTL) {
+        return -3;
     }
-    if (nic_grell_device_path_from_hyvo_bdf(bdf, path) == 0) {
-        return open_kind(handle, NIC_IPC_TRANSPORT_GRELL, path);
-    }
-    if (alternate && nic_fwctl_device_path_from_hyvo_bdf(bdf, path) == 0) {
-        return open_kind(handle, NIC_IPC_TRANSPORT_FWCTL, path);
-    }
-    return -1;
+    return open_preferred(
+        handle, transport, g_use_alternate_transport,
+        [&](char* path) { return grell_bdf && *grell_bdf ? nic_grell_device_path_from_grell_bdf(grell_bdf, path) : -1; },
+        [&](char* path) { return core_bdf && *core_bdf ? nic_fwctl_device_path_from_core_bdf(core_bdf, path) : -1; });
 }
 
 int64_t nic_ipc_req_rsp(nic_ipc_handle_s* handle, uint32_t endpoint, uint32_t opcode, void* buffer,

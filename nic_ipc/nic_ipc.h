@@ -17,6 +17,9 @@ struct nic_ipc_handle_s {
 
 int32_t nic_ipc_init(int32_t transport, bool use_alternate);
 int32_t nic_ipc_open(nic_ipc_handle_s* handle, const char* bdf);
+// The same choice of transport for a card whose grell and core functions are
+// known (either may be empty): no PCI lookup.
+int32_t nic_ipc_open_fns(nic_ipc_handle_s* handle, const char* grell_bdf, const char* core_bdf);
 // One exchange in one buffer: the request on entry, the reply payload on
 // return. Result: reply length with the card's status in *reply_errno, or -1.
 int64_t nic_ipc_req_rsp(nic_ipc_handle_s* handle, uint32_t endpoint, uint32_t opcode, void* buffer,
@@ -39,4 +42,7 @@ int32_t nic_fwctl_ipc_close(nic_ipc_handle_s* handle);
 uint32_t nic_fwctl_scope(uint32_t endpoint, uint32_t opcode);
 
 int32_t nic_grell_device_path_from_hyvo_bdf(const char* bdf, char path[NIC_IPC_PATH_MAX]);
+// The device node of a grell or core function already found.
+int32_t nic_grell_device_path_from_grell_bdf(const char* grell_bdf, char path[NIC_IPC_PATH_MAX]);
+int32_t nic_fwctl_device_path_from_core_bdf(const char* core_bdf, char path[NIC_IPC_PATH_MAX]);
 int32_t nic_fwctl_device_path_from_hyvo_bdf(const char* bdf, char path[NIC_IPC_PATH_MAX]);

@@ -1,7 +1,8 @@
 #include "nic_ipc/nic_ipc_pci.h"
 
 #include <dirent.h>
-#include <glob.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
@@ -19,23 +20,31 @@ namespace {
 
 constexpr const char* PCI_DEVICES = "/sys/bus/pci/devices/";
 
+// A small sysfs attribute: discovery reads hundreds of them per command, so
+// one open, read and close each, without a stdio stream. false: no file.
+bool read_attr(const std::string& path, char* buf, size_t size) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    ssize_t n = read(fd, buf, size - 1);
+    close(fd);
+    buf[n > 0 ? n : 0] = '\0';
+    return true;
+}
+
 bool read_hex_file(const std::string& path, uint32_t* value) {
-    FILE* f = fopen(path.c_str(), "r");
-    if (!f) return false;
+    char buf[32];
     unsigned v = 0;
-    bool ok = fscanf(f, "%x", &v) == 1;
-    fclose(f);
-    if (ok) *value = v;
-    return ok;
+    if (!read_attr(path, buf, sizeof(buf)) || sscanf(buf, "%x", &v) != 1) return false;
+    *value = v;
+    return true;
 }
 
 // -1: missing file; otherwise 0 with the decimal value (0 when unreadable).
 int read_dec_file(const std::string& path, uint32_t* value) {
-    FILE* f = fopen(path.c_str(), "r");
-    if (!f) return -1;
+    char buf[32];
+    if (!read_attr(path, buf, sizeof(buf))) return -1;
     int v = 0;
-    if (fscanf(f, "%d", &v) != 1) v = 0;
-    fclose(f);
+    if (sscanf(buf, "%d", &v) != 1) v = 0;
     *value = static_cast<uint32_t>(v);
     return 0;
 }
@@ -51,10 +60,10 @@ struct pci_fn_id_s {
     uint32_t vendor = 0, device = 0;
 };
 
-// Every PCI function with its vendor and device id, in bus order (domain,
+// Every PCI function of one vendor with its device id, in bus order (domain,
 // bus, device, function), as lspci lists them; read straight from sysfs so
 // that a lookup costs no process.
-std::vector<pci_fn_id_s> pci_functions() {
+std::vector<pci_fn_id_s> pci_functions(uint32_t vendor) {
     std::vector<pci_fn_id_s> fns;
     DIR* d = opendir(PCI_DEVICES);
     if (!d) return fns;
@@ -63,7 +72,8 @@ std::vector<pci_fn_id_s> pci_functions() {
         pci_fn_id_s f;
         f.bdf = e->d_name;
         std::string dir = std::string(PCI_DEVICES) + e->d_name;
-        if (read_hex_file(dir + "/vendor", &f.vendor) && read_hex_file(dir + "/device", &f.device)) {
+        if (read_hex_file(dir + "/vendor", &f.vendor) && f.vendor == vendor &&
+            read_hex_file(dir + "/device", &f.device)) {
             fns.push_back(std::move(f));
         }
     }
@@ -123,6 +133,69 @@ std::map<std::string, std::string> serial_map(char slots[][NIC_IPC_BDF_SLOT], in
     return m;
 }
 
+// The chip's bridge id among the functions of the maker.
+uint16_t asic_device_id(const std::vector<pci_fn_id_s>& fns) {
+    for (uint16_t id : sdk::pci::BRIDGE_DEVICE_IDS) {
+        for (const auto& f : fns) {
+            if (f.device == id) return id;
+        }
+    }
+    return sdk::pci::BRIDGE_DEVICE_ID_DEFAULT;
+}
+
+// The BDFs of the functions with one device id, one per device.
+int32_t functions_list(const std::vector<pci_fn_id_s>& fns, uint32_t device, char slots[][NIC_IPC_BDF_SLOT],
+                       uint8_t max) {
+    int32_t count = 0;
+    for (const auto& f : fns) {
+        if (count >= max) break;
+        if (f.device != device) continue;
+        // Functions of one multi-function device share domain and bus; only
+        // the entry just kept is compared.
+        if (count > 0 && strncmp(f.bdf.c_str(), slots[count - 1], 7) == 0) continue;
+        copy_bdf(slots[count], f.bdf.c_str(), NIC_IPC_BDF_SLOT - 1);
+        count++;
+    }
+    return count;
+}
+
+// Every function on the buses below a card, with its device id, in bus order:
+// one pass over the devices directory serves all the lookups of one card, so
+// that finding a card's five functions does not list the host's PCI devices
+// once per function and bus.
+int32_t card_functions(const char* card_bdf, std::vector<pci_fn_id_s>* fns) {
+    uint32_t first = 0, last = 0;
+    int32_t rc = derive_pcie_bus_scan_range(card_bdf, &first, &last);
+    if (rc != 0) return rc;
+    const char* colon = strchr(card_bdf, ':');
+    if (!colon || first > last) return -1;
+    const std::string domain(card_bdf, colon - card_bdf);
+    DIR* d = opendir(PCI_DEVICES);
+    if (!d) return -1;
+    while (dirent* e = readdir(d)) {
+        const char* name = e->d_name;
+        // dddd:bb:dd.f
+        if (strlen(name) < 12 || domain.compare(0, std::string::npos, name, 4) != 0 || name[4] != ':') continue;
+        char bus_text[3] = {name[5], name[6], 0};
+        char* end = nullptr;
+        const unsigned long bus = strtoul(bus_text, &end, 16);
+        if (*end || bus < first || bus > last) continue;
+        pci_fn_id_s f;
+        f.bdf = name;
+        if (read_hex_file(std::string(PCI_DEVICES) + name + "/device", &f.device)) fns->push_back(std::move(f));
+    }
+    closedir(d);
+    std::sort(fns->begin(), fns->end(), [](const pci_fn_id_s& a, const pci_fn_id_s& b) { return a.bdf < b.bdf; });
+    return 0;
+}
+
+const char* card_function_find(const std::vector<pci_fn_id_s>& fns, uint32_t device_id) {
+    for (const auto& f : fns) {
+        if (f.device == device_id) return f.bdf.c_str();
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 bool nic_ipc_pcie_vendor_check(const char* bdf) {
@@ -140,31 +213,21 @@ int32_t nic_ipc_get_device_id_from_bdf(const char* bdf, uint32_t* device_id) {
     return 0;
 }
 
-uint16_t nic_ipc_asic_pcie_device_id() {
-    std::vector<pci_fn_id_s> fns = pci_functions();
-    for (uint16_t id : sdk::pci::BRIDGE_DEVICE_IDS) {
-        for (const auto& f : fns) {
-            if (f.vendor == sdk::pci::VENDOR_ID && f.device == id) return id;
-        }
-    }
-    return sdk::pci::BRIDGE_DEVICE_ID_DEFAULT;
-}
+uint16_t nic_ipc_asic_pcie_device_id() { return asic_device_id(pci_functions(sdk::pci::VENDOR_ID)); }
 
 int32_t nic_ipc_card_pcie_devices(uint16_t vendor, uint16_t device, char slots[][NIC_IPC_BDF_SLOT], uint8_t max) {
     DIR* d = opendir(PCI_DEVICES);
     if (!d) return -1;
     closedir(d);
-    int32_t count = 0;
-    for (const auto& f : pci_functions()) {
-        if (count >= max) break;
-        if (f.vendor != vendor || f.device != device) continue;
-        // Functions of one multi-function device share domain and bus; only
-        // the entry just kept is compared.
-        if (count > 0 && strncmp(f.bdf.c_str(), slots[count - 1], 7) == 0) continue;
-        copy_bdf(slots[count], f.bdf.c_str(), NIC_IPC_BDF_SLOT - 1);
-        count++;
-    }
-    return count;
+    return functions_list(pci_functions(vendor), device, slots, max);
+}
+
+int32_t nic_ipc_card_list(char slots[][NIC_IPC_BDF_SLOT], uint8_t max) {
+    DIR* d = opendir(PCI_DEVICES);
+    if (!d) return -1;
+    closedir(d);
+    const std::vector<pci_fn_id_s> fns = pci_functions(sdk::pci::VENDOR_ID);
+    return functions_list(fns, asic_device_id(fns), slots, max);
 }
 
 int32_t derive_pcie_bus_scan_range(const char* bdf, uint32_t* first_bus, uint32_t* last_bus) {
@@ -194,28 +257,14 @@ int32_t derive_pcie_bus_scan_range(const char* bdf, uint32_t* first_bus, uint32_
 }
 
 int32_t device_bdf_from_hyvo_bdf(const char* card_bdf, uint32_t device_id, char out[NIC_IPC_BDF_SLOT]) {
-    uint32_t first = 0, last = 0;
-    int32_t rc = derive_pcie_bus_scan_range(card_bdf, &first, &last);
+    std::vector<pci_fn_id_s> fns;
+    int32_t rc = card_functions(card_bdf, &fns);
     if (rc != 0) return rc;
-    const char* colon = strchr(card_bdf, ':');
-    if (!colon || first > last) return -1;
-    std::string domain(card_bdf, colon - card_bdf);
-    for (uint32_t bus = first; bus <= last; bus++) {
-        char pattern[128];
-        snprintf(pattern, sizeof(pattern), "%s/%4s:%02x:*", PCI_DEVICES, domain.c_str(), bus);
-        glob_t g;
-        if (glob(pattern, GLOB_NOSORT, nullptr, &g) != 0) continue;
-        for (size_t i = 0; i < g.gl_pathc; i++) {
-            const char* base = strrchr(g.gl_pathv[i], '/');
-            base = base ? base + 1 : g.gl_pathv[i];
-            uint32_t id = 0;
-            if (read_hex_file(std::string(PCI_DEVICES) + base + "/device", &id) && id == device_id) {
-                copy_bdf(out, base, NIC_IPC_BDF_SLOT - 1);
-                globfree(&g);
-                return 0;
-            }
+    for (const auto& f : fns) {
+        if (f.device == device_id) {
+            copy_bdf(out, f.bdf.c_str(), NIC_IPC_BDF_SLOT - 1);
+            return 0;
         }
-        globfree(&g);
     }
     return -1;
 }
@@ -225,23 +274,24 @@ int32_t nic_ipc_kvd_core_bdf_from_card_bdf(const char* card_bdf, char out[NIC_IP
 }
 
 int32_t nic_ipc_get_card_device_info(const char* card_bdf, nic_ipc_card_device_info_s* info) {
-    if (device_bdf_from_hyvo_bdf(card_bdf, sdk::pci::RSC_DEVICE_ID, info->rsc_bdf) == 0) {
-        info->avail |= NIC_IPC_DEV_RSC;
-    }
-    if (device_bdf_from_hyvo_bdf(card_bdf, sdk::pci::GRELL_DEVICE_ID, info->grell_bdf) == 0 &&
-        nic_grell_device_path_from_hyvo_bdf(card_bdf, info->grell_path) == 0) {
+    std::vector<pci_fn_id_s> fns;
+    if (card_functions(card_bdf, &fns) != 0) return 0;
+    auto take = [&](uint32_t device_id, char out[NIC_IPC_BDF_SLOT]) {
+        const char* bdf = card_function_find(fns, device_id);
+        if (bdf) copy_bdf(out, bdf, NIC_IPC_BDF_SLOT - 1);
+        return bdf != nullptr;
+    };
+    if (take(sdk::pci::RSC_DEVICE_ID, info->rsc_bdf)) info->avail |= NIC_IPC_DEV_RSC;
+    if (take(sdk::pci::GRELL_DEVICE_ID, info->grell_bdf) &&
+        nic_grell_device_path_from_grell_bdf(info->grell_bdf, info->grell_path) == 0) {
         info->avail |= NIC_IPC_DEV_GRELL;
     }
-    if (device_bdf_from_hyvo_bdf(card_bdf, sdk::pci::CORE_DEVICE_ID, info->core_bdf) == 0 &&
-        nic_fwctl_device_path_from_hyvo_bdf(card_bdf, info->fwctl_path) == 0) {
+    if (take(sdk::pci::CORE_DEVICE_ID, info->core_bdf) &&
+        nic_fwctl_device_path_from_core_bdf(info->core_bdf, info->fwctl_path) == 0) {
         info->avail |= NIC_IPC_DEV_CORE;
     }
-    if (device_bdf_from_hyvo_bdf(card_bdf, sdk::pci::ETH_DEVICE_ID, info->eth_bdf) == 0) {
-        info->avail |= NIC_IPC_DEV_ETH;
-    }
-    if (device_bdf_from_hyvo_bdf(card_bdf, sdk::pci::AUX_DEVICE_ID, info->aux_bdf) == 0) {
-        info->avail |= NIC_IPC_DEV_AUX;
-    }
+    if (take(sdk::pci::ETH_DEVICE_ID, info->eth_bdf)) info->avail |= NIC_IPC_DEV_ETH;
+    if (take(sdk::pci::AUX_DEVICE_ID, info->aux_bdf)) info->avail |= NIC_IPC_DEV_AUX;
     return 0;
 }
 

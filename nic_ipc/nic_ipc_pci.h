@@ -38,6 +38,9 @@ bool nic_ipc_pcie_vendor_check(const char* bdf);
 int32_t nic_ipc_get_device_id_from_bdf(const char* bdf, uint32_t* device_id);
 uint16_t nic_ipc_asic_pcie_device_id();
 int32_t nic_ipc_card_pcie_devices(uint16_t vendor, uint16_t device, char slots[][NIC_IPC_BDF_SLOT], uint8_t max);
+// The cards of the host (their bridge functions), from one pass over the PCI
+// functions: nic_ipc_card_pcie_devices of nic_ipc_asic_pcie_device_id().
+int32_t nic_ipc_card_list(char slots[][NIC_IPC_BDF_SLOT], uint8_t max);
 int32_t derive_pcie_bus_scan_range(const char* bdf, uint32_t* first_bus, uint32_t* last_bus);
 int32_t device_bdf_from_hyvo_bdf(const char* card_bdf, uint32_t device_id, char out[NIC_IPC_BDF_SLOT]);
 int32_t nic_ipc_kvd_core_bdf_from_card_bdf(const char* card_bdf, char out[NIC_IPC_BDF_SLOT]);

@@ -1,5 +1,187 @@
 #include "commands/card/show_card.h"
 
-#include "commands/cmd_not_available.h"
+#include <cerrno>
+#include <cinttypes>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 
-int ShowCardCommand::Run(const std::vector<std::string>& args) { return cmd_not_available(talkback); }
+#include "api/jvx_common.h"
+#include "app/card_info.h"
+#include "app/card_ipc.h"
+#include "app/card_report.h"
+#include "app/card_select.h"
+#include "app/card_workers.h"
+#include "app/output.h"
+#include "app/runtime.h"
+#include "commands/card/card_cmd_msg.h"
+#include "commands/card/show_card_config_pref.h"
+#include "commands/card/show_card_coredump.h"
+#include "commands/card/show_card_device.h"
+#include "commands/card/show_card_flash.h"
+#include "commands/card/show_card_hw_config.h"
+#include "commands/card/show_card_heartbeat.h"
+#include "commands/card/show_card_internal.h"
+#include "commands/card/show_card_interrupts.h"
+#include "commands/card/show_card_logs.h"
+#include "commands/card/show_card_oper_set.h"
+#include "commands/card/show_card_profile.h"
+#include "commands/card/show_card_stats.h"
+#include "commands/card/show_card_time.h"
+
+using Cobalt::detail::Command;
+using Cobalt::detail::Convert;
+
+namespace {
+
+constexpr card_ipc_msg_s k_device_info_msg{JVX_EP_DEVICE, DEVICE_INFO_GET_OPCODE, "DEVICE_INFO", "get NIC"};
+
+// The fields of --detail and --json, in their order; the health monitor is
+// a line of the detail view only.
+void card_device_info_fields(const out_fields_s& out, const card_device_info_ctxt_s& c) {
+    const device_info_s& d = c.info;
+    char mac[18];
+    snprintf(mac, sizeof(mac), "%02x:%02x:%02x:%02x:%02x:%02x", d.fru_mac[0], d.fru_mac[1], d.fru_mac[2],
+             d.fru_mac[3], d.fru_mac[4], d.fru_mac[5]);
+    out_field(out, "Id", "id", uuid_to_str(d.card_id));
+    out_field(out, "PCIe BDF", "pcie_bdf", c.card.bdf);
+    out_field(out, "Resource BDF", "rsc_bdf", c.card.rsc_bdf);
+    out_field(out, "IPC BDF", "ipc_bdf", card_ipc_bdf_str(c.card));
+    if (!c.card.eth_bdf.empty()) out_field(out, "Ethernet controller BDF", "eth_bdf", c.card.eth_bdf);
+    out_field(out, "FRU MAC address", "fru_mac_address", mac);
+    out_field(out, "Product name", "product_name", jvx_text_field(d.product_name));
+    out_field(out, "SKU", "sku", jvx_text_field(d.sku));
+    out_field(out, "Serial number", "serial_number", jvx_text_field(d.serial_num));
+    out_field(out, "Hardware revision", "hardware_revision", jvx_text_field(d.hw_revision));
+    out_field(out, "Manufacturing date", "manufacturing_date", card_mfg_date_str(jvx_text_field(d.mfg_date)));
+    out_field(out, "Vendor name", "vendor_name", jvx_text_field(d.vendor_name));
+    out_field(out, "ASIC", "asic", card_asic_name(d.asic_type));
+    out_field(out, "P4 pipeline", "p4_pipeline", jvx_text_field(d.p4_pipeline));
+    out_field(out, "P4 program", "p4_program", jvx_text_field(d.p4_program));
+    out_field(out, "Firmware version", "firmware_version", jvx_text_field(d.fw_version));
+    out_field(out, "Current firmware partition", "current_firmware_partition",
+              card_fw_partition_name(d.cur_fw_partition));
+    out_field(out, "Next boot firmware partition", "next_boot_firmware_partition",
+              card_fw_partition_name(d.next_fw_partition));
+    out_field(out, "Generation id", "generation_id", uuid_to_str(d.generation_id));
+    out_field(out, "Reset reason", "reset_reason", jvx_text_field(d.reset_reason));
+    if (c.health_monitor_valid) out_field(out, "Health monitor", nullptr, c.health_monitor ? "enabled" : "disabled");
+}
+
+}  // namespace
+
+const char* card_asic_name(uint8_t asic_type) {
+    switch (asic_type) {
+        case DEVICE_ASIC_MALTOR: return "maltor";
+        case DEVICE_ASIC_BRISEN: return "brisen";
+        case DEVICE_ASIC_DUNVEL: return "dunvel";
+        case DEVICE_ASIC_QUENRA: return "quenra";
+        case DEVICE_ASIC_OSTREL: return "ostrel";
+        default: return "Unknown";
+    }
+}
+
+const char* card_fw_partition_name(uint8_t partition) {
+    switch (partition) {
+        case DEVICE_FW_PARTITION_A: return "A";
+        case DEVICE_FW_PARTITION_B: return "B";
+        case DEVICE_FW_PARTITION_GOLD: return "Gold";
+        default: return "Unknown";
+    }
+}
+
+std::string card_mfg_date_str(const std::string& text) {
+    errno = 0;
+    const unsigned long long secs = strtoull(text.c_str(), nullptr, 0);
+    // Beyond time_t, or a year gmtime cannot hold: no date to show.
+    if (errno == ERANGE || secs > static_cast<unsigned long long>(INT64_MAX)) return "Unknown";
+    const time_t t = static_cast<time_t>(secs);
+    struct tm tm;
+    char buf[64];
+    if (!gmtime_r(&t, &tm) || strftime(buf, sizeof(buf), "%Y-%b-%d", &tm) == 0) return "Unknown";
+    return buf;
+}
+
+std::string card_ipc_bdf_str(const card_s& card) {
+    if (card.grell_bdf.empty()) return card.core_bdf;
+    if (card.core_bdf.empty()) return card.grell_bdf;
+    return card.core_bdf + ", " + card.grell_bdf;
+}
+
+void ShowCardCommand::RegisterFlags() {
+    Command::AddPersistentFlag(this, &card, "card", "c", "", "Specify NIC/card UUIDs as comma separated list",
+                               "card-uuid1, card-uuid2, ...");
+    Command::AddPersistentFlag(this, &bdf, "bdf", "b", "", "Specify NIC/card PCIe BDFs as comma separated list",
+                               "card-bdf1, card-bdf2, ...");
+    Command::AddFlag(this, &detail, "detail", "d", "Show NIC/card information in detail");
+    Command::AddFlag(this, &json, "json", "j", "Show NIC/card information in json format");
+}
+
+void ShowCardCommand::CreateChildren(std::shared_ptr<Command> node) {
+    node->AddCommand(Convert<ShowCardInterruptsCommand>{}());
+    node->AddCommand(Convert<ShowCardStatsCommand>{}());
+    node->AddCommand(Convert<ShowCardLogsCommand>{}());
+    node->AddCommand(Convert<ShowCardCoreDumpCommand>{}());
+    node->AddCommand(Convert<ShowCardInternalCommand>{}());
+    node->AddCommand(Convert<ShowCardTimeCommand>{}());
+    node->AddCommand(Convert<ShowCardHeartbeatCommand>{}());
+    node->AddCommand(Convert<ShowCardFlashCommand>{}());
+    node->AddCommand(Convert<ShowCardOperSetCommand>{}());
+    node->AddCommand(Convert<ShowCardProfileCommand>{}());
+    node->AddCommand(Convert<ShowCardDeviceCommand>{}());
+    node->AddCommand(Convert<ShowCardHardwareConfigCommand>{}());
+    node->AddCommand(Convert<ShowConfigPreferenceCommand>{}());
+}
+
+void card_device_info_get_cb(card_device_info_ctxt_s& ctxt) {
+    card_ipc_channel_s ch;
+    device_info_get_rsp_s rsp{};
+    ctxt.error = card_ipc_open(&ch, ctxt.card);
+    if (ctxt.error.empty()) ctxt.error = card_ipc_exchange(&ch, ctxt.card, k_device_info_msg, &rsp, 0);
+    if (!ctxt.error.empty()) {
+        ctxt.status = -1;
+        return;
+    }
+    ctxt.status = 0;
+    ctxt.info = rsp.info;
+
+    // The health monitor state is extra: a card that cannot tell keeps its
+    // view, without the line.
+    health_monitor_rsp_s hm{};
+    const health_monitor_req_s req{HEALTH_MONITOR_READ};
+    memcpy(&hm, &req, sizeof(req));
+    uint32_t card_err = 0;
+    const int64_t len =
+        nic_ipc_req_rsp(&ch.ipc, JVX_EP_DEVICE, HEALTH_MONITOR_OPCODE, &hm, sizeof(req), sizeof(hm), &card_err);
+    if (len == static_cast<int64_t>(sizeof(hm)) && card_err == 0 && hm.status == 0) {
+        ctxt.health_monitor_valid = true;
+        ctxt.health_monitor = hm.enabled != 0;
+    }
+}
+
+int ShowCardCommand::Run(const std::vector<std::string>& args) {
+    if (card_select_from_flags(this) != 0) return -1;
+    auto ctxts = card_workers_run<card_device_info_ctxt_s>(cards, {.cb = card_device_info_get_cb, .timeout_s = 10});
+
+    card_report_s rep = card_error_pass(ctxts, {.blank_before_first = true});
+    fputs("\n", stdout);
+    json_doc_s doc;
+    table_s table{.frame = 93,
+                  .cols = {{"Id", -40}, {"PCIe BDF", -15}, {"ASIC", -10}, {"F/W partition", -14},
+                           {"Serial number", -14}}};
+    card_output_pass(ctxts, [&](const card_device_info_ctxt_s& c) {
+        if (json) {
+            card_device_info_fields({.json = json_nic_add(&doc)}, c);
+        } else if (detail) {
+            card_device_info_fields({.fmt = "%-30s : %s\n"}, c);
+            print_separator(85, stdout);
+            fputs("\n", stdout);
+        } else {
+            table_row(table, {uuid_to_str(c.info.card_id), c.card.bdf, card_asic_name(c.info.asic_type),
+                              card_fw_partition_name(c.info.cur_fw_partition), jvx_text_field(c.info.serial_num)});
+        }
+    });
+    if (!json && !detail && rep.written == 0) fputs("\n", stdout);
+    if (json) json_doc_print(doc);
+    return card_report_result(rep, &failed_cards);
+}

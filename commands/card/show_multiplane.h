@@ -1,17 +1,34 @@
-// tarvok show multiplane: the multiplane status of the cards. Not built yet:
-// the node has its final texts and fails when run.
+// tarvok show multiplane: each card's multiplane status word, the status bit
+// of each of eight planes and an epoch.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "app/card.h"
 #include "cli/cobalt.h"
 
 class ShowMultiplaneStatusCommand {
 public:
     Cobalt::Talkback talkback;
+    bool json;
+    std::string card;
+    std::string bdf;
+    std::vector<card_s> cards;
+    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "multiplane", .description = "Show multiplane status"};
 
+    void RegisterFlags();
     int Run(const std::vector<std::string>& args);
 };
+
+struct multiplane_status_ctxt_s : card_thread_ctxt_s {
+    uint16_t bmp = 0;  // bits 0-7 plane status, bits 8-15 epoch
+};
+
+void multiplane_status_get_cb(multiplane_status_ctxt_s& ctxt);
+
+// Eight '0'/'1', plane 7 first.
+std::string multiplane_plane_status_str(uint16_t bmp);

@@ -1,8 +1,9 @@
 // tarvok update card: thresholds, time, profile, flash protection and other
 // card settings. Not built yet: the node has its final texts and fails when
-// run.
+// run; of its children only the hidden config-preference node is in place.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,5 +15,6 @@ public:
 
     static constexpr Cobalt::CommandInfo info{.use = "card", .description = "Update NIC information"};
 
+    void CreateChildren(std::shared_ptr<Cobalt::detail::Command> node);
     int Run(const std::vector<std::string>& args);
 };

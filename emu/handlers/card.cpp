@@ -1,9 +1,11 @@
-// The card's device identity (device service, endpoint 19) and device role
-// (PCIe service, endpoint 11), answered from settable per-card state:
+// The card's device identity and health monitor (device service, endpoint
+// 19) and device role (PCIe service, endpoint 11), answered from settable
+// per-card state:
 //
 //   cardemu ctl set 1 generation_id 0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0
 //   cardemu ctl set 0 mac 00:11:22:33:44:55
 //   cardemu ctl set 0 fw_running 3
+//   cardemu ctl set 0 health_monitor 0        (HEALTH_MONITOR 0/1 sets it too)
 //
 // Text keys take up to the field's full width, so a field without its NUL can
 // be served. The serial number is the card's VPD serial ("serial" key); the
@@ -16,7 +18,9 @@
 #include <string>
 
 #include "api/jvx_device_msg.h"
+#include "commands/card/card_cmd_msg.h"
 #include "emu/emu.h"
+#include "sdk/include/sdk/sdk_ret.h"
 
 namespace {
 
@@ -47,6 +51,7 @@ std::string p4_pipeline(const emu::card_topology&) { return "velnor"; }
 std::string p4_program(const emu::card_topology&) { return "velnor_rdma"; }
 std::string fw_image_side(const emu::card_topology&) { return "0"; }
 std::string device_role(const emu::card_topology&) { return "1"; }
+std::string health_monitor_on(const emu::card_topology&) { return "1"; }
 
 // "aa:bb:cc:dd:ee:ff" -> 6 bytes.
 bool parse_mac(const std::string& text, uint8_t out[6]) {
@@ -152,9 +157,25 @@ void device_role_get(emu::card_state& card, const emu::request&, emu::reply& rsp
     rsp.set(r);
 }
 
+std::string set_flag(emu::card_state&, const std::string& v) { return v == "0" || v == "1" ? "" : "0 or 1"; }
+
+// One request byte: 0 disable, 1 enable, 2 read; the reply carries the state.
+void health_monitor(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    health_monitor_rsp_s r{};
+    const uint8_t op = req.len == sizeof(health_monitor_req_s) ? req.as<health_monitor_req_s>().op : 0xff;
+    if (op == HEALTH_MONITOR_DISABLE || op == HEALTH_MONITOR_ENABLE) {
+        card.kv["health_monitor"] = op == HEALTH_MONITOR_ENABLE ? "1" : "0";
+    } else if (op != HEALTH_MONITOR_READ) {
+        r.status = sdk::SDK_RET_INVALID_ARG;
+    }
+    r.enabled = card.str("health_monitor") == "1";
+    rsp.set(r);
+}
+
 }  // namespace
 
 EMU_HANDLER(JVX_EP_DEVICE, DEVICE_INFO_GET_OPCODE, device_info_get);
+EMU_HANDLER(JVX_EP_DEVICE, HEALTH_MONITOR_OPCODE, health_monitor);
 EMU_HANDLER(JVX_EP_PCIE, DEVICE_ROLE_GET_OPCODE, device_role_get);
 
 EMU_STATE_KEY("mac", default_mac, set_mac);
@@ -174,3 +195,4 @@ EMU_STATE_KEY("p4_pipeline", p4_pipeline, set_text<sizeof(device_info_s::p4_pipe
 EMU_STATE_KEY("p4_program", p4_program, set_text<sizeof(device_info_s::p4_program)>);
 EMU_STATE_KEY("fw_image_side", fw_image_side, set_u8);
 EMU_STATE_KEY("device_role", device_role, set_u32);
+EMU_STATE_KEY("health_monitor", health_monitor_on, set_flag);

@@ -1,0 +1,107 @@
+#include "app/output.h"
+
+#include <sstream>
+
+#include <boost/property_tree/json_parser.hpp>
+#include <boost/property_tree/ptree.hpp>
+
+namespace pt = boost::property_tree;
+
+namespace {
+
+// json_obj_s is never defined: its pointers are property trees in disguise.
+pt::ptree& tree_of(json_obj_s* obj) { return *reinterpret_cast<pt::ptree*>(obj); }
+json_obj_s* obj_of(pt::ptree& tree) { return reinterpret_cast<json_obj_s*>(&tree); }
+
+void cell_put(std::string* line, const std::string& text, int width) {
+    const size_t pad = static_cast<size_t>(width < 0 ? -width : width);
+    const size_t fill = text.size() < pad ? pad - text.size() : 0;
+    if (width > 0) line->append(fill, ' ');
+    line->append(text);
+    if (width < 0) line->append(fill, ' ');
+}
+
+void frame_put(std::string* text, int frame) {
+    if (frame <= 0) return;
+    text->append(static_cast<size_t>(frame), '-');
+    text->push_back('\n');
+}
+
+// Children are appended, never put by path: a key is a literal word here, and
+// the document keeps the order the view added them in.
+pt::ptree& child_add(pt::ptree& tree, std::string_view key, pt::ptree child) {
+    return tree.push_back(pt::ptree::value_type(std::string(key), std::move(child)))->second;
+}
+
+}  // namespace
+
+void table_header(table_s& table) {
+    if (table.started) return;
+    table.started = true;
+    std::string text;
+    if (table.legend) text.append(table.legend);
+    frame_put(&text, table.frame);
+    for (const table_col_s& col : table.cols) cell_put(&text, col.title, col.title_width);
+    text.push_back('\n');
+    frame_put(&text, table.frame);
+    fwrite(text.data(), 1, text.size(), table.out);
+}
+
+void table_row(table_s& table, const std::vector<std::string>& cells) {
+    table_header(table);
+    std::string line;
+    for (size_t i = 0; i < cells.size(); i++) {
+        cell_put(&line, cells[i], i < table.cols.size() ? table.cols[i].width : 0);
+    }
+    line.push_back('\n');
+    fwrite(line.data(), 1, line.size(), table.out);
+}
+
+json_doc_s::json_doc_s() : nic(obj_of(*new pt::ptree)) {}
+json_doc_s::~json_doc_s() { delete &tree_of(nic); }
+
+json_obj_s* json_nic_add(json_doc_s* doc) {
+    doc->count++;
+    return obj_of(child_add(tree_of(doc->nic), "", pt::ptree()));
+}
+
+void json_put(json_obj_s* obj, std::string_view key, std::string_view value) {
+    child_add(tree_of(obj), key, pt::ptree(std::string(value)));
+}
+
+json_obj_s* json_put_obj(json_obj_s* obj, std::string_view key) {
+    return obj_of(child_add(tree_of(obj), key, pt::ptree()));
+}
+
+json_obj_s* json_push_obj(json_obj_s* obj, std::string_view key) {
+    pt::ptree& tree = tree_of(obj);
+    auto it = tree.find(std::string(key));
+    pt::ptree& array = it == tree.not_found() ? child_add(tree, key, pt::ptree()) : it->second;
+    return obj_of(child_add(array, "", pt::ptree()));
+}
+
+std::string json_doc_text(const json_doc_s& doc) {
+    pt::ptree root;
+    // The array is written in place of a copy: the document is printed once.
+    root.push_back(pt::ptree::value_type("nic", pt::ptree()));
+    root.back().second.swap(tree_of(doc.nic));
+    std::ostringstream text;
+    pt::write_json(text, root, true);
+    root.back().second.swap(tree_of(doc.nic));
+    return text.str();
+}
+
+void json_doc_print(const json_doc_s& doc) {
+    if (doc.count == 0) return;
+    std::string text = json_doc_text(doc);
+    text.push_back('\n');
+    fwrite(text.data(), 1, text.size(), stdout);
+}
+
+void out_field(const out_fields_s& out, const char* label, const char* key, const std::string& value) {
+    if (out.json) {
+        if (key) json_put(out.json, key, value);
+        return;
+    }
+    if (label) printf(out.fmt, label, value.c_str());
+}

@@ -1,0 +1,97 @@
+// What commands print: fixed-width tables, the JSON document, and the field
+// emitter that serves a view printed both as text and as JSON.
+//
+// Tables, as the printf tables of the views lay them out ("%-40s%-15s..."):
+//
+//   table_s table{.frame = 80, .cols = {{"Id", -40}, {"PCIe BDF", -15}, {"Response Time (secs.nsecs)", -25, -15}}};
+//   for (...) table_row(table, {uuid, bdf, time});  // legend, frame, header, frame before the first row
+//
+// JSON, every value a string, the card objects collected under "nic":
+//
+//   json_doc_s doc;
+//   json_obj_s* obj = json_nic_add(&doc);
+//   json_put(obj, "id", uuid);
+//   json_doc_print(doc);  // nothing at all when no card was added
+//
+// Fields of a view that is a list of labelled lines in text and an object in
+// JSON:
+//
+//   out_fields_s out{.json = json ? json_nic_add(&doc) : nullptr, .fmt = "%-30s : %s\n"};
+//   out_field(out, "Resource BDF", "rsc_bdf", card.rsc_bdf);
+//
+// Boost's property tree stays inside output.cpp: these headers are included
+// by every command.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// --- tables ---
+
+// One column. Widths follow printf: -40 is "%-40s" (left-aligned, padded to
+// 40), 12 is "%12s"; a cell wider than its column is never cut.
+struct table_col_s {
+    const char* title;
+    int title_width;
+    int width = title_width;  // of the rows, where it differs from the header's
+};
+
+struct table_s {
+    const char* legend = nullptr;  // printed as given before the frame, when not null
+    int frame = 0;                 // dashes above and below the header; 0 for none
+    std::vector<table_col_s> cols;
+    FILE* out = stdout;
+    bool started = false;  // set by the first row
+};
+
+// Prints the legend, frame and header before the first row, then the row.
+void table_row(table_s& table, const std::vector<std::string>& cells);
+// The header alone (legend, frame, header, frame), once.
+void table_header(table_s& table);
+
+// --- JSON ---
+
+// A JSON object of the output document; only ever handled by pointer.
+struct json_obj_s;
+
+// The output document: {"nic": [card objects in the order added]}.
+struct json_doc_s {
+    json_doc_s();
+    ~json_doc_s();
+    json_doc_s(const json_doc_s&) = delete;
+    json_doc_s& operator=(const json_doc_s&) = delete;
+
+    json_obj_s* nic;  // the array, owned
+    size_t count = 0;
+};
+
+// A new card object at the end of "nic".
+json_obj_s* json_nic_add(json_doc_s* doc);
+// key: value (a string) at the end of the object; keys are taken literally.
+void json_put(json_obj_s* obj, std::string_view key, std::string_view value);
+// A new object under key, at the end of obj.
+json_obj_s* json_put_obj(json_obj_s* obj, std::string_view key);
+// A new object at the end of the array under key, which is created at the end
+// of obj when missing.
+json_obj_s* json_push_obj(json_obj_s* obj, std::string_view key);
+// The pretty-printed document and one more line feed on stdout, only when at
+// least one card was added.
+void json_doc_print(const json_doc_s& doc);
+// The pretty-printed text of {"nic": [...]} (tests and the rare view that
+// writes the document somewhere else).
+std::string json_doc_text(const json_doc_s& doc);
+
+// --- fields ---
+
+// Where the fields of one card go: its JSON object, or text lines on stdout
+// made by fmt from the label and the value.
+struct out_fields_s {
+    json_obj_s* json = nullptr;
+    const char* fmt = "%-30s : %s\n";
+};
+
+// One field: in JSON under key (nullptr: a line of the text view only), in
+// text as a line with label (nullptr: a key of the JSON view only).
+void out_field(const out_fields_s& out, const char* label, const char* key, const std::string& value);

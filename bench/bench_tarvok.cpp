@@ -1,0 +1,136 @@
+// tarvok's start-up and its first per-card view, against the emulator with
+// 16 cards: wall time of `tarvok -V` (which builds the whole command tree)
+// beside `devlink -V`, of `tarvok show card -j` over every card, and of one
+// DEVICE_INFO round trip. Each program runs many times, interleaved, and the
+// median counts.
+//
+// Targets: tarvok -V within 1.5x devlink -V; show card -j within 3x tarvok -V.
+// Run it inside the sandbox (make bench).
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "api/jvx_device_msg.h"
+#include "nic_ipc/nic_ipc.h"
+#include "nic_ipc/nic_ipc_pci.h"
+#include "sdk/include/sdk/pci_ids.h"
+
+namespace {
+
+constexpr int k_runs = 150;
+constexpr int k_round_trips = 2000;
+
+using clock_s = std::chrono::steady_clock;
+
+// Wall seconds of one run with stdout and stderr to /dev/null; -1 when the
+// program did not exit 0.
+double run_once(const std::vector<std::string>& argv) {
+    const auto t0 = clock_s::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int ws = 0;
+    waitpid(pid, &ws, 0);
+    const double secs = std::chrono::duration<double>(clock_s::now() - t0).count();
+    return WIFEXITED(ws) && WEXITSTATUS(ws) == 0 ? secs : -1;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// One DEVICE_INFO exchange on the first card: on a channel kept open, and
+// with the channel opened and closed around it as every worker does.
+struct rtt_s {
+    double exchange = -1;
+    double open_exchange_close = -1;
+};
+
+rtt_s round_trip_medians(const char* bdf) {
+    rtt_s r;
+    std::vector<double> kept, fresh;
+    nic_ipc_handle_s open_h;
+    if (nic_ipc_open(&open_h, bdf) < 0) return r;
+    for (int i = 0; i < k_round_trips; i++) {
+        device_info_get_rsp_s rsp{};
+        uint32_t err = 0;
+        auto t0 = clock_s::now();
+        int64_t n = nic_ipc_req_rsp(&open_h, JVX_EP_DEVICE, DEVICE_INFO_GET_OPCODE, &rsp, 0, sizeof(rsp), &err);
+        kept.push_back(std::chrono::duration<double>(clock_s::now() - t0).count());
+        if (n != static_cast<int64_t>(sizeof(rsp))) break;
+
+        nic_ipc_handle_s h;
+        t0 = clock_s::now();
+        if (nic_ipc_open(&h, bdf) < 0) break;
+        n = nic_ipc_req_rsp(&h, JVX_EP_DEVICE, DEVICE_INFO_GET_OPCODE, &rsp, 0, sizeof(rsp), &err);
+        nic_ipc_close(&h);
+        fresh.push_back(std::chrono::duration<double>(clock_s::now() - t0).count());
+        if (n != static_cast<int64_t>(sizeof(rsp))) break;
+    }
+    nic_ipc_close(&open_h);
+    if (kept.size() == static_cast<size_t>(k_round_trips)) r.exchange = median(kept);
+    if (fresh.size() == static_cast<size_t>(k_round_trips)) r.open_exchange_close = median(fresh);
+    return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* build = getenv("TARVOK_BUILD_DIR");
+    const std::string dir = build ? build : std::filesystem::path(argv[0]).parent_path().string();
+    const std::string tarvok = dir + "/tarvok";
+
+    struct prog_s {
+        const char* label;
+        std::vector<std::string> argv;
+        std::vector<double> wall;
+    };
+    std::vector<prog_s> progs = {
+        {"devlink -V", {"devlink", "-V"}, {}},
+        {"tarvok -V", {tarvok, "-V"}, {}},
+        {"tarvok show card -j", {tarvok, "show", "card", "-j"}, {}},
+    };
+    for (auto& p : progs) {
+        if (run_once(p.argv) < 0) {  // also warms the page cache
+            fprintf(stderr, "bench_tarvok: %s failed\n", p.label);
+            return 1;
+        }
+    }
+    for (int i = 0; i < k_runs; i++) {
+        for (auto& p : progs) p.wall.push_back(run_once(p.argv));
+    }
+
+    char slots[NIC_IPC_MAX_CARDS][NIC_IPC_BDF_SLOT] = {};
+    const int32_t cards = nic_ipc_card_list(slots, NIC_IPC_MAX_CARDS);
+    const rtt_s rtt = cards > 0 ? round_trip_medians(slots[0]) : rtt_s{};
+
+    printf("%d runs each, interleaved; %d emulated cards; medians\n", k_runs, cards);
+    for (const auto& p : progs) printf("%-24s %9.3f ms\n", p.label, median(p.wall) * 1e3);
+    printf("%-24s %9.1f us\n", "one DEVICE_INFO exchange", rtt.exchange * 1e6);
+    printf("%-24s %9.1f us  (open, exchange, close)\n", "", rtt.open_exchange_close * 1e6);
+    const double v = median(progs[1].wall), d = median(progs[0].wall), s = median(progs[2].wall);
+    const bool ok_v = v <= 1.5 * d, ok_s = s <= 3 * v;
+    printf("tarvok -V / devlink -V          %5.2f (target <= 1.50) %s\n", v / d, ok_v ? "met" : "MISSED");
+    printf("show card -j / tarvok -V        %5.2f (target <= 3.00) %s\n", s / v, ok_s ? "met" : "MISSED");
+    for (const auto& p : progs) {
+        if (std::count(p.wall.begin(), p.wall.end(), -1.0)) printf("%s failed in some runs\n", p.label);
+    }
+    return ok_v && ok_s ? 0 : 2;
+}

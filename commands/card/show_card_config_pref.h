@@ -1,0 +1,33 @@
+// tarvok show card config-preference (hidden): each card's configuration
+// preference mode, workload or provider driven.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/card.h"
+#include "cli/cobalt.h"
+
+class ShowConfigPreferenceCommand {
+public:
+    Cobalt::Talkback talkback;
+    bool json;
+    std::vector<card_s> cards;
+    std::vector<std::string> failed_cards;
+
+    static constexpr Cobalt::CommandInfo info{.use = "config-preference", .description = "Show config preference mode"};
+
+    bool Hidden() { return true; }
+    void RegisterFlags();
+    int Run(const std::vector<std::string>& args);
+};
+
+struct card_config_preference_get_ctxt_s : card_thread_ctxt_s {
+    uint8_t preference = 0;
+};
+
+void card_config_preference_get_cb(card_config_preference_get_ctxt_s& ctxt);
+
+// "workload", "provider", or "none" for any other code.
+const char* card_config_preference_str(uint8_t preference);

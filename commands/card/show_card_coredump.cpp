@@ -1,0 +1,11 @@
+#include "commands/card/show_card_coredump.h"
+
+#include "commands/cmd_not_available.h"
+
+using Cobalt::detail::Command;
+
+void ShowCardCoreDumpCommand::RegisterFlags() {
+    Command::AddFlag(this, &out_dir, "out-dir", "o", "", "Specify directory to save coredump output", "directory-path");
+}
+
+int ShowCardCoreDumpCommand::Run(const std::vector<std::string>& args) { return cmd_not_available(talkback); }

@@ -1,0 +1,12 @@
+#include "commands/card/show_card_device.h"
+
+#include "commands/cmd_not_available.h"
+
+using Cobalt::detail::Command;
+
+void ShowCardDeviceCommand::RegisterFlags() {
+    Command::AddFlag(this, &detail, "detail", "d", "Show card device information in detail");
+    Command::AddFlag(this, &json, "json", "j", "Show card device information in json format");
+}
+
+int ShowCardDeviceCommand::Run(const std::vector<std::string>& args) { return cmd_not_available(talkback); }

@@ -1,0 +1,24 @@
+// tarvok show card device: the host network devices of the cards. Not built
+// yet: the node has its final texts and flags and fails when run.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/card.h"
+#include "cli/cobalt.h"
+
+class ShowCardDeviceCommand {
+public:
+    Cobalt::Talkback talkback;
+    bool detail;
+    bool json;
+    std::vector<card_s> cards;
+    std::vector<std::string> failed_cards;
+
+    static constexpr Cobalt::CommandInfo info{.use = "device", .description = "Show NIC/card device information"};
+
+    bool Hidden() { return true; }
+    void RegisterFlags();
+    int Run(const std::vector<std::string>& args);
+};

@@ -1,0 +1,23 @@
+// tarvok show card operational-set: the operational sets of cards. Not built
+// yet: the node has its final texts and flags and fails when run.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/card.h"
+#include "cli/cobalt.h"
+
+class ShowCardOperSetCommand {
+public:
+    Cobalt::Talkback talkback;
+    bool json;
+    std::vector<card_s> cards;
+    std::vector<std::string> failed_cards;
+
+    static constexpr Cobalt::CommandInfo info{.use = "operational-set",
+                                              .description = "Show operational NICs/cards set"};
+
+    void RegisterFlags();
+    int Run(const std::vector<std::string>& args);
+};

@@ -1,0 +1,37 @@
+#include "commands/card/update_card_config_pref.h"
+
+#include <cstring>
+
+#include "app/card_ipc.h"
+#include "commands/card/card_cmd_msg.h"
+#include "commands/cmd_not_available.h"
+
+using Cobalt::detail::Command;
+
+namespace {
+
+constexpr card_ipc_msg_s k_config_preference_update_msg{JVX_EP_CARD_CONFIG, CARD_CONFIG_PREFERENCE_UPDATE_OPCODE,
+                                                        "CARD_CONFIG_PREFERNCE_UPDATE",
+                                                        "update card config preference"};
+
+}  // namespace
+
+void UpdateConfigPreferenceCommand::RegisterFlags() {
+    Command::AddPersistentFlag(this, &card, "card", "c", "", "Specify NIC UUIDs as comma separated list", "ARG");
+    Command::AddPersistentFlag(this, &bdf, "bdf", "b", "", "Specify NIC PCIe BDFs as comma separated list", "ARG");
+    Command::AddFlag(this, &workload, "workload", "",
+                     "Enable preference for workload/host/driver driven configuration");
+    Command::AddFlag(this, &provider, "provider", "", "Enable preference for provider driven configuration");
+    Command::AddFlag(this, &yes, "yes", "y", "Assume yes to config-preference mode switch");
+}
+
+int UpdateConfigPreferenceCommand::Run(const std::vector<std::string>& args) { return cmd_not_available(talkback); }
+
+void card_config_preference_update_cb(card_config_preference_update_ctxt_s& ctxt) {
+    // One buffer carries the request byte out and the status word back.
+    card_config_preference_update_rsp_s rsp{};
+    const card_config_preference_update_req_s req{ctxt.preference};
+    memcpy(&rsp, &req, sizeof(req));
+    ctxt.error = card_ipc_request(ctxt.card, k_config_preference_update_msg, &rsp, sizeof(req));
+    ctxt.status = ctxt.error.empty() ? 0 : -1;
+}

@@ -1,0 +1,48 @@
+// The shared table printer and JSON document, on their own.
+#include <cstdio>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "app/output.h"
+
+namespace {
+
+std::string rows_of(table_s table, const std::vector<std::vector<std::string>>& rows) {
+    char* buf = nullptr;
+    size_t len = 0;
+    table.out = open_memstream(&buf, &len);
+    for (const auto& r : rows) table_row(table, r);
+    fclose(table.out);
+    std::string text(buf, len);
+    free(buf);
+    return text;
+}
+
+TEST(Table, PadsLikePrintfAndNeverCuts) {
+    table_s t{.legend = "Legend: x\n", .frame = 6, .cols = {{"A", -4}, {"Bee", 5, 3}, {"C", -2, -1}}};
+    // A: "%-4s" both; Bee: "%5s" in the header, "%3s" in the rows; C: "%-2s", "%-1s".
+    EXPECT_EQ(rows_of(t, {{"1", "2", "3"}, {"toolong", "4567", "89"}}),
+              "Legend: x\n------\nA     BeeC \n------\n1     23\ntoolong456789\n");
+    EXPECT_EQ(rows_of(t, {}), "") << "no row, no header";
+}
+
+TEST(Json, KeysKeepTheirOrderAndStayLiteral) {
+    json_doc_s doc;
+    EXPECT_EQ(json_doc_text(doc), "{\n    \"nic\": \"\"\n}\n");
+    json_obj_s* card = json_nic_add(&doc);
+    json_put(card, "id", "x");
+    json_put(card, "a.b", "quote \" and /");
+    json_obj_s* port = json_push_obj(card, "ports");
+    json_put(port, "n", "1");
+    json_put(json_push_obj(card, "ports"), "n", "2");
+    json_put(json_put_obj(card, "sub"), "k", "");
+    EXPECT_EQ(json_doc_text(doc),
+              "{\n    \"nic\": [\n        {\n            \"id\": \"x\",\n"
+              "            \"a.b\": \"quote \\\" and \\/\",\n"
+              "            \"ports\": [\n                {\n                    \"n\": \"1\"\n                },\n"
+              "                {\n                    \"n\": \"2\"\n                }\n            ],\n"
+              "            \"sub\": {\n                \"k\": \"\"\n            }\n        }\n    ]\n}\n");
+}
+
+}  // namespace
