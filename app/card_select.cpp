@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "api/jvx_card.h"
 #include "api/jvx_common.h"
@@ -203,18 +204,31 @@ bool card_version_check(std::vector<card_s> cards) {
     return true;
 }
 
-int32_t card_select(std::string& uuids, std::string& bdfs, std::vector<card_s>* cards,
-                    std::vector<std::string>* failed, uint32_t flags) {
+// Cards are named by UUIDs or by BDFs, never both. Which of the two was given
+// counts before blanks are dropped: a list of blanks names no card at all.
+struct selection_lists_s {
+    bool by_uuid = false;
+    bool by_bdf = false;
+};
+
+bool selection_lists_ok(std::string& uuids, std::string& bdfs, selection_lists_s* given) {
     if (!uuids.empty() && !bdfs.empty()) {
         fputs("ERROR - Cannot specify both UUID(s) and PCIe BDF(s) as input\n", stderr);
-        return -1;
+        return false;
     }
-    const bool by_uuid = !uuids.empty();
-    const bool by_bdf = !bdfs.empty();
+    given->by_uuid = !uuids.empty();
+    given->by_bdf = !bdfs.empty();
     std::erase(uuids, ' ');
     std::erase(bdfs, ' ');
+    return true;
+}
 
-    std::vector<card_s> selected;
+// The records of the named cards, or of every card of the host.
+int32_t selected_cards_read(const selection_lists_s& given, const std::string& uuids, const std::string& bdfs,
+                            std::vector<card_s>* selected, std::vector<std::string>* failed) {
+    const bool by_uuid = given.by_uuid;
+    const bool by_bdf = given.by_bdf;
+    nic_ipc_scan_scope scan;  // every card's functions from one look at the bus
     if (by_uuid) {
         std::vector<card_named_s> named;
         if (card_uuid_list_resolve(uuids, &named) != 0) return -1;
@@ -224,7 +238,7 @@ int32_t card_select(std::string& uuids, std::string& bdfs, std::vector<card_s>* 
                 fprintf(stderr, "ERROR - Failed to get NIC %s/%s information\n", n.uuid.c_str(), n.bdf.c_str());
                 return -1;
             }
-            selected.push_back(std::move(card));
+            selected->push_back(std::move(card));
         }
     } else if (by_bdf) {
         std::vector<std::string> list;
@@ -235,7 +249,7 @@ int32_t card_select(std::string& uuids, std::string& bdfs, std::vector<card_s>* 
                 fprintf(stderr, "ERROR - Failed to get NIC %s information\n", bdf.c_str());
                 return -1;
             }
-            selected.push_back(std::move(card));
+            selected->push_back(std::move(card));
         }
     } else {
         char slots[NIC_IPC_MAX_CARDS][NIC_IPC_BDF_SLOT];
@@ -251,9 +265,18 @@ int32_t card_select(std::string& uuids, std::string& bdfs, std::vector<card_s>* 
                 if (failed) failed->push_back(bdf);
                 continue;
             }
-            selected.push_back(std::move(card));
+            selected->push_back(std::move(card));
         }
     }
+    return 0;
+}
+
+int32_t card_select(std::string& uuids, std::string& bdfs, std::vector<card_s>* cards,
+                    std::vector<std::string>* failed, uint32_t flags) {
+    selection_lists_s given;
+    if (!selection_lists_ok(uuids, bdfs, &given)) return -1;
+    std::vector<card_s> selected;
+    if (selected_cards_read(given, uuids, bdfs, &selected, failed) != 0) return -1;
 
     if (!(flags & CARD_SELECT_NO_OPER_SET) && card_oper_set_filter(uuids, bdfs, &selected) != 0) return -1;
     if (card_count_check(uuids, selected.size()) != 0) return -1;
@@ -264,15 +287,12 @@ int32_t card_select(std::string& uuids, std::string& bdfs, std::vector<card_s>* 
 }
 
 int32_t card_select_jvx(std::string& uuids, std::string& bdfs, std::vector<jvx_card_handle_s>* handles) {
-    if (!uuids.empty() && !bdfs.empty()) {
-        fputs("ERROR - Cannot specify both UUID(s) and PCIe BDF(s) as input\n", stderr);
-        return -1;
-    }
-    const bool by_uuid = !uuids.empty();
-    const bool by_bdf = !bdfs.empty();
-    std::erase(uuids, ' ');
-    std::erase(bdfs, ' ');
+    selection_lists_s given;
+    if (!selection_lists_ok(uuids, bdfs, &given)) return -1;
+    const bool by_uuid = given.by_uuid;
+    const bool by_bdf = given.by_bdf;
 
+    std::optional<nic_ipc_scan_scope> scan(std::in_place);  // every card's functions from one look at the bus
     std::vector<jvx_card_handle_s> selected;
     if (by_uuid) {
         std::vector<card_named_s> named;
@@ -315,6 +335,7 @@ int32_t card_select_jvx(std::string& uuids, std::string& bdfs, std::vector<jvx_c
         }
         records.push_back(std::move(card));
     }
+    scan.reset();
     if (!card_version_check(records)) return -1;
     const char* debug_env = getenv("TARVOK_CARD_STATE_DEBUG");
     if (debug_env && strtol(debug_env, nullptr, 10) != 0 && !debug.empty()) fputs(debug.c_str(), stdout);

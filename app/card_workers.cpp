@@ -1,6 +1,7 @@
 #include "app/card_workers.h"
 
 #include <pthread.h>
+#include <sys/mman.h>
 
 #include <atomic>
 #include <cerrno>
@@ -33,6 +34,61 @@ struct card_job_start_s {
 
 thread_local const std::atomic<bool>* t_card_worker_abandoned;
 
+// Worker stacks come from one mapping made before the first thread starts:
+// the C library would map (and at the thread's end release) a stack for each
+// thread, and on a host of many CPUs every such change of the process's
+// memory map stops the threads already running. Each stack has the size the
+// C library gives a thread and an inaccessible page below it. Runs of one
+// process reuse the mapping while no other run (nested, or an abandoned
+// worker of an earlier run) may be on it; such a run maps stacks of its own.
+constexpr size_t k_worker_stack = 8u << 20;
+constexpr size_t k_worker_guard = 4096;
+constexpr size_t k_worker_stacks_size = NIC_IPC_MAX_CARDS * (k_worker_stack + k_worker_guard);
+
+std::mutex g_worker_stacks_lock;
+uint8_t* g_worker_stacks = nullptr;  // the mapping runs share
+bool g_worker_stacks_busy = false;   // a run, or an abandoned worker, is on it
+
+uint8_t* worker_stacks_map() {
+    void* p = mmap(nullptr, k_worker_stacks_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                   -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    uint8_t* stacks = static_cast<uint8_t*>(p);
+    for (size_t i = 0; i < NIC_IPC_MAX_CARDS; i++) {
+        if (mprotect(stacks + i * (k_worker_stack + k_worker_guard), k_worker_guard, PROT_NONE) != 0) {
+            munmap(p, k_worker_stacks_size);
+            return nullptr;
+        }
+    }
+    return stacks;
+}
+
+struct worker_stacks_s {
+    uint8_t* base = nullptr;  // null: the C library's own stacks
+    bool abandoned = false;   // a worker was left running on them
+
+    worker_stacks_s() {
+        std::lock_guard<std::mutex> guard(g_worker_stacks_lock);
+        if (!g_worker_stacks_busy) {
+            if (!g_worker_stacks) g_worker_stacks = worker_stacks_map();
+            g_worker_stacks_busy = g_worker_stacks != nullptr;
+            base = g_worker_stacks;
+            return;
+        }
+        base = worker_stacks_map();
+    }
+    ~worker_stacks_s() {
+        if (!base) return;
+        std::lock_guard<std::mutex> guard(g_worker_stacks_lock);
+        if (base == g_worker_stacks) {
+            g_worker_stacks_busy = abandoned;
+        } else if (!abandoned) {
+            munmap(base, k_worker_stacks_size);
+        }
+    }
+    void* stack(size_t i) const { return base + i * (k_worker_stack + k_worker_guard) + k_worker_guard; }
+};
+
 void* card_job_main(void* arg) {
     std::unique_ptr<card_job_start_s> start(static_cast<card_job_start_s*>(arg));
     card_jobs_state_s& state = *start->state;
@@ -59,6 +115,7 @@ std::vector<int> card_jobs_run(std::vector<card_job_t>&& jobs, int timeout_s) {
     std::vector<int> errs(n, 0);
     std::vector<pthread_t> threads(n);
     auto state = std::make_shared<card_jobs_state_s>(n);
+    worker_stacks_s stacks;
     for (size_t i = 0; i < n; i++) {
         if (i >= NIC_IPC_MAX_CARDS) {
             errs[i] = EAGAIN;
@@ -71,6 +128,7 @@ std::vector<int> card_jobs_run(std::vector<card_job_t>&& jobs, int timeout_s) {
         }
         pthread_attr_t attr;
         pthread_attr_init(&attr);
+        if (stacks.base) pthread_attr_setstack(&attr, stacks.stack(i), k_worker_stack);
         pthread_attr_setscope(&attr, PTHREAD_SCOPE_PROCESS);  // not supported on Linux; a request only
         int rc = pthread_create(&threads[i], &attr, card_job_main, start);
         pthread_attr_destroy(&attr);
@@ -97,6 +155,7 @@ std::vector<int> card_jobs_run(std::vector<card_job_t>&& jobs, int timeout_s) {
     }
     for (size_t i = 0; i < n && i < NIC_IPC_MAX_CARDS; i++) {
         if (late[i]) {
+            stacks.abandoned = true;
             pthread_detach(threads[i]);
         } else if (errs[i] == 0) {
             pthread_join(threads[i], nullptr);

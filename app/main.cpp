@@ -2,6 +2,7 @@
 // command tree.
 #include <pwd.h>
 #include <syslog.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -71,6 +72,11 @@ void audit_arm(int argc, char** argv) {
 std::shared_ptr<Cobalt::detail::Command>* g_tarvok_root = nullptr;
 
 int main(int argc, char** argv) {
+    // One malloc arena for all threads: a per-card worker's first allocation
+    // would otherwise map an arena of its own, and on a host of many CPUs each
+    // such change of the memory map stops the other workers. The workers wait
+    // on their cards, not on the allocator.
+    mallopt(M_ARENA_MAX, 1);
     if (geteuid() != 0) {
         fputs("ERROR - tarvok requires root privileges, please login as superuser or use sudo\n", stderr);
         return -1;

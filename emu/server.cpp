@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <deque>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
@@ -62,145 +65,227 @@ int listen_socket(const std::string& path, int type) {
     return fd;
 }
 
+// Threads for the channels their listeners hand over (held, slow or long
+// lived ones) and for control and console sessions. A held channel keeps its
+// thread; the pool grows whenever no thread is idle, so that one never
+// delays another.
+
+std::mutex g_pool_mu;
+std::condition_variable g_pool_cv;
+std::deque<std::function<void()>> g_pool_jobs;
+size_t g_pool_idle = 0;
+
+void pool_thread() {
+    std::unique_lock<std::mutex> lock(g_pool_mu);
+    for (;;) {
+        g_pool_idle++;
+        g_pool_cv.wait(lock, [] { return !g_pool_jobs.empty(); });
+        g_pool_idle--;
+        std::function<void()> job = std::move(g_pool_jobs.front());
+        g_pool_jobs.pop_front();
+        lock.unlock();
+        job();
+        lock.lock();
+    }
+}
+
+void pool_run(std::function<void()> job) {
+    std::lock_guard<std::mutex> lock(g_pool_mu);
+    g_pool_jobs.push_back(std::move(job));
+    if (g_pool_idle < g_pool_jobs.size()) {
+        std::thread(pool_thread).detach();
+    } else {
+        g_pool_cv.notify_one();
+    }
+}
+
 void wait_for_close(int fd) {
     char b[1];
     while (recv(fd, b, sizeof(b), 0) > 0) {
     }
 }
 
-// Runs one request through the registry, then the transport-level faults that
-// the message handlers cannot express: a delay, or no answer at all (the
-// channel is then held until the host gives up). False: drop the channel.
-bool dispatch(int fd, const request& req, reply& rsp, fault& f) {
-    {
-        std::lock_guard<std::mutex> lock(g_emu().mu);
-        f = handle_request(req, rsp);
-    }
-    if (f.kind == "delay") {
-        std::this_thread::sleep_for(std::chrono::milliseconds(f.value));
-    }
-    if (f.kind == "noreply") {
-        wait_for_close(fd);
+// Runs one request through the registry (faults included).
+fault dispatch(const request& req, reply& rsp) {
+    std::lock_guard<std::mutex> lock(g_emu().mu);
+    return handle_request(req, rsp);
+}
+
+enum class kind_e { control, grell, fwctl, sbus, console };
+
+// One accepted channel of a card.
+struct channel_s {
+    int fd;
+    int card;
+    kind_e kind;
+    uint32_t ring;
+};
+
+// One grell message in; its answer in *out. False: drop the channel.
+bool grell_request(const channel_s& ch, const uint8_t* in, ssize_t n, std::vector<uint8_t>* out, fault* f) {
+    ipc_drv_hdr_t hdr;
+    ipc_msg_hdr_s mh;
+    if (n < 16) return false;
+    memcpy(&hdr, in, 8);
+    memcpy(&mh, in + 8, 8);
+    // A request the real driver would refuse: drop the channel.
+    if (ipc_drv_hdr_get_type(hdr) != IPC_DRV_HDR_TYPE_REQ || mh.magic != IPC_MSG_MAGIC ||
+        ipc_drv_hdr_get_pld_len(hdr) + 8u != static_cast<size_t>(n) || n > IPC_MSG_MAX_SIZE) {
+        fprintf(stderr, "cardemu: malformed grell request on card %d\n", ch.card);
         return false;
     }
+    request req;
+    req.card = ch.card;
+    req.transport = transport_e::grell;
+    req.endpoint = ipc_drv_hdr_get_req_endpoint(hdr);
+    req.opcode = (static_cast<uint32_t>(mh.opcode_hi) << 16) | mh.opcode_lo;
+    req.tag = ipc_drv_hdr_get_tag(hdr);
+    req.data = in + 16;
+    req.len = n - 16;
+    reply rsp;
+    *f = dispatch(req, rsp);
+    if (f->kind == "fail") return false;
+    if (rsp.data.size() > IPC_MSG_MAX_PAYLOAD) rsp.data.resize(IPC_MSG_MAX_PAYLOAD);
+    out->resize(16 + rsp.data.size());
+    ipc_drv_hdr_t rh = 0;
+    ipc_drv_hdr_set_type(&rh, IPC_DRV_HDR_TYPE_RSP);
+    ipc_drv_hdr_set_tag(&rh, ipc_drv_hdr_get_tag(hdr));
+    ipc_drv_hdr_set_pld_len(&rh, static_cast<uint16_t>(8 + rsp.data.size() + (f->kind == "claim" ? f->value : 0)));
+    ipc_drv_hdr_set_rsp_errno(&rh, rsp.err);
+    if (f->kind == "type") rh = (rh & ~7ull) | IPC_DRV_HDR_TYPE_REQ;
+    ipc_msg_hdr_s rm = mh;
+    rm.version = IPC_MSG_VERSION;
+    if (f->kind == "magic") rm.magic = 0x12345678;
+    if (f->kind == "version") rm.version = 2;
+    if (f->kind == "opcode") rm.opcode_lo ^= 1;
+    memcpy(out->data(), &rh, 8);
+    memcpy(out->data() + 8, &rm, 8);
+    if (!rsp.data.empty()) memcpy(out->data() + 16, rsp.data.data(), rsp.data.size());
     return true;
 }
 
-void serve_grell(int fd, int card) {
-    alignas(8) uint8_t in[4096];
+// One fwctl RPC in; the ioctl's answer in *out.
+bool fwctl_request(const channel_s& ch, const uint8_t* in, ssize_t n, std::vector<uint8_t>* out, fault* f) {
+    fwctl_ioctl_s io;
+    fwctl_rpc_s rpc;
+    if (n < 80) return false;
+    memcpy(&io, in, 32);
+    memcpy(&rpc, in + 32, 48);
+    fwctl_answer_s ans{0, 0, 0};
+    reply rsp;
+    if (io.size != 32 || io.in_len != 48 || io.out_len != 48 || rpc.req_len != static_cast<size_t>(n) - 80 ||
+        io.scope > 2) {
+        ans.result = -EINVAL;
+    } else {
+        request req;
+        req.card = ch.card;
+        req.transport = transport_e::fwctl;
+        req.endpoint = rpc.endpoint;
+        req.opcode = rpc.opcode;
+        req.scope = io.scope;
+        req.data = in + 80;
+        req.len = rpc.req_len;
+        *f = dispatch(req, rsp);
+    }
+    if (f->kind == "fail" || f->kind == "magic" || f->kind == "type" || f->kind == "version" ||
+        f->kind == "opcode" || f->kind == "claim") {
+        ans.result = -EIO;
+    } else if (ans.result == 0 && rsp.data.size() > rpc.rsp_len) {
+        ans.result = -ENOSPC;
+    }
+    out->resize(sizeof(ans));
+    if (ans.result == 0) {
+        ans.status = rsp.err;
+        ans.len = static_cast<uint32_t>(rsp.data.size());
+        out->insert(out->end(), rsp.data.begin(), rsp.data.end());
+    }
+    memcpy(out->data(), &ans, sizeof(ans));
+    return true;
+}
+
+// One SerDes-bus ioctl in: the request number and the 12-byte record; the
+// ioctl's result and the record out.
+bool sbus_request(const channel_s& ch, const uint8_t* in, ssize_t n, std::vector<uint8_t>* out, fault* f) {
+    pal_sbus_sock_req_s q;
+    if (n != static_cast<ssize_t>(sizeof(q))) return false;
+    memcpy(&q, in, sizeof(q));
+    request req;
+    req.card = ch.card;
+    req.transport = transport_e::sbus;
+    req.endpoint = ch.ring;
+    req.opcode = q.request;
+    req.data = reinterpret_cast<const uint8_t*>(&q.rec);
+    req.len = sizeof(q.rec);
+    reply rsp;
+    *f = dispatch(req, rsp);
+    if (f->kind == "fail") return false;
+    pal_sbus_sock_rsp_s a{rsp.err ? -static_cast<int32_t>(rsp.err) : 0, q.rec};
+    memcpy(&a.rec, rsp.data.data(), std::min(rsp.data.size(), sizeof(a.rec)));
+    out->resize(sizeof(a));
+    memcpy(out->data(), &a, sizeof(a));
+    return true;
+}
+
+bool readable_within(int fd, int ms) {
+    pollfd p{fd, POLLIN, 0};
+    int rc;
+    while ((rc = poll(&p, 1, ms)) < 0 && errno == EINTR) {
+    }
+    return rc != 0;
+}
+
+// How long the thread that accepted a channel keeps serving it: the host
+// opens a channel per request and closes it right after the answer, so the
+// listener answers it itself (no hand-over to another thread on the way); a
+// channel that stays quiet longer, or whose answer a fault holds back, goes
+// to the pool and the listener is free for the card's next channel.
+constexpr int k_inline_idle_ms = 2;
+
+void channel_serve(channel_s ch, int idle_ms) {
+    const bool inline_ = idle_ms >= 0;
+    std::vector<uint8_t> in(ch.kind == kind_e::fwctl ? (1 << 20) : 4096);
     for (;;) {
-        ssize_t n = recv(fd, in, sizeof(in), 0);
+        if (inline_ && !readable_within(ch.fd, idle_ms)) {
+            pool_run([ch] { channel_serve(ch, -1); });
+            return;
+        }
+        ssize_t n = recv(ch.fd, in.data(), in.size(), 0);
         if (n <= 0) break;
-        ipc_drv_hdr_t hdr;
-        ipc_msg_hdr_s mh;
-        if (n < 16) break;
-        memcpy(&hdr, in, 8);
-        memcpy(&mh, in + 8, 8);
-        // A request the real driver would refuse: drop the channel.
-        if (ipc_drv_hdr_get_type(hdr) != IPC_DRV_HDR_TYPE_REQ || mh.magic != IPC_MSG_MAGIC ||
-            ipc_drv_hdr_get_pld_len(hdr) + 8u != static_cast<size_t>(n) || n > IPC_MSG_MAX_SIZE) {
-            fprintf(stderr, "cardemu: malformed grell request on card %d\n", card);
+        std::vector<uint8_t> out;
+        fault f;
+        bool ok = ch.kind == kind_e::grell   ? grell_request(ch, in.data(), n, &out, &f)
+                  : ch.kind == kind_e::fwctl ? fwctl_request(ch, in.data(), n, &out, &f)
+                                             : sbus_request(ch, in.data(), n, &out, &f);
+        if (!ok) break;
+        // No answer at all: the channel is held until the host gives up.
+        if (f.kind == "noreply") {
+            if (inline_) {
+                pool_run([ch] {
+                    wait_for_close(ch.fd);
+                    close(ch.fd);
+                });
+                return;
+            }
+            wait_for_close(ch.fd);
             break;
         }
-        request req;
-        req.card = card;
-        req.transport = transport_e::grell;
-        req.endpoint = ipc_drv_hdr_get_req_endpoint(hdr);
-        req.opcode = (static_cast<uint32_t>(mh.opcode_hi) << 16) | mh.opcode_lo;
-        req.tag = ipc_drv_hdr_get_tag(hdr);
-        req.data = in + 16;
-        req.len = n - 16;
-        reply rsp;
-        fault f;
-        if (!dispatch(fd, req, rsp, f) || f.kind == "fail") break;
-        if (rsp.data.size() > IPC_MSG_MAX_PAYLOAD) rsp.data.resize(IPC_MSG_MAX_PAYLOAD);
-        std::vector<uint8_t> out(16 + rsp.data.size());
-        ipc_drv_hdr_t rh = 0;
-        ipc_drv_hdr_set_type(&rh, IPC_DRV_HDR_TYPE_RSP);
-        ipc_drv_hdr_set_tag(&rh, ipc_drv_hdr_get_tag(hdr));
-        ipc_drv_hdr_set_pld_len(&rh, static_cast<uint16_t>(8 + rsp.data.size() + (f.kind == "claim" ? f.value : 0)));
-        ipc_drv_hdr_set_rsp_errno(&rh, rsp.err);
-        if (f.kind == "type") rh = (rh & ~7ull) | IPC_DRV_HDR_TYPE_REQ;
-        ipc_msg_hdr_s rm = mh;
-        rm.version = IPC_MSG_VERSION;
-        if (f.kind == "magic") rm.magic = 0x12345678;
-        if (f.kind == "version") rm.version = 2;
-        if (f.kind == "opcode") rm.opcode_lo ^= 1;
-        memcpy(out.data(), &rh, 8);
-        memcpy(out.data() + 8, &rm, 8);
-        if (!rsp.data.empty()) memcpy(out.data() + 16, rsp.data.data(), rsp.data.size());
-        if (send(fd, out.data(), out.size(), MSG_NOSIGNAL) < 0) break;
-    }
-    close(fd);
-}
-
-void serve_fwctl(int fd, int card) {
-    std::vector<uint8_t> in(1 << 20);
-    for (;;) {
-        ssize_t n = recv(fd, in.data(), in.size(), 0);
-        if (n <= 0) break;
-        fwctl_ioctl_s io;
-        fwctl_rpc_s rpc;
-        if (n < 80) break;
-        memcpy(&io, in.data(), 32);
-        memcpy(&rpc, in.data() + 32, 48);
-        fwctl_answer_s ans{0, 0, 0};
-        reply rsp;
-        fault f;
-        if (io.size != 32 || io.in_len != 48 || io.out_len != 48 || rpc.req_len != static_cast<size_t>(n) - 80 ||
-            io.scope > 2) {
-            ans.result = -EINVAL;
-        } else {
-            request req;
-            req.card = card;
-            req.transport = transport_e::fwctl;
-            req.endpoint = rpc.endpoint;
-            req.opcode = rpc.opcode;
-            req.scope = io.scope;
-            req.data = in.data() + 80;
-            req.len = rpc.req_len;
-            if (!dispatch(fd, req, rsp, f)) break;
+        if (f.kind == "delay") {
+            if (inline_) {
+                pool_run([ch, out = std::move(out), ms = f.value] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+                    if (send(ch.fd, out.data(), out.size(), MSG_NOSIGNAL) < 0) {
+                        close(ch.fd);
+                    } else {
+                        channel_serve(ch, -1);
+                    }
+                });
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(f.value));
         }
-        if (f.kind == "fail" || f.kind == "magic" || f.kind == "type" || f.kind == "version" ||
-            f.kind == "opcode" || f.kind == "claim") {
-            ans.result = -EIO;
-        } else if (ans.result == 0 && rsp.data.size() > rpc.rsp_len) {
-            ans.result = -ENOSPC;
-        }
-        std::vector<uint8_t> out(sizeof(ans));
-        if (ans.result == 0) {
-            ans.status = rsp.err;
-            ans.len = static_cast<uint32_t>(rsp.data.size());
-            out.insert(out.end(), rsp.data.begin(), rsp.data.end());
-        }
-        memcpy(out.data(), &ans, sizeof(ans));
-        if (send(fd, out.data(), out.size(), MSG_NOSIGNAL) < 0) break;
+        if (send(ch.fd, out.data(), out.size(), MSG_NOSIGNAL) < 0) break;
     }
-    close(fd);
-}
-
-// One ioctl per message: the request number and the 12-byte record in, the
-// ioctl's result and the record out.
-void serve_sbus(int fd, int card, uint32_t ring) {
-    for (;;) {
-        pal_sbus_sock_req_s in;
-        ssize_t n = recv(fd, &in, sizeof(in), 0);
-        if (n != static_cast<ssize_t>(sizeof(in))) break;
-        request req;
-        req.card = card;
-        req.transport = transport_e::sbus;
-        req.endpoint = ring;
-        req.opcode = in.request;
-        req.data = reinterpret_cast<const uint8_t*>(&in.rec);
-        req.len = sizeof(in.rec);
-        reply rsp;
-        fault f;
-        if (!dispatch(fd, req, rsp, f) || f.kind == "fail") break;
-        pal_sbus_sock_rsp_s out{rsp.err ? -static_cast<int32_t>(rsp.err) : 0, in.rec};
-        memcpy(&out.rec, rsp.data.data(), std::min(rsp.data.size(), sizeof(out.rec)));
-        if (send(fd, &out, sizeof(out), MSG_NOSIGNAL) < 0) break;
-    }
-    close(fd);
+    close(ch.fd);
 }
 
 // Line by line: each command line gets its answer and the prompt in one
@@ -281,6 +366,7 @@ void serve_syslog(int fd) {
 
 }  // namespace
 
+
 int serve(int ncards, bool daemon) {
     check_private_trees();
     emulator& e = g_emu();
@@ -294,7 +380,6 @@ int serve(int ncards, bool daemon) {
     std::filesystem::create_directories(rundir);
     std::filesystem::create_directories("/dev/fwctl");
 
-    enum class kind_e { control, grell, fwctl, sbus, console };
     struct listener {
         int fd;
         int card;
@@ -342,38 +427,28 @@ int serve(int ncards, bool daemon) {
         }
     }
     std::thread(serve_syslog, logfd).detach();
-    std::vector<pollfd> pfds;
-    for (const auto& l : ls) pfds.push_back({l.fd, POLLIN, 0});
-    for (;;) {
-        if (poll(pfds.data(), pfds.size(), -1) < 0) {
-            if (errno == EINTR) continue;
-            perror("poll");
-            return 1;
-        }
-        for (size_t i = 0; i < pfds.size(); i++) {
-            if (!(pfds[i].revents & POLLIN)) continue;
-            int c = accept4(pfds[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (c < 0) continue;
-            const listener& l = ls[i];
-            switch (l.kind) {
-                case kind_e::control:
-                    std::thread(serve_control, c).detach();
-                    break;
-                case kind_e::fwctl:
-                    std::thread(serve_fwctl, c, l.card).detach();
-                    break;
-                case kind_e::grell:
-                    std::thread(serve_grell, c, l.card).detach();
-                    break;
-                case kind_e::sbus:
-                    std::thread(serve_sbus, c, l.card, l.ring).detach();
-                    break;
-                case kind_e::console:
-                    std::thread(serve_console, c, l.card).detach();
-                    break;
+    // One thread per listening socket: a card's channels never wait for
+    // another card's.
+    for (const auto& l : ls) {
+        std::thread([l] {
+            for (;;) {
+                int c = accept4(l.fd, nullptr, nullptr, SOCK_CLOEXEC);
+                if (c < 0) {
+                    if (errno == EINTR || errno == ECONNABORTED) continue;
+                    perror("accept");
+                    return;
+                }
+                if (l.kind == kind_e::control) {
+                    pool_run([c] { serve_control(c); });
+                } else if (l.kind == kind_e::console) {
+                    pool_run([c, card = l.card] { serve_console(c, card); });
+                } else {
+                    channel_serve({c, l.card, l.kind, l.ring}, k_inline_idle_ms);
+                }
             }
-        }
+        }).detach();
     }
+    for (;;) pause();
 }
 
 int ctl_main(const std::vector<std::string>& args) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "nic_ipc/nic_ipc_pci.h"
+#include "nic_ipc/nic_ipc_scan.h"
 #include "sdk/include/sdk/pci_ids.h"
 
 // Each worker thread of a command chooses its transport on its own.
@@ -26,19 +27,28 @@ namespace {
 
 // First entry of dir whose name contains needle, as prefix + name.
 int32_t node_from_dir(const char* dir, const char* needle, const char* prefix, char path[NIC_IPC_PATH_MAX]) {
-    DIR* d = opendir(dir);
-    if (!d) {
-        return -1;
-    }
-    int32_t rc = -1;
-    while (dirent* e = readdir(d)) {
-        if (strstr(e->d_name, needle)) {
-            snprintf(path, NIC_IPC_PATH_MAX, "%s%s", prefix, e->d_name);
-            rc = 0;
-            break;
+    // Within one card selection a card's node is looked up for its identity
+    // and again for every channel opened to it.
+    if (t_nic_ipc_scan) {
+        auto it = t_nic_ipc_scan->nodes.find(dir);
+        if (it != t_nic_ipc_scan->nodes.end()) {
+            if (it->second.empty()) return -1;
+            snprintf(path, NIC_IPC_PATH_MAX, "%s", it->second.c_str());
+            return 0;
         }
     }
-    closedir(d);
+    int32_t rc = -1;
+    if (DIR* d = opendir(dir)) {
+        while (dirent* e = readdir(d)) {
+            if (strstr(e->d_name, needle)) {
+                snprintf(path, NIC_IPC_PATH_MAX, "%s%s", prefix, e->d_name);
+                rc = 0;
+                break;
+            }
+        }
+        closedir(d);
+    }
+    if (t_nic_ipc_scan) t_nic_ipc_scan->nodes[dir] = rc == 0 ? path : "";
     return rc;
 }
 

@@ -1,4 +1,5 @@
 #include "nic_ipc/nic_ipc_pci.h"
+#include "nic_ipc/nic_ipc_scan.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -55,42 +56,69 @@ void copy_bdf(char* dst, const char* src, size_t max_chars) {
     dst[n] = '\0';
 }
 
-struct pci_fn_id_s {
-    std::string bdf;
-    uint32_t vendor = 0, device = 0;
-};
+bool bdf_less(const pci_fn_id_s& a, const pci_fn_id_s& b) { return a.bdf < b.bdf; }
 
-// Every PCI function of one vendor with its device id, in bus order (domain,
-// bus, device, function), as lspci lists them; read straight from sysfs so
-// that a lookup costs no process.
-std::vector<pci_fn_id_s> pci_functions(uint32_t vendor) {
+// Ids and bus numbers of one function from the head of its configuration
+// space: one read in place of the four attribute files that hold the same.
+bool read_fn_head(const char* name, pci_fn_id_s* f) {
+    uint8_t head[0x1c];
+    int fd = open((std::string(PCI_DEVICES) + name + "/config").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    ssize_t n = pread(fd, head, sizeof(head), 0);
+    close(fd);
+    if (n < 4) return false;
+    f->bdf = name;
+    f->vendor = head[0] | (head[1] << 8);
+    f->device = head[2] | (head[3] << 8);
+    if (n == sizeof(head) && (head[0x0e] & 0x7f) == 1) {
+        f->secondary = head[0x19];
+        f->subordinate = head[0x1a];
+    }
+    return true;
+}
+
+// Every PCI function of the host, in bus order (domain, bus, device,
+// function), as lspci lists them.
+std::vector<pci_fn_id_s> pci_scan() {
     std::vector<pci_fn_id_s> fns;
     DIR* d = opendir(PCI_DEVICES);
     if (!d) return fns;
     while (dirent* e = readdir(d)) {
-        if (e->d_name[0] == '.') continue;
         pci_fn_id_s f;
-        f.bdf = e->d_name;
-        std::string dir = std::string(PCI_DEVICES) + e->d_name;
-        if (read_hex_file(dir + "/vendor", &f.vendor) && f.vendor == vendor &&
-            read_hex_file(dir + "/device", &f.device)) {
-            fns.push_back(std::move(f));
-        }
+        if (e->d_name[0] != '.' && read_fn_head(e->d_name, &f)) fns.push_back(std::move(f));
     }
     closedir(d);
-    std::sort(fns.begin(), fns.end(), [](const pci_fn_id_s& a, const pci_fn_id_s& b) { return a.bdf < b.bdf; });
+    std::sort(fns.begin(), fns.end(), bdf_less);
     return fns;
+}
+
+// The host's functions as one card selection saw them (nic_ipc_scan_scope),
+// or null: every lookup then reads sysfs afresh.
+const std::vector<pci_fn_id_s>* scanned() { return t_nic_ipc_scan ? &t_nic_ipc_scan->fns : nullptr; }
+
+// Every PCI function of one vendor with its device id, in bus order.
+std::vector<pci_fn_id_s> pci_functions(uint32_t vendor) {
+    std::vector<pci_fn_id_s> fns = scanned() ? *scanned() : pci_scan();
+    std::erase_if(fns, [&](const pci_fn_id_s& f) { return f.vendor != vendor; });
+    return fns;
+}
+
+const pci_fn_id_s* scanned_function(const std::string& bdf) {
+    const std::vector<pci_fn_id_s>& fns = *scanned();
+    auto it = std::lower_bound(fns.begin(), fns.end(), pci_fn_id_s{bdf}, bdf_less);
+    return it != fns.end() && it->bdf == bdf ? &*it : nullptr;
 }
 
 // The serial number ("SN" keyword of the read-only section) of a function's
 // vital product data: its first word, as the PCI utilities print it.
 std::string vpd_serial(const std::string& path) {
     std::string vpd;
-    if (FILE* f = fopen(path.c_str(), "rb")) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
         char buf[4096];
-        size_t n = fread(buf, 1, sizeof(buf), f);
-        vpd.assign(buf, n);
-        fclose(f);
+        ssize_t n = read(fd, buf, sizeof(buf));
+        close(fd);
+        if (n > 0) vpd.assign(buf, static_cast<size_t>(n));
     }
     size_t pos = 0;
     while (pos < vpd.size()) {
@@ -170,22 +198,30 @@ int32_t card_functions(const char* card_bdf, std::vector<pci_fn_id_s>* fns) {
     const char* colon = strchr(card_bdf, ':');
     if (!colon || first > last) return -1;
     const std::string domain(card_bdf, colon - card_bdf);
-    DIR* d = opendir(PCI_DEVICES);
-    if (!d) return -1;
-    while (dirent* e = readdir(d)) {
-        const char* name = e->d_name;
+    auto on_card_bus = [&](const char* name) {
         // dddd:bb:dd.f
-        if (strlen(name) < 12 || domain.compare(0, std::string::npos, name, 4) != 0 || name[4] != ':') continue;
+        if (strlen(name) < 12 || domain.compare(0, std::string::npos, name, 4) != 0 || name[4] != ':') return false;
         char bus_text[3] = {name[5], name[6], 0};
         char* end = nullptr;
         const unsigned long bus = strtoul(bus_text, &end, 16);
-        if (*end || bus < first || bus > last) continue;
+        return !*end && bus >= first && bus <= last;
+    };
+    if (scanned()) {
+        for (const auto& f : *scanned()) {
+            if (on_card_bus(f.bdf.c_str())) fns->push_back(f);
+        }
+        return 0;
+    }
+    DIR* d = opendir(PCI_DEVICES);
+    if (!d) return -1;
+    while (dirent* e = readdir(d)) {
+        if (!on_card_bus(e->d_name)) continue;
         pci_fn_id_s f;
-        f.bdf = name;
-        if (read_hex_file(std::string(PCI_DEVICES) + name + "/device", &f.device)) fns->push_back(std::move(f));
+        f.bdf = e->d_name;
+        if (read_hex_file(std::string(PCI_DEVICES) + e->d_name + "/device", &f.device)) fns->push_back(std::move(f));
     }
     closedir(d);
-    std::sort(fns->begin(), fns->end(), [](const pci_fn_id_s& a, const pci_fn_id_s& b) { return a.bdf < b.bdf; });
+    std::sort(fns->begin(), fns->end(), bdf_less);
     return 0;
 }
 
@@ -241,6 +277,14 @@ int32_t derive_pcie_bus_scan_range(const char* bdf, uint32_t* first_bus, uint32_
     for (unsigned dev = 0; dev < 32; dev++) {
         char path[256];
         uint32_t sec = 0, sub = 0;
+        if (scanned()) {
+            snprintf(path, sizeof(path), "%s:%s:%02x.0", domain.c_str(), bus.c_str(), dev);
+            const pci_fn_id_s* f = scanned_function(path);
+            if (!f || f->secondary < 0) break;
+            first = std::min<uint32_t>(first, f->secondary);
+            last = std::max<uint32_t>(last, f->subordinate);
+            continue;
+        }
         snprintf(path, sizeof(path), "/sys/bus/pci/devices/%s:%s:%02x.0/secondary_bus_number", domain.c_str(),
                  bus.c_str(), dev);
         if (read_dec_file(path, &sec) != 0) break;
@@ -462,4 +506,17 @@ bool nic_ipc_is_device_bar_map_valid(const char* bdf) {
     }
     fclose(f);
     return valid;
+}
+
+thread_local nic_ipc_scan_s* t_nic_ipc_scan = nullptr;
+
+nic_ipc_scan_scope::nic_ipc_scan_scope() {
+    if (t_nic_ipc_scan) return;  // an outer scope's view stands
+    scan_ = std::make_unique<nic_ipc_scan_s>();
+    scan_->fns = pci_scan();
+    t_nic_ipc_scan = scan_.get();
+}
+
+nic_ipc_scan_scope::~nic_ipc_scan_scope() {
+    if (scan_) t_nic_ipc_scan = nullptr;
 }

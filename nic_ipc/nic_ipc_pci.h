@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "nic_ipc/nic_ipc.h"
 
@@ -56,3 +57,20 @@ int32_t nic_ipc_card_bdf_from_dev_bdf(const char* dev_bdf, char card_bdf[NIC_IPC
 int32_t nic_ipc_card_bdf_from_uuid(const char* uuid, char card_bdf[NIC_IPC_BDF_SLOT]);
 int32_t nic_ipc_card_rsc_bdf_from_uuid(const char* uuid, char rsc_bdf[NIC_IPC_BDF_SLOT]);
 bool nic_ipc_is_device_bar_map_valid(const char* bdf);
+
+// While one is alive, the lookups of this thread read the host's PCI
+// functions (ids, bridge bus numbers) from one scan taken when it was made,
+// instead of reading sysfs again for every card: card selection looks up
+// every card's functions in one pass. Keep it short-lived; nested scopes
+// share the outermost scan.
+struct nic_ipc_scan_s;
+class nic_ipc_scan_scope {
+  public:
+    nic_ipc_scan_scope();
+    ~nic_ipc_scan_scope();
+    nic_ipc_scan_scope(const nic_ipc_scan_scope&) = delete;
+    nic_ipc_scan_scope& operator=(const nic_ipc_scan_scope&) = delete;
+
+  private:
+    std::unique_ptr<nic_ipc_scan_s> scan_;
+};

@@ -171,3 +171,31 @@ TEST_F(PciDiscovery, BarMapValidity) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PciDiscovery, OneScanServesASelection) {
+    char outside[NIC_IPC_BDF_SLOT], inside[NIC_IPC_BDF_SLOT];
+    nic_ipc_card_info_s plain, scoped;
+    memset(&plain, 0, sizeof(plain));
+    memset(&scoped, 0, sizeof(scoped));
+    ASSERT_EQ(nic_ipc_get_card_info(cards[1].bdf.c_str(), &plain), 0);
+    ASSERT_EQ(device_bdf_from_hyvo_bdf(cards[1].bdf.c_str(), sdk::pci::ETH_DEVICE_ID, outside), 0);
+    {
+        nic_ipc_scan_scope scan;
+        ASSERT_EQ(nic_ipc_get_card_info(cards[1].bdf.c_str(), &scoped), 0);
+        ASSERT_EQ(device_bdf_from_hyvo_bdf(cards[1].bdf.c_str(), sdk::pci::ETH_DEVICE_ID, inside), 0);
+        EXPECT_EQ(memcmp(&plain, &scoped, sizeof(plain)), 0);
+        EXPECT_STREQ(inside, outside);
+        char slots[NIC_IPC_MAX_CARDS][NIC_IPC_BDF_SLOT];
+        EXPECT_EQ(nic_ipc_card_list(slots, NIC_IPC_MAX_CARDS), 2);
+
+        // The scope keeps the bus as it was when it began.
+        emu::ctl("pcifn add 0000:f0:00.0 0x1fd1 0x0abc");
+        EXPECT_EQ(nic_ipc_card_pcie_devices(sdk::pci::VENDOR_ID, 0x0abc, slots, 16), 0);
+    }
+    char slots[NIC_IPC_MAX_CARDS][NIC_IPC_BDF_SLOT];
+    EXPECT_EQ(nic_ipc_card_pcie_devices(sdk::pci::VENDOR_ID, 0x0abc, slots, 16), 1);
+}
+
+}  // namespace
