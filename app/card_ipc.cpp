@@ -42,6 +42,7 @@ std::string card_ipc_exchange(card_ipc_channel_s* ch, const card_s& card, const 
         return nic_msg_format(card, std::string("ERROR - ") + msg.name + " IPC response size " + std::to_string(len) +
                                         " doesn't match expected size " + std::to_string(rsp_len) + "\n");
     }
+    if (!msg.status_word || rsp_len < sizeof(uint32_t)) return "";
     uint32_t status;
     memcpy(&status, buf, sizeof(status));
     if (status != sdk::SDK_RET_OK && status != sdk::SDK_RET_NOOP) {

@@ -27,6 +27,7 @@ struct card_ipc_msg_s {
     uint32_t opcode;   // version in bits 16-31, operation in bits 0-15
     const char* name;  // "DEVICE_INFO"
     const char* verb;  // "get NIC"
+    bool status_word = true;  // the reply begins with an sdk::sdk_ret_t status word
 };
 
 // A worker's channel to its card; closed when it goes out of scope.
@@ -47,8 +48,8 @@ struct card_ipc_channel_s {
 std::string card_ipc_open(card_ipc_channel_s* ch, const card_s& card);
 
 // One exchange in buf: the first req_len bytes go out, the reply (rsp_len
-// bytes expected, no more accepted) comes back into buf. The reply must begin
-// with its sdk::sdk_ret_t status word; 0 and 11 are success. "" or the text
+// bytes expected, no more accepted) comes back into buf. A reply with a status
+// word (msg.status_word) must carry 0 or 11 in it. "" or the text
 // of the first failed check. With IGNORE_IPC_ERR the card errno and the send
 // failure are not examined, but a failed exchange still fails the size check.
 std::string card_ipc_exchange(card_ipc_channel_s* ch, const card_s& card, const card_ipc_msg_s& msg, void* buf,
@@ -58,7 +59,6 @@ std::string card_ipc_exchange(card_ipc_channel_s* ch, const card_s& card, const 
 template <class Rsp>
 std::string card_ipc_exchange(card_ipc_channel_s* ch, const card_s& card, const card_ipc_msg_s& msg, Rsp* rsp,
                               size_t req_len) {
-    static_assert(sizeof(Rsp) >= sizeof(uint32_t), "a reply begins with its status word");
     return card_ipc_exchange(ch, card, msg, rsp, req_len, sizeof(Rsp));
 }
 
