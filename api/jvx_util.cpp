@@ -4,7 +4,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+
+#include "api/jvx_common.h"
+#include "api/jvx_internal.h"
+#include "sdk/lib/pal/card_sdk.h"
 
 namespace {
 
@@ -69,4 +74,30 @@ std::string jvx_current_time_get() {
         if (c == ':') c = '-';
     }
     return t;
+}
+
+jvx_status_e jvx_card_sdk_init(jvx_card_handle_s* handle, std::string& error) {
+    nic_ipc_card_info_s info;
+    bool info_read = false;
+    jvx_status_e status = jvx_card_handle_validate_info(handle, &info, &info_read);
+    if (status != JVX_STATUS_OK) {
+        error = jvx_card_error_msg(handle, "ERROR - Invalid card handle");
+        return status;
+    }
+    // A handle that came complete was not looked up: find its resource
+    // function now. Without one the mapping below fails with an empty name.
+    if (!info_read) {
+        memset(&info, 0, sizeof(info));
+        nic_ipc_get_card_device_info(handle->bdf.c_str(), &info.dev);
+    }
+    const std::string rsc_bdf = jvx_text_field(info.dev.rsc_bdf);
+    switch (card_sdk_map(rsc_bdf)) {
+        case CARD_SDK_MAP_OK: return JVX_STATUS_OK;
+        case CARD_SDK_MAP_BARS_FAILED:
+            error = jvx_card_error_msg(handle, "ERROR - Failed to initialize PAL with resource device " + rsc_bdf);
+            return JVX_STATUS_GENERIC_ERR;
+        default:
+            error = jvx_card_error_msg(handle, "ERROR - Failed to initialize PAL, card BDF " + handle->bdf);
+            return JVX_STATUS_GENERIC_ERR;
+    }
 }

@@ -1,9 +1,12 @@
 // Small routines the API operations share: a command runner, UUID and LIF
-// UUID texts, breakout-mode names.
+// UUID texts, breakout-mode names, and the set-up of direct register access.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "api/jvx_card_handle.h"
+#include "api/jvx_status.h"
 
 enum jvx_port_breakout_mode_e : uint32_t {
     JVX_PORT_BREAKOUT_MODE_NONE = 0,
@@ -35,3 +38,10 @@ jvx_port_breakout_mode_e jvx_port_breakout_mode(const std::string& name);
 const char* jvx_port_breakout_mode_name(jvx_port_breakout_mode_e mode);
 
 std::string jvx_current_time_get();
+
+// Direct register access to the handle's card from the calling thread (the
+// operations that read chip registers): checks the handle (its status and the
+// per-card "Invalid card handle" text), silences the card-side traces, maps
+// the card's resource function and sets up the dispatch layer. 0, or 255 with
+// error set to the per-card text.
+jvx_status_e jvx_card_sdk_init(jvx_card_handle_s* handle, std::string& error);

@@ -29,9 +29,10 @@ struct card_topology {
     std::string rsc_dir;                 // sysfs directory of the resource function
 };
 
-// Card physical layout of the resource function's BARs.
+// Card physical layout of the resource function's BARs. The register window
+// reaches the chip's highest blocks (PFC at 0x6024xxxx).
 constexpr uint64_t REG_WINDOW_BASE = 0x00000000ull;
-constexpr uint64_t REG_WINDOW_SIZE = 0x40000000ull;
+constexpr uint64_t REG_WINDOW_SIZE = 0x80000000ull;
 constexpr uint64_t MEM_WINDOW_BASE = 0xC0000000ull;
 constexpr uint64_t MEM_WINDOW_SIZE = 0x40000000ull;
 constexpr uint64_t INFO_BLOCK_SIZE = 0x1000ull;

@@ -235,8 +235,8 @@ std::vector<pci_fn_s> card_functions(const card_topology& t) {
     uint64_t host_base = BAR_HOST_BASE + static_cast<uint64_t>(t.index) * 0x100000000ull;
     auto& rsc = add(t.rsc, d0 + t.rsc, sdk::pci::VENDOR_ID, sdk::pci::RSC_DEVICE_ID, 0x058000, PCIE_ENDPOINT);
     rsc.bars[0] = {host_base, REG_WINDOW_SIZE};
-    rsc.bars[2] = {host_base + 0x40000000ull, MEM_WINDOW_SIZE};
-    rsc.bars[4] = {host_base + 0x80000000ull, INFO_BLOCK_SIZE};
+    rsc.bars[2] = {host_base + REG_WINDOW_SIZE, MEM_WINDOW_SIZE};
+    rsc.bars[4] = {host_base + REG_WINDOW_SIZE + MEM_WINDOW_SIZE, INFO_BLOCK_SIZE};
     rsc.multifunction = true;
     add(t.grell, d0 + t.grell, sdk::pci::VENDOR_ID, sdk::pci::GRELL_DEVICE_ID, 0x0b4000, PCIE_ENDPOINT);
     add(t.core, d0 + t.core, sdk::pci::VENDOR_ID, sdk::pci::CORE_DEVICE_ID, 0x120000, PCIE_ENDPOINT);
@@ -246,7 +246,7 @@ std::vector<pci_fn_s> card_functions(const card_topology& t) {
     for (size_t i = 4; i < fns.size(); i++) {
         fns[i].vpd = true;
         if (!fns[i].bars[0].size) {
-            fns[i].bars[0] = {host_base + 0xc0000000ull + i * 0x100000ull, 0x10000};
+            fns[i].bars[0] = {host_base + 0xd0000000ull + i * 0x100000ull, 0x10000};
         }
     }
     return fns;

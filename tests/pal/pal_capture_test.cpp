@@ -295,7 +295,7 @@ TEST_F(PalCapture, ReplayStopsAtTheFirstFailure) {
          true},
         {"write outside the register window",
          "REG-WRITE addr 0x400 optype 1 merged 0 nwords 1 data 0x1 \n"
-         "REG-WRITE addr 0x3ffffffc optype 1 merged 0 nwords 2 data 0x1 0x1 \n" + next,
+         "REG-WRITE addr 0x7ffffffc optype 1 merged 0 nwords 2 data 0x1 0x1 \n" + next,
          true},
         {"value missing", "REG-WRITE addr 0x400 optype 1 merged 0 nwords 2 data 0x1 \n" + next, false},
         {"no elements", "REG-WRITE addr 0x400 optype 1 merged 0 nwords 0 data \n" + next, false},

@@ -20,7 +20,7 @@ namespace paltest {
 
 // Card physical layout the emulator gives every card.
 constexpr uint64_t REG_BASE = 0x0;
-constexpr uint64_t REG_SIZE = 0x40000000;
+constexpr uint64_t REG_SIZE = 0x80000000;
 constexpr uint64_t MEM_BASE = 0xC0000000;
 constexpr uint64_t MEM_SIZE = 0x40000000;
 constexpr uint64_t ENV_REG = 0x10680010;

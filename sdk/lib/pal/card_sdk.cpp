@@ -4,18 +4,26 @@
 #include "sdk/lib/logger/logger.h"
 #include "sdk/platform/pal/src/ipc/x86_64/palx86.h"
 
-int32_t card_sdk_init(card_s& card, std::string& error) {
+card_sdk_map_e card_sdk_map(const std::string& rsc_bdf) {
     // Card-side layers stay silent while commands run.
     logger_init(null_logger_cb_);
-    if (palx86_init_with_rsc_bdf(card.rsc_bdf.c_str()) != 0) {
-        error = nic_msg_format(card, "ERROR - Failed to initialize PAL with resource device " + card.rsc_bdf + "\n");
-        return -1;
-    }
+    if (palx86_init_with_rsc_bdf(rsc_bdf.c_str()) != 0) return CARD_SDK_MAP_BARS_FAILED;
     if (sdk::lib::pal_init(sdk::platform::PLATFORM_TYPE_X86_64, nullptr) != sdk::lib::PAL_RET_OK) {
-        error = nic_msg_format(card, "ERROR - Failed to initialize PAL, card BDF " + card.bdf + "\n");
-        return -1;
+        return CARD_SDK_MAP_PAL_FAILED;
     }
-    return 0;
+    return CARD_SDK_MAP_OK;
+}
+
+int32_t card_sdk_init(card_s& card, std::string& error) {
+    switch (card_sdk_map(card.rsc_bdf)) {
+        case CARD_SDK_MAP_OK: return 0;
+        case CARD_SDK_MAP_BARS_FAILED:
+            error = nic_msg_format(card, "ERROR - Failed to initialize PAL with resource device " + card.rsc_bdf + "\n");
+            return -1;
+        default:
+            error = nic_msg_format(card, "ERROR - Failed to initialize PAL, card BDF " + card.bdf + "\n");
+            return -1;
+    }
 }
 
 uint32_t pal_reg_rd32(uint64_t pa) {

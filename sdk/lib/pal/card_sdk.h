@@ -11,9 +11,21 @@
 #include "app/card.h"
 #include "sdk/lib/pal/pal.h"
 
-// Silences the card-side traces, maps the card's BARs in the calling thread
-// and sets up the dispatch layer (once per process) for the x86_64 host.
-// 0, or -1 with error set to the card's message line.
+// What card_sdk_map could not do.
+enum card_sdk_map_e : int32_t {
+    CARD_SDK_MAP_OK = 0,
+    CARD_SDK_MAP_BARS_FAILED = -1,  // the resource function's BARs could not be mapped
+    CARD_SDK_MAP_PAL_FAILED = -2,   // the dispatch layer could not be set up
+};
+
+// Silences the card-side traces, maps the BARs of a card's resource function
+// in the calling thread and sets up the dispatch layer (once per process) for
+// the x86_64 host. The two card-record and card-handle forms below word the
+// failures for their callers.
+card_sdk_map_e card_sdk_map(const std::string& rsc_bdf);
+
+// card_sdk_map for a card record: 0, or -1 with error set to the card's
+// message line.
 int32_t card_sdk_init(card_s& card, std::string& error);
 
 // Registers (addresses multiples of 4). Reads outside the register window give
