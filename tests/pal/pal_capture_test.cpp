@@ -1,7 +1,6 @@
 // Capture of register and memory accesses into files and their replay, on
 // the x86_64 host back-end against the emulated card. Capture and replay are
 // chosen per thread, so every phase runs in a thread of its own.
-#include <cstdarg>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -10,6 +9,7 @@
 
 #include "sdk/lib/pal/card_sdk.h"
 #include "tests/pal/pal_test_util.h"
+#include "tests/support/pal_record.h"
 
 namespace {
 
@@ -31,58 +31,6 @@ void in_thread(F f) {
     std::thread t(f);
     t.join();
 }
-
-std::string format(const char* fmt, ...) {
-    char b[128];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(b, sizeof(b), fmt, ap);
-    va_end(ap);
-    return b;
-}
-
-// A back-end that records every register and memory access of the dispatch
-// table instead of performing it; the other slots stay as they are.
-std::vector<std::string> g_seen;
-
-pal_ret_t rec_reg_read(uint64_t addr, uint32_t* data, uint32_t n) {
-    for (uint32_t i = 0; i < n; i++) {
-        data[i] = 0;
-        g_seen.push_back(format("r 0x%lx", addr + 4 * i));
-    }
-    return PAL_RET_OK;
-}
-pal_ret_t rec_reg_write(uint64_t addr, uint32_t* data, uint32_t n) {
-    for (uint32_t i = 0; i < n; i++) g_seen.push_back(format("w 0x%lx 0x%x", addr + 4 * i, data[i]));
-    return PAL_RET_OK;
-}
-pal_ret_t rec_mem_read(uint64_t addr, uint8_t* data, uint64_t size, uint32_t) {
-    memset(data, 0, size);
-    g_seen.push_back(format("mr 0x%lx %lu", addr, size));
-    return PAL_RET_OK;
-}
-pal_ret_t rec_mem_write(uint64_t addr, uint8_t* data, uint64_t size, uint32_t) {
-    for (uint64_t i = 0; i < size; i++) g_seen.push_back(format("mw 0x%lx 0x%x", addr + i, data[i]));
-    return PAL_RET_OK;
-}
-pal_ret_t rec_mem_set(uint64_t addr, uint8_t value, uint64_t size, uint32_t) {
-    g_seen.push_back(format("ms 0x%lx 0x%x %lu", addr, value, size));
-    return PAL_RET_OK;
-}
-
-struct recording_backend {
-    sdk::lib::pal_info_s saved = sdk::lib::gl_pal_info;
-    recording_backend() {
-        g_seen.clear();
-        auto& t = sdk::lib::gl_pal_info;
-        t.reg_read = rec_reg_read;
-        t.reg_write = rec_reg_write;
-        t.mem_read = rec_mem_read;
-        t.mem_write = rec_mem_write;
-        t.mem_set = rec_mem_set;
-    }
-    ~recording_backend() { sdk::lib::gl_pal_info = saved; }
-};
 
 class PalCapture : public ::testing::Test {
   protected:
@@ -241,10 +189,10 @@ TEST_F(PalCapture, ReplaySeesEveryCapturedAccessInOrder) {
         expected.insert(expected.end(), memory.begin(), memory.end());
         in_thread([&] {
             map_card();
-            recording_backend rec;
+            pal_recorder rec;
             rw_ctrl(sdk::lib::PAL_RW_OP_REPLAY_INIT, CAPTURE_DIR, fmt);
             EXPECT_EQ(rw_ctrl(sdk::lib::PAL_RW_OP_START_ALL, "seq"), PAL_RET_OK);
-            EXPECT_EQ(g_seen, expected);
+            EXPECT_EQ(rec.seen, expected);
         });
     }
 }
