@@ -46,8 +46,9 @@ std::string card_ipc_exchange(card_ipc_channel_s* ch, const card_s& card, const 
     uint32_t status;
     memcpy(&status, buf, sizeof(status));
     if (status != sdk::SDK_RET_OK && status != sdk::SDK_RET_NOOP) {
-        return nic_msg_format(card, std::string("ERROR - Failed to ") + msg.verb + ", status : " +
-                                        std::to_string(status) + "\n");
+        const std::string word =
+            msg.status_signed ? std::to_string(static_cast<int32_t>(status)) : std::to_string(status);
+        return nic_msg_format(card, std::string("ERROR - Failed to ") + msg.verb + ", status : " + word + "\n");
     }
     return "";
 }

@@ -27,7 +27,8 @@ struct card_ipc_msg_s {
     uint32_t opcode;   // version in bits 16-31, operation in bits 0-15
     const char* name;  // "DEVICE_INFO"
     const char* verb;  // "get NIC"
-    bool status_word = true;  // the reply begins with an sdk::sdk_ret_t status word
+    bool status_word = true;     // the reply begins with an sdk::sdk_ret_t status word
+    bool status_signed = false;  // its failure text shows the word as a signed number
 };
 
 // A worker's channel to its card; closed when it goes out of scope.

@@ -1,6 +1,6 @@
-// tarvok show environment: power, temperature, voltage and frequency readings
-// of the cards. The node is complete; the readings are not built yet, so
-// running it fails.
+// tarvok show environment: each card's power draw, temperatures, voltages and
+// clock frequencies with the input-power and critical temperature thresholds,
+// as the card's device service measures them.
 #pragma once
 
 #include <string>
@@ -8,6 +8,7 @@
 
 #include "app/card.h"
 #include "cli/cobalt.h"
+#include "commands/card/card_cmd_msg.h"
 
 class ShowEnvCommand {
 public:
@@ -15,11 +16,31 @@ public:
     bool json;
     std::string card;
     std::string bdf;
-    std::vector<card_s> cards;        // filled by Run's card selection
-    std::vector<std::string> failed;  // names the selection could not resolve
+    std::vector<card_s> cards;              // filled by Run's card selection
+    std::vector<std::string> failed_cards;  // BDFs of detected cards the selection could not read
 
     static constexpr Cobalt::CommandInfo info{.use = "environment", .description = "Show environment information"};
 
     void RegisterFlags();
     int Run(const std::vector<std::string>& args);
 };
+
+// The six replies as the card sent them; each begins zeroed, its first byte the
+// request.
+struct card_env_ctxt_s : card_thread_ctxt_s {
+    power_metrics_rsp_s power{};
+    power_threshold_get_rsp_s power_threshold{};  // all zero when that exchange failed
+    temperature_metrics_rsp_s temperature{};
+    temperature_threshold_get_rsp_s temperature_threshold{};
+    voltage_metrics_rsp_s voltage{};
+    frequency_get_rsp_s frequency{};
+};
+
+// The six gets on one channel; a failure other than POWER_THRESHOLD's fails
+// the card and ends the exchanges.
+void card_env_get_cb(card_env_ctxt_s& ctxt);
+
+// Milliwatts or thousandths of a degree to the unit shown.
+float env_milli_to_unit(uint64_t raw);
+// A float as the JSON document writes it: 9 significant digits.
+std::string env_float_str(float v);

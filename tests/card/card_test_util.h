@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,18 @@ class CardCmd : public ::testing::Test {
     std::string prefix(int i) const { return "NIC " + uuid(i) + " (" + cards[i].bdf + ") : "; }
     void set(int card, const std::string& key, const std::string& value) {
         emu::ctl({"set", std::to_string(card), key, value});
+    }
+    // The payloads (hex) of the requests the card got with this endpoint and
+    // opcode, in order.
+    static std::vector<std::string> sent(int card, uint32_t endpoint, uint32_t opcode) {
+        char head[48];
+        snprintf(head, sizeof(head), " ep=%u op=0x%x ", endpoint, opcode);
+        std::vector<std::string> out;
+        std::istringstream log(emu::ctl({"log", std::to_string(card)}));
+        for (std::string line; std::getline(log, line);) {
+            if (line.find(head) != std::string::npos) out.push_back(line.substr(line.find("data=") + 5));
+        }
+        return out;
     }
 
     std::vector<emu::card_info> cards;

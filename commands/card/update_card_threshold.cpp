@@ -1,0 +1,112 @@
+#include "commands/card/update_card_threshold.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/card_flags.h"
+#include "app/card_ipc.h"
+#include "app/card_select.h"
+#include "app/card_workers.h"
+#include "commands/card/update_card.h"
+
+using Cobalt::detail::Command;
+using Cobalt::detail::Convert;
+
+namespace {
+
+constexpr card_ipc_msg_s k_power_threshold_update_msg{JVX_EP_DEVICE, POWER_THRESHOLD_UPDATE_OPCODE, "POWER_THRESHOLD",
+                                                      "update power threshold"};
+constexpr card_ipc_msg_s k_temp_threshold_update_msg{JVX_EP_DEVICE, TEMPERATURE_THRESHOLD_UPDATE_OPCODE,
+                                                     "TEMPERATURE_THRESHOLD_UPDATE", "update temperature threshold"};
+
+constexpr unsigned long k_power_min_w = 30, k_power_max_w = 100;
+constexpr int k_temp_min_c = 1, k_temp_max_c = 110;
+
+// One request out, the status word back into the same buffer.
+template <class Req>
+std::string update_exchange(const card_s& card, const card_ipc_msg_s& msg, const Req& req) {
+    union {
+        Req req;
+        env_status_rsp_s rsp;
+    } buf{};
+    buf.req = req;
+    card_ipc_channel_s ch;
+    std::string err = card_ipc_open(&ch, card);
+    if (!err.empty()) return err;
+    return card_ipc_exchange(&ch, card, msg, &buf, sizeof(Req), sizeof(env_status_rsp_s));
+}
+
+}  // namespace
+
+void UpdateCardThresholdCommand::CreateChildren(std::shared_ptr<Command> node) {
+    node->AddCommand(Convert<UpdateCardPowerThresholdCommand>{}());
+    node->AddCommand(Convert<UpdateCardThresholdTemperatureCommand>{}());
+}
+
+void UpdateCardPowerThresholdCommand::RegisterFlags() {
+    register_card_flags(this, &card, &bdf, CARD_FLAGS_OWN);
+    Command::AddFlag(this, &power, "power", "p", ~0ul, "Input power threshold in watts (valid range: 30-100)",
+                     "WATTS");
+}
+
+void UpdateCardThresholdTemperatureCommand::RegisterFlags() {
+    Command::AddFlag(this, &board_critical, "board-critical", "",
+                     "Local board critical temperature threshold (degrees C)");
+    Command::AddFlag(this, &die_critical, "die-critical", "", "Die critical temperature threshold (degrees C)");
+    Command::AddFlag(this, &vrm_critical, "vrm-critical", "", "VRM critical temperature threshold (degrees C)");
+    register_card_flags(this, &card, &bdf, CARD_FLAGS_OWN);
+}
+
+void update_power_threshold_cb(card_power_threshold_ctxt_s& ctxt) {
+    ctxt.error = update_exchange(ctxt.card, k_power_threshold_update_msg, power_threshold_update_req_s{ctxt.threshold});
+    ctxt.status = ctxt.error.empty() ? 0 : -1;
+}
+
+void update_temp_threshold_cb(card_temp_threshold_ctxt_s& ctxt) {
+    ctxt.error = update_exchange(ctxt.card, k_temp_threshold_update_msg, ctxt.req);
+    ctxt.status = ctxt.error.empty() ? 0 : -1;
+}
+
+int UpdateCardPowerThresholdCommand::Run(const std::vector<std::string>& args) {
+    if (power == ~0ul) {
+        fputs("ERROR - --power is required\n", stderr);
+        return -1;
+    }
+    if (power < k_power_min_w || power > k_power_max_w) {
+        fputs("ERROR - --power must be between 30 and 100\n", stderr);
+        return -1;
+    }
+    if (card_select(card, bdf, &cards, &failed_cards, 0) < 0) return -1;
+    const uint64_t mw = power * 1000;
+    auto ctxts = card_workers_run<card_power_threshold_ctxt_s>(
+        cards,
+        {.cb = update_power_threshold_cb, .timeout_s = 10, .fill = [mw](card_power_threshold_ctxt_s& c) {
+             c.threshold = mw;
+         }});
+    return card_update_report(ctxts, failed_cards);
+}
+
+int UpdateCardThresholdTemperatureCommand::Run(const std::vector<std::string>& args) {
+    if (board_critical < 0 && die_critical < 0 && vrm_critical < 0) {
+        fputs("ERROR - No threshold fields specified\n", stderr);
+        return -1;
+    }
+    const std::pair<const char*, int> values[] = {
+        {"board-critical", board_critical}, {"die-critical", die_critical}, {"vrm-critical", vrm_critical}};
+    for (const auto& [flag, v] : values) {
+        if (v >= 0 && (v < k_temp_min_c || v > k_temp_max_c)) {
+            fprintf(stderr, "ERROR - %s must be between 1 and 110\n", flag);
+            return -1;
+        }
+    }
+    if (card_select(card, bdf, &cards, &failed_cards, 0) < 0) return -1;
+    // A value not given goes out as 0, which the card leaves as it is.
+    const temperature_threshold_update_req_s req{static_cast<uint32_t>(board_critical < 0 ? 0 : board_critical),
+                                                 static_cast<uint32_t>(die_critical < 0 ? 0 : die_critical),
+                                                 static_cast<uint32_t>(vrm_critical < 0 ? 0 : vrm_critical)};
+    auto ctxts = card_workers_run<card_temp_threshold_ctxt_s>(
+        cards, {.cb = update_temp_threshold_cb, .timeout_s = 10, .fill = [req](card_temp_threshold_ctxt_s& c) {
+                    c.req = req;
+                }});
+    return card_update_report(ctxts, failed_cards);
+}
