@@ -168,13 +168,13 @@ TEST_F(Fwctl, ExchangeCarriesScopeAndHasNo1024Limit) {
     EXPECT_EQ(nic_ipc_req_rsp(&h, EP_DIAG, OP_ECHO, buf.data(), buf.size(), buf.size(), &err), 2000);
     EXPECT_EQ(err, 0u);
     EXPECT_EQ(buf, sent);
-    // endpoint 19 / opcode 0x10003 is a debug write; the firmware does not know it here
-    EXPECT_EQ(nic_ipc_req_rsp(&h, 19, 0x10003, buf.data(), 4, 16, &err), 0);
+    // endpoint 18 / opcode 0x10003 is a debug write; the firmware does not know it here
+    EXPECT_EQ(nic_ipc_req_rsp(&h, 18, 0x10003, buf.data(), 4, 16, &err), 0);
     EXPECT_EQ(err, 95u);
     auto log = log_lines(1);
     ASSERT_EQ(log.size(), 2u);
     EXPECT_NE(log[0].find("fwctl ep=250 op=0x10001 scope=1 "), std::string::npos) << log[0];
-    EXPECT_NE(log[1].find("fwctl ep=19 op=0x10003 scope=2 "), std::string::npos) << log[1];
+    EXPECT_NE(log[1].find("fwctl ep=18 op=0x10003 scope=2 "), std::string::npos) << log[1];
 }
 
 TEST_F(Fwctl, FailedIoctlIsEioAndStoresNothing) {

@@ -284,7 +284,7 @@ TEST_F(Entry, VerbsListTheirCommands) {
 TEST_F(Entry, CommandsNotBuiltYetFailPlainly) {
     const std::vector<strings> cases = {
         {"show", "firmware", "--all", "-c", "x", "-b", "y", "-r", "-d"},
-        {"show", "environment", "-j", "--card", "x"},
+        {"update", "card", "operational-set", "-n", "x", "--card", "y"},
         {"reset", "qos", "-p", "x", "--card", "y"},
         {"recover", "card", "--all", "-b", "x"},
         {"update", "lif"},
