@@ -103,33 +103,64 @@ using Hook = std::function<void(const Args&)>;
 using RunHook = std::function<int(const Args&)>;
 
 // Value types of flags: the code decides how the parser checks a value text,
-// Convert stores it into the bound member. Codes 2 and 3 are not used.
+// Convert stores it into the bound member, kDefault is what the member holds
+// until the command line gives the flag. Codes 2 and 3 are not used.
 template <class T>
 struct TypeToEnum;
 template <>
 struct TypeToEnum<bool> {
     static constexpr uint32_t value = 0;
+    using Default = bool;
+    static constexpr Default kDefault = false;
     static void Convert(bool& member, const std::string& text);
 };
 template <>
 struct TypeToEnum<int> {
     static constexpr uint32_t value = 1;
+    using Default = int;
+    // The commands' int flags read -1 as "not given".
+    static constexpr Default kDefault = -1;
     static void Convert(int& member, const std::string& text);
 };
 template <>
 struct TypeToEnum<unsigned int> {
     static constexpr uint32_t value = 1;
+    using Default = unsigned int;
+    static constexpr Default kDefault = 0;
     static void Convert(unsigned int& member, const std::string& text);
 };
 template <>
 struct TypeToEnum<std::string> {
     static constexpr uint32_t value = 4;
+    using Default = std::string_view;
+    static constexpr Default kDefault = {};
     static void Convert(std::string& member, const std::string& text);
 };
 template <>
 struct TypeToEnum<unsigned long> {
     static constexpr uint32_t value = 5;
+    using Default = unsigned long;
+    static constexpr Default kDefault = 0;
     static void Convert(unsigned long& member, const std::string& text);
+};
+
+// What a flag registration names besides the member and the long name; an
+// option not named keeps the default below.
+//
+//   Command::AddFlag(this, &json, "json", {.shorthand = "j", .usage = "Show NIC time information in json format"});
+//   Command::AddFlag(this, &quiet, "quiet", {.shorthand = "q", .usage = "Do not show progress", .hidden = true});
+//   Command::AddFlag(this, &power, "power",
+//                    {.shorthand = "p", .usage = "Input power threshold", .value_name = "WATTS", .default_value =
+//                    ~0ul});
+//   Command::AddPersistentFlag(this, &port, "port", {.shorthand = "p", .usage = "...", .value_name = "port-uuid1,
+//   ..."});
+template <class T>
+struct FlagOptions {
+    std::string_view shorthand = {};      // one letter without the dash; empty for none
+    std::string_view usage = {};          // the text the usage lists beside the flag
+    std::string_view value_name = "ARG";  // "<value_name>" in the usage; bool flags show none
+    typename TypeToEnum<T>::Default default_value = TypeToEnum<T>::kDefault;  // stored at registration
+    bool hidden = false;  // accepted and read as usual, left out of the usage
 };
 
 // Stores a value text into the member a flag is bound to.
@@ -210,6 +241,21 @@ public:
     // node. An empty shorthand means none.
     static void CreateFlag(FlagList& list, uint32_t type, std::string_view name, std::string_view shorthand,
                            bool hidden, std::string_view usage, std::string_view value_name, Converter converter);
+    // The one registration form: the member's type picks the value check
+    // (bool: set when given; unsigned: decimal, or hexadecimal when the text
+    // contains "0x"; int: decimal only; string: as typed), the options name
+    // the rest. AddFlag registers an own flag, AddPersistentFlag one that
+    // every node below accepts too, BindFlag one on any list.
+    template <class T>
+    static void AddFlag(CommandObject object, T* member, std::string_view name,
+                        const FlagOptions<std::type_identity_t<T>>& options);
+    template <class T>
+    static void AddPersistentFlag(CommandObject object, T* member, std::string_view name,
+                                  const FlagOptions<std::type_identity_t<T>>& options);
+    template <class T>
+    static void BindFlag(FlagList& list, T* member, std::string_view name,
+                         const FlagOptions<std::type_identity_t<T>>& options);
+
     static void BindFlag(FlagList& list, bool* member, std::string_view name, std::string_view shorthand,
                          bool default_value, bool hidden, std::string_view usage, std::string_view value_name);
     static void BindFlag(FlagList& list, int* member, std::string_view name, std::string_view shorthand,

@@ -81,6 +81,37 @@ void Command::CreateFlag(FlagList& list, uint32_t type, std::string_view name, s
     list.push_back(std::move(flag));
 }
 
+template <class T>
+void Command::BindFlag(FlagList& list, T* member, std::string_view name,
+                       const FlagOptions<std::type_identity_t<T>>& options) {
+    bind(list, member, name, options.shorthand, options.default_value, options.hidden, options.usage,
+         options.value_name);
+}
+
+template <class T>
+void Command::AddFlag(CommandObject object, T* member, std::string_view name,
+                      const FlagOptions<std::type_identity_t<T>>& options) {
+    BindFlag(object.node().flags_, member, name, options);
+}
+
+template <class T>
+void Command::AddPersistentFlag(CommandObject object, T* member, std::string_view name,
+                                const FlagOptions<std::type_identity_t<T>>& options) {
+    BindFlag(object.node().persistent_flags_, member, name, options);
+}
+
+// The member types TypeToEnum knows, and no other.
+#define COBALT_FLAG_TYPE(T)                                                                        \
+    template void Command::BindFlag<T>(FlagList&, T*, std::string_view, const FlagOptions<T>&);    \
+    template void Command::AddFlag<T>(CommandObject, T*, std::string_view, const FlagOptions<T>&); \
+    template void Command::AddPersistentFlag<T>(CommandObject, T*, std::string_view, const FlagOptions<T>&);
+COBALT_FLAG_TYPE(bool)
+COBALT_FLAG_TYPE(int)
+COBALT_FLAG_TYPE(unsigned int)
+COBALT_FLAG_TYPE(unsigned long)
+COBALT_FLAG_TYPE(std::string)
+#undef COBALT_FLAG_TYPE
+
 void Command::BindFlag(FlagList& list, bool* member, std::string_view name, std::string_view shorthand,
                        bool default_value, bool hidden, std::string_view usage, std::string_view value_name) {
     bind(list, member, name, shorthand, default_value, hidden, usage, value_name);

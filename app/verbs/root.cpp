@@ -28,7 +28,9 @@ public:
 
     static constexpr Cobalt::CommandInfo info{.use = "tarvok", .description = "Command line interface"};
 
-    void RegisterFlags() { Command::AddFlag(this, &version, "version", "V", "Show tarvok version"); }
+    void RegisterFlags() {
+        Command::AddFlag(this, &version, "version", {.shorthand = "V", .usage = "Show tarvok version"});
+    }
 
     void CreateChildren(std::shared_ptr<Command> node) {
         node->AddCommand(Convert<ShowCommand>{}());

@@ -6,8 +6,9 @@
 using Cobalt::detail::Command;
 
 void RecoverCardCommand::RegisterFlags() {
-    Command::AddPersistentFlag(this, &bdf, "bdf", "b", "", k_bdf_flag_usage, k_bdf_flag_value_name);
-    Command::AddFlag(this, &all, "all", "", "Recover all cards");
+    Command::AddPersistentFlag(this, &bdf, "bdf",
+                               {.shorthand = "b", .usage = k_bdf_flag_usage, .value_name = k_bdf_flag_value_name});
+    Command::AddFlag(this, &all, "all", {.usage = "Recover all cards"});
 }
 
 int RecoverCardCommand::Run(const std::vector<std::string>& args) { return cmd_not_available(talkback); }

@@ -109,12 +109,16 @@ std::string card_ipc_bdf_str(const card_s& card) {
 }
 
 void ShowCardCommand::RegisterFlags() {
-    Command::AddPersistentFlag(this, &card, "card", "c", "", "Specify NIC/card UUIDs as comma separated list",
-                               "card-uuid1, card-uuid2, ...");
-    Command::AddPersistentFlag(this, &bdf, "bdf", "b", "", "Specify NIC/card PCIe BDFs as comma separated list",
-                               "card-bdf1, card-bdf2, ...");
-    Command::AddFlag(this, &detail, "detail", "d", "Show NIC/card information in detail");
-    Command::AddFlag(this, &json, "json", "j", "Show NIC/card information in json format");
+    Command::AddPersistentFlag(this, &card, "card",
+                               {.shorthand = "c",
+                                .usage = "Specify NIC/card UUIDs as comma separated list",
+                                .value_name = "card-uuid1, card-uuid2, ..."});
+    Command::AddPersistentFlag(this, &bdf, "bdf",
+                               {.shorthand = "b",
+                                .usage = "Specify NIC/card PCIe BDFs as comma separated list",
+                                .value_name = "card-bdf1, card-bdf2, ..."});
+    Command::AddFlag(this, &detail, "detail", {.shorthand = "d", .usage = "Show NIC/card information in detail"});
+    Command::AddFlag(this, &json, "json", {.shorthand = "j", .usage = "Show NIC/card information in json format"});
 }
 
 void ShowCardCommand::CreateChildren(std::shared_ptr<Command> node) {

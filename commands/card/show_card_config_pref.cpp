@@ -17,7 +17,8 @@ constexpr card_ipc_msg_s k_config_preference_get_msg{JVX_EP_CARD_CONFIG, CARD_CO
 }  // namespace
 
 void ShowConfigPreferenceCommand::RegisterFlags() {
-    Command::AddFlag(this, &json, "json", "j", "Show card configuration preference mode in json format");
+    Command::AddFlag(this, &json, "json",
+                     {.shorthand = "j", .usage = "Show card configuration preference mode in json format"});
 }
 
 const char* card_config_preference_str(uint8_t preference) {

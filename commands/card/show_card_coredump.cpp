@@ -5,7 +5,9 @@
 using Cobalt::detail::Command;
 
 void ShowCardCoreDumpCommand::RegisterFlags() {
-    Command::AddFlag(this, &out_dir, "out-dir", "o", "", "Specify directory to save coredump output", "directory-path");
+    Command::AddFlag(
+        this, &out_dir, "out-dir",
+        {.shorthand = "o", .usage = "Specify directory to save coredump output", .value_name = "directory-path"});
 }
 
 int ShowCardCoreDumpCommand::Run(const std::vector<std::string>& args) { return cmd_not_available(talkback); }

@@ -5,8 +5,8 @@
 using Cobalt::detail::Command;
 
 void ShowCardDeviceCommand::RegisterFlags() {
-    Command::AddFlag(this, &detail, "detail", "d", "Show card device information in detail");
-    Command::AddFlag(this, &json, "json", "j", "Show card device information in json format");
+    Command::AddFlag(this, &detail, "detail", {.shorthand = "d", .usage = "Show card device information in detail"});
+    Command::AddFlag(this, &json, "json", {.shorthand = "j", .usage = "Show card device information in json format"});
 }
 
 int ShowCardDeviceCommand::Run(const std::vector<std::string>& args) { return cmd_not_available(talkback); }

@@ -6,13 +6,15 @@ using Cobalt::detail::Command;
 using Cobalt::detail::Convert;
 
 void ShowCardFlashPartitionCommand::RegisterFlags() {
-    Command::AddFlag(this, &json, "json", "j", "Show NIC flash partition information in json format");
+    Command::AddFlag(this, &json, "json",
+                     {.shorthand = "j", .usage = "Show NIC flash partition information in json format"});
 }
 
 int ShowCardFlashPartitionCommand::Run(const std::vector<std::string>& args) { return cmd_not_available(talkback); }
 
 void ShowCardFlashStatusRegisterCommand::RegisterFlags() {
-    Command::AddFlag(this, &json, "json", "j", "Show card flash status register in json format");
+    Command::AddFlag(this, &json, "json",
+                     {.shorthand = "j", .usage = "Show card flash status register in json format"});
 }
 
 int ShowCardFlashStatusRegisterCommand::Run(const std::vector<std::string>& args) {
@@ -20,7 +22,7 @@ int ShowCardFlashStatusRegisterCommand::Run(const std::vector<std::string>& args
 }
 
 void ShowCardFlashWriteProtectCommand::RegisterFlags() {
-    Command::AddFlag(this, &json, "json", "j", "Show card flash write protect in json format");
+    Command::AddFlag(this, &json, "json", {.shorthand = "j", .usage = "Show card flash write protect in json format"});
 }
 
 int ShowCardFlashWriteProtectCommand::Run(const std::vector<std::string>& args) { return cmd_not_available(talkback); }

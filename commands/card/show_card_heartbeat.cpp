@@ -13,7 +13,7 @@
 using Cobalt::detail::Command;
 
 void ShowCardHeartbeatCommand::RegisterFlags() {
-    Command::AddFlag(this, &json, "json", "j", "Show NIC heartbeat information in json format");
+    Command::AddFlag(this, &json, "json", {.shorthand = "j", .usage = "Show NIC heartbeat information in json format"});
 }
 
 std::string card_response_time_str(const struct timespec& start, const struct timespec& end) {

@@ -6,17 +6,17 @@ using Cobalt::detail::Command;
 using Cobalt::detail::Convert;
 
 void ShowCardInternalDTBCommand::RegisterFlags() {
-    Command::AddFlag(this, &device, "device", "", "Show PF/VF device information on the card");
-    Command::AddFlag(this, &catalog, "catalog", "", "Show catalog information the card");
-    Command::AddFlag(this, &datapath_memory, "datapath-memory", "",
-                     "Show P4 pipeline/datapath memory regions on the card");
-    Command::AddFlag(this, &p4_table, "p4-table", "", "Show P4 table information on the card");
+    Command::AddFlag(this, &device, "device", {.usage = "Show PF/VF device information on the card"});
+    Command::AddFlag(this, &catalog, "catalog", {.usage = "Show catalog information the card"});
+    Command::AddFlag(this, &datapath_memory, "datapath-memory",
+                     {.usage = "Show P4 pipeline/datapath memory regions on the card"});
+    Command::AddFlag(this, &p4_table, "p4-table", {.usage = "Show P4 table information on the card"});
 }
 
 int ShowCardInternalDTBCommand::Run(const std::vector<std::string>& args) { return cmd_not_available(talkback); }
 
 void ShowCardInternalRegisterCommand::RegisterFlags() {
-    Command::AddFlag(this, &cpld, "cpld", "", "Show CPLD register");
+    Command::AddFlag(this, &cpld, "cpld", {.usage = "Show CPLD register"});
 }
 
 int ShowCardInternalRegisterCommand::Run(const std::vector<std::string>& args) { return cmd_not_available(talkback); }

@@ -5,12 +5,13 @@
 using Cobalt::detail::Command;
 
 void ShowCardLogsCommand::RegisterFlags() {
-    Command::AddFlag(this, &persistent, "persistent", "p", "Show persistent logs");
-    Command::AddFlag(this, &non_persistent, "non-persistent", "", "Show non-persistent logs");
-    Command::AddFlag(this, &secure_monitor, "secure-monitor", "s", "Show secure monitor logs");
-    Command::AddFlag(this, &boot_fault, "boot-fault", "f", "Show boot fault logs");
-    Command::AddFlag(this, &all, "all", "a", "Show persistent and non-persistent logs");
-    Command::AddFlag(this, &out_dir, "out-dir", "o", "", "Specify directory to dump logs", "directory-path");
+    Command::AddFlag(this, &persistent, "persistent", {.shorthand = "p", .usage = "Show persistent logs"});
+    Command::AddFlag(this, &non_persistent, "non-persistent", {.usage = "Show non-persistent logs"});
+    Command::AddFlag(this, &secure_monitor, "secure-monitor", {.shorthand = "s", .usage = "Show secure monitor logs"});
+    Command::AddFlag(this, &boot_fault, "boot-fault", {.shorthand = "f", .usage = "Show boot fault logs"});
+    Command::AddFlag(this, &all, "all", {.shorthand = "a", .usage = "Show persistent and non-persistent logs"});
+    Command::AddFlag(this, &out_dir, "out-dir",
+                     {.shorthand = "o", .usage = "Specify directory to dump logs", .value_name = "directory-path"});
 }
 
 int ShowCardLogsCommand::Run(const std::vector<std::string>& args) { return cmd_not_available(talkback); }

@@ -5,7 +5,7 @@
 using Cobalt::detail::Command;
 
 void ShowCardOperSetCommand::RegisterFlags() {
-    Command::AddFlag(this, &json, "json", "j", "Show card operational set in json format");
+    Command::AddFlag(this, &json, "json", {.shorthand = "j", .usage = "Show card operational set in json format"});
 }
 
 int ShowCardOperSetCommand::Run(const std::vector<std::string>& args) { return cmd_not_available(talkback); }

@@ -12,7 +12,7 @@
 using Cobalt::detail::Command;
 
 void ShowCardTimeCommand::RegisterFlags() {
-    Command::AddFlag(this, &json, "json", "j", "Show NIC time information in json format");
+    Command::AddFlag(this, &json, "json", {.shorthand = "j", .usage = "Show NIC time information in json format"});
 }
 
 void card_time_get_cb(card_time_get_ctxt_s& ctxt) {

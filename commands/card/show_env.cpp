@@ -129,7 +129,7 @@ void put_env_json(json_obj_s* obj, const card_env_ctxt_s& c) {
 
 void ShowEnvCommand::RegisterFlags() {
     register_card_flags(this, &card, &bdf, CARD_FLAGS_OWN);
-    Command::AddFlag(this, &json, "json", "j", "Show environment in json format");
+    Command::AddFlag(this, &json, "json", {.shorthand = "j", .usage = "Show environment in json format"});
 }
 
 float env_milli_to_unit(uint64_t raw) { return static_cast<float>(raw) / 1000; }

@@ -17,9 +17,11 @@ constexpr card_ipc_msg_s k_multiplane_bmp_get_msg{JVX_EP_PIPELINE, MULTIPLANE_BM
 }  // namespace
 
 void ShowMultiplaneStatusCommand::RegisterFlags() {
-    Command::AddPersistentFlag(this, &card, "card", "c", "", "Specify NIC UUIDs as comma separated list", "ARG");
-    Command::AddPersistentFlag(this, &bdf, "bdf", "b", "", "Specify NIC PCIe BDFs as comma separated list", "ARG");
-    Command::AddFlag(this, &json, "json", "j", "Display output in JSON format");
+    Command::AddPersistentFlag(this, &card, "card",
+                               {.shorthand = "c", .usage = "Specify NIC UUIDs as comma separated list"});
+    Command::AddPersistentFlag(this, &bdf, "bdf",
+                               {.shorthand = "b", .usage = "Specify NIC PCIe BDFs as comma separated list"});
+    Command::AddFlag(this, &json, "json", {.shorthand = "j", .usage = "Display output in JSON format"});
 }
 
 std::string multiplane_plane_status_str(uint16_t bmp) {

@@ -21,10 +21,13 @@ void UpdateCardCommand::CreateChildren(std::shared_ptr<Command> node) {
 }
 
 void UpdateCardTimeCommand::RegisterFlags() {
-    Command::AddFlag(this, &timestamp, "timestamp", "t", "current",
-                     "Specify time in the format \"YYYY-MM-DD hh:mm:ss\" or \"current\" for the setting to the current "
-                     "time",
-                     "timestamp");
+    Command::AddFlag(
+        this, &timestamp, "timestamp",
+        {.shorthand = "t",
+         .usage = "Specify time in the format \"YYYY-MM-DD hh:mm:ss\" or \"current\" for the setting to the current "
+                  "time",
+         .value_name = "timestamp",
+         .default_value = "current"});
     register_card_flags(this, &card, &bdf, CARD_FLAGS_OWN);
 }
 

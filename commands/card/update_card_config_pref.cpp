@@ -17,12 +17,14 @@ constexpr card_ipc_msg_s k_config_preference_update_msg{JVX_EP_CARD_CONFIG, CARD
 }  // namespace
 
 void UpdateConfigPreferenceCommand::RegisterFlags() {
-    Command::AddPersistentFlag(this, &card, "card", "c", "", "Specify NIC UUIDs as comma separated list", "ARG");
-    Command::AddPersistentFlag(this, &bdf, "bdf", "b", "", "Specify NIC PCIe BDFs as comma separated list", "ARG");
-    Command::AddFlag(this, &workload, "workload", "",
-                     "Enable preference for workload/host/driver driven configuration");
-    Command::AddFlag(this, &provider, "provider", "", "Enable preference for provider driven configuration");
-    Command::AddFlag(this, &yes, "yes", "y", "Assume yes to config-preference mode switch");
+    Command::AddPersistentFlag(this, &card, "card",
+                               {.shorthand = "c", .usage = "Specify NIC UUIDs as comma separated list"});
+    Command::AddPersistentFlag(this, &bdf, "bdf",
+                               {.shorthand = "b", .usage = "Specify NIC PCIe BDFs as comma separated list"});
+    Command::AddFlag(this, &workload, "workload",
+                     {.usage = "Enable preference for workload/host/driver driven configuration"});
+    Command::AddFlag(this, &provider, "provider", {.usage = "Enable preference for provider driven configuration"});
+    Command::AddFlag(this, &yes, "yes", {.shorthand = "y", .usage = "Assume yes to config-preference mode switch"});
 }
 
 int UpdateConfigPreferenceCommand::Run(const std::vector<std::string>& args) { return cmd_not_available(talkback); }

@@ -45,15 +45,18 @@ void UpdateCardThresholdCommand::CreateChildren(std::shared_ptr<Command> node) {
 
 void UpdateCardPowerThresholdCommand::RegisterFlags() {
     register_card_flags(this, &card, &bdf, CARD_FLAGS_OWN);
-    Command::AddFlag(this, &power, "power", "p", ~0ul, "Input power threshold in watts (valid range: 30-100)",
-                     "WATTS");
+    Command::AddFlag(this, &power, "power",
+                     {.shorthand = "p",
+                      .usage = "Input power threshold in watts (valid range: 30-100)",
+                      .value_name = "WATTS",
+                      .default_value = ~0ul});
 }
 
 void UpdateCardThresholdTemperatureCommand::RegisterFlags() {
-    Command::AddFlag(this, &board_critical, "board-critical", "",
-                     "Local board critical temperature threshold (degrees C)");
-    Command::AddFlag(this, &die_critical, "die-critical", "", "Die critical temperature threshold (degrees C)");
-    Command::AddFlag(this, &vrm_critical, "vrm-critical", "", "VRM critical temperature threshold (degrees C)");
+    Command::AddFlag(this, &board_critical, "board-critical",
+                     {.usage = "Local board critical temperature threshold (degrees C)"});
+    Command::AddFlag(this, &die_critical, "die-critical", {.usage = "Die critical temperature threshold (degrees C)"});
+    Command::AddFlag(this, &vrm_critical, "vrm-critical", {.usage = "VRM critical temperature threshold (degrees C)"});
     register_card_flags(this, &card, &bdf, CARD_FLAGS_OWN);
 }
 

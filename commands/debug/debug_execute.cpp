@@ -7,7 +7,9 @@ using Cobalt::detail::Command;
 
 void DebugExecuteCommand::RegisterFlags() {
     register_card_flags(this, &card, &bdf, CARD_FLAGS_OWN);
-    Command::AddFlag(this, &cmd, "cmd", "s", "", "Specify firmware shell command to execute", "fw-shell-cmd");
+    Command::AddFlag(
+        this, &cmd, "cmd",
+        {.shorthand = "s", .usage = "Specify firmware shell command to execute", .value_name = "fw-shell-cmd"});
 }
 
 int DebugExecuteCommand::Run(const std::vector<std::string>& args) { return cmd_not_available(talkback); }
