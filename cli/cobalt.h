@@ -14,9 +14,10 @@
 //       static constexpr Cobalt::CommandInfo info{.use = "card", .description = "Recover the card"};
 //
 //       void RegisterFlags() {
-//           Command::AddPersistentFlag(this, &bdf, "bdf", "b", "", "Specify NIC PCIe BDFs as comma separated list",
-//                                      "card-bdf1, card-bdf2, ...");
-//           Command::AddFlag(this, &all, "all", "", "Recover all cards");
+//           Command::AddPersistentFlag(this, &bdf, "bdf",
+//                                      {.shorthand = "b", .usage = "Specify NIC PCIe BDFs as comma separated list",
+//                                       .value_name = "card-bdf1, card-bdf2, ..."});
+//           Command::AddFlag(this, &all, "all", {.usage = "Recover all cards"});
 //       }
 //       int Run(const std::vector<std::string>& args);  // 0 or -1; flags are in the members by now
 //   };
@@ -236,16 +237,15 @@ public:
     bool IsAvailable() const;
     bool IsAdditionalHelpTopic() const;
 
-    // Flags. The registrations take the command object first and the member
-    // second, store the default into the member and register on the object's
-    // node. An empty shorthand means none.
+    // Flags. A registration takes the command object first and the member
+    // second, stores the default into the member and registers on the
+    // object's node: AddFlag an own flag, AddPersistentFlag one that every
+    // node below accepts too; BindFlag registers on any list. The member's
+    // type picks the value check (bool: set when given; unsigned: decimal, or
+    // hexadecimal when the text contains "0x"; int: decimal only; string: as
+    // typed), the options name the rest.
     static void CreateFlag(FlagList& list, uint32_t type, std::string_view name, std::string_view shorthand,
                            bool hidden, std::string_view usage, std::string_view value_name, Converter converter);
-    // The one registration form: the member's type picks the value check
-    // (bool: set when given; unsigned: decimal, or hexadecimal when the text
-    // contains "0x"; int: decimal only; string: as typed), the options name
-    // the rest. AddFlag registers an own flag, AddPersistentFlag one that
-    // every node below accepts too, BindFlag one on any list.
     template <class T>
     static void AddFlag(CommandObject object, T* member, std::string_view name,
                         const FlagOptions<std::type_identity_t<T>>& options);
@@ -255,57 +255,6 @@ public:
     template <class T>
     static void BindFlag(FlagList& list, T* member, std::string_view name,
                          const FlagOptions<std::type_identity_t<T>>& options);
-
-    static void BindFlag(FlagList& list, bool* member, std::string_view name, std::string_view shorthand,
-                         bool default_value, bool hidden, std::string_view usage, std::string_view value_name);
-    static void BindFlag(FlagList& list, int* member, std::string_view name, std::string_view shorthand,
-                         int default_value, bool hidden, std::string_view usage, std::string_view value_name);
-    static void BindFlag(FlagList& list, unsigned int* member, std::string_view name, std::string_view shorthand,
-                         unsigned int default_value, bool hidden, std::string_view usage, std::string_view value_name);
-    static void BindFlag(FlagList& list, unsigned long* member, std::string_view name, std::string_view shorthand,
-                         unsigned long default_value, bool hidden, std::string_view usage, std::string_view value_name);
-    static void BindFlag(FlagList& list, std::string* member, std::string_view name, std::string_view shorthand,
-                         std::string_view default_value, bool hidden, std::string_view usage,
-                         std::string_view value_name);
-
-    // bool: default false; given, it stores true.
-    static void AddFlag(CommandObject object, bool* member, std::string_view name, std::string_view shorthand,
-                        std::string_view usage);
-    static void AddFlag(CommandObject object, bool* member, std::string_view name, std::string_view shorthand,
-                        bool hidden, std::string_view usage);
-    static void AddPersistentFlag(CommandObject object, bool* member, std::string_view name, std::string_view shorthand,
-                                  std::string_view usage);
-    // unsigned int: decimal, or hexadecimal when the text contains "0x". The
-    // form without a default is hidden and defaults to all ones ("not given").
-    static void AddFlag(CommandObject object, unsigned int* member, std::string_view name, std::string_view shorthand,
-                        std::string_view usage);  // default 0
-    static void AddFlag(CommandObject object, unsigned int* member, std::string_view name, std::string_view shorthand,
-                        std::string_view usage, std::string_view value_name);
-    static void AddFlag(CommandObject object, unsigned int* member, std::string_view name, std::string_view shorthand,
-                        unsigned int default_value, std::string_view usage, std::string_view value_name);
-    static void AddFlag(CommandObject object, unsigned int* member, std::string_view name, std::string_view shorthand,
-                        unsigned int default_value, bool hidden, std::string_view usage, std::string_view value_name);
-    // int: decimal.
-    static void AddFlag(CommandObject object, int* member, std::string_view name, std::string_view shorthand,
-                        std::string_view usage);  // default -1
-    static void AddFlag(CommandObject object, int* member, std::string_view name, std::string_view shorthand,
-                        int default_value, std::string_view usage, std::string_view value_name);
-    // unsigned long: decimal, or hexadecimal when the text contains "0x".
-    static void AddFlag(CommandObject object, unsigned long* member, std::string_view name, std::string_view shorthand,
-                        unsigned long default_value, std::string_view usage, std::string_view value_name);
-    // string.
-    static void AddFlag(CommandObject object, std::string* member, std::string_view name, std::string_view shorthand,
-                        std::string_view default_value, std::string_view usage);
-    static void AddFlag(CommandObject object, std::string* member, std::string_view name, std::string_view shorthand,
-                        std::string_view default_value, std::string_view usage, std::string_view value_name);
-    static void AddFlag(CommandObject object, std::string* member, std::string_view name, std::string_view shorthand,
-                        std::string_view default_value, bool hidden, std::string_view usage,
-                        std::string_view value_name);
-    static void AddPersistentFlag(CommandObject object, std::string* member, std::string_view name,
-                                  std::string_view shorthand, std::string_view default_value, std::string_view usage);
-    static void AddPersistentFlag(CommandObject object, std::string* member, std::string_view name,
-                                  std::string_view shorthand, std::string_view default_value, std::string_view usage,
-                                  std::string_view value_name);
 
     // The flags that apply to this node: its own, then the inherited
     // persistent ones whose long name it does not already have.

@@ -7,8 +7,6 @@ namespace Cobalt::detail {
 
 namespace {
 
-constexpr std::string_view kDefaultValueName = "ARG";
-
 // Hexadecimal only when asked for, anywhere in the text; "010" stays ten.
 int number_base(const std::string& text) { return text.find("0x") != std::string::npos ? 16 : 10; }
 
@@ -24,14 +22,6 @@ void refuse_negative(const std::string& text) {
 template <class T>
 void convert_into(void* member, const std::string& text) {
     TypeToEnum<T>::Convert(*static_cast<T*>(member), text);
-}
-
-template <class T, class D>
-void bind(FlagList& list, T* member, std::string_view name, std::string_view shorthand, D default_value, bool hidden,
-          std::string_view usage, std::string_view value_name) {
-    Command::CreateFlag(list, TypeToEnum<T>::value, name, shorthand, hidden, usage, value_name,
-                        Converter{&convert_into<T>, member});
-    *member = T(default_value);
 }
 
 }  // namespace
@@ -84,8 +74,9 @@ void Command::CreateFlag(FlagList& list, uint32_t type, std::string_view name, s
 template <class T>
 void Command::BindFlag(FlagList& list, T* member, std::string_view name,
                        const FlagOptions<std::type_identity_t<T>>& options) {
-    bind(list, member, name, options.shorthand, options.default_value, options.hidden, options.usage,
-         options.value_name);
+    CreateFlag(list, TypeToEnum<T>::value, name, options.shorthand, options.hidden, options.usage, options.value_name,
+               Converter{&convert_into<T>, member});
+    *member = T(options.default_value);
 }
 
 template <class T>
@@ -111,109 +102,6 @@ COBALT_FLAG_TYPE(unsigned int)
 COBALT_FLAG_TYPE(unsigned long)
 COBALT_FLAG_TYPE(std::string)
 #undef COBALT_FLAG_TYPE
-
-void Command::BindFlag(FlagList& list, bool* member, std::string_view name, std::string_view shorthand,
-                       bool default_value, bool hidden, std::string_view usage, std::string_view value_name) {
-    bind(list, member, name, shorthand, default_value, hidden, usage, value_name);
-}
-
-void Command::BindFlag(FlagList& list, int* member, std::string_view name, std::string_view shorthand,
-                       int default_value, bool hidden, std::string_view usage, std::string_view value_name) {
-    bind(list, member, name, shorthand, default_value, hidden, usage, value_name);
-}
-
-void Command::BindFlag(FlagList& list, unsigned int* member, std::string_view name, std::string_view shorthand,
-                       unsigned int default_value, bool hidden, std::string_view usage, std::string_view value_name) {
-    bind(list, member, name, shorthand, default_value, hidden, usage, value_name);
-}
-
-void Command::BindFlag(FlagList& list, unsigned long* member, std::string_view name, std::string_view shorthand,
-                       unsigned long default_value, bool hidden, std::string_view usage, std::string_view value_name) {
-    bind(list, member, name, shorthand, default_value, hidden, usage, value_name);
-}
-
-void Command::BindFlag(FlagList& list, std::string* member, std::string_view name, std::string_view shorthand,
-                       std::string_view default_value, bool hidden, std::string_view usage,
-                       std::string_view value_name) {
-    bind(list, member, name, shorthand, default_value, hidden, usage, value_name);
-}
-
-void Command::AddFlag(CommandObject object, bool* member, std::string_view name, std::string_view shorthand,
-                      std::string_view usage) {
-    BindFlag(object.node().flags_, member, name, shorthand, false, false, usage, kDefaultValueName);
-}
-
-void Command::AddFlag(CommandObject object, bool* member, std::string_view name, std::string_view shorthand,
-                      bool hidden, std::string_view usage) {
-    BindFlag(object.node().flags_, member, name, shorthand, false, hidden, usage, kDefaultValueName);
-}
-
-void Command::AddPersistentFlag(CommandObject object, bool* member, std::string_view name, std::string_view shorthand,
-                                std::string_view usage) {
-    BindFlag(object.node().persistent_flags_, member, name, shorthand, false, false, usage, kDefaultValueName);
-}
-
-void Command::AddFlag(CommandObject object, unsigned int* member, std::string_view name, std::string_view shorthand,
-                      std::string_view usage) {
-    BindFlag(object.node().flags_, member, name, shorthand, 0u, false, usage, kDefaultValueName);
-}
-
-void Command::AddFlag(CommandObject object, unsigned int* member, std::string_view name, std::string_view shorthand,
-                      std::string_view usage, std::string_view value_name) {
-    BindFlag(object.node().flags_, member, name, shorthand, 0xFFFFFFFFu, true, usage, value_name);
-}
-
-void Command::AddFlag(CommandObject object, unsigned int* member, std::string_view name, std::string_view shorthand,
-                      unsigned int default_value, std::string_view usage, std::string_view value_name) {
-    BindFlag(object.node().flags_, member, name, shorthand, default_value, false, usage, value_name);
-}
-
-void Command::AddFlag(CommandObject object, unsigned int* member, std::string_view name, std::string_view shorthand,
-                      unsigned int default_value, bool hidden, std::string_view usage, std::string_view value_name) {
-    BindFlag(object.node().flags_, member, name, shorthand, default_value, hidden, usage, value_name);
-}
-
-void Command::AddFlag(CommandObject object, int* member, std::string_view name, std::string_view shorthand,
-                      std::string_view usage) {
-    BindFlag(object.node().flags_, member, name, shorthand, -1, false, usage, kDefaultValueName);
-}
-
-void Command::AddFlag(CommandObject object, int* member, std::string_view name, std::string_view shorthand,
-                      int default_value, std::string_view usage, std::string_view value_name) {
-    BindFlag(object.node().flags_, member, name, shorthand, default_value, false, usage, value_name);
-}
-
-void Command::AddFlag(CommandObject object, unsigned long* member, std::string_view name, std::string_view shorthand,
-                      unsigned long default_value, std::string_view usage, std::string_view value_name) {
-    BindFlag(object.node().flags_, member, name, shorthand, default_value, false, usage, value_name);
-}
-
-void Command::AddFlag(CommandObject object, std::string* member, std::string_view name, std::string_view shorthand,
-                      std::string_view default_value, std::string_view usage) {
-    BindFlag(object.node().flags_, member, name, shorthand, default_value, false, usage, kDefaultValueName);
-}
-
-void Command::AddFlag(CommandObject object, std::string* member, std::string_view name, std::string_view shorthand,
-                      std::string_view default_value, std::string_view usage, std::string_view value_name) {
-    BindFlag(object.node().flags_, member, name, shorthand, default_value, false, usage, value_name);
-}
-
-void Command::AddFlag(CommandObject object, std::string* member, std::string_view name, std::string_view shorthand,
-                      std::string_view default_value, bool hidden, std::string_view usage,
-                      std::string_view value_name) {
-    BindFlag(object.node().flags_, member, name, shorthand, default_value, hidden, usage, value_name);
-}
-
-void Command::AddPersistentFlag(CommandObject object, std::string* member, std::string_view name,
-                                std::string_view shorthand, std::string_view default_value, std::string_view usage) {
-    BindFlag(object.node().persistent_flags_, member, name, shorthand, default_value, false, usage, kDefaultValueName);
-}
-
-void Command::AddPersistentFlag(CommandObject object, std::string* member, std::string_view name,
-                                std::string_view shorthand, std::string_view default_value, std::string_view usage,
-                                std::string_view value_name) {
-    BindFlag(object.node().persistent_flags_, member, name, shorthand, default_value, false, usage, value_name);
-}
 
 void Command::MergePersistentFlags() {
     for (Command* ancestor = Parent(); ancestor; ancestor = ancestor->Parent()) {

@@ -33,13 +33,14 @@ public:
     static constexpr Cobalt::CommandInfo info{.use = "card", .description = "Show NIC/card information"};
 
     void RegisterFlags() {
-        Command::AddPersistentFlag(this, &card, "card", "c", "", kCardUsage, kCardValue);
-        Command::AddPersistentFlag(this, &bdf, "bdf", "b", "", kBdfUsage, kBdfValue);
-        Command::AddFlag(this, &json, "json", "j", "Show in json format");
-        Command::AddFlag(this, &verbose, "verbose", "v", "Show more");
-        Command::AddFlag(this, &count, "count", "", "Number of entries");
-        Command::AddFlag(this, &delay, "delay", "", 0, "Delay before the command", "seconds");
-        Command::AddFlag(this, &addr, "addr", "", 0, "Start address", "address");
+        Command::AddPersistentFlag(this, &card, "card",
+                                   {.shorthand = "c", .usage = kCardUsage, .value_name = kCardValue});
+        Command::AddPersistentFlag(this, &bdf, "bdf", {.shorthand = "b", .usage = kBdfUsage, .value_name = kBdfValue});
+        Command::AddFlag(this, &json, "json", {.shorthand = "j", .usage = "Show in json format"});
+        Command::AddFlag(this, &verbose, "verbose", {.shorthand = "v", .usage = "Show more"});
+        Command::AddFlag(this, &count, "count", {.usage = "Number of entries"});
+        Command::AddFlag(this, &delay, "delay", {.usage = "Delay before the command", .value_name = "seconds"});
+        Command::AddFlag(this, &addr, "addr", {.usage = "Start address", .value_name = "address"});
     }
 
     int Run(const std::vector<std::string>& args) {
@@ -82,7 +83,10 @@ public:
 
     static constexpr Cobalt::CommandInfo info{.use = "secret", .description = "Show secret things"};
 
-    void RegisterFlags() { Command::AddFlag(this, &token, "token", "t", "", true, "Access token", "token"); }
+    void RegisterFlags() {
+        Command::AddFlag(this, &token, "token",
+                         {.shorthand = "t", .usage = "Access token", .value_name = "token", .hidden = true});
+    }
     int Run(const std::vector<std::string>& args) {
         printf("token=%s\n", token.c_str());
         return 0;
@@ -112,8 +116,8 @@ public:
     static constexpr Cobalt::CommandInfo info{.use = "card", .description = "Recover the card"};
 
     void RegisterFlags() {
-        Command::AddPersistentFlag(this, &bdf, "bdf", "b", "", kBdfUsage, kBdfValue);
-        Command::AddFlag(this, &all, "all", "", "Recover all cards");
+        Command::AddPersistentFlag(this, &bdf, "bdf", {.shorthand = "b", .usage = kBdfUsage, .value_name = kBdfValue});
+        Command::AddFlag(this, &all, "all", {.usage = "Recover all cards"});
     }
     int Run(const std::vector<std::string>& args) {
         printf("recover card all=%d bdf=%s\n", all, bdf.c_str());
@@ -139,7 +143,7 @@ public:
     static constexpr Cobalt::CommandInfo info{.use = "throw", .description = "Throw from Run"};
 
     bool Hidden() { return true; }
-    void RegisterFlags() { Command::AddFlag(this, &what, "what", "", "", "What to throw"); }
+    void RegisterFlags() { Command::AddFlag(this, &what, "what", {.usage = "What to throw"}); }
     int Run(const std::vector<std::string>& args) {
         if (what == "runtime") {
             throw std::runtime_error("boom");
@@ -189,7 +193,9 @@ public:
 
     static constexpr Cobalt::CommandInfo info{.use = "tarvok", .description = "Command line interface"};
 
-    void RegisterFlags() { Command::AddFlag(this, &version, "version", "V", "Show tarvok version"); }
+    void RegisterFlags() {
+        Command::AddFlag(this, &version, "version", {.shorthand = "V", .usage = "Show tarvok version"});
+    }
     void CreateChildren(std::shared_ptr<Command> node) {
         node->AddCommand(Convert<ShowCommand>{}());
         node->AddCommand(Convert<ResetCommand>{}());

@@ -116,16 +116,18 @@ struct AllForms {
     static constexpr Cobalt::CommandInfo info{.use = "forms", .description = "Every registration form"};
 
     void RegisterFlags() {
-        Command::AddFlag(this, &b, "b", "", "bool");
-        Command::AddFlag(this, &hidden_b, "hb", "", true, "hidden bool");
-        Command::AddFlag(this, &u_default_zero, "u0", "", "unsigned");
-        Command::AddFlag(this, &u_unset, "uu", "", "unsigned, hidden", "N");
-        Command::AddFlag(this, &u_given, "ug", "", 35, "unsigned with default", "N");
-        Command::AddFlag(this, &i_unset, "iu", "", "int");
-        Command::AddFlag(this, &i_given, "ig", "", 7, "int with default", "N");
-        Command::AddFlag(this, &ul, "ul", "", -1, "unsigned long", "N");
-        Command::AddFlag(this, &s, "s", "", "text", "string");
-        Command::AddPersistentFlag(this, &persistent_s, "ps", "", "", "persistent string");
+        Command::AddFlag(this, &b, "b", {.usage = "bool"});
+        Command::AddFlag(this, &hidden_b, "hb", {.usage = "hidden bool", .hidden = true});
+        Command::AddFlag(this, &u_default_zero, "u0", {.usage = "unsigned"});
+        Command::AddFlag(this, &u_unset, "uu",
+                         {.usage = "unsigned, hidden", .value_name = "N", .default_value = ~0u, .hidden = true});
+        Command::AddFlag(this, &u_given, "ug",
+                         {.usage = "unsigned with default", .value_name = "N", .default_value = 35});
+        Command::AddFlag(this, &i_unset, "iu", {.usage = "int"});
+        Command::AddFlag(this, &i_given, "ig", {.usage = "int with default", .value_name = "N", .default_value = 7});
+        Command::AddFlag(this, &ul, "ul", {.usage = "unsigned long", .value_name = "N", .default_value = ~0ul});
+        Command::AddFlag(this, &s, "s", {.usage = "string", .default_value = "text"});
+        Command::AddPersistentFlag(this, &persistent_s, "ps", {.usage = "persistent string"});
     }
 };
 
@@ -204,11 +206,11 @@ struct Inherit {
     bool json = false;
 
     Inherit() {
-        Command::BindFlag(root->persistent_flags_, &root_port, "port", "p", "", false, "root port", "ARG");
-        Command::BindFlag(verb->persistent_flags_, &verb_card, "card", "c", "", false, "verb card", "ARG");
-        Command::BindFlag(verb->persistent_flags_, &verb_port, "port", "p", "", false, "verb port", "ARG");
-        Command::BindFlag(leaf->flags_, &leaf_card, "card", "c", "", false, "leaf card", "ARG");
-        Command::BindFlag(leaf->flags_, &json, "json", "j", false, false, "json", "ARG");
+        Command::BindFlag(root->persistent_flags_, &root_port, "port", {.shorthand = "p", .usage = "root port"});
+        Command::BindFlag(verb->persistent_flags_, &verb_card, "card", {.shorthand = "c", .usage = "verb card"});
+        Command::BindFlag(verb->persistent_flags_, &verb_port, "port", {.shorthand = "p", .usage = "verb port"});
+        Command::BindFlag(leaf->flags_, &leaf_card, "card", {.shorthand = "c", .usage = "leaf card"});
+        Command::BindFlag(leaf->flags_, &json, "json", {.shorthand = "j", .usage = "json"});
         root->AddCommand(verb);
         verb->AddCommand(leaf);
         leaf->AddCommand(below);
@@ -244,8 +246,9 @@ struct Lookup {
     bool json;
     static constexpr Cobalt::CommandInfo info{.use = "lookup", .description = "Flag lookup"};
     void RegisterFlags() {
-        Command::AddPersistentFlag(this, &card, "card", "c", "default", "card");
-        Command::AddFlag(this, &json, "json", "j", "json");
+        Command::AddPersistentFlag(this, &card, "card",
+                                   {.shorthand = "c", .usage = "card", .default_value = "default"});
+        Command::AddFlag(this, &json, "json", {.shorthand = "j", .usage = "json"});
     }
 };
 
@@ -329,10 +332,11 @@ TEST(Usage, SectionsAndPadding) {
     bool b = false;
     std::string s;
     const std::string name68(68, 'n');  // "--" + 68 = exactly the column
-    Command::BindFlag(cmd->flags_, &b, name68, "", false, false, "at the column", "ARG");
-    Command::BindFlag(cmd->flags_, &s, "long", "l", "", false, "past the column", std::string(70, 'v'));
-    Command::BindFlag(cmd->flags_, &s, "quiet", "q", "", true, "hidden", "ARG");
-    Command::BindFlag(cmd->flags_, &b, "x", "", false, false, "one blank short of the column", "ARG");
+    Command::BindFlag(cmd->flags_, &b, name68, {.usage = "at the column"});
+    Command::BindFlag(cmd->flags_, &s, "long",
+                      {.shorthand = "l", .usage = "past the column", .value_name = std::string(70, 'v')});
+    Command::BindFlag(cmd->flags_, &s, "quiet", {.shorthand = "q", .usage = "hidden", .hidden = true});
+    Command::BindFlag(cmd->flags_, &b, "x", {.usage = "one blank short of the column"});
 
     std::ostringstream out;
     cmd->out_ = &out;

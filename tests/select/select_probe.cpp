@@ -33,8 +33,8 @@ public:
 
     void RegisterFlags() {
         register_card_flags(this);
-        Cobalt::detail::Command::AddFlag(this, &jvx, "jvx", "", "Select card handles");
-        Cobalt::detail::Command::AddFlag(this, &flags, "flags", "", 0u, "Selection flags", "N");
+        Cobalt::detail::Command::AddFlag(this, &jvx, "jvx", {.usage = "Select card handles"});
+        Cobalt::detail::Command::AddFlag(this, &flags, "flags", {.usage = "Selection flags", .value_name = "N"});
     }
 
     int Run(const std::vector<std::string>&) {
