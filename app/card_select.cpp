@@ -350,3 +350,9 @@ int32_t card_select_from_flags(Cobalt::detail::CommandObject command, std::vecto
     std::string bdfs = Cobalt::detail::FlagValue(command, "bdf");
     return card_select(uuids, bdfs, cards, failed, 0) == 0 ? 0 : -1;
 }
+
+int32_t card_select_jvx_from_flags(Cobalt::detail::CommandObject command, std::vector<jvx_card_handle_s>* handles) {
+    std::string uuids = Cobalt::detail::FlagValue(command, "card");
+    std::string bdfs = Cobalt::detail::FlagValue(command, "bdf");
+    return card_select_jvx(uuids, bdfs, handles) == 0 ? 0 : -1;
+}

@@ -2,18 +2,9 @@
 // turned into the ordered list of cards it works on. Runs in the main thread
 // before any worker starts.
 //
-//   class ShowCardCommand {
-//   public:
-//       Cobalt::Talkback talkback;
-//       std::string card, bdf;                  // register_card_flags(this)
-//       std::vector<card_s> cards;              // the selection
-//       std::vector<std::string> failed_cards;  // BDFs of cards that could not be read
-//       int Run(const std::vector<std::string>& args) {
-//           if (card_select_from_flags(this) != 0) return -1;  // the reason is printed
-//           auto ctxts = card_workers_run<show_card_ctxt_s>(cards, {.cb = show_card_cb, .timeout_s = 10});
-//           ...
-//       }
-//   };
+// Commands call it through the per-card runners (app/card_run.h), which
+// select from the command's --card and --bdf before the workers start; a
+// command with a selection of its own passes it to the runner as .select.
 //
 // The rules, for both variants:
 // - Lists are comma-separated; blanks anywhere are ignored; a name given twice
@@ -65,6 +56,9 @@ template <class X>
 int32_t card_select_from_flags(X* command) {
     return card_select_from_flags(command, &command->cards, &command->failed_cards);
 }
+
+// card_select_jvx on the values of the command's "card" and "bdf" flags. 0 or -1.
+int32_t card_select_jvx_from_flags(Cobalt::detail::CommandObject command, std::vector<jvx_card_handle_s>* handles);
 
 // The operational-set filter. Without VELNOR_OPERATIONAL_SET nothing changes;
 // else cards outside the set are dropped, or, when uuids or bdfs named the

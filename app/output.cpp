@@ -1,5 +1,6 @@
 #include "app/output.h"
 
+#include <cstring>
 #include <sstream>
 
 #include <boost/property_tree/json_parser.hpp>
@@ -98,10 +99,27 @@ void json_doc_print(const json_doc_s& doc) {
     fwrite(text.data(), 1, text.size(), stdout);
 }
 
-void out_field(const out_fields_s& out, const char* label, const char* key, const std::string& value) {
+void out_field(out_fields_s& out, const char* label, const char* key, const std::string& value) {
     if (out.json) {
         if (key) json_put(out.json, key, value);
         return;
     }
-    if (label) printf(out.fmt, label, value.c_str());
+    if (!label) return;
+    if (!out.table) {
+        printf(out.fmt, label, value.c_str());
+        return;
+    }
+    const std::vector<table_col_s>& cols = out.table->cols;
+    for (size_t i = 0; i < cols.size(); i++) {
+        if (strcmp(cols[i].field ? cols[i].field : cols[i].title, label) != 0) continue;
+        out.cells.resize(cols.size());
+        out.cells[i] = value;
+        return;
+    }
+}
+
+void out_row_print(out_fields_s& out) {
+    out.cells.resize(out.table->cols.size());
+    table_row(*out.table, out.cells);
+    out.cells.clear();
 }

@@ -13,10 +13,9 @@
 //   json_put(obj, "id", uuid);
 //   json_doc_print(doc);  // nothing at all when no card was added
 //
-// Fields of a view that is a list of labelled lines in text and an object in
-// JSON:
+// Fields of a view, each written once for its table cell or labelled line
+// and its JSON key (app/card_run.h sets out up per card and mode):
 //
-//   out_fields_s out{.json = json ? json_nic_add(&doc) : nullptr, .fmt = "%-30s : %s\n"};
 //   out_field(out, "Resource BDF", "rsc_bdf", card.rsc_bdf);
 //
 // Boost's property tree stays inside output.cpp: these headers are included
@@ -35,7 +34,8 @@
 struct table_col_s {
     const char* title;
     int title_width;
-    int width = title_width;  // of the rows, where it differs from the header's
+    int width = title_width;      // of the rows, where it differs from the header's
+    const char* field = nullptr;  // label of the field (out_field) that fills the column, where not the title
 };
 
 struct table_s {
@@ -85,13 +85,20 @@ std::string json_doc_text(const json_doc_s& doc);
 
 // --- fields ---
 
-// Where the fields of one card go: its JSON object, or text lines on stdout
-// made by fmt from the label and the value.
+// Where the fields of one card go: its JSON object; or the cells of a table
+// row, which out_row_print prints; or text lines on stdout made by fmt from
+// the label and the value.
 struct out_fields_s {
     json_obj_s* json = nullptr;
+    table_s* table = nullptr;
     const char* fmt = "%-30s : %s\n";
+    std::vector<std::string> cells = {};  // the row's cells in column order, while a row is filled
 };
 
-// One field: in JSON under key (nullptr: a line of the text view only), in
-// text as a line with label (nullptr: a key of the JSON view only).
-void out_field(const out_fields_s& out, const char* label, const char* key, const std::string& value);
+// One field: in JSON under key (nullptr: not in JSON); in a table as the cell
+// of the column its label names (no such column: not in the table); as a line
+// with label (nullptr: not in text).
+void out_field(out_fields_s& out, const char* label, const char* key, const std::string& value);
+// The table row the fields filled, printed (a column no field named stays
+// empty); the cells are cleared for the next row.
+void out_row_print(out_fields_s& out);

@@ -7,20 +7,17 @@
 #include <ctime>
 
 #include "api/jvx_common.h"
+#include "app/card_flags.h"
 #include "app/card_info.h"
 #include "app/card_ipc.h"
-#include "app/card_report.h"
-#include "app/card_select.h"
-#include "app/card_workers.h"
-#include "app/output.h"
-#include "app/runtime.h"
+#include "app/card_run.h"
 #include "commands/card/card_cmd_msg.h"
 #include "commands/card/show_card_config_pref.h"
 #include "commands/card/show_card_coredump.h"
 #include "commands/card/show_card_device.h"
 #include "commands/card/show_card_flash.h"
-#include "commands/card/show_card_hw_config.h"
 #include "commands/card/show_card_heartbeat.h"
+#include "commands/card/show_card_hw_config.h"
 #include "commands/card/show_card_internal.h"
 #include "commands/card/show_card_interrupts.h"
 #include "commands/card/show_card_logs.h"
@@ -35,38 +32,6 @@ using Cobalt::detail::Convert;
 namespace {
 
 constexpr card_ipc_msg_s k_device_info_msg{JVX_EP_DEVICE, DEVICE_INFO_GET_OPCODE, "DEVICE_INFO", "get NIC"};
-
-// The fields of --detail and --json, in their order; the health monitor is
-// a line of the detail view only.
-void card_device_info_fields(const out_fields_s& out, const card_device_info_ctxt_s& c) {
-    const device_info_s& d = c.info;
-    char mac[18];
-    snprintf(mac, sizeof(mac), "%02x:%02x:%02x:%02x:%02x:%02x", d.fru_mac[0], d.fru_mac[1], d.fru_mac[2],
-             d.fru_mac[3], d.fru_mac[4], d.fru_mac[5]);
-    out_field(out, "Id", "id", uuid_to_str(d.card_id));
-    out_field(out, "PCIe BDF", "pcie_bdf", c.card.bdf);
-    out_field(out, "Resource BDF", "rsc_bdf", c.card.rsc_bdf);
-    out_field(out, "IPC BDF", "ipc_bdf", card_ipc_bdf_str(c.card));
-    if (!c.card.eth_bdf.empty()) out_field(out, "Ethernet controller BDF", "eth_bdf", c.card.eth_bdf);
-    out_field(out, "FRU MAC address", "fru_mac_address", mac);
-    out_field(out, "Product name", "product_name", jvx_text_field(d.product_name));
-    out_field(out, "SKU", "sku", jvx_text_field(d.sku));
-    out_field(out, "Serial number", "serial_number", jvx_text_field(d.serial_num));
-    out_field(out, "Hardware revision", "hardware_revision", jvx_text_field(d.hw_revision));
-    out_field(out, "Manufacturing date", "manufacturing_date", card_mfg_date_str(jvx_text_field(d.mfg_date)));
-    out_field(out, "Vendor name", "vendor_name", jvx_text_field(d.vendor_name));
-    out_field(out, "ASIC", "asic", card_asic_name(d.asic_type));
-    out_field(out, "P4 pipeline", "p4_pipeline", jvx_text_field(d.p4_pipeline));
-    out_field(out, "P4 program", "p4_program", jvx_text_field(d.p4_program));
-    out_field(out, "Firmware version", "firmware_version", jvx_text_field(d.fw_version));
-    out_field(out, "Current firmware partition", "current_firmware_partition",
-              card_fw_partition_name(d.cur_fw_partition));
-    out_field(out, "Next boot firmware partition", "next_boot_firmware_partition",
-              card_fw_partition_name(d.next_fw_partition));
-    out_field(out, "Generation id", "generation_id", uuid_to_str(d.generation_id));
-    out_field(out, "Reset reason", "reset_reason", jvx_text_field(d.reset_reason));
-    if (c.health_monitor_valid) out_field(out, "Health monitor", nullptr, c.health_monitor ? "enabled" : "disabled");
-}
 
 }  // namespace
 
@@ -109,16 +74,8 @@ std::string card_ipc_bdf_str(const card_s& card) {
 }
 
 void ShowCardCommand::RegisterFlags() {
-    Command::AddPersistentFlag(this, &card, "card",
-                               {.shorthand = "c",
-                                .usage = "Specify NIC/card UUIDs as comma separated list",
-                                .value_name = "card-uuid1, card-uuid2, ..."});
-    Command::AddPersistentFlag(this, &bdf, "bdf",
-                               {.shorthand = "b",
-                                .usage = "Specify NIC/card PCIe BDFs as comma separated list",
-                                .value_name = "card-bdf1, card-bdf2, ..."});
     Command::AddFlag(this, &detail, "detail", {.shorthand = "d", .usage = "Show NIC/card information in detail"});
-    Command::AddFlag(this, &json, "json", {.shorthand = "j", .usage = "Show NIC/card information in json format"});
+    register_card_flags(this, {.nic_card = true, .json = "Show NIC/card information in json format"});
 }
 
 void ShowCardCommand::CreateChildren(std::shared_ptr<Command> node) {
@@ -163,29 +120,46 @@ void card_device_info_get_cb(card_device_info_ctxt_s& ctxt) {
     }
 }
 
-int ShowCardCommand::Run(const std::vector<std::string>& args) {
-    if (card_select_from_flags(this) != 0) return -1;
-    auto ctxts = card_workers_run<card_device_info_ctxt_s>(cards, {.cb = card_device_info_get_cb, .timeout_s = 10});
+void card_device_info_row(out_fields_s& out, const card_device_info_ctxt_s& c) {
+    const device_info_s& d = c.info;
+    char mac[18];
+    snprintf(mac, sizeof(mac), "%02x:%02x:%02x:%02x:%02x:%02x", d.fru_mac[0], d.fru_mac[1], d.fru_mac[2], d.fru_mac[3],
+             d.fru_mac[4], d.fru_mac[5]);
+    out_field(out, "Id", "id", uuid_to_str(d.card_id));
+    out_field(out, "PCIe BDF", "pcie_bdf", c.card.bdf);
+    out_field(out, "Resource BDF", "rsc_bdf", c.card.rsc_bdf);
+    out_field(out, "IPC BDF", "ipc_bdf", card_ipc_bdf_str(c.card));
+    if (!c.card.eth_bdf.empty()) out_field(out, "Ethernet controller BDF", "eth_bdf", c.card.eth_bdf);
+    out_field(out, "FRU MAC address", "fru_mac_address", mac);
+    out_field(out, "Product name", "product_name", jvx_text_field(d.product_name));
+    out_field(out, "SKU", "sku", jvx_text_field(d.sku));
+    out_field(out, "Serial number", "serial_number", jvx_text_field(d.serial_num));
+    out_field(out, "Hardware revision", "hardware_revision", jvx_text_field(d.hw_revision));
+    out_field(out, "Manufacturing date", "manufacturing_date", card_mfg_date_str(jvx_text_field(d.mfg_date)));
+    out_field(out, "Vendor name", "vendor_name", jvx_text_field(d.vendor_name));
+    out_field(out, "ASIC", "asic", card_asic_name(d.asic_type));
+    out_field(out, "P4 pipeline", "p4_pipeline", jvx_text_field(d.p4_pipeline));
+    out_field(out, "P4 program", "p4_program", jvx_text_field(d.p4_program));
+    out_field(out, "Firmware version", "firmware_version", jvx_text_field(d.fw_version));
+    out_field(out, "Current firmware partition", "current_firmware_partition",
+              card_fw_partition_name(d.cur_fw_partition));
+    out_field(out, "Next boot firmware partition", "next_boot_firmware_partition",
+              card_fw_partition_name(d.next_fw_partition));
+    out_field(out, "Generation id", "generation_id", uuid_to_str(d.generation_id));
+    out_field(out, "Reset reason", "reset_reason", jvx_text_field(d.reset_reason));
+    if (c.health_monitor_valid) out_field(out, "Health monitor", nullptr, c.health_monitor ? "enabled" : "disabled");
+}
 
-    card_report_s rep = card_error_pass(ctxts, {.blank_before_first = true});
-    fputs("\n", stdout);
-    json_doc_s doc;
-    table_s table{.frame = 93,
-                  .cols = {{"Id", -40}, {"PCIe BDF", -15}, {"ASIC", -10}, {"F/W partition", -14},
-                           {"Serial number", -14}}};
-    card_output_pass(ctxts, [&](const card_device_info_ctxt_s& c) {
-        if (json) {
-            card_device_info_fields({.json = json_nic_add(&doc)}, c);
-        } else if (detail) {
-            card_device_info_fields({.fmt = "%-30s : %s\n"}, c);
-            print_separator(85, stdout);
-            fputs("\n", stdout);
-        } else {
-            table_row(table, {uuid_to_str(c.info.card_id), c.card.bdf, card_asic_name(c.info.asic_type),
-                              card_fw_partition_name(c.info.cur_fw_partition), jvx_text_field(c.info.serial_num)});
-        }
+int ShowCardCommand::Run(const std::vector<std::string>& args) {
+    return card_view_run<card_device_info_ctxt_s>(this, {
+        .work = {.cb = card_device_info_get_cb, .timeout_s = 10},
+        .errors = {.blank_before_first = true, .blank_after = true},
+        .table = {.frame = 93,
+                  .cols = {{"Id", -40}, {"PCIe BDF", -15}, {"ASIC", -10},
+                           {"F/W partition", -14, -14, "Current firmware partition"}, {"Serial number", -14}}},
+        .detail = detail,
+        .card_tail = std::string(85, '-') + "\n\n",
+        .table_blank_unless_errors = true,
+        .row = card_device_info_row,
     });
-    if (!json && !detail && rep.written == 0) fputs("\n", stdout);
-    if (json) json_doc_print(doc);
-    return card_report_result(rep, &failed_cards);
 }

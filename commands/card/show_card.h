@@ -9,6 +9,7 @@
 
 #include "api/jvx_device_msg.h"
 #include "app/card.h"
+#include "app/output.h"
 #include "cli/cobalt.h"
 
 class ShowCardCommand {
@@ -36,6 +37,9 @@ struct card_device_info_ctxt_s : card_thread_ctxt_s {
 
 // DEVICE_INFO, then the health monitor state on the same channel.
 void card_device_info_get_cb(card_device_info_ctxt_s& ctxt);
+// The fields of one card: the table's columns, the detail lines and the JSON
+// keys, in their order; the health monitor is a line of the detail view only.
+void card_device_info_row(out_fields_s& out, const card_device_info_ctxt_s& c);
 
 // Texts of the view, shared with the views that show the same fields.
 const char* card_asic_name(uint8_t asic_type);

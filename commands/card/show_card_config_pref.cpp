@@ -1,13 +1,9 @@
 #include "commands/card/show_card_config_pref.h"
 
+#include "app/card_flags.h"
 #include "app/card_ipc.h"
-#include "app/card_report.h"
-#include "app/card_select.h"
-#include "app/card_workers.h"
-#include "app/output.h"
+#include "app/card_run.h"
 #include "commands/card/card_cmd_msg.h"
-
-using Cobalt::detail::Command;
 
 namespace {
 
@@ -17,8 +13,8 @@ constexpr card_ipc_msg_s k_config_preference_get_msg{JVX_EP_CARD_CONFIG, CARD_CO
 }  // namespace
 
 void ShowConfigPreferenceCommand::RegisterFlags() {
-    Command::AddFlag(this, &json, "json",
-                     {.shorthand = "j", .usage = "Show card configuration preference mode in json format"});
+    register_card_flags(
+        this, {.kind = CARD_FLAGS_INHERITED, .json = "Show card configuration preference mode in json format"});
 }
 
 const char* card_config_preference_str(uint8_t preference) {
@@ -37,24 +33,17 @@ void card_config_preference_get_cb(card_config_preference_get_ctxt_s& ctxt) {
     if (ctxt.status == 0) ctxt.preference = rsp.preference;
 }
 
-int ShowConfigPreferenceCommand::Run(const std::vector<std::string>& args) {
-    if (card_select_from_flags(this) != 0) return -1;
-    auto ctxts = card_workers_run<card_config_preference_get_ctxt_s>(
-        cards, {.cb = card_config_preference_get_cb, .timeout_s = 10});
+void card_config_preference_row(out_fields_s& out, const card_config_preference_get_ctxt_s& c) {
+    out_field(out, "NIC", "id", c.card.uuid);
+    out_field(out, "PCIe BDF", nullptr, c.card.bdf);
+    out_field(out, "Config preference mode", "config_preference", card_config_preference_str(c.preference));
+}
 
-    card_report_s rep = card_error_pass(ctxts, {.blank_first = true, .blank_after_errors = true});
-    json_doc_s doc;
-    table_s table{.frame = 80, .cols = {{"NIC", -40}, {"PCIe BDF", -15}, {"Config preference mode", -24}}};
-    card_output_pass(ctxts, [&](const card_config_preference_get_ctxt_s& c) {
-        const char* mode = card_config_preference_str(c.preference);
-        if (json) {
-            json_obj_s* obj = json_nic_add(&doc);
-            json_put(obj, "id", c.card.uuid);
-            json_put(obj, "config_preference", mode);
-        } else {
-            table_row(table, {c.card.uuid, c.card.bdf, mode});
-        }
+int ShowConfigPreferenceCommand::Run(const std::vector<std::string>& args) {
+    return card_view_run<card_config_preference_get_ctxt_s>(this, {
+        .work = {.cb = card_config_preference_get_cb, .timeout_s = 10},
+        .errors = {.blank_first = true, .blank_after_errors = true},
+        .table = {.frame = 80, .cols = {{"NIC", -40}, {"PCIe BDF", -15}, {"Config preference mode", -24}}},
+        .row = card_config_preference_row,
     });
-    json_doc_print(doc);
-    return card_report_result(rep, &failed_cards);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/card.h"
+#include "app/output.h"
 #include "cli/cobalt.h"
 
 class ShowConfigPreferenceCommand {
@@ -28,6 +29,8 @@ struct card_config_preference_get_ctxt_s : card_thread_ctxt_s {
 };
 
 void card_config_preference_get_cb(card_config_preference_get_ctxt_s& ctxt);
+// The fields of one card: table columns and JSON keys.
+void card_config_preference_row(out_fields_s& out, const card_config_preference_get_ctxt_s& c);
 
 // "workload", "provider", or "none" for any other code.
 const char* card_config_preference_str(uint8_t preference);

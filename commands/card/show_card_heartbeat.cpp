@@ -4,16 +4,12 @@
 #include <ctime>
 
 #include "api/jvx_card_svc.h"
+#include "app/card_flags.h"
 #include "app/card_msg.h"
-#include "app/card_report.h"
-#include "app/card_select.h"
-#include "app/card_workers.h"
-#include "app/output.h"
-
-using Cobalt::detail::Command;
+#include "app/card_run.h"
 
 void ShowCardHeartbeatCommand::RegisterFlags() {
-    Command::AddFlag(this, &json, "json", {.shorthand = "j", .usage = "Show NIC heartbeat information in json format"});
+    register_card_flags(this, {.kind = CARD_FLAGS_INHERITED, .json = "Show NIC heartbeat information in json format"});
 }
 
 std::string card_response_time_str(const struct timespec& start, const struct timespec& end) {
@@ -51,27 +47,20 @@ void card_liveness_check_cb(card_liveness_check_ctxt_s& ctxt) {
     ctxt.response_time = card_response_time_str(start, end);
 }
 
-int ShowCardHeartbeatCommand::Run(const std::vector<std::string>& args) {
-    std::string card = Cobalt::detail::FlagValue(this, "card");
-    std::string bdf = Cobalt::detail::FlagValue(this, "bdf");
-    // Both selections run their checks; the workers go by the handles.
-    if (card_select_jvx(card, bdf, &handles) != 0) return -1;
-    if (card_select_from_flags(this) != 0) return -1;
-    auto ctxts =
-        card_workers_run<card_liveness_check_ctxt_s>(handles, {.cb = card_liveness_check_cb, .timeout_s = 10});
+void card_liveness_check_row(out_fields_s& out, const card_liveness_check_ctxt_s& c) {
+    out_field(out, "Id", "id", c.handle.uuid);
+    out_field(out, "PCIe BDF", nullptr, c.handle.bdf);
+    out_field(out, "Response Time (secs.nsecs)", "response_time", c.response_time);
+}
 
-    card_report_s rep = card_error_pass(ctxts, {});
-    json_doc_s doc;
-    table_s table{.frame = 80, .cols = {{"Id", -40}, {"PCIe BDF", -15}, {"Response Time (secs.nsecs)", -25, -15}}};
-    card_output_pass(ctxts, [&](const card_liveness_check_ctxt_s& c) {
-        if (json) {
-            json_obj_s* obj = json_nic_add(&doc);
-            json_put(obj, "id", c.handle.uuid);
-            json_put(obj, "response_time", c.response_time);
-        } else {
-            table_row(table, {c.handle.uuid, c.handle.bdf, c.response_time});
-        }
+int ShowCardHeartbeatCommand::Run(const std::vector<std::string>& args) {
+    return card_view_run<card_liveness_check_ctxt_s>(this, {
+        // Both selections run their checks; the workers go by the handles.
+        .select = [this] {
+            return card_select_jvx_from_flags(this, &handles) == 0 ? card_select_from_flags(this) : -1;
+        },
+        .work = {.cb = card_liveness_check_cb, .timeout_s = 10},
+        .table = {.frame = 80, .cols = {{"Id", -40}, {"PCIe BDF", -15}, {"Response Time (secs.nsecs)", -25, -15}}},
+        .row = card_liveness_check_row,
     });
-    json_doc_print(doc);
-    return card_report_result(rep, &failed_cards);
 }

@@ -7,6 +7,7 @@
 
 #include "api/jvx_card_handle.h"
 #include "app/card.h"
+#include "app/output.h"
 #include "cli/cobalt.h"
 
 class ShowCardHeartbeatCommand {
@@ -31,6 +32,8 @@ struct card_liveness_check_ctxt_s {
 };
 
 void card_liveness_check_cb(card_liveness_check_ctxt_s& ctxt);
+// The fields of one card: table columns and JSON keys.
+void card_liveness_check_row(out_fields_s& out, const card_liveness_check_ctxt_s& c);
 
 // end - start as "<seconds>.<nine digits>"; "0.000000000" when the clock
 // did not advance or went back.

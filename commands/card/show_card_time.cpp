@@ -4,15 +4,11 @@
 #include <cstdio>
 
 #include "api/jvx_card_svc.h"
-#include "app/card_report.h"
-#include "app/card_select.h"
-#include "app/card_workers.h"
-#include "app/output.h"
-
-using Cobalt::detail::Command;
+#include "app/card_flags.h"
+#include "app/card_run.h"
 
 void ShowCardTimeCommand::RegisterFlags() {
-    Command::AddFlag(this, &json, "json", {.shorthand = "j", .usage = "Show NIC time information in json format"});
+    register_card_flags(this, {.kind = CARD_FLAGS_INHERITED, .json = "Show NIC time information in json format"});
 }
 
 void card_time_get_cb(card_time_get_ctxt_s& ctxt) {
@@ -57,20 +53,19 @@ std::string card_time_str(const struct tm& time) {
     return buf;
 }
 
-int ShowCardTimeCommand::Run(const std::vector<std::string>& args) {
-    if (card_select_from_flags(this) != 0) return -1;
-    auto ctxts = card_workers_run<card_time_get_ctxt_s>(cards, {.cb = card_time_get_cb, .timeout_s = 10});
+void card_time_row(out_fields_s& out, const card_time_get_ctxt_s& c) {
+    out_field(out, nullptr, "id", c.card.uuid);
+    out_field(out, "Current time", "current_time", card_time_str(c.time));
+    out_field(out, "Uptime", "uptime", card_uptime_to_str(c.uptime_sec * 1000000000ull + c.uptime_nsec));
+}
 
-    card_report_s rep = card_error_pass(ctxts, {.error_tail = "\n"});
-    json_doc_s doc;
-    card_output_pass(ctxts, [&](const card_time_get_ctxt_s& c) {
-        out_fields_s out{.json = json ? json_nic_add(&doc) : nullptr, .fmt = "  %-40s : %s\n"};
-        if (!json) printf("NIC : %s (%s)\n\n", c.card.uuid.c_str(), c.card.bdf.c_str());
-        out_field(out, nullptr, "id", c.card.uuid);
-        out_field(out, "Current time", "current_time", card_time_str(c.time));
-        out_field(out, "Uptime", "uptime", card_uptime_to_str(c.uptime_sec * 1000000000ull + c.uptime_nsec));
-        if (!json) fputs("\n", stdout);
+int ShowCardTimeCommand::Run(const std::vector<std::string>& args) {
+    return card_view_run<card_time_get_ctxt_s>(this, {
+        .work = {.cb = card_time_get_cb, .timeout_s = 10},
+        .errors = {.error_tail = "\n"},
+        .detail_fmt = "  %-40s : %s\n",
+        .card_head = true,
+        .card_tail = "\n",
+        .row = card_time_row,
     });
-    json_doc_print(doc);
-    return card_report_result(rep, &failed_cards);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/card.h"
+#include "app/output.h"
 #include "cli/cobalt.h"
 
 class ShowCardTimeCommand {
@@ -30,6 +31,8 @@ struct card_time_get_ctxt_s : card_thread_ctxt_s {
 };
 
 void card_time_get_cb(card_time_get_ctxt_s& ctxt);
+// The fields of one card: a block of lines, or JSON keys.
+void card_time_row(out_fields_s& out, const card_time_get_ctxt_s& c);
 
 // "1 days 2 hours 3 minutes 4 seconds"; days and hours only when not 0.
 std::string card_uptime_to_str(uint64_t nsec);

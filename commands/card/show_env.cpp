@@ -6,13 +6,8 @@
 
 #include "app/card_flags.h"
 #include "app/card_ipc.h"
-#include "app/card_report.h"
-#include "app/card_select.h"
-#include "app/card_workers.h"
-#include "app/output.h"
+#include "app/card_run.h"
 #include "app/runtime.h"
-
-using Cobalt::detail::Command;
 
 namespace {
 
@@ -128,8 +123,7 @@ void put_env_json(json_obj_s* obj, const card_env_ctxt_s& c) {
 }  // namespace
 
 void ShowEnvCommand::RegisterFlags() {
-    register_card_flags(this, &card, &bdf, CARD_FLAGS_OWN);
-    Command::AddFlag(this, &json, "json", {.shorthand = "j", .usage = "Show environment in json format"});
+    register_card_flags(this, {.kind = CARD_FLAGS_OWN, .json = "Show environment in json format"});
 }
 
 float env_milli_to_unit(uint64_t raw) { return static_cast<float>(raw) / 1000; }
@@ -163,20 +157,20 @@ void card_env_get_cb(card_env_ctxt_s& ctxt) {
     ctxt.status = 0;
 }
 
-int ShowEnvCommand::Run(const std::vector<std::string>& args) {
-    if (card_select_from_flags(this) != 0) return -1;
-    auto ctxts = card_workers_run<card_env_ctxt_s>(cards, {.cb = card_env_get_cb, .timeout_s = 10});
+// The text block leaves out readings of 0 and the JSON object has every key:
+// the two are written apart.
+void card_env_row(out_fields_s& out, const card_env_ctxt_s& c) {
+    if (out.json) {
+        put_env_json(out.json, c);
+    } else {
+        print_env_text(c);
+    }
+}
 
-    card_report_s rep = card_error_pass(ctxts, {.blank_before_first = true});
-    fputs("\n", stdout);
-    json_doc_s doc;
-    card_output_pass(ctxts, [&](const card_env_ctxt_s& c) {
-        if (json) {
-            put_env_json(json_nic_add(&doc), c);
-        } else {
-            print_env_text(c);
-        }
+int ShowEnvCommand::Run(const std::vector<std::string>& args) {
+    return card_view_run<card_env_ctxt_s>(this, {
+        .work = {.cb = card_env_get_cb, .timeout_s = 10},
+        .errors = {.blank_before_first = true, .blank_after = true},
+        .row = card_env_row,
     });
-    json_doc_print(doc);
-    return card_report_result(rep, &failed_cards);
 }

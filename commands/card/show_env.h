@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/card.h"
+#include "app/output.h"
 #include "cli/cobalt.h"
 #include "commands/card/card_cmd_msg.h"
 
@@ -39,6 +40,8 @@ struct card_env_ctxt_s : card_thread_ctxt_s {
 // The six gets on one channel; a failure other than POWER_THRESHOLD's fails
 // the card and ends the exchanges.
 void card_env_get_cb(card_env_ctxt_s& ctxt);
+// One card: its text block, or its JSON object.
+void card_env_row(out_fields_s& out, const card_env_ctxt_s& c);
 
 // Milliwatts or thousandths of a degree to the unit shown.
 float env_milli_to_unit(uint64_t raw);

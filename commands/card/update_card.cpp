@@ -4,8 +4,7 @@
 
 #include "api/jvx_card_svc.h"
 #include "app/card_flags.h"
-#include "app/card_select.h"
-#include "app/card_workers.h"
+#include "app/card_run.h"
 #include "commands/card/update_card_config_pref.h"
 #include "commands/card/update_card_oper_set.h"
 #include "commands/card/update_card_threshold.h"
@@ -28,7 +27,7 @@ void UpdateCardTimeCommand::RegisterFlags() {
                   "time",
          .value_name = "timestamp",
          .default_value = "current"});
-    register_card_flags(this, &card, &bdf, CARD_FLAGS_OWN);
+    register_card_flags(this, {.kind = CARD_FLAGS_OWN});
 }
 
 bool card_time_parse(const std::string& text, struct tm* tm) {
@@ -61,9 +60,8 @@ int UpdateCardTimeCommand::Run(const std::vector<std::string>& args) {
         fputs("ERROR - Cannot specify time before 1 January 1970\n", stderr);
         return -1;
     }
-    if (card_select(card, bdf, &cards, &failed_cards, 0) < 0) return -1;
     const struct tm time = tm;
-    auto ctxts = card_workers_run<card_time_update_ctxt_s>(
-        cards, {.cb = card_time_update_cb, .timeout_s = 10, .fill = [&](card_time_update_ctxt_s& c) { c.time = time; }});
-    return card_update_report(ctxts, failed_cards);
+    return card_action_run<card_time_update_ctxt_s>(this, {
+        .work = {.cb = card_time_update_cb, .timeout_s = 10, .fill = [time](auto& c) { c.time = time; }},
+    });
 }

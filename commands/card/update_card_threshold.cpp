@@ -5,9 +5,7 @@
 
 #include "app/card_flags.h"
 #include "app/card_ipc.h"
-#include "app/card_select.h"
-#include "app/card_workers.h"
-#include "commands/card/update_card.h"
+#include "app/card_run.h"
 
 using Cobalt::detail::Command;
 using Cobalt::detail::Convert;
@@ -44,7 +42,7 @@ void UpdateCardThresholdCommand::CreateChildren(std::shared_ptr<Command> node) {
 }
 
 void UpdateCardPowerThresholdCommand::RegisterFlags() {
-    register_card_flags(this, &card, &bdf, CARD_FLAGS_OWN);
+    register_card_flags(this, {.kind = CARD_FLAGS_OWN});
     Command::AddFlag(this, &power, "power",
                      {.shorthand = "p",
                       .usage = "Input power threshold in watts (valid range: 30-100)",
@@ -57,7 +55,7 @@ void UpdateCardThresholdTemperatureCommand::RegisterFlags() {
                      {.usage = "Local board critical temperature threshold (degrees C)"});
     Command::AddFlag(this, &die_critical, "die-critical", {.usage = "Die critical temperature threshold (degrees C)"});
     Command::AddFlag(this, &vrm_critical, "vrm-critical", {.usage = "VRM critical temperature threshold (degrees C)"});
-    register_card_flags(this, &card, &bdf, CARD_FLAGS_OWN);
+    register_card_flags(this, {.kind = CARD_FLAGS_OWN});
 }
 
 void update_power_threshold_cb(card_power_threshold_ctxt_s& ctxt) {
@@ -79,14 +77,10 @@ int UpdateCardPowerThresholdCommand::Run(const std::vector<std::string>& args) {
         fputs("ERROR - --power must be between 30 and 100\n", stderr);
         return -1;
     }
-    if (card_select(card, bdf, &cards, &failed_cards, 0) < 0) return -1;
     const uint64_t mw = power * 1000;
-    auto ctxts = card_workers_run<card_power_threshold_ctxt_s>(
-        cards,
-        {.cb = update_power_threshold_cb, .timeout_s = 10, .fill = [mw](card_power_threshold_ctxt_s& c) {
-             c.threshold = mw;
-         }});
-    return card_update_report(ctxts, failed_cards);
+    return card_action_run<card_power_threshold_ctxt_s>(this, {
+        .work = {.cb = update_power_threshold_cb, .timeout_s = 10, .fill = [mw](auto& c) { c.threshold = mw; }},
+    });
 }
 
 int UpdateCardThresholdTemperatureCommand::Run(const std::vector<std::string>& args) {
@@ -102,14 +96,11 @@ int UpdateCardThresholdTemperatureCommand::Run(const std::vector<std::string>& a
             return -1;
         }
     }
-    if (card_select(card, bdf, &cards, &failed_cards, 0) < 0) return -1;
     // A value not given goes out as 0, which the card leaves as it is.
     const temperature_threshold_update_req_s req{static_cast<uint32_t>(board_critical < 0 ? 0 : board_critical),
                                                  static_cast<uint32_t>(die_critical < 0 ? 0 : die_critical),
                                                  static_cast<uint32_t>(vrm_critical < 0 ? 0 : vrm_critical)};
-    auto ctxts = card_workers_run<card_temp_threshold_ctxt_s>(
-        cards, {.cb = update_temp_threshold_cb, .timeout_s = 10, .fill = [req](card_temp_threshold_ctxt_s& c) {
-                    c.req = req;
-                }});
-    return card_update_report(ctxts, failed_cards);
+    return card_action_run<card_temp_threshold_ctxt_s>(this, {
+        .work = {.cb = update_temp_threshold_cb, .timeout_s = 10, .fill = [req](auto& c) { c.req = req; }},
+    });
 }

@@ -6,7 +6,7 @@
 using Cobalt::detail::Command;
 
 void DebugExecuteCommand::RegisterFlags() {
-    register_card_flags(this, &card, &bdf, CARD_FLAGS_OWN);
+    register_card_flags(this, {.kind = CARD_FLAGS_OWN});
     Command::AddFlag(
         this, &cmd, "cmd",
         {.shorthand = "s", .usage = "Specify firmware shell command to execute", .value_name = "fw-shell-cmd"});

@@ -6,7 +6,7 @@
 using Cobalt::detail::Command;
 
 void ShowFirmwareCommand::RegisterFlags() {
-    register_card_flags(this, &card, &bdf, CARD_FLAGS_OWN);
+    register_card_flags(this, {.kind = CARD_FLAGS_OWN});
     Command::AddFlag(this, &running, "running", {.shorthand = "r", .usage = "Show running firmware information"});
     Command::AddFlag(this, &all, "all", {.shorthand = "a", .usage = "Show all partitions firmware information"});
     Command::AddFlag(this, &detail, "detail", {.shorthand = "d", .usage = "Show all partitions firmware detail"});

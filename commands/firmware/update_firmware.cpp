@@ -10,7 +10,7 @@ void UpdateFirmwareCommand::RegisterFlags() {
     Command::AddFlag(
         this, &image, "image",
         {.shorthand = "i", .usage = "Specify full path to the firmware package", .value_name = "firmware-path"});
-    register_card_flags(this, &card, &bdf, CARD_FLAGS_OWN);
+    register_card_flags(this, {.kind = CARD_FLAGS_OWN});
     Command::AddFlag(this, &gold_fw, "gold-fw", {.shorthand = "g", .usage = "Upgrade golden firmware"});
     Command::AddFlag(this, &sarnoc, "sarnoc", {.usage = "Upgrade sarnoc firmware"});
     Command::AddFlag(this, &quiet, "quiet",

@@ -27,6 +27,27 @@ TEST(Table, PadsLikePrintfAndNeverCuts) {
     EXPECT_EQ(rows_of(t, {}), "") << "no row, no header";
 }
 
+// A row function writes fields in its own order; each lands in the column its
+// label (or the column's field) names, a field no column names is left out,
+// and a column no field filled stays empty.
+TEST(Table, FieldsFillTheirColumns) {
+    table_s t{.cols = {{"A", -3}, {"B", -4, -4, "Bee label"}, {"C", -2}}};
+    char* buf = nullptr;
+    size_t len = 0;
+    t.out = open_memstream(&buf, &len);
+    out_fields_s out{.table = &t};
+    out_field(out, "C", "c", "3");
+    out_field(out, "Detail only", "d", "x");
+    out_field(out, "Bee label", nullptr, "2");
+    out_field(out, nullptr, "json_only", "y");
+    out_row_print(out);
+    out_field(out, "A", "a", "1");
+    out_row_print(out);
+    fclose(t.out);
+    EXPECT_EQ(std::string(buf, len), "A  B   C \n   2   3 \n1        \n");
+    free(buf);
+}
+
 TEST(Json, KeysKeepTheirOrderAndStayLiteral) {
     json_doc_s doc;
     EXPECT_EQ(json_doc_text(doc), "{\n    \"nic\": \"\"\n}\n");

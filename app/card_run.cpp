@@ -1,0 +1,45 @@
+#include "app/card_run.h"
+
+void card_report_error(card_report_s* rep, const std::string& error, const card_error_pass_opts_s& opts) {
+    rep->failed++;
+    if (error.empty()) return;
+    if (rep->written++ == 0 && opts.blank_before_first) fputs("\n", stdout);
+    // stdout is flushed first so that a terminal shows both streams in order.
+    fflush(stdout);
+    fwrite(error.data(), 1, error.size(), stderr);
+    fputs(opts.error_tail, stderr);
+}
+
+card_view_pass_s::card_view_pass_s(bool json, bool detail, const table_s& table, const char* detail_fmt,
+                                   bool card_head, const std::string& card_tail, bool table_blank_unless_errors)
+    : mode_(json ? MODE_JSON : (detail || table.cols.empty()) ? MODE_DETAIL : MODE_TABLE),
+      table_(table),
+      detail_fmt_(detail_fmt),
+      card_head_(card_head),
+      card_tail_(card_tail),
+      table_blank_unless_errors_(table_blank_unless_errors) {}
+
+out_fields_s& card_view_pass_s::card_begin(const std::string& uuid, const std::string& bdf) {
+    out_ = {};
+    switch (mode_) {
+        case MODE_JSON: out_.json = json_nic_add(&doc_); break;
+        case MODE_TABLE: out_.table = &table_; break;
+        case MODE_DETAIL:
+            out_.fmt = detail_fmt_;
+            if (card_head_) printf("NIC : %s (%s)\n\n", uuid.c_str(), bdf.c_str());
+            break;
+    }
+    return out_;
+}
+
+void card_view_pass_s::card_end() {
+    if (mode_ == MODE_TABLE) out_row_print(out_);
+    if (mode_ == MODE_DETAIL) fwrite(card_tail_.data(), 1, card_tail_.size(), stdout);
+}
+
+void card_view_pass_s::end(const card_report_s& rep) {
+    if (mode_ == MODE_TABLE && table_blank_unless_errors_ && rep.written == 0) fputs("\n", stdout);
+    if (mode_ == MODE_JSON) json_doc_print(doc_);
+}
+
+void card_action_line_print(const std::string& line) { fwrite(line.data(), 1, line.size(), stdout); }
