@@ -33,14 +33,21 @@
 //   }
 //
 // With --json the row goes into the card's JSON object; with .detail (or no
-// table columns) it is a block of "label : value" lines per card.
+// table columns) it is a block of "label : value" lines per card, between
+// .card_head and .card_tail. Only cards whose worker left status 0 are shown;
+// the others' error texts went to stderr first, with the blank lines of
+// .errors around them.
 //
 // An action prints "NIC <uuid> (<bdf>) : Successful" or "Unsuccessful" per
-// card between blank lines, then the failed cards' texts on stderr:
+// card between blank lines, then the failed cards' texts on stderr (other
+// orders: .layout; other result texts: .line):
 //
 //   return card_action_run<card_config_preference_update_ctxt_s>(this, {
 //       .work = {.cb = card_config_preference_update_cb, .fill = [&](auto& c) { c.preference = mode; }},
 //   });
+//
+// Flag checks that come before the selection stay in Run, before the runner;
+// a selection of another kind (or checks after it) goes in .select.
 //
 // Both return the command's result: 0, or -1 when a card failed or the
 // selection could not read a detected card (failed_cards). The command class
