@@ -1,8 +1,11 @@
 #include "app/card_replay.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -105,14 +108,26 @@ struct replay_card_s {
 void replay_log(replay_card_s& r, const std::string& text) { r.log += current_time_str() + " " + text; }
 
 bool replay_generation_changed(replay_card_s& r) {
-    if (access(r.state_file.c_str(), F_OK) != 0) return true;
-    std::ifstream in(r.state_file);
-    if (!in.is_open()) {
+    struct stat st;
+    // A name that is there but no plain file (a dangling link included) is
+    // refused below, not taken for a card never replayed.
+    if (lstat(r.state_file.c_str(), &st) != 0 && errno == ENOENT) return true;
+    std::string why;
+    int fd = root_file_open(r.state_file, O_RDONLY, 0, &why);
+    if (fd < 0) {
         replay_log(r, nic_msg_format(r.card, "ERROR - Failed to open the generation id " + r.state_file + "\n"));
         return false;
     }
-    std::string recorded;
-    return !std::getline(in, recorded) || recorded != r.card.generation_id;
+    // Only the first line counts; a generation id is 36 characters.
+    char buf[128];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof(buf))) < 0 && errno == EINTR) {
+    }
+    close(fd);
+    std::string recorded(buf, n > 0 ? static_cast<size_t>(n) : 0);
+    if (recorded.empty()) return true;
+    recorded.resize(std::min(recorded.find('\n'), recorded.size()));
+    return recorded != r.card.generation_id;
 }
 
 // Stops at the first failing line: the later lines may build on it.
@@ -131,21 +146,36 @@ bool replay_card_lines(replay_card_s& r) {
     return true;
 }
 
-// Not reported: without the state the next selection just replays again.
-void replay_state_write(const replay_card_s& r) {
-    FILE* f = fopen(r.state_file.c_str(), "we");
-    if (!f) return;
-    fprintf(f, "%s\n", r.card.generation_id.c_str());
-    fclose(f);
+// A state that cannot be written only means the next selection replays
+// again; the card log says why.
+void replay_state_write(replay_card_s& r) {
+    std::string why;
+    int fd = root_file_open(r.state_file, O_WRONLY | O_CREAT | O_TRUNC, 0644, &why);
+    if (fd >= 0) {
+        const std::string text = r.card.generation_id + "\n";
+        ssize_t n = write(fd, text.data(), text.size());
+        if (n != static_cast<ssize_t>(text.size())) why = n < 0 ? strerror(errno) : "short write";
+        if (close(fd) != 0 && why.empty()) why = strerror(errno);
+        if (why.empty()) return;
+    }
+    replay_log(r, nic_msg_format(r.card, "ERROR - Failed to write the generation id " + r.state_file + ", err - " +
+                                             why + "\n"));
 }
 
+// Without a log file the reason goes to stderr: it is the only place left
+// where the administrator sees that the operational directory is unusable.
 void replay_card_log_write(replay_card_s& r) {
     std::string text = r.header + r.log;
     // A card without a valid BDF has no log file to name.
     if (text.empty() || !sdk::bdf_format_ok(r.card.bdf)) return;
-    FILE* f = tarvok_debug_log_file_create(r.card.bdf);
+    std::string why;
+    FILE* f = tarvok_debug_log_file_create(r.card.bdf, &why);
     if (!f) {
-        r.log += nic_msg_format(r.card, "ERROR - Failed to open the card log file\n");
+        const std::string line = nic_msg_format(r.card, "ERROR - Failed to open the card log file " +
+                                                            tarvok_debug_log_file_name(r.card.bdf) + ", err - " +
+                                                            why + "\n");
+        r.log += line;
+        fputs(line.c_str(), stderr);
         return;
     }
     fwrite(text.data(), 1, text.size(), f);
@@ -191,9 +221,27 @@ void replay_card(replay_card_s& r) {
 
 }  // namespace
 
-FILE* tarvok_debug_log_file_create(std::string bdf) {
-    if (!sdk::bdf_format_ok(bdf)) return nullptr;
-    return fopen((oper_dir_get() + "tarvok_card_" + bdf + ".log").c_str(), "ae");
+std::string tarvok_debug_log_file_name(const std::string& bdf) { return oper_dir_get() + "tarvok_card_" + bdf + ".log"; }
+
+FILE* tarvok_debug_log_file_create(std::string bdf, std::string* why) {
+    if (!sdk::bdf_format_ok(bdf)) {
+        if (why) *why = "invalid card BDF";
+        return nullptr;
+    }
+    const std::string dir = oper_dir_get();
+    std::string dir_why;
+    if (!root_dir_ok(dir, &dir_why)) {
+        if (why) *why = "operational directory " + dir + ": " + dir_why;
+        return nullptr;
+    }
+    int fd = root_file_open(tarvok_debug_log_file_name(bdf), O_WRONLY | O_APPEND | O_CREAT, 0644, why);
+    if (fd < 0) return nullptr;
+    FILE* f = fdopen(fd, "ae");
+    if (!f) {
+        if (why) *why = strerror(errno);
+        close(fd);
+    }
+    return f;
 }
 
 void card_default_config_apply(std::vector<card_s> cards, bool force, std::vector<card_cmd_ctxt_s>* results) {

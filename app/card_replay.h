@@ -28,5 +28,10 @@
 void card_default_config_apply(std::vector<card_s> cards, bool force, std::vector<card_cmd_ctxt_s>* results);
 
 // The card log of a card BDF opened for appending, or null (also for a text
-// that is no BDF). The caller writes and closes it.
-FILE* tarvok_debug_log_file_create(std::string bdf);
+// that is no BDF) with *why (may be null) saying why. Root's file in a
+// directory others may reach: it must be a directory that root owns and no
+// one else can write, and the log a regular file reached through no link.
+// The caller writes and closes it.
+FILE* tarvok_debug_log_file_create(std::string bdf, std::string* why = nullptr);
+// Its path: the operational directory + "tarvok_card_" + BDF + ".log".
+std::string tarvok_debug_log_file_name(const std::string& bdf);

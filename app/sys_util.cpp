@@ -46,6 +46,41 @@ int open_nofollow(const std::string& path, int flags, unsigned mode) {
     return open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
 }
 
+int root_file_open(const std::string& path, int flags, unsigned mode, std::string* why) {
+    int fd = open_nofollow(path, (flags & ~O_TRUNC) | O_NONBLOCK, mode);
+    int err = fd < 0 ? errno : 0;
+    struct stat st;
+    const char* what = nullptr;
+    if (err == 0 && fstat(fd, &st) != 0) {
+        err = errno;
+    } else if (err == 0 && (!S_ISREG(st.st_mode) || st.st_nlink != 1)) {
+        err = EINVAL;
+        what = S_ISREG(st.st_mode) ? "a file of more than one name" : "not a regular file";
+    } else if (err == 0 && (flags & O_TRUNC) && ftruncate(fd, 0) != 0) {
+        err = errno;
+    }
+    if (err == 0 && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) err = errno;
+    if (err == 0) return fd;
+    if (fd >= 0) close(fd);
+    if (why) *why = what ? what : strerror(err);
+    errno = err;
+    return -1;
+}
+
+bool root_dir_ok(const std::string& dir, std::string* why) {
+    struct stat st;
+    const char* what = nullptr;
+    if (stat(dir.c_str(), &st) != 0) {
+        what = strerror(errno);
+    } else if (!S_ISDIR(st.st_mode)) {
+        what = "not a directory";
+    } else if (st.st_uid != geteuid() || (st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && st.st_gid != 0)) {
+        what = "not owned by root or writable by others";
+    }
+    if (what && why) *why = what;
+    return what == nullptr;
+}
+
 run_result_s run_argv(const std::vector<std::string>& argv, bool out_wanted) {
     run_result_s r;
     if (argv.empty()) return r;

@@ -21,6 +21,19 @@ int32_t sysfs_write(const std::string& path, const std::string& value);
 // last component. The descriptor, or -1 with errno.
 int open_nofollow(const std::string& path, int flags, unsigned mode = 0600);
 
+// A file root keeps where others may plant names (the operational and
+// configuration directories): opened by open_nofollow without waiting on a
+// FIFO, and kept only when it is a regular file of one name, so that neither
+// a link nor a FIFO nor a device makes root write or wait elsewhere. O_TRUNC
+// truncates only after those checks. The descriptor (blocking again), or -1
+// with errno set and *why (may be null) saying what is wrong.
+int root_file_open(const std::string& path, int flags, unsigned mode, std::string* why);
+
+// true when dir may hold root's files: a directory owned by the effective
+// user that no one else can write (no write bit for others, none for a group
+// other than root's). Else false with *why saying what is wrong.
+bool root_dir_ok(const std::string& dir, std::string* why);
+
 struct run_result_s {
     int status = -1;  // exit code, or 128 + signal; -1 when the program could not start
                       // or its end could not be observed

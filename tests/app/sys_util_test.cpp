@@ -98,6 +98,83 @@ TEST_F(SysUtil, OpenNofollow) {
     close(fd);
 }
 
+// Root's files in directories others may reach: only a regular file of one
+// name, never through a link, never waiting on a FIFO.
+TEST_F(SysUtil, RootFileOpen) {
+    ASSERT_EQ(symlink((kRoot + "/file").c_str(), (kRoot + "/link").c_str()), 0);
+    ASSERT_EQ(symlink((kRoot + "/absent").c_str(), (kRoot + "/dangling").c_str()), 0);
+    ASSERT_EQ(mkfifo((kRoot + "/fifo").c_str(), 0666), 0);
+    ASSERT_EQ(link((kRoot + "/file").c_str(), (kRoot + "/hard").c_str()), 0);
+    mkdir((kRoot + "/dir").c_str(), 0755);
+    struct {
+        const char* name;
+        int flags;
+        const char* why;  // null: opened
+    } cases[] = {
+        {"link", O_WRONLY | O_APPEND | O_CREAT, "Too many levels of symbolic links"},
+        {"dangling", O_WRONLY | O_CREAT | O_TRUNC, "Too many levels of symbolic links"},
+        {"fifo", O_RDONLY, "not a regular file"},  // a reader would block until a writer came
+        {"fifo", O_WRONLY | O_CREAT, "No such device or address"},
+        {"hard", O_WRONLY | O_CREAT | O_TRUNC, "a file of more than one name"},
+        {"dir", O_RDONLY, "not a regular file"},
+        {"new", O_WRONLY | O_CREAT | O_TRUNC, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string why;
+        int fd = root_file_open(kRoot + "/" + c.name, c.flags, 0644, &why);
+        if (!c.why) {
+            ASSERT_GE(fd, 0) << why;
+            EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC);
+            EXPECT_FALSE(fcntl(fd, F_GETFL) & O_NONBLOCK);
+            close(fd);
+            continue;
+        }
+        EXPECT_EQ(fd, -1);
+        EXPECT_EQ(why, c.why);
+    }
+    EXPECT_EQ(slurp(kRoot + "/file"), "keep");  // neither link nor second name truncated it
+    EXPECT_EQ(access((kRoot + "/absent").c_str(), F_OK), -1);
+
+    // A plain file is truncated only once it is known to be one.
+    std::ofstream(kRoot + "/plain") << "old text";
+    int fd = root_file_open(kRoot + "/plain", O_WRONLY | O_TRUNC, 0644, nullptr);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    EXPECT_EQ(slurp(kRoot + "/plain"), "");
+}
+
+TEST_F(SysUtil, RootDirOk) {
+    struct {
+        const char* name;
+        mode_t mode;
+        uid_t uid;
+        gid_t gid;
+        const char* why;  // null: fit
+    } cases[] = {
+        {"own", 0755, 0, 0, nullptr},
+        {"root_group_writable", 0775, 0, 0, nullptr},
+        {"sticky_world", 01777, 0, 0, "not owned by root or writable by others"},
+        {"group_writable", 0775, 0, 1000, "not owned by root or writable by others"},
+        {"other_owner", 0755, 1000, 0, "not owned by root or writable by others"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = kRoot + "/" + c.name;
+        ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+        ASSERT_EQ(chown(dir.c_str(), c.uid, c.gid), 0);
+        ASSERT_EQ(chmod(dir.c_str(), c.mode), 0);
+        std::string why;
+        EXPECT_EQ(root_dir_ok(dir + "/", &why), c.why == nullptr);
+        EXPECT_EQ(why, c.why ? c.why : "");
+    }
+    std::string why;
+    EXPECT_FALSE(root_dir_ok(kRoot + "/file", &why));
+    EXPECT_EQ(why, "not a directory");
+    EXPECT_FALSE(root_dir_ok(kRoot + "/missing/", &why));
+    EXPECT_EQ(why, "No such file or directory");
+}
+
 TEST_F(SysUtil, RunArgv) {
     struct {
         std::vector<std::string> argv;

@@ -1,6 +1,7 @@
 // Default-configuration replay: which lines run, as what shell line, how often
 // per card generation, and how the replay lock keeps nested and concurrent
 // tarvok processes from replaying the same card.
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -172,6 +173,68 @@ TEST_F(Replay, CardNotNamedByBdfAndUuidIsNotTouched) {
     EXPECT_FALSE(exists("/tmp/select_escape"));
     EXPECT_FALSE(exists("/tmp/select_pwned"));
     EXPECT_FALSE(exists(card_dir(bad_uuid.bdf)));
+}
+
+// A link or FIFO another user planted where the replay keeps its files: the
+// target stays untouched, nothing waits, and the error names the file.
+TEST_F(Replay, PlantedLinksAndFifosAreRefused) {
+    using testing::internal::CaptureStderr;
+    using testing::internal::GetCapturedStderr;
+    file_write(k_cfg, "tarvok clear port statistics\n");
+    const std::string victim = "/tmp/select_victim";
+    remove(victim.c_str());
+    const card_s c0 = card(0), c1 = card(1);
+    for (const card_s& c : {c0, c1}) {
+        ASSERT_EQ(system(("mkdir -p " + card_dir(c.bdf)).c_str()), 0);
+    }
+    ASSERT_EQ(symlink(victim.c_str(), card_log(c0.bdf).c_str()), 0);
+    ASSERT_EQ(mkfifo(card_log(c1.bdf).c_str(), 0666), 0);
+    ASSERT_EQ(mkfifo(state_file(c0.bdf).c_str(), 0666), 0);
+    ASSERT_EQ(symlink(victim.c_str(), state_file(c1.bdf).c_str()), 0);
+
+    std::vector<card_cmd_ctxt_s> results;
+    CaptureStderr();
+    card_default_config_apply({c0, c1}, false, &results);
+    const std::string err = GetCapturedStderr();
+    EXPECT_FALSE(exists(victim));
+    EXPECT_FALSE(exists(seltest::k_record)) << "a state that cannot be read is no reason to replay";
+    ASSERT_EQ(results.size(), 2u);
+    const char* why[] = {"Too many levels of symbolic links", "No such device or address"};
+    for (int i = 0; i < 2; i++) {
+        SCOPED_TRACE(i);
+        const card_s c = card(i);
+        const std::string prefix = "NIC " + c.uuid + " (" + c.bdf + ") : ";
+        EXPECT_EQ(results[i].rc, 0);
+        EXPECT_NE(err.find(prefix + "ERROR - Failed to open the card log file " + card_log(c.bdf) + ", err - " +
+                           why[i] + "\n"),
+                  std::string::npos)
+            << err;
+    }
+    setenv("TARVOK_CARD_STATE_DEBUG", "1", 1);
+    CaptureStderr();
+    CaptureStdout();
+    card_default_config_apply({c0}, false, nullptr);
+    GetCapturedStderr();
+    const std::string debug = GetCapturedStdout();
+    EXPECT_NE(debug.find("NIC " + c0.uuid + " (" + c0.bdf + ") : ERROR - Failed to open the generation id " +
+                         state_file(c0.bdf) + "\n"),
+              std::string::npos)
+        << debug;
+}
+
+// An operational directory that others can write is not used at all.
+TEST_F(Replay, OperationalDirectoryOthersCanWriteIsRefused) {
+    file_write(k_cfg, "tarvok clear port statistics\n");
+    ASSERT_EQ(chmod(seltest::k_oper.c_str(), 01777), 0);
+    const card_s c = card(0);
+    testing::internal::CaptureStderr();
+    card_default_config_apply({c}, false, nullptr);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "NIC " + c.uuid + " (" + c.bdf + ") : ERROR - Failed to open the card log file " + card_log(c.bdf) +
+                       ", err - operational directory " + seltest::k_oper +
+                       ": not owned by root or writable by others\n");
+    EXPECT_FALSE(exists(card_log(c.bdf)));
+    EXPECT_EQ(file_lines(seltest::k_record), strings{recorded("clear port statistics -c " + c.uuid)});
 }
 
 // The replay as card selection runs it, in tarvok-like processes against the
