@@ -14,7 +14,37 @@ namespace {
 pt::ptree& tree_of(json_obj_s* obj) { return *reinterpret_cast<pt::ptree*>(obj); }
 json_obj_s* obj_of(pt::ptree& tree) { return reinterpret_cast<json_obj_s*>(&tree); }
 
-void cell_put(std::string* line, const std::string& text, int width) {
+// Length of the valid UTF-8 sequence at s[i], or 0 when the byte there does
+// not begin one (a stray continuation byte, an overlong form, a surrogate, a
+// code point past U+10FFFF, a sequence cut short).
+size_t utf8_seq_len(std::string_view s, size_t i) {
+    const auto at = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = at(i);
+    if (c < 0x80) return 1;
+    size_t len;
+    unsigned char lo = 0x80, hi = 0xbf;  // bounds of the second byte
+    if (c >= 0xc2 && c <= 0xdf) {
+        len = 2;
+    } else if (c >= 0xe0 && c <= 0xef) {
+        len = 3;
+        if (c == 0xe0) lo = 0xa0;
+        if (c == 0xed) hi = 0x9f;
+    } else if (c >= 0xf0 && c <= 0xf4) {
+        len = 4;
+        if (c == 0xf0) lo = 0x90;
+        if (c == 0xf4) hi = 0x8f;
+    } else {
+        return 0;
+    }
+    if (i + len > s.size() || at(i + 1) < lo || at(i + 1) > hi) return 0;
+    for (size_t k = 2; k < len; k++) {
+        if (at(i + k) < 0x80 || at(i + k) > 0xbf) return 0;
+    }
+    return len;
+}
+
+void cell_put(std::string* line, const std::string& cell, int width) {
+    const std::string text = text_safe(cell);
     const size_t pad = static_cast<size_t>(width < 0 ? -width : width);
     const size_t fill = text.size() < pad ? pad - text.size() : 0;
     if (width > 0) line->append(fill, ' ');
@@ -31,10 +61,43 @@ void frame_put(std::string* text, int frame) {
 // Children are appended, never put by path: a key is a literal word here, and
 // the document keeps the order the view added them in.
 pt::ptree& child_add(pt::ptree& tree, std::string_view key, pt::ptree child) {
-    return tree.push_back(pt::ptree::value_type(std::string(key), std::move(child)))->second;
+    return tree.push_back(pt::ptree::value_type(json_utf8(key), std::move(child)))->second;
 }
 
 }  // namespace
+
+std::string json_utf8(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        const size_t len = utf8_seq_len(s, i);
+        if (len == 0) {
+            out += "\xEF\xBF\xBD";  // U+FFFD, one per byte that fits nowhere
+            i++;
+            continue;
+        }
+        out.append(s, i, len);
+        i += len;
+    }
+    return out;
+}
+
+std::string text_safe(std::string_view s) {
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(s.size());
+    for (const char ch : s) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7f) {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 0xf];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
 
 void table_header(table_s& table) {
     if (table.started) return;
@@ -67,7 +130,7 @@ json_obj_s* json_nic_add(json_doc_s* doc) {
 }
 
 void json_put(json_obj_s* obj, std::string_view key, std::string_view value) {
-    child_add(tree_of(obj), key, pt::ptree(std::string(value)));
+    child_add(tree_of(obj), key, pt::ptree(json_utf8(value)));
 }
 
 json_obj_s* json_put_obj(json_obj_s* obj, std::string_view key) {
@@ -106,7 +169,7 @@ void out_field(out_fields_s& out, const char* label, const char* key, const std:
     }
     if (!label) return;
     if (!out.table) {
-        printf(out.fmt, label, value.c_str());
+        printf(out.fmt, label, text_safe(value).c_str());
         return;
     }
     const std::vector<table_col_s>& cols = out.table->cols;

@@ -66,4 +66,36 @@ TEST(Json, KeysKeepTheirOrderAndStayLiteral) {
               "            \"sub\": {\n                \"k\": \"\"\n            }\n        }\n    ]\n}\n");
 }
 
+// Card text is data: JSON gets valid UTF-8 (U+FFFD for each stray byte),
+// text views get control bytes as \xNN.
+TEST(CardText, JsonUtf8) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"plain", "plain"},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},  // kept whole
+        {"\xFF\xFE", fffd + fffd},
+        {"a\x80z", "a" + fffd + "z"},                        // a continuation byte alone
+        {"\xC0\xAF", fffd + fffd},                           // overlong "/"
+        {"\xED\xA0\x80", fffd + fffd + fffd},                // a surrogate
+        {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},     // past U+10FFFF
+        {"\xE2\x82", fffd + fffd},                           // cut short at the end
+        {"\xE2\x82z", fffd + fffd + "z"},                    // cut short before a letter
+        {std::string("\x1b[2J\0x", 6), std::string("\x1b[2J\0x", 6)},  // control bytes are the writer's to escape
+    };
+    for (const auto& [in, want] : cases) EXPECT_EQ(json_utf8(in), want) << in;
+
+    json_doc_s doc;
+    json_put(json_nic_add(&doc), "name", "\xFF\xFE\x1b[2J");
+    EXPECT_EQ(json_doc_text(doc), "{\n    \"nic\": [\n        {\n            \"name\": \"" + fffd + fffd +
+                                      "\\u001B[2J\"\n        }\n    ]\n}\n");
+}
+
+TEST(CardText, TextViewsShowControlBytes) {
+    EXPECT_EQ(text_safe("\x1b[2J\tx\x7f\x01\xFF"), "\\x1b[2J\\x09x\\x7f\\x01\xFF");
+    EXPECT_EQ(text_safe("plain text"), "plain text");
+    // The escaped text is what the column is padded to.
+    table_s t{.cols = {{"A", -8}, {"B", -2}}};
+    EXPECT_EQ(rows_of(t, {{"\x1b[2J", "b"}}), "A       B \n\\x1b[2J b \n");
+}
+
 }  // namespace

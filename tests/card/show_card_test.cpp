@@ -152,6 +152,25 @@ TEST_F(ShowCard, JsonWithEveryCardFailedPrintsNoDocument) {
                          "ERROR - Failed to get NIC, status : 1\n");
 }
 
+// A card's text reaches neither a strict JSON reader nor a terminal as
+// anything but text.
+TEST_F(ShowCard, HostileProductNameIsShownSafely) {
+    set(0, "product_name", "\xFF\xFE\x1b[2J");
+    auto r = tarvok({"show", "card", "-c", uuid(0), "-j"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"product_name\": \"\xEF\xBF\xBD\xEF\xBF\xBD\\u001B[2J\",\n"), std::string::npos) << r.out;
+    // An independent strict reader: Debian's python3.
+    auto strict = testsupport::run({"/usr/bin/python3", "-c",
+                                    "import json, sys; json.loads(sys.stdin.buffer.read().decode('utf-8', 'strict'))"},
+                                   {}, r.out);
+    EXPECT_EQ(strict.status, 0) << strict.err;
+
+    r = tarvok({"show", "card", "-c", uuid(0), "-d"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(fmt("%-30s : %s\n", {"Product name", "\xFF\xFE\\x1b[2J"})), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+}
+
 TEST(ShowCardTexts, ManufacturingDate) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"1709596800", "2024-Mar-05"},  {"0x65e66080", "2024-Mar-05"},  {"0X65E66080", "2024-Mar-05"},
