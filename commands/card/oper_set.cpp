@@ -12,6 +12,7 @@
 #include <boost/property_tree/ptree.hpp>
 
 #include "app/runtime.h"
+#include "sdk/include/sdk/json_read.h"
 
 namespace pt = boost::property_tree;
 
@@ -30,7 +31,7 @@ int parse_card_oper_set_json(card_oper_set_cfg_s* cfg) {
     if (!in.is_open()) return 0;
     try {
         pt::ptree doc;
-        pt::read_json(in, doc);
+        sdk::json_read_bounded(in, doc, "");
         // Children are visited whatever their keys, so the empty-string form of
         // an empty list and object members read like array elements.
         for (const auto& [key, set_node] : doc.get_child("operational-set")) {

@@ -8,6 +8,7 @@
 #include "collector/entry.h"
 #include "collector/exec.h"
 #include "collector/trovek.h"
+#include "sdk/include/sdk/json_read.h"
 #include "tests/collector/util.h"
 #include "tests/support/run.h"
 
@@ -126,6 +127,37 @@ TEST(Bdf, ShapeAndDigits) {
     for (const char* bad : {"", "0000:00:00", "0000:00:00.00", "0000-00:00.0", "000g:00:00.0", "../../../etc/x",
                             "0000:00:00.0/"}) {
         EXPECT_FALSE(rvk_bdf_valid(bad)) << bad;
+    }
+}
+
+// The reader descends one call per level: past 256 levels a document is
+// refused before it is read, brackets inside strings do not count.
+TEST(JsonRead, NestingIsBounded) {
+    auto nested = [](int depth, const std::string& inner = "") {
+        return "{\"k\": " + std::string(depth - 1, '[') + inner + std::string(depth - 1, ']') + "}";
+    };
+    struct row {
+        const char* label;
+        std::string doc;
+        std::string error;  // empty: read
+    };
+    const row rows[] = {
+        {"256 levels", nested(256), ""},
+        {"257 levels", nested(257), "f.json(1): nesting deeper than 256 levels"},
+        {"20000 levels", nested(20000), "f.json(1): nesting deeper than 256 levels"},
+        {"brackets in a string", nested(256, "\"[[[{{{\\\"[[\""), ""},
+        {"syntax error keeps the name", "{\n\"k\": [\n", "f.json(3): expected value"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.label);
+        std::istringstream in(r.doc);
+        boost::property_tree::ptree tree;
+        try {
+            sdk::json_read_bounded(in, tree, "f.json");
+            EXPECT_EQ(r.error, "");
+        } catch (const boost::property_tree::json_parser_error& e) {
+            EXPECT_EQ(e.what(), r.error);
+        }
     }
 }
 

@@ -78,6 +78,10 @@ TEST_F(OperSet, Lookup) {
          "ERROR - Missing operational set name\n" + parse_fail},
         {"card without uuid", "ab", R"({"operational-set": [{"name": "ab", "nic": [{"bdf": "b"}]}]})", -1, true, {},
          "ERROR - Missing NIC bdf or uuid\n" + parse_fail},
+        {"nested without end", "ab", R"({"operational-set": )" + std::string(20000, '[') + std::string(20000, ']') + "}",
+         -1, true, {},
+         "ERROR - Failed to parse operational-set json " + k_file +
+             ", err : <unspecified file>(1): nesting deeper than 256 levels\n" + parse_fail},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
