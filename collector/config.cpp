@@ -8,6 +8,7 @@
 
 #include "collector/task_mgr.h"
 #include "collector/trovek.h"
+#include "sdk/include/sdk/json_read.h"
 
 namespace sdk::rvk {
 
@@ -37,7 +38,9 @@ std::optional<rvk_config_s_> read_entry(const pt::ptree& node, const std::string
     if (e.path.empty()) {
         config_fail("Invalid " + kind + " cmd");
     }
-    if (e.name.empty()) {
+    // The name becomes a file name in the working directory: it must stay a
+    // name there.
+    if (e.name.empty() || e.name == "." || e.name == ".." || e.name.find('/') != std::string::npos) {
         config_fail("Invalid name given for " + kind + " cmd " + e.path);
     }
     e.timeout = node.get<uint16_t>("timeout", default_timeout);
@@ -90,6 +93,10 @@ void trovek::process_config_() {
     for (const auto& file : cmd_files) {
         try {
             parse_config_file_(file);
+        } catch (const pt::file_parser_error& e) {
+            // The reader's text begins with the file name already.
+            fprintf(stderr, "Exception while processing %s\n", e.what());
+            exit(1);
         } catch (const std::exception& e) {
             fprintf(stderr, "Exception while processing %s%s\n", file.c_str(), e.what());
             exit(1);
@@ -99,7 +106,7 @@ void trovek::process_config_() {
 
 void trovek::parse_config_file_(const std::string& path) {
     pt::ptree root;
-    pt::read_json(path, root);
+    sdk::json_read_bounded(path, root);
 
     const char* multiple = "Multiple settings provided, Configure setting only once";
     if (auto settings = root.get_child_optional("settings"); settings && !settings->empty()) {

@@ -3,7 +3,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <getopt.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <sstream>
 
 #include "collector/exec.h"
@@ -114,12 +117,37 @@ void dest_cleanup(const std::string& dest) {
     }
 }
 
-extern "C" void rvk_on_termination(int sig) {
-    // Running task commands sit in process groups of their own and would
-    // outlive the collector otherwise. The kernel drops the lock with the
-    // process; exit() is not safe in a handler.
-    rvk_group_kill_all();
+std::mutex g_partial_lock;
+std::string g_partial;  // the bundle being written, "" for none
+
+// The termination signals are taken by this thread alone (every other thread
+// has them blocked), so that ending the run may do what a handler cannot:
+// look for and end every process the tasks started, also those gone off in a
+// session of their own, and remove a half-written bundle. The lock goes with
+// the process.
+void* rvk_signal_thread(void* arg) {
+    const sigset_t* set = static_cast<const sigset_t*>(arg);
+    int sig = 0;
+    while (sigwait(set, &sig) != 0) {
+    }
+    rvk_descendants_kill(false);
+    {
+        std::lock_guard<std::mutex> guard(g_partial_lock);
+        if (!g_partial.empty()) {
+            unlink(g_partial.c_str());
+        }
+    }
+    fflush(stdout);
     _exit(128 + sig);
+}
+
+bool out_file_valid(const std::string& out) {
+    const std::string stem = rvk_out_stem(out);
+    // The stem names the working directory inside the destination, which the
+    // run removes at its end: it must be a new name of its own there, never
+    // the destination itself, a way out of it, or the kept "log".
+    return !stem.empty() && stem != "." && stem != "log" && stem.find("..") == std::string::npos &&
+           out.find('/') == std::string::npos;
 }
 
 }  // namespace
@@ -182,13 +210,34 @@ void rvk_lock_release() {
 }
 
 void rvk_signal_init() {
-    struct sigaction sa {};
-    sa.sa_handler = rvk_on_termination;
-    sigemptyset(&sa.sa_mask);
-    for (int sig : {SIGQUIT, SIGINT, SIGTERM}) {
-        sigaction(sig, &sa, nullptr);
+    // Orphans of the task commands come to the collector, not to init, so
+    // that none of them escapes the end of the run.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    // Output to a reader that went away fails a write; it must not kill the
+    // collector halfway, with tasks running and the working directory left.
+    signal(SIGPIPE, SIG_IGN);
+    static sigset_t set;
+    sigemptyset(&set);
+    for (int sig : {SIGQUIT, SIGINT, SIGTERM, SIGHUP}) {
+        sigaddset(&set, sig);
     }
+    // Blocked here, before any other thread exists, so that every thread
+    // inherits the mask; the task commands are started with an empty one.
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    pthread_t th;
+    if (int rc = pthread_create(&th, nullptr, rvk_signal_thread, &set); rc != 0) {
+        fprintf(stderr, "Failed to create thread, ret %d\n", rc);
+        exit(1);
+    }
+    pthread_detach(th);
 }
+
+void rvk_partial_set(const std::string& path) {
+    std::lock_guard<std::mutex> guard(g_partial_lock);
+    g_partial = path;
+}
+
+std::string rvk_out_stem(const std::string& out_file) { return out_file.substr(0, out_file.find(".tar.gz")); }
 
 bool rvk_space_free(std::vector<direntry_t>& files, uint64_t available, uint64_t max_space, uint64_t min_space) {
     uint64_t used = 0;
@@ -260,6 +309,15 @@ void rvk_process_cmd_line_args(int argc, char** argv) {
     }
     if (argc < 7) {
         fprintf(stderr, "%s: missing mandatory cmd line args\n", prog);
+        usage(prog);
+        exit(1);
+    }
+    if (!out_file_valid(g_rvk_spec.out_file)) {
+        if (g_rvk_spec.out_file.empty()) {
+            fprintf(stderr, "%s: missing mandatory cmd line args\n", prog);
+        } else {
+            fprintf(stderr, "%s: option -%c is invalid, quitting ...\n", prog, 'o');
+        }
         usage(prog);
         exit(1);
     }

@@ -28,7 +28,17 @@ struct direntry_t {
 // Takes the per-card lock; true when it could not be taken.
 bool rvk_lock_acquire();
 void rvk_lock_release();
+// Makes the collector the subreaper of what it starts, ignores SIGPIPE and
+// hands SIGQUIT, SIGINT, SIGTERM and SIGHUP to a thread of their own, which
+// ends every descendant, removes the bundle being written and ends the
+// process with 128 + the signal. Call before any other thread exists.
 void rvk_signal_init();
+// The half-written bundle that a termination removes; "" once there is none.
+void rvk_partial_set(const std::string& path);
+
+// The out file's stem: the name of the working directory and of the bundle's
+// top directory (the out file up to its first ".tar.gz").
+std::string rvk_out_stem(const std::string& out_file);
 
 // Fills g_rvk_spec and prepares the destination directory; ends the process
 // on every error and after -h and -V.

@@ -1,11 +1,12 @@
 #include "collector/exec.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,11 +17,6 @@ extern char** environ;
 namespace sdk::rvk {
 
 namespace {
-
-// Up to 255 workers and the main thread run a task at the same time.
-constexpr size_t k_max_groups = 512;
-std::atomic<pid_t> g_task_groups[k_max_groups];
-static_assert(std::atomic<pid_t>::is_always_lock_free, "the termination handler reads these");
 
 bool shell_plain(char c, bool keep_patterns) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
@@ -49,7 +45,13 @@ pid_t rvk_spawn(const rvk_argv_t& argv, int out_fd, bool own_group) {
     sigset_t none;
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attr, &none);
-    short flags = POSIX_SPAWN_SETSIGMASK;
+    // The collector ignores SIGPIPE; a command must die of it as usual
+    // (`yes | head` ends).
+    sigset_t dflt;
+    sigemptyset(&dflt);
+    sigaddset(&dflt, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attr, &dflt);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
     if (own_group) {
         posix_spawnattr_setpgroup(&attr, 0);
         flags |= POSIX_SPAWN_SETPGROUP;
@@ -160,28 +162,73 @@ std::string rvk_shell_word(std::string_view s, bool keep_patterns) {
     return word.empty() ? "''" : word;
 }
 
-void rvk_group_track(pid_t pgid) {
-    for (auto& slot : g_task_groups) {
-        pid_t free_slot = 0;
-        if (slot.compare_exchange_strong(free_slot, pgid)) {
-            return;
+std::vector<pid_t> rvk_descendants() {
+    // (pid, parent) of every live process; a zombie has nothing left to end.
+    std::vector<std::pair<pid_t, pid_t>> procs;
+    if (DIR* d = opendir("/proc")) {
+        while (dirent* e = readdir(d)) {
+            char* end = nullptr;
+            long pid = strtol(e->d_name, &end, 10);
+            if (pid <= 0 || *end != '\0') {
+                continue;
+            }
+            char path[64];
+            snprintf(path, sizeof(path), "/proc/%ld/stat", pid);
+            int fd = open(path, O_RDONLY | O_CLOEXEC);
+            if (fd < 0) {
+                continue;
+            }
+            char buf[512];
+            ssize_t n = read(fd, buf, sizeof(buf) - 1);
+            close(fd);
+            if (n <= 0) {
+                continue;
+            }
+            buf[n] = '\0';
+            // "pid (comm) state ppid ...": the command name may hold blanks and
+            // parentheses, so the fields are counted from its last ")".
+            const char* close_paren = strrchr(buf, ')');
+            char state = 0;
+            long ppid = 0;
+            if (!close_paren || sscanf(close_paren + 1, " %c %ld", &state, &ppid) != 2 || state == 'Z') {
+                continue;
+            }
+            procs.emplace_back(static_cast<pid_t>(pid), static_cast<pid_t>(ppid));
+        }
+        closedir(d);
+    }
+    std::vector<pid_t> found{getpid()};
+    for (size_t i = 0; i < found.size(); i++) {
+        for (const auto& [pid, ppid] : procs) {
+            if (ppid == found[i]) {
+                found.push_back(pid);
+            }
         }
     }
+    found.erase(found.begin());
+    return found;
 }
 
-void rvk_group_untrack(pid_t pgid) {
-    for (auto& slot : g_task_groups) {
-        pid_t mine = pgid;
-        if (slot.compare_exchange_strong(mine, 0)) {
-            return;
+void rvk_descendants_kill(bool reap) {
+    // A process may fork between the look and the kill; its child is found on
+    // the next round. Bounded, so that a process that cannot be ended (stuck
+    // in the kernel) does not hold the collector.
+    for (int round = 0; round < 100; round++) {
+        std::vector<pid_t> left = rvk_descendants();
+        if (left.empty()) {
+            break;
         }
+        for (pid_t pid : left) {
+            kill(pid, SIGKILL);
+        }
+        if (reap) {
+            while (waitpid(-1, nullptr, WNOHANG) > 0) {
+            }
+        }
+        usleep(2000);
     }
-}
-
-void rvk_group_kill_all() {
-    for (auto& slot : g_task_groups) {
-        if (pid_t pgid = slot.load(); pgid > 0) {
-            kill(-pgid, SIGKILL);
+    if (reap) {
+        while (waitpid(-1, nullptr, WNOHANG) > 0) {
         }
     }
 }

@@ -50,10 +50,13 @@ void rvk_cmd_list_run(const std::vector<rvk_argv_t>& cmds);
 // several files by a pattern; nothing else in s can change the command.
 std::string rvk_shell_word(std::string_view s, bool keep_patterns);
 
-// Process groups of the task commands that run right now. The termination
-// handler ends them, since they no longer share the collector's group.
-void rvk_group_track(pid_t pgid);
-void rvk_group_untrack(pid_t pgid);
-void rvk_group_kill_all();  // async-signal-safe
+// The collector's live descendants. It is the child subreaper of what it
+// starts, so a process that a task left behind, even one in a session of its
+// own, is still found below it.
+std::vector<pid_t> rvk_descendants();
+
+// Ends every descendant with SIGKILL, again until none is left (bounded).
+// reap: also collect the ended children (only while no worker waits for one).
+void rvk_descendants_kill(bool reap);
 
 }  // namespace sdk::rvk

@@ -119,7 +119,6 @@ void rvk_task_exec(const std::string& cmd, int& exit_status, int& status, uint16
         status = TASK_STATUS_EXECUTION_FAILED;
         return;
     }
-    rvk_group_track(pid);
     fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
     fcntl(fds[0], F_SETPIPE_SZ, static_cast<int>(k_read_chunk));  // a smaller pipe only costs speed
     start = now_ns();
@@ -158,7 +157,6 @@ void rvk_task_exec(const std::string& cmd, int& exit_status, int& status, uint16
         kill(-pid, SIGKILL);
     }
     int ws = pclose_read(fds[0], pid);
-    rvk_group_untrack(pid);
     end = now_ns();
     elapsed = static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::seconds>(steady::now() - t0).count());
     if (!in_time) {
@@ -192,16 +190,29 @@ bool task::run() {
         return false;
     }
     execute_();
-    teardown_();
+    // Output that did not reach the file is lost collection data: the task
+    // failed, whatever its command did.
+    if (!teardown_()) {
+        fprintf(stderr, "Failed to write %s%s\n", task_mgr::instance()->get_working_dir().c_str(),
+                get_task_file_().c_str());
+        status = TASK_STATUS_EXECUTION_FAILED;
+    }
     return status == TASK_STATUS_COMPLETED || status == TASK_STATUS_CONDITION_FAILED ||
            status == TASK_STATUS_EXEC_FAIL_BUT_IGNORE;
 }
 
 bool task::setup_fsink_() {
     std::string path = task_mgr::instance()->get_working_dir() + get_task_file_();
-    // "e": the output files of running tasks stay out of other tasks' commands.
-    fsink = gzopen(path.c_str(), "w9be");
+    // A new file of the task's own: a name that is already there (a link a
+    // command planted, another task's file) is never written through.
+    // Close-on-exec: the output files of running tasks stay out of other
+    // tasks' commands.
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    fsink = fd >= 0 ? gzdopen(fd, "w9b") : nullptr;
     if (!fsink) {
+        if (fd >= 0) {
+            close(fd);
+        }
         status = TASK_STATUS_FSINK_SETUP_ERROR;
         return false;
     }
@@ -244,11 +255,17 @@ void task::execute_() {
     }
 }
 
-void task::teardown_() {
-    if (fsink) {
-        gzclose(fsink);
-        fsink = nullptr;
+bool task::teardown_() {
+    if (!fsink) {
+        return true;
     }
+    // zlib keeps the first write error; the close flushes what is buffered.
+    int err = Z_OK;
+    gzerror(fsink, &err);
+    bool ok = err == Z_OK;
+    ok = gzclose(fsink) == Z_OK && ok;
+    fsink = nullptr;
+    return ok;
 }
 
 std::string task::get_task_file_() const { return name + ".txt.gz"; }

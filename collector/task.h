@@ -51,7 +51,7 @@ class task {
   private:
     bool setup_fsink_();
     void execute_();
-    void teardown_();
+    bool teardown_();  // false when output was lost
     std::string get_task_file_() const;
     std::string task_status_string_() const;
     void dump_task_status_() const;

@@ -1,6 +1,7 @@
 #include "collector/trovek.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "collector/bundle.h"
+#include "collector/entry.h"
 #include "collector/exec.h"
 #include "collector/task_mgr.h"
 
@@ -79,9 +81,13 @@ std::string trovek::final_rvk_tarball_file_() const { return dest_dir + "/" + ou
 std::string trovek::log_dir_() const { return log_dir.empty() ? dest_dir + "/log" : log_dir; }
 
 void trovek::setup_working_dir_() {
-    working_dir_name = out_file.substr(0, out_file.find(".tar.gz"));
+    working_dir_name = rvk_out_stem(out_file);
     std::string wd = current_working_dir_();
-    rvk_cmd_list_run({{"mkdir", "-p", wd}});
+    // Made new, never taken over: whatever is already there under its name
+    // (a link planted in a shared destination, a stale directory) ends the
+    // run, so the task files and the clean-up stay inside a directory of the
+    // collector's own.
+    rvk_cmd_list_run({{"mkdir", wd}});
     task_mgr::instance()->setup_working_dir(wd);
     if (setenv("CWD", wd.c_str(), 1) != 0) {
         fprintf(stderr, "Failed to set CWD to %s\n", wd.c_str());
@@ -99,11 +105,21 @@ int trovek::collect_trovek() {
     printf("Time taken to run all tasks %ld seconds\n", seconds_since(t0));
     fflush(stdout);
     copy_rvk_log_();
+    // What the tasks left running (a timed-out command's children, one in a
+    // session of its own) would write on while the directory is packed.
+    rvk_descendants_kill(true);
     t0 = std::chrono::steady_clock::now();
     bundle_trovek_();
     printf("Time taken to make final tarball %ld seconds\n", seconds_since(t0));
     fflush(stdout);
     teardown_();
+    // Success is reported only for a bundle that is there under its name.
+    struct stat st;
+    if (lstat(final_rvk_tarball_file_().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        fprintf(stderr, "Failed to make trovek bundle %s, err %s\n", final_rvk_tarball_file_().c_str(),
+                "not found after the clean-up");
+        exit(1);
+    }
     return result;
 }
 
@@ -198,11 +214,16 @@ void trovek::bundle_trovek_() {
     std::string partial = bundle + ".partial";
     auto fail = [&](const std::string& what) {
         fprintf(stderr, "Failed to make trovek bundle %s, err %s\n", bundle.c_str(), what.c_str());
+        rvk_partial_set("");
         unlink(partial.c_str());
         exit(1);
     };
 
-    int fd = open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    // A new file: a stale one of a killed run goes first, and a name that is
+    // back by the time of the open (a link, a FIFO) is refused, not followed.
+    unlink(partial.c_str());
+    rvk_partial_set(partial);
+    int fd = open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
         fail(partial + ": " + strerror(errno));
     }
@@ -230,8 +251,11 @@ void trovek::bundle_trovek_() {
     if (rename(partial.c_str(), bundle.c_str()) != 0) {
         fail(std::string("rename: ") + strerror(errno));
     }
+    rvk_partial_set("");
 }
 
-void trovek::teardown_() { rvk_cmd_list_run({{"rm", "-rf", current_working_dir_()}}); }
+// Without a trailing "/": should the name be a link by now, rm removes the
+// link, not what it points to.
+void trovek::teardown_() { rvk_cmd_list_run({{"rm", "-rf", dest_dir + "/" + working_dir_name}}); }
 
 }  // namespace sdk::rvk
