@@ -8,6 +8,7 @@
 #include "api/jvx_common.h"
 #include "api/jvx_device_msg.h"
 #include "api/jvx_util.h"
+#include "app/card_msg.h"
 #include "app/entry.h"
 #include "nic_ipc/nic_ipc.h"
 #include "sdk/include/sdk/bdf.h"
@@ -62,7 +63,15 @@ int32_t card_info_get(const char* bdf, card_s* card) {
     jvx_card_get_req_s req{{"", name}};
     jvx_card_get_rsp_s rsp;
     if (jvx_card_get(&req, &rsp) != JVX_STATUS_OK) {
-        fprintf(stderr, "ERROR - %s", rsp.error.c_str());
+        // The API words a failure of the handle under the handle's prefix,
+        // whose UUID is empty here: such a text names the card by its BDF,
+        // once, and carries its own "ERROR - ".
+        const std::string handle_prefix = nic_msg_format(jvx_card_handle_s{"", name}, "");
+        if (rsp.error.starts_with(handle_prefix)) {
+            fputs(nic_msg_format(std::string(name), rsp.error.substr(handle_prefix.size())).c_str(), stderr);
+        } else {
+            fprintf(stderr, "ERROR - %s", rsp.error.c_str());
+        }
         return -1;
     }
     card->uuid = std::move(rsp.uuid);

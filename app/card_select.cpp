@@ -297,7 +297,12 @@ int32_t card_select_jvx(std::string& uuids, std::string& bdfs, std::vector<jvx_c
     if (by_uuid) {
         std::vector<card_named_s> named;
         if (card_uuid_list_resolve(uuids, &named) != 0) return -1;
-        for (auto& n : named) selected.push_back({std::move(n.uuid), std::move(n.bdf)});
+        // Named in either case, shown in lower case like every UUID the
+        // program writes.
+        for (auto& n : named) {
+            std::transform(n.uuid.begin(), n.uuid.end(), n.uuid.begin(), [](unsigned char c) { return tolower(c); });
+            selected.push_back({std::move(n.uuid), std::move(n.bdf)});
+        }
     } else if (by_bdf) {
         std::vector<std::string> list;
         if (card_bdf_list_resolve(bdfs, &list) != 0) return -1;

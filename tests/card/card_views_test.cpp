@@ -115,6 +115,13 @@ TEST_F(ShowCardHeartbeat, TableAndBadEcho) {
     EXPECT_EQ(r.err.find(uuid(1)), std::string::npos);
     EXPECT_TRUE(like(r.out, head + row(1))) << r.out;
 
+    // A card named in upper case is shown in lower case, like every UUID.
+    std::string upper = uuid(1);
+    for (char& ch : upper) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+    r = tarvok({"show", "card", "heartbeat", "-c", upper});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(like(r.out, head + row(1))) << r.out;
+
     r = tarvok({"show", "card", "heartbeat", "-j"});
     EXPECT_EQ(r.status, 255);
     EXPECT_TRUE(like(r.out, "{\n    \"nic\": [\n        {\n            \"id\": \"" + uuid(1) +

@@ -1,5 +1,7 @@
 // Card records and identity texts: UUID texts, filling a record from a card
 // BDF over the emulator, and finding a card by its MAC address.
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -128,6 +130,19 @@ TEST_F(CardInfo, DeviceInfoFailures) {
             EXPECT_EQ(err, c.err);
         }
     }
+}
+
+// A card whose serial number cannot be read (no VPD) is named once, by its
+// BDF, with the API's own "ERROR - " text.
+TEST_F(CardInfo, UnreadableSerialIsReportedOnce) {
+    const std::string bdf = cards[0].bdf;
+    for (const std::string& fn : {cards[0].grell, cards[0].core}) {
+        std::ofstream("/sys/bus/pci/devices/" + fn + "/vpd", std::ios::trunc);
+    }
+    card_s card;
+    CaptureStderr();
+    EXPECT_EQ(card_info_get(bdf.c_str(), &card), -1);
+    EXPECT_EQ(GetCapturedStderr(), "NIC (" + bdf + ") : ERROR - Invalid card handle\n");
 }
 
 TEST_F(CardInfo, OnlyWellFormedBdfsReachACard) {
