@@ -128,6 +128,7 @@ jvx_status_e jvx_card_msg_exchange(const jvx_card_handle_s& handle, jvx_card_cha
     uint32_t card_err = 0;
     int64_t rc = nic_ipc_req_rsp(&ch->ipc, msg.endpoint, msg.opcode, buf, req_len, capacity, &card_err);
     const int send_errno = errno;
+    ch->card_err = card_err;
 
     if (!g_jvx_state.ignore_ipc_err) {
         if (card_err != 0) {

@@ -69,6 +69,7 @@ jvx_status_e jvx_card_msg_send(const jvx_card_handle_s& handle, const jvx_msg_s&
 struct jvx_card_channel_s {
     nic_ipc_handle_s ipc;
     bool is_open = false;
+    uint32_t card_err = 0;  // the card's error code of the last exchange
 
     jvx_card_channel_s() = default;
     jvx_card_channel_s(const jvx_card_channel_s&) = delete;

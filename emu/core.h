@@ -61,6 +61,68 @@ std::string console_line(int card, const std::string& line);
 constexpr const char* CONSOLE_PROMPT = "ostrel:~$ ";
 
 card_topology make_topology(int index);
+
+// One PCI function of the fake tree.
+enum pcie_type_e { PCIE_ENDPOINT = 0, PCIE_ROOT_PORT = 4, PCIE_UPSTREAM = 5, PCIE_DOWNSTREAM = 6 };
+struct resource_s {
+    uint64_t start = 0, size = 0;
+};
+struct pci_fn_s {
+    std::string bdf, dir;  // dir: absolute sysfs device directory
+    uint16_t vendor = 0, device = 0;
+    uint32_t class_code = 0;
+    pcie_type_e type = PCIE_ENDPOINT;
+    unsigned primary = 0, secondary = 0, subordinate = 0;
+    bool vpd = false, dpc = false, multifunction = false;
+    resource_s bars[6];
+    resource_s window;        // a bridge's memory window
+    std::string driver;       // the PCI driver the host binds to it ("" for none)
+    bool unassigned = false;  // enumerated without memory BARs
+};
+// The driver of the Ethernet function's RDMA auxiliary devices.
+constexpr const char* RDMA_AUX_DRIVER = "lumiq_rdma";
+// The host's record of a card's host port while that is out of the tree.
+struct pci_host_s {
+    std::string host_port_config;
+};
+// A card's functions from its host port down, parents before children:
+// host port, controller, two downstream ports, resource, grell, core,
+// Ethernet and auxiliary function.
+std::vector<pci_fn_s> card_functions(const card_topology& t);
+// Whether a function is in the tree (its bus link exists).
+bool function_present(const std::string& bdf);
+
+// Writes what the kernel creates when it enumerates a card: every function of
+// the card that is not in the tree, with its sysfs files, bus link, bound
+// driver, the RDMA auxiliary devices and the mapped BAR files. The host
+// port's configuration space is the one it had when it was removed.
+// zero_bars: the endpoints come back without assigned memory BARs.
+void card_tree_write(card_state& card, bool zero_bars);
+// Takes a function and everything below it out of the tree; the drivers let
+// go first. The BAR files are held aside with their contents.
+void function_tree_remove(card_state& card, const pci_fn_s& f);
+
+// Driver links of a PCI function or an auxiliary device. bind_driver: the
+// function's own driver only (ENODEV otherwise, EBUSY when bound); binding
+// the Ethernet driver creates the RDMA auxiliary devices, unbinding it takes
+// them away. 0 or an errno.
+int pci_driver_bind(card_state& card, const pci_fn_s& f, const std::string& driver);
+int pci_driver_unbind(card_state& card, const pci_fn_s& f, const std::string& driver);
+int aux_driver_bind(const std::string& device, const std::string& driver);
+int aux_driver_unbind(const std::string& device, const std::string& driver);
+
+// The active sysfs attributes (remove, rescan, bind, unbind) are links into
+// a small FUSE file system the emulator serves, so that a write reaches the
+// emulator and returns only when the host's reaction is in the tree, as with
+// the kernel. Mounted before the daemon fork, served after it.
+void attrfs_mount(const std::string& dir);
+void attrfs_serve();
+// Link target of an active attribute; "" names are not active.
+std::string attrfs_path(const std::string& name);
+// One write to an active attribute: 0 or an errno. Takes mu.
+int attr_write(const std::string& name, const std::string& value);
+// Whether name is an active attribute attr_write knows.
+bool attr_name_valid(const std::string& name);
 // Refuses (and ends the process) unless the trees it writes are private tmpfs.
 void check_private_trees();
 // (Re)writes the whole fake sysfs tree and maps every card's BAR files.
@@ -68,7 +130,7 @@ void build_tree(std::vector<std::unique_ptr<card_state>>& cards);
 // Rewrites the vital product data of every function of a card.
 void write_vpd(const card_state& card);
 // Binds or unbinds a card's grell or core function from its driver.
-std::string set_driver_bound(const card_state& card, const std::string& which, bool bound);
+std::string set_driver_bound(card_state& card, const std::string& which, bool bound);
 
 // Adds a bare PCI function outside every card (for listing edge cases).
 std::string add_function(const std::string& bdf, uint16_t vendor, uint16_t device, bool bridge);

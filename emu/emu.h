@@ -25,6 +25,7 @@ struct card_topology {
     int index = 0;
     unsigned bus = 0;  // the controller's bus
     std::string host_port, bdf, dsp[2], rsc, grell, core, eth, aux;
+    std::string rdma[2];                 // auxiliary devices of the Ethernet function
     std::string grell_node, fwctl_node;  // /dev paths of the IPC sockets
     std::string rsc_dir;                 // sysfs directory of the resource function
 };
@@ -60,6 +61,15 @@ struct card_state {
 
   private:
     std::map<std::type_index, std::shared_ptr<void>> ext_;
+};
+
+// A card's side of the host's reset cycle: the reset requests it was sent
+// (CARD_RESET, CPLD_RELOAD) since the host last enumerated it. The host side
+// (emu/pcie.cpp: remove, rescan) reads it to decide how the card comes back
+// and clears it when a rescan has brought the card back.
+struct reset_cycle_s {
+    unsigned resets = 0;
+    uint32_t delay = 0;  // seconds, as the last request asked
 };
 
 // sbus: an ioctl on a /dev/sbusN node (card 0), the ring as endpoint and the

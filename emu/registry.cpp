@@ -237,7 +237,7 @@ std::string control(const std::vector<std::string>& args, bool* ok) {
             const card_topology& t = c->topo;
             o << t.index << " bdf=" << t.bdf << " host=" << t.host_port << " rsc=" << t.rsc
               << " grell=" << t.grell << " core=" << t.core << " eth=" << t.eth << " aux=" << t.aux
-              << " serial=" << c->str("serial") << "\n";
+              << " rdma=" << t.rdma[0] << "," << t.rdma[1] << " serial=" << c->str("serial") << "\n";
         }
         return o.str();
     }

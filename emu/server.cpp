@@ -370,14 +370,15 @@ void serve_syslog(int fd) {
 int serve(int ncards, bool daemon) {
     check_private_trees();
     emulator& e = g_emu();
+    const char* run = getenv("CARDEMU_RUN");
+    std::string rundir = run && *run ? run : "/run/cardemu";
+    std::filesystem::create_directories(rundir);
+    attrfs_mount(rundir + "/sysattr");
     {
         std::lock_guard<std::mutex> lock(e.mu);
         e.ncards = ncards;
         reset_locked();
     }
-    const char* run = getenv("CARDEMU_RUN");
-    std::string rundir = run && *run ? run : "/run/cardemu";
-    std::filesystem::create_directories(rundir);
     std::filesystem::create_directories("/dev/fwctl");
 
     struct listener {
@@ -426,6 +427,7 @@ int serve(int ncards, bool daemon) {
             close(null);
         }
     }
+    attrfs_serve();
     std::thread(serve_syslog, logfd).detach();
     // One thread per listening socket: a card's channels never wait for
     // another card's.

@@ -1,7 +1,9 @@
 // The fake sysfs tree of the emulated cards: one controller (upstream port of
 // the card's switch) below a host root port, two downstream ports and five
 // functions per card, each with a real configuration space that lspci and
-// setpci read and write.
+// setpci read and write; the Ethernet function has two RDMA auxiliary
+// devices. Functions come and go with the host's remove and rescan, drivers
+// with bind and unbind (pcie.cpp holds those reactions).
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/mman.h>
@@ -27,22 +29,11 @@ namespace {
 constexpr uint16_t HOST_PORT_VENDOR = 0x1b36;
 constexpr uint16_t HOST_PORT_DEVICE = 0x000c;
 constexpr uint64_t BAR_HOST_BASE = 0x380000000000ull;
-
-enum pcie_type_e { PCIE_ENDPOINT = 0, PCIE_ROOT_PORT = 4, PCIE_UPSTREAM = 5, PCIE_DOWNSTREAM = 6 };
-
-struct resource_s {
-    uint64_t start = 0, size = 0;
-};
-
-struct pci_fn_s {
-    std::string bdf, dir;  // dir: absolute sysfs device directory
-    uint16_t vendor = sdk::pci::VENDOR_ID, device = 0;
-    uint32_t class_code = 0;
-    pcie_type_e type = PCIE_ENDPOINT;
-    unsigned primary = 0, secondary = 0, subordinate = 0;
-    bool vpd = false, dpc = false, multifunction = false;
-    resource_s bars[6];
-};
+constexpr uint64_t BAR_HOST_SPAN = 0x100000000ull;  // per card
+// Where a removed card's BAR files wait, with their contents, for a rescan:
+// in the same file system as the device directories, so that a rename moves
+// them and the emulator's mappings stay valid.
+constexpr const char* HELD_BARS = "/sys/devices/.cardemu-held";
 
 std::string bdf_text(unsigned bus, unsigned dev, unsigned fn) {
     char b[32];
@@ -86,7 +77,7 @@ std::vector<uint8_t> config_space(const pci_fn_s& f) {
         c[0x1a] = f.subordinate;
     } else {
         for (int i = 0; i < 6; i += 2) {
-            if (!f.bars[i].size) continue;
+            if (!f.bars[i].size || f.unassigned) continue;
             uint64_t v = f.bars[i].start | 0xc;  // 64-bit prefetchable memory
             put32(c, 0x10 + 4 * i, static_cast<uint32_t>(v));
             put32(c, 0x14 + 4 * i, static_cast<uint32_t>(v >> 32));
@@ -143,10 +134,25 @@ std::string relative_link(const std::string& from_dir, const std::string& to) {
     return fs::path(to).lexically_relative(from_dir).string();
 }
 
-void write_function(const pci_fn_s& f, const std::string& serial) {
+// An active attribute: a link into the emulator's attribute file system, or
+// an inert empty file when that is not mounted.
+void write_attr(const std::string& path, const std::string& name) {
+    std::string target = attrfs_path(name);
+    if (target.empty()) {
+        write_file(path, "");
+    } else {
+        fs::create_symlink(target, path);
+    }
+}
+
+std::string resource_line(const resource_s& r, uint64_t flags) {
+    uint64_t end = r.size ? r.start + r.size - 1 : 0;
+    return hex_line("0x%016llx ", r.start) + hex_line("0x%016llx ", end) + hex_line("0x%016llx\n", flags);
+}
+
+void write_function(const pci_fn_s& f, const std::string& serial, const std::string& config) {
     fs::create_directories(f.dir);
-    auto cfg = config_space(f);
-    write_file(f.dir + "/config", std::string(cfg.begin(), cfg.end()));
+    write_file(f.dir + "/config", config);
     write_file(f.dir + "/vendor", hex_line("0x%04llx\n", f.vendor));
     write_file(f.dir + "/device", hex_line("0x%04llx\n", f.device));
     write_file(f.dir + "/class", hex_line("0x%06llx\n", f.class_code));
@@ -155,17 +161,20 @@ void write_function(const pci_fn_s& f, const std::string& serial) {
     write_file(f.dir + "/subsystem_device", hex_line("0x%04llx\n", f.device));
     write_file(f.dir + "/irq", "0\n");
     write_file(f.dir + "/enable", "1\n");
-    write_file(f.dir + "/remove", "");
-    write_file(f.dir + "/rescan", "");
+    write_attr(f.dir + "/remove", "remove+" + f.bdf);
+    write_attr(f.dir + "/rescan", "rescan+" + f.bdf);
+    // As the kernel lists them: six BARs, the ROM and the SR-IOV BARs for
+    // every function; a bridge adds its four windows (the third is the
+    // prefetchable one). A BAR the host could not assign reads 0 to 0.
+    const bool bridge = f.type != PCIE_ENDPOINT;
     std::string res;
-    for (int i = 0; i < 13; i++) {
-        const resource_s r = i < 6 ? f.bars[i] : resource_s{};
-        uint64_t end = r.size ? r.start + r.size - 1 : 0;
-        uint64_t flags = r.size ? 0x14220c : 0;
-        res += hex_line("0x%016llx ", r.start) + hex_line("0x%016llx ", end) + hex_line("0x%016llx\n", flags);
+    for (int i = 0; i < (bridge ? 17 : 13); i++) {
+        const resource_s r = i < 6 ? f.bars[i] : i == 15 ? f.window : resource_s{};
+        const uint64_t flags = !r.size ? 0 : i == 15 ? 0x102200 : 0x14220c;
+        res += resource_line(f.unassigned && i < 6 ? resource_s{} : r, flags);
     }
     write_file(f.dir + "/resource", res);
-    if (f.type != PCIE_ENDPOINT) {
+    if (bridge) {
         write_file(f.dir + "/secondary_bus_number", std::to_string(f.secondary) + "\n");
         write_file(f.dir + "/subordinate_bus_number", std::to_string(f.subordinate) + "\n");
     }
@@ -175,10 +184,60 @@ void write_function(const pci_fn_s& f, const std::string& serial) {
     fs::create_symlink(relative_link("/sys/bus/pci/devices", f.dir), "/sys/bus/pci/devices/" + f.bdf);
 }
 
-void bind_driver(const pci_fn_s& f, const std::string& driver) {
-    std::string ddir = "/sys/bus/pci/drivers/" + driver;
-    fs::create_symlink(relative_link(ddir, f.dir), ddir + "/" + f.bdf);
-    fs::create_symlink(relative_link(f.dir, ddir), f.dir + "/driver");
+void write_function(const pci_fn_s& f, const std::string& serial) {
+    auto cfg = config_space(f);
+    write_function(f, serial, std::string(cfg.begin(), cfg.end()));
+}
+
+void bind_links(const std::string& bus, const std::string& driver, const std::string& name, const std::string& dir) {
+    std::string ddir = "/sys/bus/" + bus + "/drivers/" + driver;
+    fs::create_symlink(relative_link(ddir, dir), ddir + "/" + name);
+    fs::create_symlink(relative_link(dir, ddir), dir + "/driver");
+}
+
+void unbind_links(const std::string& bus, const std::string& driver, const std::string& name, const std::string& dir) {
+    std::error_code ec;
+    fs::remove("/sys/bus/" + bus + "/drivers/" + driver + "/" + name, ec);
+    fs::remove(dir + "/driver", ec);
+}
+
+bool link_exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+void driver_dir_create(const std::string& bus, const std::string& driver) {
+    std::string d = "/sys/bus/" + bus + "/drivers/" + driver;
+    fs::create_directories(d);
+    write_attr(d + "/bind", bus + "+" + driver + "+bind");
+    write_attr(d + "/unbind", bus + "+" + driver + "+unbind");
+}
+
+// An RDMA auxiliary device's uevent names its driver only while one is bound.
+void rdma_uevent_write(const std::string& dir, bool bound) {
+    write_file(dir + "/uevent", (bound ? std::string("DRIVER=") + RDMA_AUX_DRIVER + "\n" : std::string()) +
+                                    "MODALIAS=auxiliary:lumiq.rdma\n");
+}
+
+// The RDMA auxiliary devices the Ethernet driver creates below its function
+// when it binds, bound to their driver as the kernel's probe leaves them.
+void rdma_devices_create(const card_topology& t, const pci_fn_s& eth) {
+    for (const std::string& name : t.rdma) {
+        std::string dir = eth.dir + "/" + name;
+        fs::create_directories(dir);
+        fs::create_symlink(relative_link("/sys/bus/auxiliary/devices", dir), "/sys/bus/auxiliary/devices/" + name);
+        bind_links("auxiliary", RDMA_AUX_DRIVER, name, dir);
+        rdma_uevent_write(dir, true);
+    }
+}
+
+void rdma_devices_delete(const card_topology& t, const pci_fn_s& eth) {
+    std::error_code ec;
+    for (const std::string& name : t.rdma) {
+        unbind_links("auxiliary", RDMA_AUX_DRIVER, name, eth.dir + "/" + name);
+        fs::remove("/sys/bus/auxiliary/devices/" + name, ec);
+        fs::remove_all(eth.dir + "/" + name, ec);
+    }
 }
 
 // Sparse BAR file of the given size, mapped shared so that seeded values show
@@ -205,13 +264,50 @@ void unmap_bars(card_state& card) {
     card.regs = card.mem = card.info = nullptr;
 }
 
+constexpr const char* BAR_FILES[3] = {"resource0", "resource2", "resource4"};
+
+std::string held_bar(const card_topology& t, const char* file) {
+    return std::string(HELD_BARS) + "/" + std::to_string(t.index) + "-" + file;
+}
+
+// The resource function's BAR files: the held ones back in place (the card's
+// registers and memory as they were), or fresh ones.
+void bars_attach(card_state& card, const pci_fn_s& rsc) {
+    if (card.regs) {
+        std::error_code ec;
+        for (const char* file : BAR_FILES) fs::rename(held_bar(card.topo, file), rsc.dir + "/" + file, ec);
+        return;
+    }
+    card.regs = make_bar(rsc.dir + "/resource0", REG_WINDOW_SIZE);
+    card.mem = make_bar(rsc.dir + "/resource2", MEM_WINDOW_SIZE);
+    card.info = make_bar(rsc.dir + "/resource4", INFO_BLOCK_SIZE);
+    uint32_t words[4] = {INFO_BLOCK_MAGIC, 1, 0, 0};
+    memcpy(card.info, words, sizeof(words));
+    uint64_t bases[2] = {REG_WINDOW_BASE, MEM_WINDOW_BASE};
+    memcpy(card.info + 16, bases, sizeof(bases));
+}
+
+void bars_hold(const card_state& card, const pci_fn_s& rsc) {
+    std::error_code ec;
+    fs::create_directories(HELD_BARS, ec);
+    for (const char* file : BAR_FILES) fs::rename(rsc.dir + "/" + file, held_bar(card.topo, file), ec);
+}
+
+// What the driver's probe adds besides the links.
+void driver_probed(const card_state& card, const pci_fn_s& f, const std::string& driver) {
+    if (driver == "lumiq") rdma_devices_create(card.topo, f);
+}
+
+}  // namespace
+
 std::vector<pci_fn_s> card_functions(const card_topology& t) {
     unsigned b = t.bus;
     std::string host = "/sys/devices/pci0000:00/" + t.host_port;
     std::string up = host + "/" + t.bdf;
+    uint64_t host_base = BAR_HOST_BASE + static_cast<uint64_t>(t.index) * BAR_HOST_SPAN;
     std::vector<pci_fn_s> fns;
     auto add = [&](const std::string& bdf, const std::string& dir, uint16_t vendor, uint16_t device,
-                   uint32_t cls, pcie_type_e type) -> pci_fn_s& {
+                   uint32_t cls, pcie_type_e type, const char* driver) -> pci_fn_s& {
         pci_fn_s f;
         f.bdf = bdf;
         f.dir = dir;
@@ -219,30 +315,32 @@ std::vector<pci_fn_s> card_functions(const card_topology& t) {
         f.device = device;
         f.class_code = cls;
         f.type = type;
+        f.driver = driver;
+        if (type != PCIE_ENDPOINT) f.window = {host_base, BAR_HOST_SPAN};
         fns.push_back(f);
         return fns.back();
     };
-    auto& hp = add(t.host_port, host, HOST_PORT_VENDOR, HOST_PORT_DEVICE, 0x060400, PCIE_ROOT_PORT);
+    auto& hp = add(t.host_port, host, HOST_PORT_VENDOR, HOST_PORT_DEVICE, 0x060400, PCIE_ROOT_PORT, "pcieport");
     hp.primary = 0, hp.secondary = b, hp.subordinate = b + 7, hp.dpc = true;
-    auto& us = add(t.bdf, up, sdk::pci::VENDOR_ID, sdk::pci::BRIDGE_DEVICE_IDS[0], 0x060400, PCIE_UPSTREAM);
+    auto& us = add(t.bdf, up, sdk::pci::VENDOR_ID, sdk::pci::BRIDGE_DEVICE_IDS[0], 0x060400, PCIE_UPSTREAM,
+                   "pcieport");
     us.primary = b, us.secondary = b + 1, us.subordinate = b + 7;
     for (int i = 0; i < 2; i++) {
         auto& ds = add(t.dsp[i], up + "/" + t.dsp[i], sdk::pci::VENDOR_ID, sdk::pci::DOWNSTREAM_PORT_DEVICE_ID,
-                       0x060400, PCIE_DOWNSTREAM);
+                       0x060400, PCIE_DOWNSTREAM, "pcieport");
         ds.primary = b + 1, ds.secondary = b + 2 + i, ds.subordinate = b + 2 + i, ds.dpc = true;
     }
     std::string d0 = up + "/" + t.dsp[0] + "/", d1 = up + "/" + t.dsp[1] + "/";
-    uint64_t host_base = BAR_HOST_BASE + static_cast<uint64_t>(t.index) * 0x100000000ull;
-    auto& rsc = add(t.rsc, d0 + t.rsc, sdk::pci::VENDOR_ID, sdk::pci::RSC_DEVICE_ID, 0x058000, PCIE_ENDPOINT);
+    auto& rsc = add(t.rsc, d0 + t.rsc, sdk::pci::VENDOR_ID, sdk::pci::RSC_DEVICE_ID, 0x058000, PCIE_ENDPOINT, "");
     rsc.bars[0] = {host_base, REG_WINDOW_SIZE};
     rsc.bars[2] = {host_base + REG_WINDOW_SIZE, MEM_WINDOW_SIZE};
     rsc.bars[4] = {host_base + REG_WINDOW_SIZE + MEM_WINDOW_SIZE, INFO_BLOCK_SIZE};
     rsc.multifunction = true;
-    add(t.grell, d0 + t.grell, sdk::pci::VENDOR_ID, sdk::pci::GRELL_DEVICE_ID, 0x0b4000, PCIE_ENDPOINT);
-    add(t.core, d0 + t.core, sdk::pci::VENDOR_ID, sdk::pci::CORE_DEVICE_ID, 0x120000, PCIE_ENDPOINT);
-    auto& eth = add(t.eth, d1 + t.eth, sdk::pci::VENDOR_ID, sdk::pci::ETH_DEVICE_ID, 0x020000, PCIE_ENDPOINT);
+    add(t.grell, d0 + t.grell, sdk::pci::VENDOR_ID, sdk::pci::GRELL_DEVICE_ID, 0x0b4000, PCIE_ENDPOINT, "grell_ipc");
+    add(t.core, d0 + t.core, sdk::pci::VENDOR_ID, sdk::pci::CORE_DEVICE_ID, 0x120000, PCIE_ENDPOINT, "kvd_core");
+    auto& eth = add(t.eth, d1 + t.eth, sdk::pci::VENDOR_ID, sdk::pci::ETH_DEVICE_ID, 0x020000, PCIE_ENDPOINT, "lumiq");
     eth.multifunction = true;
-    add(t.aux, d1 + t.aux, sdk::pci::VENDOR_ID, sdk::pci::AUX_DEVICE_ID, 0x088000, PCIE_ENDPOINT);
+    add(t.aux, d1 + t.aux, sdk::pci::VENDOR_ID, sdk::pci::AUX_DEVICE_ID, 0x088000, PCIE_ENDPOINT, "");
     for (size_t i = 4; i < fns.size(); i++) {
         fns[i].vpd = true;
         if (!fns[i].bars[0].size) {
@@ -251,6 +349,89 @@ std::vector<pci_fn_s> card_functions(const card_topology& t) {
     }
     return fns;
 }
+
+bool function_present(const std::string& bdf) { return link_exists("/sys/bus/pci/devices/" + bdf); }
+
+void card_tree_write(card_state& card, bool zero_bars) {
+    const card_topology& t = card.topo;
+    auto& host = card.get<pci_host_s>();
+    for (pci_fn_s f : card_functions(t)) {
+        if (function_present(f.bdf)) continue;
+        f.unassigned = zero_bars && f.type == PCIE_ENDPOINT;
+        if (f.bdf == t.host_port && !host.host_port_config.empty()) {
+            write_function(f, card.str("serial"), host.host_port_config);
+        } else {
+            write_function(f, card.str("serial"));
+        }
+        if (f.bdf == t.grell) fs::create_directories(f.dir + "/misc/grellipcdev" + std::to_string(t.index));
+        if (f.bdf == t.core) fs::create_directories(f.dir + "/fwctl/fwctl" + std::to_string(t.index));
+        if (f.bdf == t.rsc && !f.unassigned) bars_attach(card, f);
+        if (!f.driver.empty()) {
+            bind_links("pci", f.driver, f.bdf, f.dir);
+            driver_probed(card, f, f.driver);
+        }
+    }
+}
+
+void function_tree_remove(card_state& card, const pci_fn_s& top) {
+    const card_topology& t = card.topo;
+    auto fns = card_functions(t);
+    // Children first, as the kernel takes them away.
+    for (auto it = fns.rbegin(); it != fns.rend(); ++it) {
+        const pci_fn_s& f = *it;
+        if ((f.dir != top.dir && f.dir.compare(0, top.dir.size() + 1, top.dir + "/") != 0) ||
+            !function_present(f.bdf)) {
+            continue;
+        }
+        std::error_code ec;
+        fs::path drv = fs::read_symlink(f.dir + "/driver", ec);
+        if (!ec) pci_driver_unbind(card, f, drv.filename().string());
+        if (f.bdf == t.host_port) {
+            std::ifstream in(f.dir + "/config", std::ios::binary);
+            card.get<pci_host_s>().host_port_config.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        if (f.bdf == t.rsc && link_exists(f.dir + "/" + BAR_FILES[0])) bars_hold(card, f);
+        fs::remove("/sys/bus/pci/devices/" + f.bdf, ec);
+    }
+    std::error_code ec;
+    fs::remove_all(top.dir, ec);
+}
+
+int pci_driver_bind(card_state& card, const pci_fn_s& f, const std::string& driver) {
+    if (!function_present(f.bdf) || driver != f.driver) return ENODEV;
+    if (link_exists(f.dir + "/driver")) return EBUSY;
+    bind_links("pci", driver, f.bdf, f.dir);
+    driver_probed(card, f, driver);
+    return 0;
+}
+
+int pci_driver_unbind(card_state& card, const pci_fn_s& f, const std::string& driver) {
+    if (!link_exists("/sys/bus/pci/drivers/" + driver + "/" + f.bdf)) return ENODEV;
+    if (driver == "lumiq") rdma_devices_delete(card.topo, f);
+    unbind_links("pci", driver, f.bdf, f.dir);
+    return 0;
+}
+
+int aux_driver_bind(const std::string& device, const std::string& driver) {
+    std::error_code ec;
+    fs::path dir = fs::canonical("/sys/bus/auxiliary/devices/" + device, ec);
+    if (ec || driver != RDMA_AUX_DRIVER) return ENODEV;
+    if (link_exists(dir.string() + "/driver")) return EBUSY;
+    bind_links("auxiliary", driver, device, dir.string());
+    rdma_uevent_write(dir.string(), true);
+    return 0;
+}
+
+int aux_driver_unbind(const std::string& device, const std::string& driver) {
+    std::error_code ec;
+    fs::path dir = fs::canonical("/sys/bus/auxiliary/drivers/" + driver + "/" + device, ec);
+    if (ec) return ENODEV;
+    unbind_links("auxiliary", driver, device, dir.string());
+    rdma_uevent_write(dir.string(), false);
+    return 0;
+}
+
+namespace {
 
 void clear_dir(const std::string& dir) {
     std::error_code ec;
@@ -275,6 +456,9 @@ card_topology make_topology(int index) {
     t.core = bdf_text(b + 2, 0, 2);
     t.eth = bdf_text(b + 3, 0, 0);
     t.aux = bdf_text(b + 3, 0, 1);
+    // Auxiliary device ids are numbered across the host.
+    t.rdma[0] = "lumiq.rdma." + std::to_string(2 * index);
+    t.rdma[1] = "lumiq.rdma." + std::to_string(2 * index + 1);
     t.grell_node = "/dev/grellipcdev" + std::to_string(index);
     t.fwctl_node = "/dev/fwctl/fwctl" + std::to_string(index);
     t.rsc_dir = "/sys/bus/pci/devices/" + t.rsc;
@@ -293,24 +477,21 @@ void check_private_trees() {
 
 void write_vpd(const card_state& card) {
     for (const auto& f : card_functions(card.topo)) {
-        if (f.vpd) write_file(f.dir + "/vpd", vpd_bytes(card.str("serial")));
+        if (f.vpd && function_present(f.bdf)) write_file(f.dir + "/vpd", vpd_bytes(card.str("serial")));
     }
 }
 
-std::string set_driver_bound(const card_state& card, const std::string& which, bool bound) {
+std::string set_driver_bound(card_state& card, const std::string& which, bool bound) {
     const card_topology& t = card.topo;
     std::string bdf = which == "grell" ? t.grell : which == "core" ? t.core : "";
-    std::string driver = which == "grell" ? "grell_ipc" : "kvd_core";
     if (bdf.empty()) return "unknown function " + which + " (grell or core)";
-    std::string link = "/sys/bus/pci/drivers/" + driver + "/" + bdf;
-    std::string dev = "/sys/bus/pci/devices/" + bdf;
-    std::error_code ec;
-    fs::remove(link, ec);
-    fs::remove(dev + "/driver", ec);
-    if (bound) {
-        std::string target = fs::canonical(dev).string();
-        fs::create_symlink(relative_link("/sys/bus/pci/drivers/" + driver, target), link);
-        fs::create_symlink(relative_link(target, "/sys/bus/pci/drivers/" + driver), target + "/driver");
+    for (const auto& f : card_functions(t)) {
+        if (f.bdf != bdf) continue;
+        if (bound) {
+            pci_driver_bind(card, f, f.driver);
+        } else {
+            pci_driver_unbind(card, f, f.driver);
+        }
     }
     return "";
 }
@@ -322,42 +503,18 @@ void build_tree(std::vector<std::unique_ptr<card_state>>& cards) {
     clear_dir("/sys/class");
     std::error_code ec;
     fs::remove_all("/sys/devices/pci0000:00", ec);
+    fs::remove_all(HELD_BARS, ec);
     for (const char* d : {"/sys/bus/pci/devices", "/sys/bus/pci/slots", "/sys/bus/auxiliary/devices",
                           "/sys/bus/auxiliary/drivers", "/sys/class/net", "/sys/class/infiniband",
                           "/sys/devices/pci0000:00"}) {
         fs::create_directories(d);
     }
     for (const char* drv : {"grell_ipc", "kvd_core", "lumiq", "kvd_vfio_pci", "pcieport"}) {
-        std::string d = std::string("/sys/bus/pci/drivers/") + drv;
-        fs::create_directories(d);
-        write_file(d + "/bind", "");
-        write_file(d + "/unbind", "");
+        driver_dir_create("pci", drv);
     }
-    write_file("/sys/bus/pci/rescan", "");
-    for (auto& c : cards) {
-        const card_topology& t = c->topo;
-        auto fns = card_functions(t);
-        for (const auto& f : fns) write_function(f, c->str("serial"));
-        for (const auto& f : fns) {
-            if (f.type != PCIE_ENDPOINT) bind_driver(f, "pcieport");
-        }
-        const pci_fn_s& grell = fns[5];
-        const pci_fn_s& core = fns[6];
-        const pci_fn_s& eth = fns[7];
-        bind_driver(grell, "grell_ipc");
-        fs::create_directories(grell.dir + "/misc/grellipcdev" + std::to_string(t.index));
-        bind_driver(core, "kvd_core");
-        fs::create_directories(core.dir + "/fwctl/fwctl" + std::to_string(t.index));
-        bind_driver(eth, "lumiq");
-        std::string rsc = fns[4].dir;
-        c->regs = make_bar(rsc + "/resource0", REG_WINDOW_SIZE);
-        c->mem = make_bar(rsc + "/resource2", MEM_WINDOW_SIZE);
-        c->info = make_bar(rsc + "/resource4", INFO_BLOCK_SIZE);
-        uint32_t words[4] = {INFO_BLOCK_MAGIC, 1, 0, 0};
-        memcpy(c->info, words, sizeof(words));
-        uint64_t bases[2] = {REG_WINDOW_BASE, MEM_WINDOW_BASE};
-        memcpy(c->info + 16, bases, sizeof(bases));
-    }
+    driver_dir_create("auxiliary", RDMA_AUX_DRIVER);
+    write_attr("/sys/bus/pci/rescan", "rescan+pci");
+    for (auto& c : cards) card_tree_write(*c, false);
 }
 
 std::string add_function(const std::string& bdf, uint16_t vendor, uint16_t device, bool bridge) {

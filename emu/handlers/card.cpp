@@ -6,6 +6,10 @@
 //   cardemu ctl set 0 mac 00:11:22:33:44:55
 //   cardemu ctl set 0 fw_running 3
 //   cardemu ctl set 0 health_monitor 0        (HEALTH_MONITOR 0/1 sets it too)
+//   cardemu ctl set 0 card_reset_word 1       CARD_RESET's reply: asks for another cycle
+//
+// CARD_RESET and CPLD_RELOAD are counted in the card's reset_cycle_s; the
+// host's remove and rescan (emu/pcie.cpp) do the rest of a reset cycle.
 //
 // Text keys take up to the field's full width, so a field without its NUL can
 // be served. The serial number is the card's VPD serial ("serial" key); the
@@ -17,6 +21,7 @@
 #include <cstring>
 #include <string>
 
+#include "api/jvx_card_reset_msg.h"
 #include "api/jvx_device_msg.h"
 #include "commands/card/card_cmd_msg.h"
 #include "emu/emu.h"
@@ -172,9 +177,29 @@ void health_monitor(emu::card_state& card, const emu::request& req, emu::reply& 
     rsp.set(r);
 }
 
+void reset_requested(emu::card_state& card, const emu::request& req) {
+    auto& cycle = card.get<emu::reset_cycle_s>();
+    cycle.resets++;
+    cycle.delay = req.as<card_reset_req_s>().delay_s;
+}
+
+void card_reset(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    reset_requested(card, req);
+    rsp.set(card_reset_rsp_s{static_cast<uint32_t>(card.num("card_reset_word"))});
+}
+
+void cpld_reload(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    reset_requested(card, req);
+    rsp.set(cpld_reload_rsp_s{sdk::SDK_RET_OK});
+}
+
+std::string zero(const emu::card_topology&) { return "0"; }
+
 }  // namespace
 
 EMU_HANDLER(JVX_EP_DEVICE, DEVICE_INFO_GET_OPCODE, device_info_get);
+EMU_HANDLER(JVX_EP_DEVICE, CARD_RESET_OPCODE, card_reset);
+EMU_HANDLER(JVX_EP_DEVICE, CPLD_RELOAD_OPCODE, cpld_reload);
 EMU_HANDLER(JVX_EP_DEVICE, HEALTH_MONITOR_OPCODE, health_monitor);
 EMU_HANDLER(JVX_EP_PCIE, DEVICE_ROLE_GET_OPCODE, device_role_get);
 
@@ -196,3 +221,4 @@ EMU_STATE_KEY("p4_program", p4_program, set_text<sizeof(device_info_s::p4_progra
 EMU_STATE_KEY("fw_image_side", fw_image_side, set_u8);
 EMU_STATE_KEY("device_role", device_role, set_u32);
 EMU_STATE_KEY("health_monitor", health_monitor_on, set_flag);
+EMU_STATE_KEY("card_reset_word", zero, set_u32);

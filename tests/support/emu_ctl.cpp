@@ -95,6 +95,7 @@ std::vector<card_info> cards() {
             else if (k == "core") c.core = v;
             else if (k == "eth") c.eth = v;
             else if (k == "aux") c.aux = v;
+            else if (k == "rdma") c.rdma = v;
             else if (k == "serial") c.serial = v;
         }
         out.push_back(c);

@@ -17,6 +17,7 @@ bool ctl_try(const std::vector<std::string>& args, std::string* answer);
 struct card_info {
     int index = 0;
     std::string bdf, host, rsc, grell, core, eth, aux, serial;
+    std::string rdma;  // the Ethernet function's RDMA auxiliary devices, "a,b"
 };
 std::vector<card_info> cards();
 

@@ -1,0 +1,29 @@
+// Wire records of the card's reset requests on the device service: the card
+// resets itself, or reloads its CPLD, after the delay the host gives, which
+// leaves the host time to take the card off the bus. Little-endian as the
+// host lays them out; the card emulator answers from the same records.
+#pragma once
+
+#include <cstdint>
+
+#include "api/jvx_device_msg.h"
+
+// On JVX_EP_DEVICE.
+constexpr uint32_t CARD_RESET_OPCODE = 0x10008;
+constexpr uint32_t CPLD_RELOAD_OPCODE = 0x1000e;
+
+// CARD_RESET and CPLD_RELOAD: the request.
+struct card_reset_req_s {
+    uint32_t delay_s;  // seconds before the card resets
+};
+static_assert(sizeof(card_reset_req_s) == 4);
+
+struct card_reset_rsp_s {
+    uint32_t again;  // nonzero: the card wants a second reset cycle
+};
+static_assert(sizeof(card_reset_rsp_s) == 4);
+
+struct cpld_reload_rsp_s {
+    uint32_t status;  // sdk::sdk_ret_t
+};
+static_assert(sizeof(cpld_reload_rsp_s) == 4);
