@@ -43,3 +43,112 @@ static_assert(offsetof(fwupdate_card_info_get_rsp_s, board_id) == 1);
 static_assert(offsetof(fwupdate_card_info_get_rsp_s, secure_boot) == 76);
 static_assert(offsetof(fwupdate_card_info_get_rsp_s, soc_running) == 86);
 static_assert(offsetof(fwupdate_card_info_get_rsp_s, suc_startup) == 98);
+
+// --- flash partitions ---
+
+constexpr uint32_t FLASH_PARTITION_OPCODE = 0x10009;
+
+// The card's flash partitions. The numbers travel on the wire and never
+// change; a card may report more than these.
+enum flash_partition_e : uint32_t {
+    FLASH_PARTITION_SUC_BOOT = 0,
+    FLASH_PARTITION_SUC_APP = 1,
+    FLASH_PARTITION_SOC_PARTITION_TABLE = 2,
+    FLASH_PARTITION_SOC_GOLD_UBOOTSPL = 3,
+    FLASH_PARTITION_SOC_GOLD_ZEPHYR = 4,
+    FLASH_PARTITION_SOFTROM_0 = 5,
+    FLASH_PARTITION_SOFTROM_1 = 6,
+    FLASH_PARTITION_SARNOCFW = 7,
+    FLASH_PARTITION_SOC_UBOOTSPL = 8,
+    FLASH_PARTITION_SOC_UBOOT = 9,
+    FLASH_PARTITION_SOC_ZEPHYR = 10,
+    FLASH_PARTITION_SOC_DTB = 11,
+    FLASH_PARTITION_OPROM = 12,
+    FLASH_PARTITION_SOC_FWCFG = 13,
+    FLASH_PARTITION_RUNTIME_LOG = 14,
+    FLASH_PARTITION_COREDUMP = 15,
+    FLASH_PARTITION_FPGA_BOOT = 16,
+    FLASH_PARTITION_FPGA_CFG = 17,
+    FLASH_PARTITION_SOC_UBOOTTPL = 18,
+    FLASH_PARTITION_XCVR_EEPROM = 19,
+    FLASH_PARTITION_FPGA_GOLD_CFG = 20,
+    FLASH_PARTITION_INVALID = 21,
+};
+
+// The partitions the flash view never asks about: they hold no image.
+constexpr uint32_t FLASH_PARTITION_VIEW_SKIP =
+    1u << FLASH_PARTITION_SOC_PARTITION_TABLE | 1u << FLASH_PARTITION_RUNTIME_LOG | 1u << FLASH_PARTITION_COREDUMP |
+    1u << FLASH_PARTITION_FPGA_BOOT | 1u << FLASH_PARTITION_XCVR_EEPROM | 1u << FLASH_PARTITION_FPGA_GOLD_CFG;
+static_assert(FLASH_PARTITION_VIEW_SKIP == 0x19c004);
+
+// Query kinds of FLASH_PARTITION.
+constexpr uint32_t FLASH_PARTITION_COUNT = 0;
+constexpr uint32_t FLASH_PARTITION_INFO = 1;
+
+struct flash_partition_req_s {
+    uint8_t index;  // flash_partition_e for INFO; 0 for COUNT
+    uint8_t rsvd[3];
+    uint32_t kind;  // FLASH_PARTITION_COUNT or _INFO
+};
+static_assert(sizeof(flash_partition_req_s) == 8);
+
+// COUNT: no status word.
+struct flash_partition_count_rsp_s {
+    uint8_t count;
+};
+static_assert(sizeof(flash_partition_count_rsp_s) == 1);
+
+// Image slots of a partition.
+constexpr uint32_t FLASH_SLOT_A = 0;
+constexpr uint32_t FLASH_SLOT_B = 1;
+constexpr uint32_t FLASH_SLOT_GOLD = 2;
+
+// One partition; text fields NUL-terminated when the card has room.
+struct __attribute__((packed)) flash_partition_info_s {
+    int32_t id;
+    uint32_t rsvd;
+    char name[32];
+    char image_type[32];
+    uint64_t size;  // bytes
+    uint8_t rsvd2;
+    uint32_t running;  // FLASH_SLOT_*
+    uint32_t startup;
+    uint32_t rsvd3;
+    char version[64];
+};
+static_assert(sizeof(flash_partition_info_s) == 157);
+static_assert(offsetof(flash_partition_info_s, size) == 72);
+static_assert(offsetof(flash_partition_info_s, running) == 81);
+static_assert(offsetof(flash_partition_info_s, version) == 93);
+
+// INFO: no status word; byte 0 is not used.
+struct __attribute__((packed)) flash_partition_info_rsp_s {
+    uint8_t rsvd;
+    flash_partition_info_s info;
+};
+static_assert(sizeof(flash_partition_info_rsp_s) == 158);
+
+// --- flash protection ---
+
+constexpr uint32_t FLASH_STATUS_REG_GET_OPCODE = 0x10011;
+constexpr uint32_t FLASH_STATUS_REG_UPDATE_OPCODE = 0x10012;
+constexpr uint32_t FLASH_WRITE_PROTECT_GET_OPCODE = 0x10013;
+constexpr uint32_t FLASH_WRITE_PROTECT_UPDATE_OPCODE = 0x10014;
+
+// The request word of the four protection messages.
+constexpr uint32_t FLASH_PROTECT_ENABLE = 1;
+constexpr uint32_t FLASH_PROTECT_DISABLE = 2;
+constexpr uint32_t FLASH_PROTECT_READ = 3;
+
+struct flash_protect_req_s {
+    uint32_t op;  // FLASH_PROTECT_*
+};
+static_assert(sizeof(flash_protect_req_s) == 4);
+
+struct flash_protect_rsp_s {
+    uint32_t status;  // sdk::sdk_ret_t
+    uint8_t reg1;     // status register 1, or the write protection (0 disabled); reads only
+    uint8_t reg2;     // status register 2; FLASH_STATUS_REG read only
+    uint8_t rsvd[2];
+};
+static_assert(sizeof(flash_protect_rsp_s) == 8);

@@ -1,16 +1,188 @@
 #include "commands/card/show_card_flash.h"
 
-#include "commands/cmd_not_available.h"
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "api/jvx_common.h"
+#include "app/card_ipc.h"
+#include "app/card_report.h"
+#include "app/card_select.h"
+#include "app/card_workers.h"
+#include "app/output.h"
+#include "app/runtime.h"
 
 using Cobalt::detail::Command;
 using Cobalt::detail::Convert;
+
+namespace {
+
+// FLASH_PARTITION's replies carry no status word.
+constexpr card_ipc_msg_s k_partition_count_msg{.endpoint = JVX_EP_FLASH,
+                                               .opcode = FLASH_PARTITION_OPCODE,
+                                               .name = "FLASH_PARTITION COUNT",
+                                               .verb = "get card flash partition count information",
+                                               .status_word = false};
+constexpr card_ipc_msg_s k_partition_info_msg{.endpoint = JVX_EP_FLASH,
+                                              .opcode = FLASH_PARTITION_OPCODE,
+                                              .name = "FLASH_PARTITION INFO",
+                                              .verb = "get card flash partition information",
+                                              .status_word = false};
+
+constexpr card_ipc_msg_s k_status_reg_get_msg{JVX_EP_FLASH, FLASH_STATUS_REG_GET_OPCODE, "FLASH_STATUS_REG",
+                                              "get card flash status register"};
+constexpr card_ipc_msg_s k_status_reg_update_msg{JVX_EP_FLASH, FLASH_STATUS_REG_UPDATE_OPCODE, "FLASH_STATUS_REG",
+                                                 "update card flash status register"};
+constexpr card_ipc_msg_s k_write_protect_get_msg{JVX_EP_FLASH, FLASH_WRITE_PROTECT_GET_OPCODE, "FLASH_WRITE_PROTECT",
+                                                 "get card flash write protect"};
+constexpr card_ipc_msg_s k_write_protect_update_msg{JVX_EP_FLASH, FLASH_WRITE_PROTECT_UPDATE_OPCODE,
+                                                    "FLASH_WRITE_PROTECT", "update card flash write protect"};
+
+constexpr int k_partition_frame = 135;
+
+bool partition_skipped(unsigned index) {
+    return index <= FLASH_PARTITION_FPGA_GOLD_CFG && (FLASH_PARTITION_VIEW_SKIP >> index & 1);
+}
+
+void print_card_flash_partition(const card_flash_partition_get_ctxt_s& c) {
+    printf("NIC  : %s (%s)\n\n", c.card.uuid.c_str(), c.card.bdf.c_str());
+    table_s table{.frame = k_partition_frame,
+                  .cols = {{"Id", -15}, {"Name", -20}, {"Type", -20}, {"Size", -15}, {"Running", -15},
+                           {"Startup", -15}, {"Version", -15}}};
+    table_header(table);
+    for (const flash_partition_info_s& p : c.partitions) {
+        table_row(table, {std::to_string(p.id), term_text(jvx_text_field(p.name)),
+                          term_text(jvx_text_field(p.image_type)), std::to_string(p.size), flash_slot_str(p.running),
+                          flash_slot_str(p.startup), term_text(jvx_text_field(p.version))});
+    }
+    print_separator(k_partition_frame, stdout);
+    fputs("\n", stdout);
+}
+
+void put_card_flash_partition_json(json_obj_s* obj, const card_flash_partition_get_ctxt_s& c) {
+    json_put(obj, "id", c.card.uuid);
+    if (c.partitions.empty()) {
+        json_put(obj, "partition", "");
+        return;
+    }
+    for (const flash_partition_info_s& p : c.partitions) {
+        json_obj_s* part = json_push_obj(obj, "partition");
+        json_put(part, "id", std::to_string(p.id));
+        json_put(part, "name", jvx_text_field(p.name));
+        json_put(part, "size", std::to_string(p.size));
+        json_put(part, "image_type", jvx_text_field(p.image_type));
+        json_put(part, "running", flash_slot_str(p.running));
+        json_put(part, "startup", flash_slot_str(p.startup));
+        json_put(part, "version", jvx_text_field(p.version));
+    }
+}
+
+// One protection message: the request word out, the status word (and for a
+// read the registers) back.
+flash_protect_rsp_s flash_protect_exchange(card_flash_reg_ctxt_s& ctxt, const card_ipc_msg_s& msg, uint32_t op) {
+    flash_protect_rsp_s rsp{};
+    const flash_protect_req_s req{op};
+    memcpy(&rsp, &req, sizeof(req));
+    ctxt.error = card_ipc_request(ctxt.card, msg, &rsp, sizeof(req));
+    ctxt.status = ctxt.error.empty() ? 0 : -1;
+    return rsp;
+}
+
+void flash_protect_read(card_flash_reg_ctxt_s& ctxt, const card_ipc_msg_s& msg) {
+    const flash_protect_rsp_s rsp = flash_protect_exchange(ctxt, msg, FLASH_PROTECT_READ);
+    if (ctxt.status == 0) ctxt.reg1 = rsp.reg1, ctxt.reg2 = rsp.reg2;
+}
+
+uint32_t flash_protect_op(const card_flash_reg_ctxt_s& ctxt) {
+    return ctxt.enable ? FLASH_PROTECT_ENABLE : FLASH_PROTECT_DISABLE;
+}
+
+std::string hex_alt(unsigned v) {
+    char buf[16];
+    snprintf(buf, sizeof(buf), "%#x", v);  // 0 stays "0"
+    return buf;
+}
+
+}  // namespace
+
+const char* flash_slot_str(uint32_t slot) {
+    switch (slot) {
+        case FLASH_SLOT_A:
+            return "A";
+        case FLASH_SLOT_B:
+            return "B";
+        case FLASH_SLOT_GOLD:
+            return "G";
+        default:
+            return "NA";
+    }
+}
+
+void get_card_flash_partition_cb(card_flash_partition_get_ctxt_s& ctxt) {
+    card_ipc_channel_s ch;
+    ctxt.status = -1;
+    ctxt.error = card_ipc_open(&ch, ctxt.card);
+    if (!ctxt.error.empty()) return;
+
+    // One buffer holds the request and then the reply, as the card expects.
+    union {
+        flash_partition_req_s req;
+        flash_partition_count_rsp_s count;
+        flash_partition_info_rsp_s info;
+    } buf;
+    memset(&buf, 0, sizeof(buf));
+    buf.req.kind = FLASH_PARTITION_COUNT;
+    ctxt.error = card_ipc_exchange(&ch, ctxt.card, k_partition_count_msg, &buf, sizeof(buf.req), sizeof(buf.count));
+    if (!ctxt.error.empty()) return;
+    ctxt.count = buf.count.count;
+    ctxt.partitions.reserve(ctxt.count);
+    for (unsigned i = 0; i < ctxt.count; i++) {
+        if (partition_skipped(i)) continue;
+        if (card_worker_abandoned()) return;
+        memset(&buf, 0, sizeof(buf));
+        buf.req.index = static_cast<uint8_t>(i);
+        buf.req.kind = FLASH_PARTITION_INFO;
+        ctxt.error = card_ipc_exchange(&ch, ctxt.card, k_partition_info_msg, &buf, sizeof(buf.req), sizeof(buf.info));
+        if (!ctxt.error.empty()) return;
+        ctxt.partitions.push_back(buf.info.info);
+    }
+    ctxt.status = 0;
+}
+
+void get_card_flash_status_reg_cb(card_flash_reg_ctxt_s& ctxt) { flash_protect_read(ctxt, k_status_reg_get_msg); }
+
+void get_card_write_protect_cb(card_flash_reg_ctxt_s& ctxt) { flash_protect_read(ctxt, k_write_protect_get_msg); }
+
+void set_card_flash_status_reg_cb(card_flash_reg_ctxt_s& ctxt) {
+    flash_protect_exchange(ctxt, k_status_reg_update_msg, flash_protect_op(ctxt));
+}
+
+void set_card_write_protect_cb(card_flash_reg_ctxt_s& ctxt) {
+    flash_protect_exchange(ctxt, k_write_protect_update_msg, flash_protect_op(ctxt));
+}
 
 void ShowCardFlashPartitionCommand::RegisterFlags() {
     Command::AddFlag(this, &json, "json",
                      {.shorthand = "j", .usage = "Show NIC flash partition information in json format"});
 }
 
-int ShowCardFlashPartitionCommand::Run(const std::vector<std::string>& args) { return cmd_not_available(talkback); }
+int ShowCardFlashPartitionCommand::Run(const std::vector<std::string>& args) {
+    if (card_select_from_flags(this) != 0) return -1;
+    auto ctxts = card_workers_run<card_flash_partition_get_ctxt_s>(
+        cards, {.cb = get_card_flash_partition_cb, .timeout_s = 10});
+
+    card_report_s rep = card_error_pass(ctxts, {});
+    json_doc_s doc;
+    card_output_pass(ctxts, [&](const card_flash_partition_get_ctxt_s& c) {
+        if (json) {
+            put_card_flash_partition_json(json_nic_add(&doc), c);
+        } else {
+            print_card_flash_partition(c);
+        }
+    });
+    json_doc_print(doc);
+    return card_report_result(rep, &failed_cards);
+}
 
 void ShowCardFlashStatusRegisterCommand::RegisterFlags() {
     Command::AddFlag(this, &json, "json",
@@ -18,14 +190,51 @@ void ShowCardFlashStatusRegisterCommand::RegisterFlags() {
 }
 
 int ShowCardFlashStatusRegisterCommand::Run(const std::vector<std::string>& args) {
-    return cmd_not_available(talkback);
+    if (card_select_from_flags(this) != 0) return -1;
+    auto ctxts = card_workers_run<card_flash_reg_ctxt_s>(cards, {.cb = get_card_flash_status_reg_cb, .timeout_s = 10});
+
+    card_report_s rep = card_error_pass(ctxts, {.error_tail = "\n"});
+    json_doc_s doc;
+    table_s table{.frame = 82, .cols = {{"Id", -40}, {"PCIe BDF", -15}, {"Status Reg 1", -15}, {"Status Reg 2", -12}}};
+    card_output_pass(ctxts, [&](const card_flash_reg_ctxt_s& c) {
+        if (json) {
+            json_obj_s* obj = json_nic_add(&doc);
+            json_put(obj, "id", c.card.uuid);
+            json_put(obj, "bdf", c.card.bdf);
+            json_put(obj, "status_reg_1", std::to_string(c.reg1));
+            json_put(obj, "status_reg_2", std::to_string(c.reg2));
+        } else {
+            table_row(table, {c.card.uuid, c.card.bdf, hex_alt(c.reg1), hex_alt(c.reg2)});
+        }
+    });
+    json_doc_print(doc);
+    return card_report_result(rep, &failed_cards);
 }
 
 void ShowCardFlashWriteProtectCommand::RegisterFlags() {
     Command::AddFlag(this, &json, "json", {.shorthand = "j", .usage = "Show card flash write protect in json format"});
 }
 
-int ShowCardFlashWriteProtectCommand::Run(const std::vector<std::string>& args) { return cmd_not_available(talkback); }
+int ShowCardFlashWriteProtectCommand::Run(const std::vector<std::string>& args) {
+    if (card_select_from_flags(this) != 0) return -1;
+    auto ctxts = card_workers_run<card_flash_reg_ctxt_s>(cards, {.cb = get_card_write_protect_cb, .timeout_s = 10});
+
+    card_report_s rep = card_error_pass(ctxts, {.error_tail = "\n"});
+    json_doc_s doc;
+    table_s table{.frame = 75, .cols = {{"Id", -40}, {"PCIe BDF", -15}, {"Write Protect Status", -20}}};
+    card_output_pass(ctxts, [&](const card_flash_reg_ctxt_s& c) {
+        if (json) {
+            json_obj_s* obj = json_nic_add(&doc);
+            json_put(obj, "id", c.card.uuid);
+            json_put(obj, "bdf", c.card.bdf);
+            json_put(obj, "write_protect", c.reg1 ? "enabled" : "disabled");
+        } else {
+            table_row(table, {c.card.uuid, c.card.bdf, c.reg1 ? "Enabled" : "Disabled"});
+        }
+    });
+    json_doc_print(doc);
+    return card_report_result(rep, &failed_cards);
+}
 
 void ShowCardFlashCommand::CreateChildren(std::shared_ptr<Command> node) {
     node->AddCommand(Convert<ShowCardFlashPartitionCommand>{}());

@@ -6,7 +6,9 @@
 #include "app/card_flags.h"
 #include "app/card_run.h"
 #include "commands/card/update_card_config_pref.h"
+#include "commands/card/update_card_flash.h"
 #include "commands/card/update_card_oper_set.h"
+#include "commands/card/update_card_store.h"
 #include "commands/card/update_card_threshold.h"
 
 using Cobalt::detail::Command;
@@ -15,7 +17,10 @@ using Cobalt::detail::Convert;
 void UpdateCardCommand::CreateChildren(std::shared_ptr<Command> node) {
     node->AddCommand(Convert<UpdateCardTimeCommand>{}());
     node->AddCommand(Convert<UpdateCardOperSetCommand>{}());
+    node->AddCommand(Convert<UpdateCardOperStoreCommand>{}());
+    node->AddCommand(Convert<UpdateCardConfigStoreCommand>{}());
     node->AddCommand(Convert<UpdateConfigPreferenceCommand>{}());
+    node->AddCommand(Convert<UpdateCardFlashCommand>{}());
     node->AddCommand(Convert<UpdateCardThresholdCommand>{}());
 }
 

@@ -1,7 +1,20 @@
 // The card's flash service (endpoint 12): the card information the firmware
-// commands read, answered from settable per-card state:
+// commands read, the flash partition table and the flash write protection,
+// answered from settable per-card state:
 //
 //   cardemu ctl set 0 board_id 0x00010007
+//   cardemu ctl set 0 flash_partitions 21          partitions the card reports (0-255)
+//   cardemu ctl set 0 flash_partition_10 "10,soc-zephyr,zephyr,8388608,1,0,1.4.2"
+//                                                  id,name,type,size,running,startup,version
+//   cardemu ctl set 0 flash_status_reg1 0x1c       the flash's status registers
+//   cardemu ctl set 0 flash_status_reg2 0
+//   cardemu ctl set 0 flash_write_protect 1        flash and CPLD write protection
+//
+// A partition without a record of its own (an empty flash_partition_N, or an
+// index beyond the records) is made up from its index: the name of the
+// partition number, a size and a version. The status-register change sets or
+// clears the block-protect bits of register 1; the write-protect change sets
+// the protection.
 //
 // The SOC running bank follows the device service's "fw_running" (1 A, 2 B,
 // 3 gold), so that both services tell one story.
@@ -9,12 +22,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "api/jvx_device_msg.h"
 #include "api/jvx_flash_msg.h"
 #include "emu/emu.h"
+#include "sdk/include/sdk/sdk_ret.h"
 
 namespace {
+
+std::string zero(const emu::card_topology&) { return "0"; }
 
 std::string board_id(const emu::card_topology&) { return "0x00010005"; }
 
@@ -47,8 +65,213 @@ void card_info_get(emu::card_state& card, const emu::request&, emu::reply& rsp) 
     rsp.set(r);
 }
 
+// --- flash partitions ---
+
+constexpr int k_partition_records = 32;  // flash_partition_0 ... flash_partition_31
+
+const char* const k_partition_names[] = {
+    "suc-boot",   "suc-app",     "soc-partition-table", "soc-gold-ubootspl", "soc-gold-zephyr", "softrom-0",
+    "softrom-1",  "sarnocfw",    "soc-ubootspl",        "soc-uboot",         "soc-zephyr",      "soc-dtb",
+    "oprom",      "soc-fwcfg",   "runtime-log",         "coredump",          "fpga-boot",       "fpga-cfg",
+    "soc-uboottpl", "xcvr-eeprom", "fpga-gold-cfg"};
+static_assert(sizeof(k_partition_names) / sizeof(k_partition_names[0]) == FLASH_PARTITION_INVALID);
+
+std::string partition_key(unsigned index) { return "flash_partition_" + std::to_string(index); }
+
+// The fields of a partition as `cardemu ctl set` gives them.
+struct partition_fields_s {
+    int64_t id = 0;
+    std::string name, type;
+    uint64_t size = 0;
+    uint64_t running = 0, startup = 0;
+    std::string version;  // the rest of the text, commas included
+};
+
+bool parse_partition(const std::string& text, partition_fields_s* p) {
+    std::vector<std::string> f;
+    size_t at = 0;
+    while (f.size() < 6) {
+        size_t comma = text.find(',', at);
+        if (comma == std::string::npos) return false;
+        f.push_back(text.substr(at, comma - at));
+        at = comma + 1;
+    }
+    p->version = text.substr(at);
+    auto num = [](const std::string& s, int64_t lo, uint64_t hi, auto* out) {
+        char* end = nullptr;
+        errno = 0;
+        if (s.empty()) return false;
+        if (s[0] == '-') {
+            long long v = strtoll(s.c_str(), &end, 0);
+            if (*end || errno || v < lo) return false;
+            *out = static_cast<std::remove_pointer_t<decltype(out)>>(v);
+            return true;
+        }
+        unsigned long long v = strtoull(s.c_str(), &end, 0);
+        if (*end || errno || v > hi) return false;
+        *out = static_cast<std::remove_pointer_t<decltype(out)>>(v);
+        return true;
+    };
+    p->name = f[1], p->type = f[2];
+    // Names up to their whole width: a card need not leave room for a NUL.
+    return num(f[0], INT32_MIN, INT32_MAX, &p->id) && num(f[3], 0, UINT64_MAX, &p->size) &&
+           num(f[4], 0, UINT32_MAX, &p->running) && num(f[5], 0, UINT32_MAX, &p->startup) && p->name.size() <= 32 &&
+           p->type.size() <= 32 && p->version.size() <= 64;
+}
+
+template <size_t N>
+void put_text(char (&field)[N], const std::string& text) {
+    memset(field, 0, N);
+    memcpy(field, text.data(), text.size() < N ? text.size() : N);
+}
+
+// The partition record of an index, as the card would send it.
+flash_partition_info_s partition_record(const emu::card_state& card, unsigned index) {
+    partition_fields_s p;
+    const std::string text = index < k_partition_records ? card.str(partition_key(index)) : "";
+    if (text.empty() || !parse_partition(text, &p)) {
+        p.id = index;
+        p.name = index < FLASH_PARTITION_INVALID ? k_partition_names[index] : "part-" + std::to_string(index);
+        p.type = index <= FLASH_PARTITION_SUC_APP ? "suc" : "soc";
+        p.size = (1ull << 20) << (index % 4);
+        p.running = index % 3 == 2 ? FLASH_SLOT_GOLD : FLASH_SLOT_A;
+        p.startup = p.running;
+        p.version = "1." + std::to_string(card.topo.index) + "." + std::to_string(index);
+    }
+    flash_partition_info_s r;
+    memset(&r, 0, sizeof(r));
+    r.id = static_cast<int32_t>(p.id);
+    put_text(r.name, p.name);
+    put_text(r.image_type, p.type);
+    r.size = p.size;
+    r.running = static_cast<uint32_t>(p.running);
+    r.startup = static_cast<uint32_t>(p.startup);
+    put_text(r.version, p.version);
+    return r;
+}
+
+std::string set_partition(emu::card_state&, const std::string& v) {
+    partition_fields_s p;
+    return v.empty() || parse_partition(v, &p)
+               ? ""
+               : "empty, or id,name,type,size,running,startup,version (texts within 32, 32 and 64 bytes)";
+}
+
+std::string default_partitions(const emu::card_topology&) { return std::to_string(FLASH_PARTITION_INVALID); }
+
+std::string set_count(emu::card_state&, const std::string& v) {
+    char* end = nullptr;
+    errno = 0;
+    unsigned long n = strtoul(v.c_str(), &end, 0);
+    return !v.empty() && !*end && !errno && n <= 255 && v[0] != '-' ? "" : "a number from 0 to 255";
+}
+
+void flash_partition(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    const auto q = req.as<flash_partition_req_s>();
+    if (q.kind == FLASH_PARTITION_COUNT) {
+        rsp.set(flash_partition_count_rsp_s{static_cast<uint8_t>(card.num("flash_partitions"))});
+        return;
+    }
+    if (q.kind != FLASH_PARTITION_INFO || q.index >= card.num("flash_partitions")) {
+        rsp.err = EINVAL;
+        return;
+    }
+    flash_partition_info_rsp_s r;
+    memset(&r, 0, sizeof(r));
+    r.info = partition_record(card, q.index);
+    rsp.set(r);
+}
+
+std::string no_record(const emu::card_topology&) { return ""; }
+
+// One key per record; the registry keeps its own copy of each name.
+const bool g_partition_keys = [] {
+    for (unsigned i = 0; i < k_partition_records; i++) {
+        emu::state_key_registrar(partition_key(i).c_str(), no_record, set_partition);
+    }
+    return true;
+}();
+
+// --- flash protection ---
+
+// Block-protect bits BP0-BP2 of status register 1.
+constexpr uint8_t k_block_protect = 0x1c;
+
+std::string set_u8(emu::card_state&, const std::string& v) {
+    char* end = nullptr;
+    errno = 0;
+    unsigned long n = strtoul(v.c_str(), &end, 0);
+    return !v.empty() && !*end && !errno && n <= 255 && v[0] != '-' ? "" : "a number from 0 to 255";
+}
+
+// A change carries FLASH_PROTECT_ENABLE or _DISABLE, a read FLASH_PROTECT_READ.
+bool protect_op(const emu::request& req, bool change, uint32_t* op) {
+    *op = req.as<flash_protect_req_s>().op;
+    if (req.len != sizeof(flash_protect_req_s)) return false;
+    return change ? *op == FLASH_PROTECT_ENABLE || *op == FLASH_PROTECT_DISABLE : *op == FLASH_PROTECT_READ;
+}
+
+void status_reg_get(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    flash_protect_rsp_s r{};
+    uint32_t op;
+    if (!protect_op(req, false, &op)) {
+        r.status = sdk::SDK_RET_INVALID_ARG;
+    } else {
+        r.reg1 = static_cast<uint8_t>(card.num("flash_status_reg1"));
+        r.reg2 = static_cast<uint8_t>(card.num("flash_status_reg2"));
+    }
+    rsp.set(r);
+}
+
+void status_reg_update(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    flash_protect_rsp_s r{};
+    uint32_t op;
+    if (!protect_op(req, true, &op)) {
+        r.status = sdk::SDK_RET_INVALID_ARG;
+    } else {
+        const uint8_t reg1 = static_cast<uint8_t>(card.num("flash_status_reg1"));
+        card.kv["flash_status_reg1"] =
+            std::to_string(op == FLASH_PROTECT_ENABLE ? reg1 | k_block_protect : reg1 & ~k_block_protect);
+    }
+    rsp.set(r);
+}
+
+void write_protect_get(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    flash_protect_rsp_s r{};
+    uint32_t op;
+    if (!protect_op(req, false, &op)) {
+        r.status = sdk::SDK_RET_INVALID_ARG;
+    } else {
+        r.reg1 = static_cast<uint8_t>(card.num("flash_write_protect"));
+    }
+    rsp.set(r);
+}
+
+void write_protect_update(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    flash_protect_rsp_s r{};
+    uint32_t op;
+    if (!protect_op(req, true, &op)) {
+        r.status = sdk::SDK_RET_INVALID_ARG;
+    } else {
+        card.kv["flash_write_protect"] = op == FLASH_PROTECT_ENABLE ? "1" : "0";
+    }
+    rsp.set(r);
+}
+
+std::string one(const emu::card_topology&) { return "1"; }
+std::string default_status_reg1(const emu::card_topology&) { return std::to_string(k_block_protect); }
+
 }  // namespace
 
 EMU_HANDLER(JVX_EP_FLASH, FWUPDATE_CARD_INFO_GET_OPCODE, card_info_get);
+EMU_HANDLER(JVX_EP_FLASH, FLASH_PARTITION_OPCODE, flash_partition);
+EMU_HANDLER(JVX_EP_FLASH, FLASH_STATUS_REG_GET_OPCODE, status_reg_get);
+EMU_HANDLER(JVX_EP_FLASH, FLASH_STATUS_REG_UPDATE_OPCODE, status_reg_update);
+EMU_HANDLER(JVX_EP_FLASH, FLASH_WRITE_PROTECT_GET_OPCODE, write_protect_get);
+EMU_HANDLER(JVX_EP_FLASH, FLASH_WRITE_PROTECT_UPDATE_OPCODE, write_protect_update);
 
 EMU_STATE_KEY("board_id", board_id, set_u32);
+EMU_STATE_KEY("flash_partitions", default_partitions, set_count);
+EMU_STATE_KEY("flash_status_reg1", default_status_reg1, set_u8);
+EMU_STATE_KEY("flash_status_reg2", zero, set_u8);
+EMU_STATE_KEY("flash_write_protect", one, set_u8);

@@ -1,0 +1,70 @@
+#include "commands/card/update_card_flash.h"
+
+#include <cstdio>
+
+#include "app/card_flags.h"
+#include "app/card_select.h"
+#include "app/card_workers.h"
+#include "commands/card/show_card_flash.h"
+#include "commands/card/update_card.h"
+
+using Cobalt::detail::Command;
+using Cobalt::detail::Convert;
+
+namespace {
+
+template <class X>
+void register_flash_flags(X* command, const char* enable_usage, const char* disable_usage) {
+    register_card_flags(command, &command->card, &command->bdf, CARD_FLAGS_OWN);
+    Command::AddFlag(command, &command->enable, "enable", "", enable_usage);
+    Command::AddFlag(command, &command->disable, "disable", "", disable_usage);
+}
+
+template <class X>
+int flash_protect_update_run(X* command, void (*cb)(card_flash_reg_ctxt_s&)) {
+    if (card_select_enable_disable(command->enable, command->disable, command->card, command->bdf, &command->cards,
+                                   &command->failed_cards) != 0) {
+        return -1;
+    }
+    const bool enable = command->enable;
+    auto ctxts = card_workers_run<card_flash_reg_ctxt_s>(
+        command->cards, {.cb = cb, .timeout_s = 10, .fill = [enable](card_flash_reg_ctxt_s& c) { c.enable = enable; }});
+    return card_update_report(ctxts, command->failed_cards);
+}
+
+}  // namespace
+
+int card_select_enable_disable(bool enable, bool disable, std::string& card, std::string& bdf,
+                               std::vector<card_s>* cards, std::vector<std::string>* failed_cards) {
+    if (enable && disable) {
+        fputs("ERROR - Cannot specify both \"--enable\" and \"--disable\" \n", stderr);
+        return -1;
+    }
+    if (!enable && !disable) {
+        fputs("ERROR - \"--enable\" or \"--disable\" flag is mandatory\n", stderr);
+        return -1;
+    }
+    return card_select(card, bdf, cards, failed_cards, 0) < 0 ? -1 : 0;
+}
+
+void UpdateCardFlashCommand::CreateChildren(std::shared_ptr<Command> node) {
+    node->AddCommand(Convert<UpdateCardFlashStatusRegisterCommand>{}());
+    node->AddCommand(Convert<UpdateCardFlashWriteProtectCommand>{}());
+}
+
+void UpdateCardFlashStatusRegisterCommand::RegisterFlags() {
+    register_flash_flags(this, "Enable write protection in flash using status register",
+                         "Disable write protection in flash using status register");
+}
+
+int UpdateCardFlashStatusRegisterCommand::Run(const std::vector<std::string>& args) {
+    return flash_protect_update_run(this, set_card_flash_status_reg_cb);
+}
+
+void UpdateCardFlashWriteProtectCommand::RegisterFlags() {
+    register_flash_flags(this, "Enable write protect for flash and CPLD", "Disable write protect for flash and CPLD");
+}
+
+int UpdateCardFlashWriteProtectCommand::Run(const std::vector<std::string>& args) {
+    return flash_protect_update_run(this, set_card_write_protect_cb);
+}
