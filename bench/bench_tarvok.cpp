@@ -5,7 +5,9 @@
 // interleaved, and the median counts.
 //
 // Targets: tarvok -V within 1.5x devlink -V; show card -j within 3x tarvok -V;
-// show environment -j (six exchanges per card) within 1.5x show card -j.
+// show environment -j (six exchanges per card) within 1.5x show card -j;
+// show card flash partition -j (the emulator's 21 partitions, 16 exchanges per
+// card) within 2x show card -j.
 // Run it inside the sandbox (make bench).
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -108,6 +110,7 @@ int main(int argc, char** argv) {
         {"tarvok -V", {tarvok, "-V"}, {}},
         {"tarvok show card -j", {tarvok, "show", "card", "-j"}, {}},
         {"tarvok show environment -j", {tarvok, "show", "environment", "-j"}, {}},
+        {"tarvok show card flash partition -j", {tarvok, "show", "card", "flash", "partition", "-j"}, {}},
     };
     for (auto& p : progs) {
         if (run_once(p.argv) < 0) {  // also warms the page cache
@@ -124,17 +127,18 @@ int main(int argc, char** argv) {
     const rtt_s rtt = cards > 0 ? round_trip_medians(slots[0]) : rtt_s{};
 
     printf("%d runs each, interleaved; %d emulated cards; medians\n", k_runs, cards);
-    for (const auto& p : progs) printf("%-28s %9.3f ms\n", p.label, median(p.wall) * 1e3);
-    printf("%-28s %9.1f us\n", "one DEVICE_INFO exchange", rtt.exchange * 1e6);
-    printf("%-28s %9.1f us  (open, exchange, close)\n", "", rtt.open_exchange_close * 1e6);
+    for (const auto& p : progs) printf("%-36s %9.3f ms\n", p.label, median(p.wall) * 1e3);
+    printf("%-36s %9.1f us\n", "one DEVICE_INFO exchange", rtt.exchange * 1e6);
+    printf("%-36s %9.1f us  (open, exchange, close)\n", "", rtt.open_exchange_close * 1e6);
     const double v = median(progs[1].wall), d = median(progs[0].wall), s = median(progs[2].wall);
-    const double env = median(progs[3].wall);
-    const bool ok_v = v <= 1.5 * d, ok_s = s <= 3 * v, ok_env = env <= 1.5 * s;
-    printf("tarvok -V / devlink -V          %5.2f (target <= 1.50) %s\n", v / d, ok_v ? "met" : "MISSED");
-    printf("show card -j / tarvok -V        %5.2f (target <= 3.00) %s\n", s / v, ok_s ? "met" : "MISSED");
-    printf("show environment -j / show card -j %5.2f (target <= 1.50) %s\n", env / s, ok_env ? "met" : "MISSED");
+    const double env = median(progs[3].wall), part = median(progs[4].wall);
+    const bool ok_v = v <= 1.5 * d, ok_s = s <= 3 * v, ok_env = env <= 1.5 * s, ok_part = part <= 2 * s;
+    printf("tarvok -V / devlink -V                 %5.2f (target <= 1.50) %s\n", v / d, ok_v ? "met" : "MISSED");
+    printf("show card -j / tarvok -V               %5.2f (target <= 3.00) %s\n", s / v, ok_s ? "met" : "MISSED");
+    printf("show environment -j / show card -j     %5.2f (target <= 1.50) %s\n", env / s, ok_env ? "met" : "MISSED");
+    printf("flash partition -j / show card -j      %5.2f (target <= 2.00) %s\n", part / s, ok_part ? "met" : "MISSED");
     for (const auto& p : progs) {
         if (std::count(p.wall.begin(), p.wall.end(), -1.0)) printf("%s failed in some runs\n", p.label);
     }
-    return ok_v && ok_s && ok_env ? 0 : 2;
+    return ok_v && ok_s && ok_env && ok_part ? 0 : 2;
 }
