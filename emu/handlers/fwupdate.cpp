@@ -67,13 +67,21 @@ void card_info_get(emu::card_state& card, const emu::request&, emu::reply& rsp) 
 
 // --- flash partitions ---
 
+std::string set_u8(emu::card_state&, const std::string& v) {
+    char* end = nullptr;
+    errno = 0;
+    unsigned long n = strtoul(v.c_str(), &end, 0);
+    return !v.empty() && !*end && !errno && n <= 255 && v[0] != '-' ? "" : "a number from 0 to 255";
+}
+
 constexpr int k_partition_records = 32;  // flash_partition_0 ... flash_partition_31
 
 const char* const k_partition_names[] = {
-    "suc-boot",   "suc-app",     "soc-partition-table", "soc-gold-ubootspl", "soc-gold-zephyr", "softrom-0",
-    "softrom-1",  "sarnocfw",    "soc-ubootspl",        "soc-uboot",         "soc-zephyr",      "soc-dtb",
-    "oprom",      "soc-fwcfg",   "runtime-log",         "coredump",          "fpga-boot",       "fpga-cfg",
-    "soc-uboottpl", "xcvr-eeprom", "fpga-gold-cfg"};
+    "suc-boot", "suc-app", "soc-partition-table", "soc-gold-ubootspl", "soc-gold-zephyr",
+    "softrom-0", "softrom-1", "sarnocfw", "soc-ubootspl", "soc-uboot",
+    "soc-zephyr", "soc-dtb", "oprom", "soc-fwcfg", "runtime-log",
+    "coredump", "fpga-boot", "fpga-cfg", "soc-uboottpl", "xcvr-eeprom",
+    "fpga-gold-cfg"};
 static_assert(sizeof(k_partition_names) / sizeof(k_partition_names[0]) == FLASH_PARTITION_INVALID);
 
 std::string partition_key(unsigned index) { return "flash_partition_" + std::to_string(index); }
@@ -159,13 +167,6 @@ std::string set_partition(emu::card_state&, const std::string& v) {
 
 std::string default_partitions(const emu::card_topology&) { return std::to_string(FLASH_PARTITION_INVALID); }
 
-std::string set_count(emu::card_state&, const std::string& v) {
-    char* end = nullptr;
-    errno = 0;
-    unsigned long n = strtoul(v.c_str(), &end, 0);
-    return !v.empty() && !*end && !errno && n <= 255 && v[0] != '-' ? "" : "a number from 0 to 255";
-}
-
 void flash_partition(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
     const auto q = req.as<flash_partition_req_s>();
     if (q.kind == FLASH_PARTITION_COUNT) {
@@ -197,65 +198,47 @@ const bool g_partition_keys = [] {
 // Block-protect bits BP0-BP2 of status register 1.
 constexpr uint8_t k_block_protect = 0x1c;
 
-std::string set_u8(emu::card_state&, const std::string& v) {
-    char* end = nullptr;
-    errno = 0;
-    unsigned long n = strtoul(v.c_str(), &end, 0);
-    return !v.empty() && !*end && !errno && n <= 255 && v[0] != '-' ? "" : "a number from 0 to 255";
-}
-
-// A change carries FLASH_PROTECT_ENABLE or _DISABLE, a read FLASH_PROTECT_READ.
-bool protect_op(const emu::request& req, bool change, uint32_t* op) {
-    *op = req.as<flash_protect_req_s>().op;
-    if (req.len != sizeof(flash_protect_req_s)) return false;
-    return change ? *op == FLASH_PROTECT_ENABLE || *op == FLASH_PROTECT_DISABLE : *op == FLASH_PROTECT_READ;
+// A change carries FLASH_PROTECT_ENABLE or _DISABLE, a read FLASH_PROTECT_READ;
+// anything else is refused. apply(op, reply) does the message's work.
+template <class F>
+void protect_msg(const emu::request& req, emu::reply& rsp, bool change, F&& apply) {
+    flash_protect_rsp_s r{};
+    const uint32_t op = req.as<flash_protect_req_s>().op;
+    const bool ok = req.len == sizeof(flash_protect_req_s) &&
+                    (change ? op == FLASH_PROTECT_ENABLE || op == FLASH_PROTECT_DISABLE : op == FLASH_PROTECT_READ);
+    if (ok) {
+        apply(op, r);
+    } else {
+        r.status = sdk::SDK_RET_INVALID_ARG;
+    }
+    rsp.set(r);
 }
 
 void status_reg_get(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
-    flash_protect_rsp_s r{};
-    uint32_t op;
-    if (!protect_op(req, false, &op)) {
-        r.status = sdk::SDK_RET_INVALID_ARG;
-    } else {
+    protect_msg(req, rsp, false, [&](uint32_t, flash_protect_rsp_s& r) {
         r.reg1 = static_cast<uint8_t>(card.num("flash_status_reg1"));
         r.reg2 = static_cast<uint8_t>(card.num("flash_status_reg2"));
-    }
-    rsp.set(r);
+    });
 }
 
 void status_reg_update(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
-    flash_protect_rsp_s r{};
-    uint32_t op;
-    if (!protect_op(req, true, &op)) {
-        r.status = sdk::SDK_RET_INVALID_ARG;
-    } else {
+    protect_msg(req, rsp, true, [&](uint32_t op, flash_protect_rsp_s&) {
         const uint8_t reg1 = static_cast<uint8_t>(card.num("flash_status_reg1"));
         card.kv["flash_status_reg1"] =
             std::to_string(op == FLASH_PROTECT_ENABLE ? reg1 | k_block_protect : reg1 & ~k_block_protect);
-    }
-    rsp.set(r);
+    });
 }
 
 void write_protect_get(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
-    flash_protect_rsp_s r{};
-    uint32_t op;
-    if (!protect_op(req, false, &op)) {
-        r.status = sdk::SDK_RET_INVALID_ARG;
-    } else {
+    protect_msg(req, rsp, false, [&](uint32_t, flash_protect_rsp_s& r) {
         r.reg1 = static_cast<uint8_t>(card.num("flash_write_protect"));
-    }
-    rsp.set(r);
+    });
 }
 
 void write_protect_update(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
-    flash_protect_rsp_s r{};
-    uint32_t op;
-    if (!protect_op(req, true, &op)) {
-        r.status = sdk::SDK_RET_INVALID_ARG;
-    } else {
+    protect_msg(req, rsp, true, [&](uint32_t op, flash_protect_rsp_s&) {
         card.kv["flash_write_protect"] = op == FLASH_PROTECT_ENABLE ? "1" : "0";
-    }
-    rsp.set(r);
+    });
 }
 
 std::string one(const emu::card_topology&) { return "1"; }
@@ -271,7 +254,7 @@ EMU_HANDLER(JVX_EP_FLASH, FLASH_WRITE_PROTECT_GET_OPCODE, write_protect_get);
 EMU_HANDLER(JVX_EP_FLASH, FLASH_WRITE_PROTECT_UPDATE_OPCODE, write_protect_update);
 
 EMU_STATE_KEY("board_id", board_id, set_u32);
-EMU_STATE_KEY("flash_partitions", default_partitions, set_count);
+EMU_STATE_KEY("flash_partitions", default_partitions, set_u8);
 EMU_STATE_KEY("flash_status_reg1", default_status_reg1, set_u8);
 EMU_STATE_KEY("flash_status_reg2", zero, set_u8);
 EMU_STATE_KEY("flash_write_protect", one, set_u8);
