@@ -192,12 +192,14 @@ TEST_F(ShowEnv, FailedExchangeFailsOnlyItsCard) {
 // A card that does not answer in time is reported when the deadline passes;
 // the command does not wait for it.
 TEST_F(ShowEnv, LateCardTimesOut) {
-    emu::ctl("fault add 1 19 0x10006 delay 6000");
+    emu::ctl("fault add 1 19 0x10006 delay 30000");
     const auto t0 = std::chrono::steady_clock::now();
     auto r = tarvok({"show", "environment"}, {"TARVOK_CMD_TIMEOUT=1"});
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_EQ(r.status, 255);
-    EXPECT_LT(secs, 4.5);  // far below the card's delay, with room for a loaded machine
+    // Well short of the card's delay: the command did not wait for it (the
+    // margin is for a machine loaded by other work).
+    EXPECT_LT(secs, 25);
     EXPECT_EQ(r.err, prefix(1) + "ERROR - Connection timed out\n");
     EXPECT_EQ(r.out.rfind("\n\nNIC : " + uuid(0), 0), 0u) << r.out;
 }

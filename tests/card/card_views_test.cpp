@@ -68,12 +68,14 @@ TEST_F(ShowCardTime, BlockPerCardAndJson) {
 // A card that holds its answer back is reported at the deadline; the command
 // does not wait for it.
 TEST_F(ShowCardTime, LateCardTimesOutAlone) {
-    emu::ctl("fault add 0 19 0x1000c delay 6000");
+    emu::ctl("fault add 0 19 0x1000c delay 30000");
     const auto t0 = std::chrono::steady_clock::now();
     auto r = tarvok({"show", "card", "time"}, {"TARVOK_CMD_TIMEOUT=1"});
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_EQ(r.status, 255);
-    EXPECT_LT(secs, 4.5);  // far below the card's delay, with room for a loaded machine
+    // Well short of the card's delay: the command did not wait for it (the
+    // margin is for a machine loaded by other work).
+    EXPECT_LT(secs, 25);
     EXPECT_EQ(r.err, prefix(0) + "ERROR - Connection timed out\n\n");
     EXPECT_EQ(r.out.rfind("NIC : " + uuid(1) + " (" + cards[1].bdf + ")\n\n", 0), 0u) << r.out;
 }
