@@ -1,15 +1,12 @@
 #include "commands/card/show_card_flash.h"
 
-#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
 #include "api/jvx_common.h"
+#include "app/card_flags.h"
 #include "app/card_ipc.h"
-#include "app/card_report.h"
-#include "app/card_select.h"
-#include "app/card_workers.h"
-#include "app/output.h"
+#include "app/card_run.h"
 #include "app/runtime.h"
 
 using Cobalt::detail::Command;
@@ -161,79 +158,75 @@ void set_card_write_protect_cb(card_flash_reg_ctxt_s& ctxt) {
     flash_protect_exchange(ctxt, k_write_protect_update_msg, flash_protect_op(ctxt));
 }
 
+namespace {
+
+// A table of its own per card in text, an array of partitions in JSON: the
+// two are written apart.
+void card_flash_partition_row(out_fields_s& out, const card_flash_partition_get_ctxt_s& c) {
+    if (out.json) {
+        put_card_flash_partition_json(out.json, c);
+    } else {
+        print_card_flash_partition(c);
+    }
+}
+
+void card_flash_status_reg_row(out_fields_s& out, const card_flash_reg_ctxt_s& c) {
+    out_field(out, "Id", "id", c.card.uuid);
+    out_field(out, "PCIe BDF", "bdf", c.card.bdf);
+    if (out.json) {
+        out_field(out, nullptr, "status_reg_1", std::to_string(c.reg1));
+        out_field(out, nullptr, "status_reg_2", std::to_string(c.reg2));
+    } else {
+        out_field(out, "Status Reg 1", nullptr, hex_alt(c.reg1));
+        out_field(out, "Status Reg 2", nullptr, hex_alt(c.reg2));
+    }
+}
+
+void card_write_protect_row(out_fields_s& out, const card_flash_reg_ctxt_s& c) {
+    out_field(out, "Id", "id", c.card.uuid);
+    out_field(out, "PCIe BDF", "bdf", c.card.bdf);
+    out_field(out, "Write Protect Status", nullptr, c.reg1 ? "Enabled" : "Disabled");
+    out_field(out, nullptr, "write_protect", c.reg1 ? "enabled" : "disabled");
+}
+
+}  // namespace
+
 void ShowCardFlashPartitionCommand::RegisterFlags() {
-    Command::AddFlag(this, &json, "json",
-                     {.shorthand = "j", .usage = "Show NIC flash partition information in json format"});
+    register_card_flags(this,
+                        {.kind = CARD_FLAGS_INHERITED, .json = "Show NIC flash partition information in json format"});
 }
 
 int ShowCardFlashPartitionCommand::Run(const std::vector<std::string>& args) {
-    if (card_select_from_flags(this) != 0) return -1;
-    auto ctxts = card_workers_run<card_flash_partition_get_ctxt_s>(
-        cards, {.cb = get_card_flash_partition_cb, .timeout_s = 10});
-
-    card_report_s rep = card_error_pass(ctxts, {});
-    json_doc_s doc;
-    card_output_pass(ctxts, [&](const card_flash_partition_get_ctxt_s& c) {
-        if (json) {
-            put_card_flash_partition_json(json_nic_add(&doc), c);
-        } else {
-            print_card_flash_partition(c);
-        }
+    return card_view_run<card_flash_partition_get_ctxt_s>(this, {
+        .work = {.cb = get_card_flash_partition_cb, .timeout_s = 10},
+        .row = card_flash_partition_row,
     });
-    json_doc_print(doc);
-    return card_report_result(rep, &failed_cards);
 }
 
 void ShowCardFlashStatusRegisterCommand::RegisterFlags() {
-    Command::AddFlag(this, &json, "json",
-                     {.shorthand = "j", .usage = "Show card flash status register in json format"});
+    register_card_flags(this, {.kind = CARD_FLAGS_INHERITED, .json = "Show card flash status register in json format"});
 }
 
 int ShowCardFlashStatusRegisterCommand::Run(const std::vector<std::string>& args) {
-    if (card_select_from_flags(this) != 0) return -1;
-    auto ctxts = card_workers_run<card_flash_reg_ctxt_s>(cards, {.cb = get_card_flash_status_reg_cb, .timeout_s = 10});
-
-    card_report_s rep = card_error_pass(ctxts, {.error_tail = "\n"});
-    json_doc_s doc;
-    table_s table{.frame = 82, .cols = {{"Id", -40}, {"PCIe BDF", -15}, {"Status Reg 1", -15}, {"Status Reg 2", -12}}};
-    card_output_pass(ctxts, [&](const card_flash_reg_ctxt_s& c) {
-        if (json) {
-            json_obj_s* obj = json_nic_add(&doc);
-            json_put(obj, "id", c.card.uuid);
-            json_put(obj, "bdf", c.card.bdf);
-            json_put(obj, "status_reg_1", std::to_string(c.reg1));
-            json_put(obj, "status_reg_2", std::to_string(c.reg2));
-        } else {
-            table_row(table, {c.card.uuid, c.card.bdf, hex_alt(c.reg1), hex_alt(c.reg2)});
-        }
+    return card_view_run<card_flash_reg_ctxt_s>(this, {
+        .work = {.cb = get_card_flash_status_reg_cb, .timeout_s = 10},
+        .errors = {.error_tail = "\n"},
+        .table = {.frame = 82, .cols = {{"Id", -40}, {"PCIe BDF", -15}, {"Status Reg 1", -15}, {"Status Reg 2", -12}}},
+        .row = card_flash_status_reg_row,
     });
-    json_doc_print(doc);
-    return card_report_result(rep, &failed_cards);
 }
 
 void ShowCardFlashWriteProtectCommand::RegisterFlags() {
-    Command::AddFlag(this, &json, "json", {.shorthand = "j", .usage = "Show card flash write protect in json format"});
+    register_card_flags(this, {.kind = CARD_FLAGS_INHERITED, .json = "Show card flash write protect in json format"});
 }
 
 int ShowCardFlashWriteProtectCommand::Run(const std::vector<std::string>& args) {
-    if (card_select_from_flags(this) != 0) return -1;
-    auto ctxts = card_workers_run<card_flash_reg_ctxt_s>(cards, {.cb = get_card_write_protect_cb, .timeout_s = 10});
-
-    card_report_s rep = card_error_pass(ctxts, {.error_tail = "\n"});
-    json_doc_s doc;
-    table_s table{.frame = 75, .cols = {{"Id", -40}, {"PCIe BDF", -15}, {"Write Protect Status", -20}}};
-    card_output_pass(ctxts, [&](const card_flash_reg_ctxt_s& c) {
-        if (json) {
-            json_obj_s* obj = json_nic_add(&doc);
-            json_put(obj, "id", c.card.uuid);
-            json_put(obj, "bdf", c.card.bdf);
-            json_put(obj, "write_protect", c.reg1 ? "enabled" : "disabled");
-        } else {
-            table_row(table, {c.card.uuid, c.card.bdf, c.reg1 ? "Enabled" : "Disabled"});
-        }
+    return card_view_run<card_flash_reg_ctxt_s>(this, {
+        .work = {.cb = get_card_write_protect_cb, .timeout_s = 10},
+        .errors = {.error_tail = "\n"},
+        .table = {.frame = 75, .cols = {{"Id", -40}, {"PCIe BDF", -15}, {"Write Protect Status", -20}}},
+        .row = card_write_protect_row,
     });
-    json_doc_print(doc);
-    return card_report_result(rep, &failed_cards);
 }
 
 void ShowCardFlashCommand::CreateChildren(std::shared_ptr<Command> node) {

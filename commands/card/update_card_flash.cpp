@@ -3,10 +3,8 @@
 #include <cstdio>
 
 #include "app/card_flags.h"
-#include "app/card_select.h"
-#include "app/card_workers.h"
+#include "app/card_run.h"
 #include "commands/card/show_card_flash.h"
-#include "commands/card/update_card.h"
 
 using Cobalt::detail::Command;
 using Cobalt::detail::Convert;
@@ -15,21 +13,22 @@ namespace {
 
 template <class X>
 void register_flash_flags(X* command, const char* enable_usage, const char* disable_usage) {
-    register_card_flags(command, &command->card, &command->bdf, CARD_FLAGS_OWN);
-    Command::AddFlag(command, &command->enable, "enable", "", enable_usage);
-    Command::AddFlag(command, &command->disable, "disable", "", disable_usage);
+    register_card_flags(command, {.kind = CARD_FLAGS_OWN});
+    Command::AddFlag(command, &command->enable, "enable", {.usage = enable_usage});
+    Command::AddFlag(command, &command->disable, "disable", {.usage = disable_usage});
 }
 
 template <class X>
 int flash_protect_update_run(X* command, void (*cb)(card_flash_reg_ctxt_s&)) {
-    if (card_select_enable_disable(command->enable, command->disable, command->card, command->bdf, &command->cards,
-                                   &command->failed_cards) != 0) {
-        return -1;
-    }
     const bool enable = command->enable;
-    auto ctxts = card_workers_run<card_flash_reg_ctxt_s>(
-        command->cards, {.cb = cb, .timeout_s = 10, .fill = [enable](card_flash_reg_ctxt_s& c) { c.enable = enable; }});
-    return card_update_report(ctxts, command->failed_cards);
+    return card_action_run<card_flash_reg_ctxt_s>(command, {
+        .select =
+            [command] {
+                return card_select_enable_disable(command->enable, command->disable, command->card, command->bdf,
+                                                  &command->cards, &command->failed_cards);
+            },
+        .work = {.cb = cb, .timeout_s = 10, .fill = [enable](auto& c) { c.enable = enable; }},
+    });
 }
 
 }  // namespace

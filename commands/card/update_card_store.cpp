@@ -19,13 +19,17 @@ int store_update_run(Cobalt::Talkback node, const std::string& dir) {
 }  // namespace
 
 void UpdateCardConfigStoreCommand::RegisterFlags() {
-    Command::AddFlag(this, &dir, "dir", "d", "", "Specify configuration store directory", "directory-path");
+    Command::AddFlag(
+        this, &dir, "dir",
+        {.shorthand = "d", .usage = "Specify configuration store directory", .value_name = "directory-path"});
 }
 
 int UpdateCardConfigStoreCommand::Run(const std::vector<std::string>& args) { return store_update_run(talkback, dir); }
 
 void UpdateCardOperStoreCommand::RegisterFlags() {
-    Command::AddFlag(this, &dir, "dir", "d", "", "Specify operational store directory", "directory-path");
+    Command::AddFlag(
+        this, &dir, "dir",
+        {.shorthand = "d", .usage = "Specify operational store directory", .value_name = "directory-path"});
 }
 
 int UpdateCardOperStoreCommand::Run(const std::vector<std::string>& args) { return store_update_run(talkback, dir); }
