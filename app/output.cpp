@@ -121,21 +121,6 @@ void table_row(table_s& table, const std::vector<std::string>& cells) {
     fwrite(line.data(), 1, line.size(), table.out);
 }
 
-std::string term_text(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        if (c < 0x20 || c == 0x7f) {
-            char hex[8];
-            snprintf(hex, sizeof(hex), "\\x%02x", c);
-            out.append(hex);
-        } else {
-            out.push_back(static_cast<char>(c));
-        }
-    }
-    return out;
-}
-
 json_doc_s::json_doc_s() : nic(obj_of(*new pt::ptree)) {}
 json_doc_s::~json_doc_s() { delete &tree_of(nic); }
 

@@ -61,9 +61,6 @@ void table_row(table_s& table, const std::vector<std::string>& cells);
 // The header alone (legend, frame, header, frame), once.
 void table_header(table_s& table);
 
-// Text a card sent, for a terminal: control bytes are shown as \xNN.
-std::string term_text(std::string_view text);
-
 // --- JSON ---
 
 // A JSON object of the output document; only ever handled by pointer.

@@ -48,9 +48,9 @@ void print_card_flash_partition(const card_flash_partition_get_ctxt_s& c) {
                            {"Startup", -15}, {"Version", -15}}};
     table_header(table);
     for (const flash_partition_info_s& p : c.partitions) {
-        table_row(table, {std::to_string(p.id), term_text(jvx_text_field(p.name)),
-                          term_text(jvx_text_field(p.image_type)), std::to_string(p.size), flash_slot_str(p.running),
-                          flash_slot_str(p.startup), term_text(jvx_text_field(p.version))});
+        table_row(table, {std::to_string(p.id), jvx_text_field(p.name), jvx_text_field(p.image_type),
+                          std::to_string(p.size), flash_slot_str(p.running), flash_slot_str(p.startup),
+                          jvx_text_field(p.version)});
     }
     print_separator(k_partition_frame, stdout);
     fputs("\n", stdout);
