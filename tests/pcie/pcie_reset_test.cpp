@@ -306,7 +306,7 @@ TEST_F(PcieReset, DriversAreUnboundAndBoundOnlyWhereNeeded) {
 
 // setpci and lspci stand-ins that log their words and fail on request:
 // SETPCI_FAIL_AER / SETPCI_FAIL_DPC exit with that status for a write of the
-// register, LSPCI_FAIL for any run.
+// register, LSPCI_FAIL for any run; LSPCI_BARE lists no capability.
 void standins_install() {
     ASSERT_EQ(system(("rm -rf " + k_bin + " && mkdir -p " + k_bin).c_str()), 0);
     file_write(k_bin + "/setpci",
@@ -322,6 +322,7 @@ void standins_install() {
                "#!/bin/sh\n"
                "echo \"lspci $*\" >> " + k_bin + "/runs\n"
                "[ -n \"$LSPCI_FAIL\" ] && exit \"$LSPCI_FAIL\"\n"
+               "[ -n \"$LSPCI_BARE\" ] && exit 0\n"
                "exec /usr/bin/lspci \"$@\"\n",
                0755);
 }
@@ -395,6 +396,17 @@ TEST_F(PcieReset, CapabilityProbesAndWrites) {
     EXPECT_EQ(d.error, "NIC " + uuid + " (" + c.bdf + ") : ERROR - Failed to get current UEMsk value\n");
     EXPECT_TRUE(present(c.bdf));
     EXPECT_EQ(host_actions(), std::vector<std::string>{});
+
+    // A port without either capability: nothing read, masked or restored.
+    reg_write(c.host, "ECAP_AER+8.l=4");
+    standin_runs();
+    d = probe({"decommission", "-b", c.bdf, "--no-reset"}, {"LSPCI_BARE=1", path});
+    EXPECT_EQ(d.status(), 0) << d.error;
+    EXPECT_EQ(d["aer"], "0x0");
+    EXPECT_EQ(d["dpc"], "0x0");
+    for (const auto& run : standin_runs()) EXPECT_EQ(run.rfind("lspci", 0), 0u) << run;  // no setpci
+    EXPECT_EQ(reg_read(c.host, "ECAP_AER+8.l"), "00000004");
+    EXPECT_FALSE(present(c.bdf));
 }
 
 TEST_F(PcieReset, RescanBringsBackWhatTheCardOffers) {
