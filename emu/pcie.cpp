@@ -17,7 +17,6 @@
 // A new way of coming back (late, with another serial, after a second reset)
 // belongs in rescan_outcome and card_enumerated; the reset requests the card
 // was sent are in its reset_cycle_s.
-#include <climits>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
