@@ -1,7 +1,9 @@
 // tarvok clear card: clears core dumps, interrupts, flash and statistics of the
-// cards. Not built yet: the node has its final texts and fails when run.
+// cards. A placeholder until its tree is built: the node has its final texts
+// and card flags and fails when run; of its children only interrupts is there.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,8 +12,12 @@
 class ClearCardCommand {
 public:
     Cobalt::Talkback talkback;
+    std::string card;
+    std::string bdf;
 
     static constexpr Cobalt::CommandInfo info{.use = "card", .description = "clear card information"};
 
+    void RegisterFlags();
+    void CreateChildren(std::shared_ptr<Cobalt::detail::Command> node);
     int Run(const std::vector<std::string>& args);
 };

@@ -1,10 +1,15 @@
-// tarvok show card interrupts: the chip interrupts pending on the cards. Not
-// built yet: the node has its final texts and flags and fails when run.
+// tarvok show card interrupts: the chip interrupts pending on each card, as
+// a table (on standard output and in a file per card) or as JSON. Each card's
+// chip is scanned in a child process forked by its worker, from a fresh
+// interrupt tree, so every count is 1.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "api/jvx_card_intr.h"
 #include "app/card.h"
 #include "cli/cobalt.h"
 
@@ -12,8 +17,8 @@ class ShowCardInterruptsCommand {
 public:
     Cobalt::Talkback talkback;
     bool all;
-    std::string out_dir;
     bool json;
+    std::string out_dir;
     std::vector<card_s> cards;
     std::vector<std::string> failed_cards;
 
@@ -22,3 +27,47 @@ public:
     void RegisterFlags();
     int Run(const std::vector<std::string>& args);
 };
+
+struct card_interrupts_ctxt_s {
+    card_s card;
+    std::string out_dir;
+    int32_t status = 0;
+    std::string error;  // the child's or the pipe's text; the command prints its own
+    bool all = false;
+    bool json = false;
+    // The card's interrupts as the child sent them: card_intr_rec_s records,
+    // each followed by its name and description.
+    std::string records;
+};
+
+// One interrupt as it crosses the pipe (host byte order), followed by
+// name_len bytes of name and desc_len bytes of description.
+struct card_intr_rec_s {
+    uint64_t count;
+    uint64_t last_hit_sec;
+    uint64_t last_hit_nsec;
+    uint32_t severity;
+    uint32_t name_len;
+    uint32_t desc_len;
+    uint8_t ignore_first_hit;
+    uint8_t ignored;
+    uint8_t clear_by_zero;
+    uint8_t reserved;
+};
+static_assert(sizeof(card_intr_rec_s) == 40);
+
+// The worker: forks the child that scans the card and reads its result.
+void card_interrupts_get_cb(card_interrupts_ctxt_s& ctxt);
+// The record callback of jvx_card_interrupts_get in the child: appends the
+// record to the std::string ctxt points to.
+void print_card_interrupts(const jvx_card_interrupt_info_s* info, void* ctxt);
+struct card_intr_view_s {
+    card_intr_rec_s rec;
+    std::string_view name, desc;
+};
+// The records of a card's result, pointing into it; false when the result is
+// malformed (a record cut short, or a name or description over its bound).
+bool card_intr_records_parse(const std::string& records, std::vector<card_intr_view_s>* out);
+// The table rows of one interrupt: the row, then a continuation row per
+// further 45 characters of the description.
+std::string card_intr_rows(const card_intr_view_s& intr);

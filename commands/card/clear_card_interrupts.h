@@ -1,0 +1,23 @@
+// tarvok clear card interrupts: clears the pending chip interrupts of each
+// card, in the card's worker thread (every leaf status register written
+// back). The node takes --card and --bdf from its parent, clear card.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/card.h"
+#include "cli/cobalt.h"
+
+class ClearCardInterruptsCommand {
+public:
+    Cobalt::Talkback talkback;
+    std::vector<card_s> cards;
+    std::vector<std::string> failed_cards;
+
+    static constexpr Cobalt::CommandInfo info{.use = "interrupts", .description = "Clear card interrupts"};
+
+    int Run(const std::vector<std::string>& args);
+};
+
+void clear_interrupt_cb(card_thread_ctxt_s& ctxt);

@@ -1,0 +1,67 @@
+#include "sdk/rtos-shared/src/lib/asicpd/ostrel/asicerror/intr_tree.h"
+
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+
+#include "intr_tree_data.h"
+
+static_assert(sizeof(intr_reg_t) % alignof(intr_field_t) == 0 && offsetof(intr_reg_t, fields) == sizeof(intr_reg_t),
+              "a register's fields follow its header directly");
+
+namespace {
+
+constexpr size_t k_tree_size = INTR_REG_COUNT * sizeof(intr_reg_t) + INTR_FIELD_COUNT * sizeof(intr_field_t);
+
+// The records lie in table order in one block, each header followed by its
+// fields, so a record's place follows from its index and its first field.
+struct intr_tree_tls_s {
+    unsigned char* base = nullptr;
+    ~intr_tree_tls_s() { ::operator delete(base); }
+};
+thread_local intr_tree_tls_s t_intr_tree;
+
+intr_reg_t* intr_record(unsigned char* base, uint32_t index) {
+    return reinterpret_cast<intr_reg_t*>(base + index * sizeof(intr_reg_t) +
+                                         k_intr_reg_descs[index].first_field * sizeof(intr_field_t));
+}
+
+}  // namespace
+
+void intr_tree_tls_init() {
+    if (t_intr_tree.base) return;
+    unsigned char* base = static_cast<unsigned char*>(::operator new(k_tree_size));
+    for (uint32_t i = 0; i < INTR_REG_COUNT; i++) {
+        const intr_reg_desc_s& d = k_intr_reg_descs[i];
+        intr_reg_t* r = intr_record(base, i);
+        r->name = k_intr_strings + d.name;
+        r->address = d.address;
+        r->kind = d.kind;
+        r->id = d.id;
+        r->field_count = d.field_count;
+        for (uint32_t j = 0; j < d.field_count; j++) {
+            const intr_field_desc_s& fd = k_intr_field_descs[d.first_field + j];
+            intr_field_t& f = r->fields[j];
+            f.name = k_intr_strings + fd.name;
+            // The links: the 1766 group and root fields.
+            f.child = fd.child == INTR_NO_CHILD ? nullptr : intr_record(base, fd.child);
+            f.id = fd.id;
+            f.severity = fd.severity;
+            f.desc = k_intr_strings + fd.desc;
+            f.flags = fd.flags;
+            f.count = 0;
+            f.last_hit = 0;
+        }
+    }
+    t_intr_tree.base = base;
+}
+
+intr_reg_t& intr_root_all_csrs() {
+    intr_tree_tls_init();
+    return *intr_record(t_intr_tree.base, INTR_ROOT_ALL_CSRS);
+}
+
+intr_reg_t& intr_root_qyl0() {
+    intr_tree_tls_init();
+    return *intr_record(t_intr_tree.base, INTR_ROOT_QYL0);
+}
