@@ -1,0 +1,82 @@
+// The forked-query helper: the blocks a child sends back, the child's own
+// failure, a child that ends early, a block over the limit, and waiting for
+// that child only.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "app/card_fork.h"
+
+namespace {
+
+TEST(CardFork, BlocksAndTheChildsStatus) {
+    card_fork_result_s r = card_fork_query([](std::string (&b)[2]) {
+        b[0] = "";
+        b[1] = std::string("two\0blocks", 10);
+        return 0;
+    });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.blocks[0], "");
+    EXPECT_EQ(r.blocks[1], std::string("two\0blocks", 10));
+
+    // A failed query still hands its texts back.
+    r = card_fork_query([](std::string (&b)[2]) {
+        b[0] = "ERROR - no\n";
+        return -1;
+    });
+    EXPECT_EQ(r.status, -1);
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.blocks[0], "ERROR - no\n");
+}
+
+TEST(CardFork, ChildEndingBeforeItsBlocks) {
+    auto dies = [](std::string (&)[2]) -> int { _exit(0); };
+    card_fork_result_s r = card_fork_query(dies);
+    // Missing blocks read as empty by default: the child's status decides.
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.blocks[0], "");
+    EXPECT_EQ(r.blocks[1], "");
+    r = card_fork_query(dies, {.missing_is_empty = false});
+    EXPECT_EQ(r.status, -1);
+    EXPECT_EQ(r.error, "ERROR - Query result incomplete\n");
+
+    r = card_fork_query([](std::string (&)[2]) -> int {
+        raise(SIGKILL);
+        return 0;
+    });
+    EXPECT_EQ(r.status, -1);
+}
+
+TEST(CardFork, BlockOverTheLimitEndsTheChild) {
+    card_fork_result_s r = card_fork_query(
+        [](std::string (&b)[2]) {
+            b[1].assign(3u << 20, 'x');
+            return 0;
+        },
+        {.max_block = 1u << 20});
+    EXPECT_EQ(r.status, -1);
+    EXPECT_EQ(r.error, "ERROR - Query result of 3145728 bytes exceeds the limit of 1048576\n");
+    EXPECT_EQ(r.blocks[1], "");
+}
+
+TEST(CardFork, WaitsForItsOwnChildOnly) {
+    pid_t other = fork();
+    if (other == 0) {
+        pause();
+        _exit(0);
+    }
+    card_fork_result_s r = card_fork_query([](std::string (&)[2]) { return 0; });
+    EXPECT_EQ(r.status, 0);
+    int ws;
+    EXPECT_EQ(waitpid(other, &ws, WNOHANG), 0);  // still running, still ours to reap
+    kill(other, SIGKILL);
+    EXPECT_EQ(waitpid(other, &ws, 0), other);
+}
+
+}  // namespace
