@@ -7,7 +7,9 @@
 // Targets: tarvok -V within 1.5x devlink -V; show card -j within 3x tarvok -V;
 // show environment -j (six exchanges per card) within 1.5x show card -j;
 // show card flash partition -j (the emulator's 21 partitions, 16 exchanges per
-// card) within 2x show card -j.
+// card) within 2x show card -j; show card interrupts -j (a forked child per
+// card that maps the card and scans the chip's 1269 interrupt status
+// registers) within 3x show card -j.
 // Run it inside the sandbox (make bench).
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -111,6 +113,7 @@ int main(int argc, char** argv) {
         {"tarvok show card -j", {tarvok, "show", "card", "-j"}, {}},
         {"tarvok show environment -j", {tarvok, "show", "environment", "-j"}, {}},
         {"tarvok show card flash partition -j", {tarvok, "show", "card", "flash", "partition", "-j"}, {}},
+        {"tarvok show card interrupts -j", {tarvok, "show", "card", "interrupts", "-j"}, {}},
     };
     for (auto& p : progs) {
         if (run_once(p.argv) < 0) {  // also warms the page cache
@@ -131,14 +134,16 @@ int main(int argc, char** argv) {
     printf("%-36s %9.1f us\n", "one DEVICE_INFO exchange", rtt.exchange * 1e6);
     printf("%-36s %9.1f us  (open, exchange, close)\n", "", rtt.open_exchange_close * 1e6);
     const double v = median(progs[1].wall), d = median(progs[0].wall), s = median(progs[2].wall);
-    const double env = median(progs[3].wall), part = median(progs[4].wall);
+    const double env = median(progs[3].wall), part = median(progs[4].wall), intr = median(progs[5].wall);
     const bool ok_v = v <= 1.5 * d, ok_s = s <= 3 * v, ok_env = env <= 1.5 * s, ok_part = part <= 2 * s;
+    const bool ok_intr = intr <= 3 * s;
     printf("tarvok -V / devlink -V                 %5.2f (target <= 1.50) %s\n", v / d, ok_v ? "met" : "MISSED");
     printf("show card -j / tarvok -V               %5.2f (target <= 3.00) %s\n", s / v, ok_s ? "met" : "MISSED");
     printf("show environment -j / show card -j     %5.2f (target <= 1.50) %s\n", env / s, ok_env ? "met" : "MISSED");
     printf("flash partition -j / show card -j      %5.2f (target <= 2.00) %s\n", part / s, ok_part ? "met" : "MISSED");
+    printf("card interrupts -j / show card -j      %5.2f (target <= 3.00) %s\n", intr / s, ok_intr ? "met" : "MISSED");
     for (const auto& p : progs) {
         if (std::count(p.wall.begin(), p.wall.end(), -1.0)) printf("%s failed in some runs\n", p.label);
     }
-    return ok_v && ok_s && ok_env && ok_part ? 0 : 2;
+    return ok_v && ok_s && ok_env && ok_part && ok_intr ? 0 : 2;
 }

@@ -43,6 +43,17 @@ bool palx86_map_bar(const std::string& path, uint8_t** va, uint64_t* size) {
     return true;
 }
 
+// The function's PCI command register as its configuration space holds it, or
+// -1 when it cannot be read.
+int32_t palx86_pci_command(const std::string& bdf) {
+    int fd = open(("/sys/bus/pci/devices/" + bdf + "/config").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    uint8_t word[2];
+    const ssize_t n = pread(fd, word, sizeof(word), 4);
+    close(fd);
+    return n == static_cast<ssize_t>(sizeof(word)) ? word[0] | word[1] << 8 : -1;
+}
+
 }  // namespace
 
 int32_t palx86_init_with_rsc_bdf(const char* rsc_bdf) {
@@ -52,8 +63,10 @@ int32_t palx86_init_with_rsc_bdf(const char* rsc_bdf) {
         fprintf(stderr, "device memenable failed\n");
         return -1;
     }
-    // Memory space on, every other command bit off.
-    if (run_argv({"setpci", "-s", rsc_bdf, "0x4.w=2"}, false).status != 0) {
+    // Memory space on, every other command bit off. Every worker that maps a
+    // card comes here: a program started for a register that already holds
+    // the value would be most of the mapping's cost.
+    if (palx86_pci_command(rsc_bdf) != 2 && run_argv({"setpci", "-s", rsc_bdf, "0x4.w=2"}, false).status != 0) {
         fprintf(stderr, "device memenable failed\n");
         return -1;
     }
