@@ -9,7 +9,7 @@
 
 #include "app/card_fork.h"
 #include "app/card_msg.h"
-#include "app/card_report.h"
+#include "app/card_run.h"
 #include "app/card_select.h"
 #include "app/card_workers.h"
 #include "app/output.h"
