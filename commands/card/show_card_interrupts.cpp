@@ -10,8 +10,6 @@
 #include "app/card_fork.h"
 #include "app/card_msg.h"
 #include "app/card_run.h"
-#include "app/card_select.h"
-#include "app/card_workers.h"
 #include "app/output.h"
 #include "app/runtime.h"
 #include "app/sys_util.h"
@@ -83,6 +81,10 @@ void intr_table_save(const std::string& dir, const card_s& card, const std::stri
     }
     intr_table_print(f, card, rows);
     fclose(f);
+}
+
+std::string card_intr_failed_text(const card_s& card) {
+    return nic_msg_format(card, "ERROR - Failed to get interrupts\n");
 }
 
 }  // namespace
@@ -162,56 +164,50 @@ void card_interrupts_get_cb(card_interrupts_ctxt_s& ctxt) {
             return status == JVX_STATUS_OK ? 0 : -1;
         },
         {.max_block = k_intr_result_max});
-    ctxt.status = r.status;
-    ctxt.error = r.error.empty() ? std::move(r.blocks[0]) : nic_msg_format(ctxt.card, r.error);
     ctxt.records = std::move(r.blocks[1]);
+    ctxt.status = r.status == 0 && card_intr_records_parse(ctxt.records, &ctxt.intrs) ? 0 : -1;
+    // Whatever the reason (the child's text in blocks[0], the pipe's, a
+    // result that does not parse), the user is told one thing.
+    if (ctxt.status != 0) ctxt.error = card_intr_failed_text(ctxt.card);
+}
+
+void card_interrupts_row(out_fields_s& out, const card_interrupts_ctxt_s& c) {
+    if (out.json) {
+        json_put(out.json, "id", c.card.uuid);
+        // No interrupt: the empty list, as an empty string.
+        if (c.intrs.empty()) json_put(out.json, "interrupts", "");
+        for (const card_intr_view_s& intr : c.intrs) {
+            json_obj_s* o = json_push_obj(out.json, "interrupts");
+            json_put(o, "name", intr.name);
+            json_put(o, "severity", intr_severity_text(intr.rec.severity));
+            json_put(o, "count", std::to_string(intr.rec.count));
+            json_put(o, "flag", intr_flags_text(intr.rec));
+            json_put(o, "description", intr.desc);
+            json_put(o, "timestamp", intr_time_text(intr.rec));
+        }
+        return;
+    }
+    std::string rows;
+    for (const card_intr_view_s& intr : c.intrs) rows += card_intr_rows(intr);
+    intr_table_save(c.out_dir.empty() ? oper_dir_get() : c.out_dir, c.card, rows);
+    intr_table_print(stdout, c.card, rows);
+    fflush(stdout);
 }
 
 int ShowCardInterruptsCommand::Run(const std::vector<std::string>& args) {
-    if (card_select_from_flags(this) != 0) return -1;
-    auto ctxts = card_workers_run<card_interrupts_ctxt_s>(cards, {.cb = card_interrupts_get_cb,
-                                                                  .timeout_s = 10,
-                                                                  .fill = [&](card_interrupts_ctxt_s& c) {
-                                                                      c.out_dir = out_dir;
-                                                                      c.all = all;
-                                                                      c.json = json;
-                                                                  }});
-    // A card whose records do not parse failed like one whose child did.
-    std::vector<std::vector<card_intr_view_s>> intrs(ctxts.size());
-    for (size_t i = 0; i < ctxts.size(); i++) {
-        if (ctxts[i]->status == 0 && !card_intr_records_parse(ctxts[i]->records, &intrs[i])) ctxts[i]->status = -1;
-    }
-    // The child's own text stays in the context; the user sees one line.
-    for (auto& c : ctxts) {
-        if (c->status != 0) c->error = nic_msg_format(c->card, "ERROR - Failed to get interrupts\n");
-    }
-    card_report_s rep = card_error_pass(ctxts, {});
-
-    json_doc_s doc;
-    for (size_t i = 0; i < ctxts.size(); i++) {
-        const card_interrupts_ctxt_s& c = *ctxts[i];
-        if (c.status != 0) continue;
-        if (json) {
-            json_obj_s* obj = json_nic_add(&doc);
-            json_put(obj, "id", c.card.uuid);
-            if (intrs[i].empty()) json_put(obj, "interrupts", "");
-            for (const card_intr_view_s& intr : intrs[i]) {
-                json_obj_s* o = json_push_obj(obj, "interrupts");
-                json_put(o, "name", intr.name);
-                json_put(o, "severity", intr_severity_text(intr.rec.severity));
-                json_put(o, "count", std::to_string(intr.rec.count));
-                json_put(o, "flag", intr_flags_text(intr.rec));
-                json_put(o, "description", intr.desc);
-                json_put(o, "timestamp", intr_time_text(intr.rec));
-            }
-            continue;
-        }
-        std::string rows;
-        for (const card_intr_view_s& intr : intrs[i]) rows += card_intr_rows(intr);
-        intr_table_save(out_dir.empty() ? oper_dir_get() : out_dir, c.card, rows);
-        intr_table_print(stdout, c.card, rows);
-        fflush(stdout);
-    }
-    json_doc_print(doc);
-    return card_report_result(rep, &failed_cards);
+    return card_view_run<card_interrupts_ctxt_s>(
+        this, {
+                  .work = {.cb = card_interrupts_get_cb,
+                           .timeout_s = 10,
+                           .fill =
+                               [&](card_interrupts_ctxt_s& c) {
+                                   c.out_dir = out_dir;
+                                   c.all = all;
+                                   c.json = json;
+                               },
+                           .fail_text = [](const card_interrupts_ctxt_s& c,
+                                           int err) { return card_intr_failed_text(c.card); }},
+                  .detail = true,
+                  .row = card_interrupts_row,
+              });
 }

@@ -11,6 +11,7 @@
 
 #include "api/jvx_card_intr.h"
 #include "app/card.h"
+#include "app/output.h"
 #include "cli/cobalt.h"
 
 class ShowCardInterruptsCommand {
@@ -26,18 +27,6 @@ public:
 
     void RegisterFlags();
     int Run(const std::vector<std::string>& args);
-};
-
-struct card_interrupts_ctxt_s {
-    card_s card;
-    std::string out_dir;
-    int32_t status = 0;
-    std::string error;  // the child's or the pipe's text; the command prints its own
-    bool all = false;
-    bool json = false;
-    // The card's interrupts as the child sent them: card_intr_rec_s records,
-    // each followed by its name and description.
-    std::string records;
 };
 
 // One interrupt as it crosses the pipe (host byte order), followed by
@@ -56,17 +45,34 @@ struct card_intr_rec_s {
 };
 static_assert(sizeof(card_intr_rec_s) == 40);
 
-// The worker: forks the child that scans the card and reads its result.
-void card_interrupts_get_cb(card_interrupts_ctxt_s& ctxt);
-// The record callback of jvx_card_interrupts_get in the child: appends the
-// record to the std::string ctxt points to.
-void print_card_interrupts(const jvx_card_interrupt_info_s* info, void* ctxt);
+// One record of a card's result, its texts pointing into the result.
 struct card_intr_view_s {
     card_intr_rec_s rec;
     std::string_view name, desc;
 };
-// The records of a card's result, pointing into it; false when the result is
-// malformed (a record cut short, or a name or description over its bound).
+
+struct card_interrupts_ctxt_s {
+    card_s card;
+    std::string out_dir;
+    int32_t status = 0;
+    std::string error;
+    bool all = false;
+    bool json = false;
+    // The card's interrupts as the child sent them, and the records in them.
+    std::string records;
+    std::vector<card_intr_view_s> intrs;
+};
+
+// The worker: forks the child that scans the card and reads its result.
+void card_interrupts_get_cb(card_interrupts_ctxt_s& ctxt);
+// One card's output: its table on the screen and in a file, or its JSON.
+void card_interrupts_row(out_fields_s& out, const card_interrupts_ctxt_s& c);
+
+// The record callback of jvx_card_interrupts_get in the child: appends the
+// record to the std::string ctxt points to.
+void print_card_interrupts(const jvx_card_interrupt_info_s* info, void* ctxt);
+// The records of a card's result; false when the result is malformed (a
+// record cut short, or a name or description over its bound).
 bool card_intr_records_parse(const std::string& records, std::vector<card_intr_view_s>* out);
 // The table rows of one interrupt: the row, then a continuation row per
 // further 45 characters of the description.

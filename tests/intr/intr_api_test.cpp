@@ -12,20 +12,12 @@
 
 #include "api/jvx_card_intr.h"
 #include "sdk/lib/pal/pal.h"
-#include "tests/api/api_test_util.h"
-#include "tests/support/emu_ctl.h"
+#include "tests/card/card_test_util.h"
 
 namespace {
 
-class CardIntrApi : public ::testing::Test {
+class CardIntrApi : public cardtest::CardCmd {
   protected:
-    void SetUp() override {
-        emu::reset();
-        cards = emu::cards();
-        ASSERT_EQ(cards.size(), 2u);
-    }
-    std::string uuid(int i) const { return apitest::card_uuid(cards[i].serial); }
-    std::string prefix(int i) const { return "NIC " + uuid(i) + " (" + cards[i].bdf + ") : "; }
     void reg_write(int card, uint64_t pa, uint32_t v) {
         emu::ctl({"reg", std::to_string(card), "write", std::to_string(pa), std::to_string(v)});
     }
@@ -51,8 +43,6 @@ class CardIntrApi : public ::testing::Test {
         }).join();
         return r;
     }
-
-    std::vector<emu::card_info> cards;
 };
 
 std::vector<std::string> names(const std::vector<jvx_card_interrupt_info_s>& infos) {
