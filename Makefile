@@ -1,10 +1,11 @@
 # Set-up, build and test entry points. Both main targets install what a fresh
 # Debian machine lacks, build into build/ and run against the card emulator.
 BUILD ?= build
+RELEASE ?= build-release
 JOBS  ?= $(shell nproc)
 CARDS ?= 2
 
-.PHONY: all deps build test demo bench clean
+.PHONY: all deps build release test demo bench clean
 
 all: build
 
@@ -15,17 +16,22 @@ build: deps
 	@cmake -S . -B $(BUILD) -DTARVOK_SANITIZE=ON -DTARVOK_TESTS=ON >/dev/null
 	@cmake --build $(BUILD) -j$(JOBS)
 
-test: build
-	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+# The Release tree: what ships, without sanitizers; a compiler warning fails it.
+release: deps
+	@cmake -S . -B $(RELEASE) -DTARVOK_SANITIZE=OFF -DTARVOK_TESTS=OFF -DTARVOK_WERROR=ON \
+		-DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(RELEASE) -j$(JOBS)
+
+# Tests without a time-out of their own get the suite's (tests/CMakeLists.txt).
+test: build release
+	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) --timeout 120
 
 demo: build
 	emu/sandbox --cards $(CARDS) -- scripts/demo
 
-bench: deps
+bench: release
 	@scripts/install-deps --bench
-	@cmake -S . -B build-bench -DTARVOK_SANITIZE=OFF -DTARVOK_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
-	@cmake --build build-bench -j$(JOBS)
-	TARVOK_BUILD_DIR=$(CURDIR)/build-bench scripts/bench
+	TARVOK_BUILD_DIR=$(CURDIR)/$(RELEASE) scripts/bench
 
 clean:
-	rm -rf $(BUILD) build-bench
+	rm -rf $(BUILD) $(RELEASE) build-bench

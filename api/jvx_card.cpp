@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "api/jvx_common.h"
-#include "api/jvx_device_msg.h"
 #include "api/jvx_internal.h"
+#include "cardmsg/jvx_device_msg.h"
 #include "sdk/include/sdk/pci_ids.h"
 
 namespace {

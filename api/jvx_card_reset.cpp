@@ -9,10 +9,10 @@
 #include <cstring>
 
 #include "api/jvx_card.h"
-#include "api/jvx_card_reset_msg.h"
 #include "api/jvx_common.h"
 #include "api/jvx_internal.h"
-#include "app/sys_util.h"
+#include "base/sys_util.h"
+#include "cardmsg/jvx_card_reset_msg.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <chrono>
 
-#include "api/jvx_card_svc_msg.h"
 #include "api/jvx_common.h"
+#include "cardmsg/jvx_card_svc_msg.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "api/jvx_internal.h"
 #include "api/jvx_state.h"
-#include "app/card_msg.h"
-#include "nic_ipc/nic_ipc.h"
+#include "base/card_prefix.h"
+#include "nic_ipc/nic_ipc_pci.h"
 #include "sdk/include/sdk/bdf.h"
 
 namespace {

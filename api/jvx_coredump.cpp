@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "api/jvx_card_svc.h"
-#include "api/jvx_card_svc_msg.h"
 #include "api/jvx_common.h"
+#include "cardmsg/jvx_card_svc_msg.h"
 
 namespace {
 

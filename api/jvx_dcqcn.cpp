@@ -1,8 +1,8 @@
 #include "api/jvx_dcqcn.h"
 
 #include "api/jvx_common.h"
-#include "api/jvx_dcqcn_msg.h"
 #include "api/jvx_lif_internal.h"
+#include "cardmsg/jvx_dcqcn_msg.h"
 
 namespace {
 

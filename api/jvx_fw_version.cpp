@@ -1,7 +1,7 @@
 #include "api/jvx_fw_version.h"
 
 #include "api/jvx_common.h"
-#include "api/jvx_device_msg.h"
+#include "cardmsg/jvx_device_msg.h"
 
 namespace {
 

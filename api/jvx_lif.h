@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "api/jvx_card_handle.h"
-#include "api/jvx_lif_msg.h"
 #include "api/jvx_status.h"
+#include "cardmsg/jvx_lif_msg.h"
 
 // A walk over the card's LIF chain ends after this many LIFs at the latest
 // (every id but the end mark once), or earlier, with a failure, when the card

@@ -17,7 +17,7 @@
 
 #include "api/jvx_common.h"
 #include "api/jvx_internal.h"
-#include "app/sys_util.h"
+#include "base/sys_util.h"
 #include "sdk/include/sdk/pci_ids.h"
 
 namespace {

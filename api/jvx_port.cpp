@@ -1,8 +1,8 @@
 #include "api/jvx_port.h"
 
 #include "api/jvx_common.h"
-#include "api/jvx_port_msg.h"
 #include "api/jvx_util.h"
+#include "cardmsg/jvx_port_msg.h"
 
 namespace {
 

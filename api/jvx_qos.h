@@ -14,8 +14,8 @@
 #include <string>
 
 #include "api/jvx_card_handle.h"
-#include "api/jvx_qos_msg.h"
 #include "api/jvx_status.h"
+#include "cardmsg/jvx_qos_msg.h"
 #include "sdk/include/sdk/sdk_ret.h"
 
 // Classification type of a port as reads report it: 1 DSCP, 2 PCP, 0 other.

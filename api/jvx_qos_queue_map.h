@@ -8,8 +8,8 @@
 
 #include "api/jvx_card.h"
 #include "api/jvx_card_handle.h"
-#include "api/jvx_qos_msg.h"
 #include "api/jvx_status.h"
+#include "cardmsg/jvx_qos_msg.h"
 
 struct jvx_qos_pb_queue_map_info_s {
     std::string block;  // "uplink_pb", "uplink_pf", "p4_ig", "p4_eg", "dma"; "" for a block the host does not know

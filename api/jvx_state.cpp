@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/sys_util.h"
+#include "base/sys_util.h"
 
 jvx_state_s g_jvx_state;
 thread_local uint8_t g_jvx_test_env = 0;

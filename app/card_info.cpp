@@ -6,11 +6,11 @@
 
 #include "api/jvx_card.h"
 #include "api/jvx_common.h"
-#include "api/jvx_device_msg.h"
 #include "api/jvx_util.h"
-#include "app/card_msg.h"
 #include "app/entry.h"
-#include "nic_ipc/nic_ipc.h"
+#include "base/card_prefix.h"
+#include "cardmsg/jvx_device_msg.h"
+#include "nic_ipc/nic_ipc_pci.h"
 #include "sdk/include/sdk/bdf.h"
 
 namespace {

@@ -3,8 +3,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/card_msg.h"
 #include "app/entry.h"
+#include "base/card_prefix.h"
+#include "nic_ipc/nic_ipc_pci.h"
 #include "sdk/include/sdk/sdk_ret.h"
 
 std::string card_ipc_open(card_ipc_channel_s* ch, const card_s& card) {

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/card_msg.h"
-#include "app/sys_util.h"
+#include "base/card_prefix.h"
+#include "base/sys_util.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 
 #include "app/card_info.h"
 #include "app/card_lock.h"
-#include "app/card_msg.h"
 #include "app/runtime.h"
-#include "app/sys_util.h"
+#include "base/card_prefix.h"
+#include "base/sys_util.h"
 #include "sdk/include/sdk/bdf.h"
 
 namespace {

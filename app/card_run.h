@@ -64,10 +64,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "app/card_msg.h"
 #include "app/card_select.h"
 #include "app/card_workers.h"
 #include "app/output.h"
+#include "base/card_prefix.h"
 
 // --- the passes over the workers' results ---
 

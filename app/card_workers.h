@@ -28,8 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "app/card_msg.h"
 #include "app/runtime.h"
+#include "base/card_prefix.h"
 
 template <class Ctx>
 auto& card_ctxt_id(Ctx& ctxt) {

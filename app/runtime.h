@@ -25,7 +25,7 @@ int cmd_timeout_get(int default_s);
 // out (cleared first); drop_newline removes one final line feed. Returns the
 // exit code, the raw wait status when the command did not exit normally, or -1
 // when it could not be started. Only for lines of fixed or validated text:
-// anything that carries outside text goes through run_argv (app/sys_util.h).
+// anything that carries outside text goes through run_argv (base/sys_util.h).
 int shell_cmd_run(const std::string& cmd, std::string& out, bool drop_newline);
 
 // Appends the comma-separated decimal numbers of text to out. 0, or -1 at the

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "api/jvx_device_msg.h"
+#include "cardmsg/jvx_device_msg.h"
 #include "nic_ipc/nic_ipc.h"
 #include "nic_ipc/nic_ipc_pci.h"
 #include "sdk/include/sdk/pci_ids.h"

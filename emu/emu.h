@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <typeindex>
+#include <utility>
 #include <vector>
 
 namespace emu {
@@ -58,6 +59,9 @@ struct card_state {
 
     const std::string& str(const std::string& key) const;
     uint64_t num(const std::string& key) const;
+    // Handlers store state keys through this: a short literal assigned to a
+    // map entry in place trips GCC 12's -Wrestrict in Release builds.
+    void set(const std::string& key, std::string value) { kv[key] = std::move(value); }
 
   private:
     std::map<std::type_index, std::shared_ptr<void>> ext_;

@@ -21,34 +21,13 @@
 
 #include "emu/core.h"
 #include "emu/server.h"
+#include "nic_ipc/nic_fwctl_rpc.h"
 #include "sdk/platform/ipcdrv/src/protocol.h"
 #include "sdk/platform/pal/src/ostrel/sbus.h"
 
 namespace emu {
 
 namespace {
-
-// The fwctl ioctl travels over the socket as: the 32-byte ioctl record, the
-// 48-byte RPC record, then the request bytes. The answer is the ioctl result
-// (0 or a negative errno), the reply status, the reply length and the bytes.
-struct fwctl_ioctl_s {
-    uint32_t size, scope, in_len, out_len;
-    uint64_t in, out;
-};
-struct fwctl_rpc_s {
-    uint32_t opcode, endpoint, rsvd0, req_len;
-    uint64_t req_addr;
-    uint32_t rsp_status;
-    uint8_t rsvd1[8];
-    uint32_t rsp_len;
-    uint64_t rsp_addr;
-} __attribute__((packed));
-static_assert(sizeof(fwctl_ioctl_s) == 32 && sizeof(fwctl_rpc_s) == 48);
-struct fwctl_answer_s {
-    int32_t result;
-    uint32_t status;
-    uint32_t len;
-};
 
 int listen_socket(const std::string& path, int type) {
     unlink(path.c_str());
@@ -166,12 +145,12 @@ bool grell_request(const channel_s& ch, const uint8_t* in, ssize_t n, std::vecto
 
 // One fwctl RPC in; the ioctl's answer in *out.
 bool fwctl_request(const channel_s& ch, const uint8_t* in, ssize_t n, std::vector<uint8_t>* out, fault* f) {
-    fwctl_ioctl_s io;
-    fwctl_rpc_s rpc;
+    fwctl_rpc_s io;
+    fwctl_rpc_record_s rpc;
     if (n < 80) return false;
     memcpy(&io, in, 32);
     memcpy(&rpc, in + 32, 48);
-    fwctl_answer_s ans{0, 0, 0};
+    fwctl_sock_answer_s ans{0, 0, 0};
     reply rsp;
     if (io.size != 32 || io.in_len != 48 || io.out_len != 48 || rpc.req_len != static_cast<size_t>(n) - 80 ||
         io.scope > 2) {

@@ -6,41 +6,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "nic_ipc/nic_fwctl_rpc.h"
 #include "nic_ipc/nic_ipc.h"
 
 namespace {
-
-constexpr unsigned long FWCTL_RPC = 0x9A01;
-
-struct fwctl_rpc_s {
-    uint32_t size;
-    uint32_t scope;
-    uint32_t in_len;
-    uint32_t out_len;
-    uint64_t in;
-    uint64_t out;
-};
-static_assert(sizeof(fwctl_rpc_s) == 32);
-
-struct fwctl_rpc_record_s {
-    uint32_t opcode;
-    uint32_t endpoint;
-    uint32_t rsvd0;
-    uint32_t req_len;
-    uint64_t req_addr;
-    uint32_t rsp_status;
-    uint8_t rsvd1[8];
-    uint32_t rsp_len;
-    uint64_t rsp_addr;
-} __attribute__((packed));
-static_assert(sizeof(fwctl_rpc_record_s) == 48);
-
-// What the card emulator sends back for one RPC over its socket node.
-struct fwctl_sock_answer_s {
-    int32_t result;
-    uint32_t status;
-    uint32_t len;
-};
 
 struct key_range_s {
     uint32_t first, last;

@@ -1,5 +1,6 @@
-// The card IPC front: open a channel to a card's firmware (grell device or
-// fwctl device, chosen per thread with fall-back), one exchange, close.
+// The card IPC transports: open a channel on one of a card's device nodes
+// (grell device or fwctl device, chosen per thread with fall-back), one
+// exchange, close. Finding a card's nodes is discovery's (nic_ipc_pci.h).
 #pragma once
 
 #include <cstdint>
@@ -15,11 +16,14 @@ struct nic_ipc_handle_s {
     ipc_cmd_dev_s dev;
 };
 
+// The calling thread's choice of transport (NIC_IPC_TRANSPORT_*), and whether
+// the other one may stand in when the card has no node for the first.
 int32_t nic_ipc_init(int32_t transport, bool use_alternate);
-int32_t nic_ipc_open(nic_ipc_handle_s* handle, const char* bdf);
-// The same choice of transport for a card whose grell and core functions are
-// known (either may be empty): no PCI lookup.
-int32_t nic_ipc_open_fns(nic_ipc_handle_s* handle, const char* grell_bdf, const char* core_bdf);
+int32_t nic_ipc_transport();
+// Opens a channel on one of the nodes a card has (null or "" for none): the
+// thread's transport first, the other one when it is allowed and the first
+// has no node. 0, or -1 with the handle untouched when no node may be used.
+int32_t nic_ipc_open_nodes(nic_ipc_handle_s* handle, const char* grell_path, const char* fwctl_path);
 // One exchange in one buffer: the request on entry, the reply payload on
 // return. Result: reply length with the card's status in *reply_errno, or -1.
 int64_t nic_ipc_req_rsp(nic_ipc_handle_s* handle, uint32_t endpoint, uint32_t opcode, void* buffer,
@@ -40,9 +44,3 @@ int32_t nic_fwctl_ipc_close(nic_ipc_handle_s* handle);
 
 // fwctl scope of a message: 0 configuration, 1 debug read-only, 2 debug write.
 uint32_t nic_fwctl_scope(uint32_t endpoint, uint32_t opcode);
-
-int32_t nic_grell_device_path_from_hyvo_bdf(const char* bdf, char path[NIC_IPC_PATH_MAX]);
-// The device node of a grell or core function already found.
-int32_t nic_grell_device_path_from_grell_bdf(const char* grell_bdf, char path[NIC_IPC_PATH_MAX]);
-int32_t nic_fwctl_device_path_from_core_bdf(const char* core_bdf, char path[NIC_IPC_PATH_MAX]);
-int32_t nic_fwctl_device_path_from_hyvo_bdf(const char* bdf, char path[NIC_IPC_PATH_MAX]);

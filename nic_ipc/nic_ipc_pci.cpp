@@ -232,6 +232,33 @@ const char* card_function_find(const std::vector<pci_fn_id_s>& fns, uint32_t dev
     return nullptr;
 }
 
+// First entry of dir whose name contains needle, as prefix + name.
+int32_t node_from_dir(const char* dir, const char* needle, const char* prefix, char path[NIC_IPC_PATH_MAX]) {
+    // Within one card selection a card's node is looked up for its identity
+    // and again for every channel opened to it.
+    if (t_nic_ipc_scan) {
+        auto it = t_nic_ipc_scan->nodes.find(dir);
+        if (it != t_nic_ipc_scan->nodes.end()) {
+            if (it->second.empty()) return -1;
+            snprintf(path, NIC_IPC_PATH_MAX, "%s", it->second.c_str());
+            return 0;
+        }
+    }
+    int32_t rc = -1;
+    if (DIR* d = opendir(dir)) {
+        while (dirent* e = readdir(d)) {
+            if (strstr(e->d_name, needle)) {
+                snprintf(path, NIC_IPC_PATH_MAX, "%s%s", prefix, e->d_name);
+                rc = 0;
+                break;
+            }
+        }
+        closedir(d);
+    }
+    if (t_nic_ipc_scan) t_nic_ipc_scan->nodes[dir] = rc == 0 ? path : "";
+    return rc;
+}
+
 }  // namespace
 
 bool nic_ipc_pcie_vendor_check(const char* bdf) {
@@ -506,6 +533,70 @@ bool nic_ipc_is_device_bar_map_valid(const char* bdf) {
     }
     fclose(f);
     return valid;
+}
+
+int32_t nic_grell_device_path_from_grell_bdf(const char* grell_bdf, char path[NIC_IPC_PATH_MAX]) {
+    char dir[NIC_IPC_PATH_MAX];
+    snprintf(dir, sizeof(dir), "%s/grell_ipc/%s/misc", "/sys/bus/pci/drivers/", grell_bdf);
+    return node_from_dir(dir, "grellipcdev", "/dev/", path);
+}
+
+int32_t nic_fwctl_device_path_from_core_bdf(const char* core_bdf, char path[NIC_IPC_PATH_MAX]) {
+    char dir[NIC_IPC_PATH_MAX];
+    snprintf(dir, sizeof(dir), "%s/kvd_core/%s/fwctl", "/sys/bus/pci/drivers/", core_bdf);
+    return node_from_dir(dir, "fwctl", "/dev/fwctl/", path);
+}
+
+int32_t nic_grell_device_path_from_hyvo_bdf(const char* bdf, char path[NIC_IPC_PATH_MAX]) {
+    char grell[NIC_IPC_BDF_SLOT];
+    int32_t rc = device_bdf_from_hyvo_bdf(bdf, sdk::pci::GRELL_DEVICE_ID, grell);
+    if (rc != 0) {
+        return rc;
+    }
+    return nic_grell_device_path_from_grell_bdf(grell, path);
+}
+
+int32_t nic_fwctl_device_path_from_hyvo_bdf(const char* bdf, char path[NIC_IPC_PATH_MAX]) {
+    uint32_t id = 0;
+    if (nic_ipc_get_device_id_from_bdf(bdf, &id) != 0) {
+        return -5;
+    }
+    char core[NIC_IPC_BDF_SLOT];
+    if (id == sdk::pci::CORE_DEVICE_ID) {
+        snprintf(core, sizeof(core), "%s", bdf);
+    } else {
+        int32_t rc = device_bdf_from_hyvo_bdf(bdf, sdk::pci::CORE_DEVICE_ID, core);
+        if (rc != 0) {
+            return rc;
+        }
+    }
+    return nic_fwctl_device_path_from_core_bdf(core, path);
+}
+
+int32_t nic_ipc_open(nic_ipc_handle_s* handle, const char* bdf) {
+    char first_card[NIC_IPC_MAX_CARDS][NIC_IPC_BDF_SLOT];
+    if (!bdf || !*bdf) {
+        if (nic_ipc_transport() != NIC_IPC_TRANSPORT_FWCTL) {
+            return nic_ipc_open_nodes(handle, IPC_DRV_DEFAULT_NODE, nullptr);
+        }
+        int32_t n = nic_ipc_card_pcie_devices(sdk::pci::VENDOR_ID, nic_ipc_asic_pcie_device_id(), first_card,
+                                              NIC_IPC_MAX_CARDS);
+        if (n <= 0) {
+            return -2;
+        }
+        bdf = first_card[0];
+    }
+    char grell[NIC_IPC_PATH_MAX], fwctl[NIC_IPC_PATH_MAX];
+    if (nic_grell_device_path_from_hyvo_bdf(bdf, grell) != 0) grell[0] = '\0';
+    if (nic_fwctl_device_path_from_hyvo_bdf(bdf, fwctl) != 0) fwctl[0] = '\0';
+    return nic_ipc_open_nodes(handle, grell, fwctl);
+}
+
+int32_t nic_ipc_open_fns(nic_ipc_handle_s* handle, const char* grell_bdf, const char* core_bdf) {
+    char grell[NIC_IPC_PATH_MAX] = "", fwctl[NIC_IPC_PATH_MAX] = "";
+    if (grell_bdf && *grell_bdf && nic_grell_device_path_from_grell_bdf(grell_bdf, grell) != 0) grell[0] = '\0';
+    if (core_bdf && *core_bdf && nic_fwctl_device_path_from_core_bdf(core_bdf, fwctl) != 0) fwctl[0] = '\0';
+    return nic_ipc_open_nodes(handle, grell, fwctl);
 }
 
 thread_local nic_ipc_scan_s* t_nic_ipc_scan = nullptr;

@@ -1,5 +1,6 @@
-// Finding the cards and their PCI functions in sysfs, and
-// translating between card UUIDs, serial numbers and BDFs.
+// Finding the cards, their PCI functions and IPC device nodes in sysfs,
+// opening a card's channel from what was found, and translating between card
+// UUIDs, serial numbers and BDFs.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +58,22 @@ int32_t nic_ipc_card_bdf_from_dev_bdf(const char* dev_bdf, char card_bdf[NIC_IPC
 int32_t nic_ipc_card_bdf_from_uuid(const char* uuid, char card_bdf[NIC_IPC_BDF_SLOT]);
 int32_t nic_ipc_card_rsc_bdf_from_uuid(const char* uuid, char rsc_bdf[NIC_IPC_BDF_SLOT]);
 bool nic_ipc_is_device_bar_map_valid(const char* bdf);
+
+// The device node of a card (its controller function, any function below it,
+// or for fwctl its core function), or of a grell or core function already
+// found. 0, or non-zero when the function or its node is not there.
+int32_t nic_grell_device_path_from_hyvo_bdf(const char* bdf, char path[NIC_IPC_PATH_MAX]);
+int32_t nic_fwctl_device_path_from_hyvo_bdf(const char* bdf, char path[NIC_IPC_PATH_MAX]);
+int32_t nic_grell_device_path_from_grell_bdf(const char* grell_bdf, char path[NIC_IPC_PATH_MAX]);
+int32_t nic_fwctl_device_path_from_core_bdf(const char* core_bdf, char path[NIC_IPC_PATH_MAX]);
+
+// A channel to the card bdf names, through the nodes its functions have
+// (nic_ipc_open_nodes). An empty or null bdf names the host's default card:
+// the default grell node, or for fwctl the first card listed (-2: none).
+int32_t nic_ipc_open(nic_ipc_handle_s* handle, const char* bdf);
+// The same for a card whose grell and core functions are known (either may be
+// empty): no PCI lookup.
+int32_t nic_ipc_open_fns(nic_ipc_handle_s* handle, const char* grell_bdf, const char* core_bdf);
 
 // While one is alive, the lookups of this thread read the host's PCI
 // functions (ids, bridge bus numbers) from one scan taken when it was made,

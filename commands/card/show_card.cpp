@@ -11,7 +11,7 @@
 #include "app/card_info.h"
 #include "app/card_ipc.h"
 #include "app/card_run.h"
-#include "commands/card/card_cmd_msg.h"
+#include "cardmsg/card_cmd_msg.h"
 #include "commands/card/show_card_config_pref.h"
 #include "commands/card/show_card_coredump.h"
 #include "commands/card/show_card_device.h"

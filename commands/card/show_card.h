@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "api/jvx_device_msg.h"
 #include "app/card.h"
 #include "app/output.h"
+#include "cardmsg/jvx_device_msg.h"
 #include "cli/cobalt.h"
 
 class ShowCardCommand {

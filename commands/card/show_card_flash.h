@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "api/jvx_flash_msg.h"
 #include "app/card.h"
+#include "cardmsg/jvx_flash_msg.h"
 #include "cli/cobalt.h"
 
 class ShowCardFlashPartitionCommand {

@@ -5,8 +5,8 @@
 
 #include "api/jvx_card_svc.h"
 #include "app/card_flags.h"
-#include "app/card_msg.h"
 #include "app/card_run.h"
+#include "base/card_prefix.h"
 
 void ShowCardHeartbeatCommand::RegisterFlags() {
     register_card_flags(this, {.kind = CARD_FLAGS_INHERITED, .json = "Show NIC heartbeat information in json format"});

@@ -8,11 +8,11 @@
 #include <ctime>
 
 #include "app/card_fork.h"
-#include "app/card_msg.h"
 #include "app/card_run.h"
 #include "app/output.h"
 #include "app/runtime.h"
-#include "app/sys_util.h"
+#include "base/card_prefix.h"
+#include "base/sys_util.h"
 
 using Cobalt::detail::Command;
 

@@ -8,8 +8,8 @@
 
 #include "app/card.h"
 #include "app/output.h"
+#include "cardmsg/card_cmd_msg.h"
 #include "cli/cobalt.h"
-#include "commands/card/card_cmd_msg.h"
 
 class ShowEnvCommand {
 public:

@@ -3,7 +3,7 @@
 #include "app/card_flags.h"
 #include "app/card_ipc.h"
 #include "app/card_run.h"
-#include "commands/card/card_cmd_msg.h"
+#include "cardmsg/card_cmd_msg.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "app/card_ipc.h"
-#include "commands/card/card_cmd_msg.h"
+#include "cardmsg/card_cmd_msg.h"
 #include "commands/cmd_not_available.h"
 
 using Cobalt::detail::Command;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/card.h"
+#include "cardmsg/card_cmd_msg.h"
 #include "cli/cobalt.h"
-#include "commands/card/card_cmd_msg.h"
 
 // No Run: naming it prints its usage and fails.
 class UpdateCardThresholdCommand {

@@ -21,9 +21,9 @@
 #include <cstring>
 #include <string>
 
-#include "api/jvx_card_reset_msg.h"
-#include "api/jvx_device_msg.h"
-#include "commands/card/card_cmd_msg.h"
+#include "cardmsg/card_cmd_msg.h"
+#include "cardmsg/jvx_card_reset_msg.h"
+#include "cardmsg/jvx_device_msg.h"
 #include "emu/emu.h"
 #include "sdk/include/sdk/sdk_ret.h"
 
@@ -169,7 +169,7 @@ void health_monitor(emu::card_state& card, const emu::request& req, emu::reply& 
     health_monitor_rsp_s r{};
     const uint8_t op = req.len == sizeof(health_monitor_req_s) ? req.as<health_monitor_req_s>().op : 0xff;
     if (op == HEALTH_MONITOR_DISABLE || op == HEALTH_MONITOR_ENABLE) {
-        card.kv["health_monitor"] = op == HEALTH_MONITOR_ENABLE ? "1" : "0";
+        card.set("health_monitor", op == HEALTH_MONITOR_ENABLE ? "1" : "0");
     } else if (op != HEALTH_MONITOR_READ) {
         r.status = sdk::SDK_RET_INVALID_ARG;
     }

@@ -4,7 +4,7 @@
 //   cardemu ctl set 0 config_preference 2
 #include <string>
 
-#include "commands/card/card_cmd_msg.h"
+#include "cardmsg/card_cmd_msg.h"
 #include "emu/emu.h"
 #include "sdk/include/sdk/sdk_ret.h"
 

@@ -4,7 +4,7 @@
 #include <map>
 #include <vector>
 
-#include "api/jvx_dcqcn_msg.h"
+#include "cardmsg/jvx_dcqcn_msg.h"
 #include "emu/handlers/lif_state.h"
 #include "sdk/include/sdk/sdk_ret.h"
 

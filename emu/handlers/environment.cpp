@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "commands/card/card_cmd_msg.h"
+#include "cardmsg/card_cmd_msg.h"
 #include "emu/emu.h"
 #include "sdk/include/sdk/sdk_ret.h"
 

@@ -25,8 +25,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "api/jvx_device_msg.h"
-#include "api/jvx_flash_msg.h"
+#include "cardmsg/jvx_device_msg.h"
+#include "cardmsg/jvx_flash_msg.h"
 #include "emu/emu.h"
 #include "sdk/include/sdk/sdk_ret.h"
 

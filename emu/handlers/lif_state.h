@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "api/jvx_lif_msg.h"
+#include "cardmsg/jvx_lif_msg.h"
 #include "emu/emu.h"
 
 namespace emu_lif {

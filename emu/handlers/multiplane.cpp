@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "commands/card/card_cmd_msg.h"
+#include "cardmsg/card_cmd_msg.h"
 #include "emu/emu.h"
 
 namespace {

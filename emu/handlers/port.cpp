@@ -14,7 +14,7 @@
 #include <map>
 #include <string>
 
-#include "api/jvx_port_msg.h"
+#include "cardmsg/jvx_port_msg.h"
 #include "sdk/include/sdk/sdk_ret.h"
 
 namespace {

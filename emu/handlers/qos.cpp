@@ -18,7 +18,7 @@
 #include <map>
 #include <string>
 
-#include "api/jvx_qos_msg.h"
+#include "cardmsg/jvx_qos_msg.h"
 #include "emu/handlers/port.h"
 #include "sdk/include/sdk/sdk_ret.h"
 

@@ -6,7 +6,7 @@
 
 #include "api/jvx_card.h"
 #include "api/jvx_common.h"
-#include "api/jvx_device_msg.h"
+#include "cardmsg/jvx_device_msg.h"
 #include "tests/api/api_test_util.h"
 #include "tests/support/emu_ctl.h"
 

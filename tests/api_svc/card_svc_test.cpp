@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "api/jvx_card_svc.h"
-#include "api/jvx_card_svc_msg.h"
+#include "cardmsg/jvx_card_svc_msg.h"
 #include "tests/api_svc/svc_fixture.h"
 
 namespace {

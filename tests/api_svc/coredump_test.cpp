@@ -3,8 +3,8 @@
 #include <sstream>
 
 #include "api/jvx_card_svc.h"
-#include "api/jvx_card_svc_msg.h"
 #include "api/jvx_state.h"
+#include "cardmsg/jvx_card_svc_msg.h"
 #include "tests/api_svc/svc_fixture.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // LIF (1), the first active, 5 to 8 disabled; none on the other LIFs.
 #include "api/jvx_common.h"
 #include "api/jvx_dcqcn.h"
-#include "api/jvx_dcqcn_msg.h"
 #include "api/jvx_util.h"
+#include "cardmsg/jvx_dcqcn_msg.h"
 #include "tests/api_svc/svc_fixture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/sys_util.h"
+#include "base/sys_util.h"
 
 namespace {
 

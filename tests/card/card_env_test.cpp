@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "commands/card/card_cmd_msg.h"
+#include "cardmsg/card_cmd_msg.h"
 #include "commands/card/show_env.h"
 #include "tests/card/card_test_util.h"
 

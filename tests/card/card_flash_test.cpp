@@ -1,7 +1,7 @@
 // show card flash partition|status-register|write-protect, update card flash,
 // the hidden store nodes and the CMB workers, against the emulator.
-#include "api/jvx_card_svc_msg.h"
-#include "api/jvx_flash_msg.h"
+#include "cardmsg/jvx_card_svc_msg.h"
+#include "cardmsg/jvx_flash_msg.h"
 #include "commands/card/update_card_cmb.h"
 #include "tests/card/card_test_util.h"
 

@@ -5,10 +5,10 @@
 #include <thread>
 
 #include "app/card_workers.h"
+#include "cardmsg/card_cmd_msg.h"
 #include "commands/card/show_card_heartbeat.h"
 #include "commands/card/show_card_time.h"
 #include "commands/card/show_multiplane.h"
-#include "commands/card/card_cmd_msg.h"
 #include "commands/card/update_card_config_pref.h"
 #include "tests/card/card_test_util.h"
 

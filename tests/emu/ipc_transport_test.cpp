@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "nic_ipc/nic_ipc.h"
+#include "nic_ipc/nic_ipc_pci.h"
 #include "tests/support/emu_ctl.h"
 
 namespace {

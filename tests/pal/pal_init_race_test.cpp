@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/card_sdk.h"
 #include "nic_ipc/nic_ipc_pci.h"
 #include "sdk/include/sdk/pci_ids.h"
-#include "sdk/lib/pal/card_sdk.h"
 
 // The link (-Wl,--wrap) routes two calls through here: the dispatch layer's
 // call of the default back-end's set-up, to count the fills of the table, and

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/card/oper_set.h"
+#include "app/oper_set.h"
 #include "tests/select/select_test_util.h"
 
 namespace {

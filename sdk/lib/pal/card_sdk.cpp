@@ -1,6 +1,5 @@
 #include "sdk/lib/pal/card_sdk.h"
 
-#include "app/card_msg.h"
 #include "sdk/lib/logger/logger.h"
 #include "sdk/platform/pal/src/ipc/x86_64/palx86.h"
 
@@ -12,18 +11,6 @@ card_sdk_map_e card_sdk_map(const std::string& rsc_bdf) {
         return CARD_SDK_MAP_PAL_FAILED;
     }
     return CARD_SDK_MAP_OK;
-}
-
-int32_t card_sdk_init(card_s& card, std::string& error) {
-    switch (card_sdk_map(card.rsc_bdf)) {
-        case CARD_SDK_MAP_OK: return 0;
-        case CARD_SDK_MAP_BARS_FAILED:
-            error = nic_msg_format(card, "ERROR - Failed to initialize PAL with resource device " + card.rsc_bdf + "\n");
-            return -1;
-        default:
-            error = nic_msg_format(card, "ERROR - Failed to initialize PAL, card BDF " + card.bdf + "\n");
-            return -1;
-    }
 }
 
 uint32_t pal_reg_rd32(uint64_t pa) {

@@ -1,14 +1,13 @@
-// Direct register and memory access for command workers. A worker calls
-// card_sdk_init once for its card, then uses these entry points (or the
-// sdk::lib dispatchers) on card physical addresses inside the card's
-// register and memory windows. Everything goes through the dispatch layer, so
+// Direct register and memory access for command workers. A worker sets up
+// its card once (card_sdk_map, through card_sdk_init or jvx_card_sdk_init),
+// then uses these entry points (or the sdk::lib dispatchers) on card physical
+// addresses inside the card's register and memory windows. Everything goes through the dispatch layer, so
 // capture and replay see every access.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "app/card.h"
 #include "sdk/lib/pal/pal.h"
 
 // What card_sdk_map could not do.
@@ -20,13 +19,9 @@ enum card_sdk_map_e : int32_t {
 
 // Silences the card-side traces, maps the BARs of a card's resource function
 // in the calling thread and sets up the dispatch layer (once per process) for
-// the x86_64 host. The two card-record and card-handle forms below word the
-// failures for their callers.
+// the x86_64 host. card_sdk_init (app/card_sdk.h) and jvx_card_sdk_init (the
+// API) word the failures for their callers.
 card_sdk_map_e card_sdk_map(const std::string& rsc_bdf);
-
-// card_sdk_map for a card record: 0, or -1 with error set to the card's
-// message line.
-int32_t card_sdk_init(card_s& card, std::string& error);
 
 // Registers (addresses multiples of 4). Reads outside the register window give
 // 0xffffffff words; writes outside it are refused (result 1).

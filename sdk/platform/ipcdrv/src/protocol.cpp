@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr const char* GRELL_DEFAULT_NODE = "/dev/grellipcdev";
-
 // A header accessor used on the wrong message type is a programming error.
 void hdr_type_fail(const char* fmt, unsigned type) {
     fprintf(stderr, fmt, type);
@@ -116,7 +114,7 @@ void ipc_drv_hdr_set_rsp_errno(ipc_drv_hdr_t* hdr, uint32_t err) {
 }
 
 int32_t ipc_drv_open2(const char* path, bool* is_socket) {
-    const char* node = path ? path : GRELL_DEFAULT_NODE;
+    const char* node = path ? path : IPC_DRV_DEFAULT_NODE;
     if (is_socket) {
         *is_socket = false;
     }

@@ -12,6 +12,8 @@ constexpr uint32_t IPC_MSG_MAX_PAYLOAD = 1024;
 constexpr uint32_t IPC_DRV_HDR_SIZE = 8;
 constexpr uint32_t IPC_MSG_HDR_SIZE = 8;
 constexpr uint32_t IPC_MSG_MAX_SIZE = IPC_DRV_HDR_SIZE + IPC_MSG_HDR_SIZE + IPC_MSG_MAX_PAYLOAD;
+// The grell device node when no card function names one.
+constexpr const char* IPC_DRV_DEFAULT_NODE = "/dev/grellipcdev";
 constexpr uint32_t IPC_MSG_MAGIC = 0x4D435049;  // "IPCM"
 constexpr uint8_t IPC_MSG_VERSION = 1;
 constexpr uint8_t IPC_DRV_HDR_TYPE_REQ = 2;

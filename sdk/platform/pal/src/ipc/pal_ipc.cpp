@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "nic_ipc/nic_ipc.h"
+#include "nic_ipc/nic_ipc_pci.h"
 #include "sdk/lib/logger/logger.h"
 #include "sdk/platform/pal/src/ipc/pal_ipc_msg.h"
 #include "sdk/platform/pal/src/ipc/x86_64/palx86.h"

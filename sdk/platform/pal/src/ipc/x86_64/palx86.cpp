@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/sys_util.h"
+#include "base/sys_util.h"
 #include "nic_ipc/nic_ipc_pci.h"
 #include "sdk/include/sdk/bdf.h"
 #include "sdk/include/sdk/pci_ids.h"

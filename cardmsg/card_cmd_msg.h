@@ -1,13 +1,13 @@
 // Wire records of the card messages that the card commands send themselves
 // (not through the API): health monitor, environment readings and thresholds,
 // multiplane status and configuration preference. Little-endian as the host lays them out; the card emulator
-// answers from the same records. DEVICE_INFO is api/jvx_device_msg.h.
+// answers from the same records. DEVICE_INFO is cardmsg/jvx_device_msg.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "api/jvx_device_msg.h"
+#include "cardmsg/jvx_device_msg.h"
 
 constexpr uint32_t JVX_EP_CARD_CONFIG = 18;  // configuration preference (the LIF service)
 constexpr uint32_t JVX_EP_PIPELINE = 24;     // pipeline service

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "api/jvx_card_svc_msg.h"
+#include "cardmsg/jvx_card_svc_msg.h"
 
 constexpr uint32_t LIF_GET_OPCODE = 0x10000;
 constexpr uint32_t LIF_GET_ALL_OPCODE = 0x10001;

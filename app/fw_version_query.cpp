@@ -1,13 +1,13 @@
-#include "commands/firmware/fw_version_query.h"
+#include "app/fw_version_query.h"
 
 
-#include "api/jvx_device_msg.h"
-#include "api/jvx_flash_msg.h"
 #include "app/card_ipc.h"
 #include "app/card_lock.h"
-#include "app/card_msg.h"
 #include "app/card_workers.h"
 #include "app/runtime.h"
+#include "base/card_prefix.h"
+#include "cardmsg/jvx_device_msg.h"
+#include "cardmsg/jvx_flash_msg.h"
 #include "sdk/include/sdk/bdf.h"
 
 namespace {

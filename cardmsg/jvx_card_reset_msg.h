@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "api/jvx_device_msg.h"
+#include "cardmsg/jvx_device_msg.h"
 
 // On JVX_EP_DEVICE.
 constexpr uint32_t CARD_RESET_OPCODE = 0x10008;

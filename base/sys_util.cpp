@@ -1,4 +1,4 @@
-#include "app/sys_util.h"
+#include "base/sys_util.h"
 
 #include <fcntl.h>
 #include <spawn.h>

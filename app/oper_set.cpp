@@ -1,4 +1,4 @@
-#include "commands/card/oper_set.h"
+#include "app/oper_set.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "api/jvx_lif_msg.h"
+#include "cardmsg/jvx_lif_msg.h"
 
 constexpr uint32_t DCQCN_PROFILE_GET_OPCODE = 0x1001a;
 constexpr uint32_t DCQCN_PROFILE_UPDATE_OPCODE = 0x1001b;

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "api/jvx_device_msg.h"
-#include "api/jvx_port_msg.h"
+#include "cardmsg/jvx_device_msg.h"
+#include "cardmsg/jvx_port_msg.h"
 
 constexpr uint32_t JVX_EP_COREDUMP = 4;  // core dump service
 constexpr uint32_t JVX_EP_LIF = 18;      // LIF service

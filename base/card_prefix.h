@@ -1,0 +1,20 @@
+// Per-card message prefixes: every per-card line names its card.
+#pragma once
+
+#include <string>
+
+// "NIC <uuid> (<bdf>) : " + text
+std::string nic_msg_format(const std::string& uuid, const std::string& bdf, const std::string& text);
+// "NIC (<id>) : " + text
+std::string nic_msg_format(const std::string& id, const std::string& text);
+
+// Any card record that names its card by uuid and bdf: the card record of the
+// runtime, the API's card handle.
+template <class Card>
+    requires requires(const Card& c) {
+        c.uuid;
+        c.bdf;
+    }
+std::string nic_msg_format(const Card& card, const std::string& text) {
+    return nic_msg_format(card.uuid, card.bdf, text);
+}
