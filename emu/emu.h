@@ -40,9 +40,22 @@ constexpr uint64_t MEM_WINDOW_SIZE = 0x40000000ull;
 constexpr uint64_t INFO_BLOCK_SIZE = 0x1000ull;
 constexpr uint32_t INFO_BLOCK_MAGIC = 0x70616C78;
 
+// A state key's value. Assigned through a new string and a move: GCC 12's
+// inlined in-place assignment of a short literal (kv["cmb"] = "1") trips a
+// false -Wrestrict in Release builds.
+struct state_text : std::string {
+    using std::string::string;
+    state_text(std::string s) : std::string(std::move(s)) {}
+    state_text& operator=(std::string s) {
+        std::string::operator=(std::move(s));
+        return *this;
+    }
+    state_text& operator=(const char* s) { return *this = std::string(s); }
+};
+
 struct card_state {
     card_topology topo;
-    std::map<std::string, std::string> kv;  // registered state keys
+    std::map<std::string, state_text> kv;  // registered state keys
     // Typed state of the handler files, created on first use.
     template <class T>
     T& get() {
@@ -59,9 +72,6 @@ struct card_state {
 
     const std::string& str(const std::string& key) const;
     uint64_t num(const std::string& key) const;
-    // Handlers store state keys through this: a short literal assigned to a
-    // map entry in place trips GCC 12's -Wrestrict in Release builds.
-    void set(const std::string& key, std::string value) { kv[key] = std::move(value); }
 
   private:
     std::map<std::type_index, std::shared_ptr<void>> ext_;

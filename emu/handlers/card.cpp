@@ -169,7 +169,7 @@ void health_monitor(emu::card_state& card, const emu::request& req, emu::reply& 
     health_monitor_rsp_s r{};
     const uint8_t op = req.len == sizeof(health_monitor_req_s) ? req.as<health_monitor_req_s>().op : 0xff;
     if (op == HEALTH_MONITOR_DISABLE || op == HEALTH_MONITOR_ENABLE) {
-        card.set("health_monitor", op == HEALTH_MONITOR_ENABLE ? "1" : "0");
+        card.kv["health_monitor"] = op == HEALTH_MONITOR_ENABLE ? "1" : "0";
     } else if (op != HEALTH_MONITOR_READ) {
         r.status = sdk::SDK_RET_INVALID_ARG;
     }
