@@ -599,7 +599,10 @@ std::string name_prose(const field_g& f) {
     std::string out;
     for (const auto& tok : split(f.name, '_')) {
         if (tok.empty()) continue;
-        out += (out.empty() ? "" : " ") + prose_of(tok);
+        // Appended piece by piece: a literal prefixed to a temporary trips
+        // GCC 12's false -Wrestrict in Release builds.
+        if (!out.empty()) out += ' ';
+        out += prose_of(tok);
     }
     return out;
 }
@@ -648,9 +651,12 @@ void describe_fields(shape_s& sh, rng_s& rng) {
             } else {
                 d += " in " + block + ":";
                 for (size_t i = 0; i < k_prose_tail_count && d.size() + 60 < sh.desc_longest; i++) {
-                    d += std::string(i ? ", " : " ") + k_prose_tail[i];
+                    d += i ? ", " : " ";
+                    d += k_prose_tail[i];
                 }
-                d += " " + compose_exact(sh.desc_longest - d.size() - 2, fillers, " ", rng) + ".";
+                d += ' ';
+                d += compose_exact(sh.desc_longest - d.size() - 1, fillers, " ", rng);
+                d += '.';
             }
             f.desc = d;
         }

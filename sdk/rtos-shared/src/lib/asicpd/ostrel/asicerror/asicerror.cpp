@@ -113,7 +113,7 @@ bool intr_dump_all_cb(intr_reg_t* reg, intr_field_t* field, int* fd) { return in
 bool intr_dump_json(intr_reg_t* reg, intr_field_t* field, boost::property_tree::ptree* out) {
     if (field->count == 0) return false;
     const struct tm t = intr_last_hit_tm(field);
-    char stamp[32];
+    char stamp[80];  // room for any int fields, so the text is never cut
     snprintf(stamp, sizeof(stamp), "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
              t.tm_hour, t.tm_min, t.tm_sec);
     boost::property_tree::ptree obj;
