@@ -1,5 +1,7 @@
 #include "sdk/rtos-shared/src/lib/asicpd/ostrel/asicerror/intr_tree.h"
 
+#include <sys/mman.h>
+
 #include <cstddef>
 #include <cstdlib>
 #include <new>
@@ -17,7 +19,9 @@ constexpr size_t k_tree_size = INTR_REG_COUNT * sizeof(intr_reg_t) + INTR_FIELD_
 // fields, so a record's place follows from its index and its first field.
 struct intr_tree_tls_s {
     unsigned char* base = nullptr;
-    ~intr_tree_tls_s() { ::operator delete(base); }
+    ~intr_tree_tls_s() {
+        if (base) munmap(base, k_tree_size);
+    }
 };
 thread_local intr_tree_tls_s t_intr_tree;
 
@@ -30,7 +34,12 @@ intr_reg_t* intr_record(unsigned char* base, uint32_t index) {
 
 void intr_tree_tls_init() {
     if (t_intr_tree.base) return;
-    unsigned char* base = static_cast<unsigned char*>(::operator new(k_tree_size));
+    void* mem = mmap(nullptr, k_tree_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mem == MAP_FAILED) throw std::bad_alloc();
+    // Every page is written below: have them all made in one call rather
+    // than one fault each (a kernel without it faults them in as before).
+    madvise(mem, k_tree_size, MADV_POPULATE_WRITE);
+    unsigned char* base = static_cast<unsigned char*>(mem);
     for (uint32_t i = 0; i < INTR_REG_COUNT; i++) {
         const intr_reg_desc_s& d = k_intr_reg_descs[i];
         intr_reg_t* r = intr_record(base, i);
