@@ -75,8 +75,9 @@ void ostrel_tm_utils_init() {
 }
 
 ostrel_tm_lock_guard::ostrel_tm_lock_guard() {
-    // A caller that skipped the set-up gets it here rather than a null lock.
-    if (!g_tm_ctx) ostrel_tm_utils_init();
+    // A caller that skipped the set-up gets it here rather than a null lock;
+    // the acquire makes the set-up's store of g_tm_ctx visible.
+    if (g_tm_ctx_owner.load(std::memory_order_acquire) <= 0) ostrel_tm_utils_init();
     lock_ = g_tm_ctx;
     pthread_spin_lock(lock_);
 }
