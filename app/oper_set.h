@@ -14,6 +14,7 @@
 // writer replaces the file by a rename.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,14 +34,21 @@ struct card_oper_set_cfg_s {
     std::vector<card_oper_set_s> sets;
 };
 
-// Reads the file into *cfg (emptied first). A file that cannot be opened gives
-// no sets. A set without cards is dropped. 0, or -1 after a message on stderr;
-// *cfg is then to be discarded.
+// The file's text into *text: 0; 1 when there is no file of that name; -1
+// with *why saying why a file that is there could not be read (a link that
+// loops or dangles, a directory, a FIFO, no permission).
+int card_oper_set_text_read(std::string* text, std::string* why);
+
+// Reads the file into *cfg (emptied first). No file gives no sets; a file
+// that is there but cannot be read is an error, so that no writer replaces
+// what it could not read. A set without cards is dropped. 0, or -1 after a
+// message on stderr; *cfg is then to be discarded.
 int parse_card_oper_set_json(card_oper_set_cfg_s* cfg);
 
-// Replaces the file with *cfg through a temporary file beside it and a rename,
-// so that a reader sees the old or the new file whole. 0, or -1 after a
-// message on stderr; the old file is then intact.
+// Replaces the file with *cfg: a temporary file beside it, created
+// exclusively and never through a link, written and flushed to disk, then
+// renamed over it, so that a reader (and a crash) sees the old or the new
+// file whole. 0, or -1 after a message on stderr; the old file is then intact.
 int generate_card_oper_set_json(const card_oper_set_cfg_s* cfg);
 
 // The set VELNOR_OPERATIONAL_SET names. Unset: *used false, 0, the file is not
@@ -48,6 +56,12 @@ int generate_card_oper_set_json(const card_oper_set_cfg_s* cfg);
 // the first set of that name; -1 after a message on stderr when the file is
 // unreadable or no set has the name (the empty name included).
 int card_oper_set_get(card_oper_set_s* set, bool* used);
+
+// Runs change (a read-modify-write of the file) while holding the writers'
+// lock file, and returns its result; change gets the text the lock routines
+// gathered so far. -1 after the lock's text on stderr when another writer
+// holds it; the file is then not touched.
+int card_oper_set_locked(const std::function<int(const std::string& lock_err)>& change);
 
 // Path of the file and of the writers' lock file.
 std::string card_oper_set_file();

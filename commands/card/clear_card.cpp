@@ -1,13 +1,25 @@
 #include "commands/card/clear_card.h"
 
 #include "app/card_flags.h"
+#include "commands/card/clear_card_coredump.h"
+#include "commands/card/clear_card_flash.h"
 #include "commands/card/clear_card_interrupts.h"
-#include "commands/cmd_not_available.h"
+#include "commands/card/clear_card_oper_set.h"
+#include "commands/card/clear_card_stats.h"
+
+using Cobalt::detail::Command;
+using Cobalt::detail::Convert;
 
 void ClearCardCommand::RegisterFlags() { register_card_flags(this); }
 
-void ClearCardCommand::CreateChildren(std::shared_ptr<Cobalt::detail::Command> node) {
-    node->AddCommand(Cobalt::detail::Convert<ClearCardInterruptsCommand>{}());
+void ClearCardCommand::CreateChildren(std::shared_ptr<Command> node) {
+    node->AddCommand(Convert<ClearCardCoredumpCommand>{}());
+    node->AddCommand(Convert<ClearCardInterruptsCommand>{}());
+    node->AddCommand(Convert<ClearCardStatisticsCommand>{}());
+    node->AddCommand(Convert<ClearCardOperSetCommand>{}());
+    node->AddCommand(Convert<ClearCardFlashCommand>{}());
 }
 
-int ClearCardCommand::Run(const std::vector<std::string>& args) { return cmd_not_available(talkback); }
+void ClearCardStatisticsCommand::CreateChildren(std::shared_ptr<Command> node) {
+    node->AddCommand(Convert<ClearCardStatisticsPBCommand>{}());
+}

@@ -1,11 +1,11 @@
-// tarvok clear card: clears core dumps, interrupts, flash and statistics of the
-// cards. A placeholder until its tree is built: the node has its final texts
-// and card flags and fails when run; of its children only interrupts is there.
+// tarvok clear card: clears state kept on the cards (core dumps, interrupts,
+// flash areas, packet-buffer statistics) and the operational sets. The node
+// and clear card statistics only group their children; --card and --bdf are
+// registered once here and read by every command below.
 #pragma once
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "cli/cobalt.h"
 
@@ -19,5 +19,13 @@ public:
 
     void RegisterFlags();
     void CreateChildren(std::shared_ptr<Cobalt::detail::Command> node);
-    int Run(const std::vector<std::string>& args);
+};
+
+class ClearCardStatisticsCommand {
+public:
+    Cobalt::Talkback talkback;
+
+    static constexpr Cobalt::CommandInfo info{.use = "statistics", .description = "Clear card statistics"};
+
+    void CreateChildren(std::shared_ptr<Cobalt::detail::Command> node);
 };

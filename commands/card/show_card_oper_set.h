@@ -1,5 +1,5 @@
-// tarvok show card operational-set: the operational sets of cards. Not built
-// yet: the node has its final texts and flags and fails when run.
+// tarvok show card operational-set: the operational sets of cards, as a list
+// or (--json) the file's text as it stands. A missing file is created empty.
 #pragma once
 
 #include <string>

@@ -1,6 +1,6 @@
 // tarvok update card operational-set: creates or replaces a named set of
-// cards in the operational-set file. The node is complete; the update itself
-// is not built yet, so running it fails.
+// cards in the operational-set file, under the writers' lock. A card belongs
+// to one set at most.
 #pragma once
 
 #include <string>

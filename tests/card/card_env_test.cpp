@@ -360,9 +360,9 @@ TEST_F(CardCmd, UpdateCardNodesPrintTheirUsage) {
     EXPECT_NE(r.out.find("  power "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("  temperature "), std::string::npos) << r.out;
 
-    r = tarvok({"update", "card", "operational-set", "-n", "x", "-c", "all"});
+    r = tarvok({"update", "card", "operational-set", "-n", "x"});
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.err, "ERROR - tarvok update card operational-set is not available yet\n");
+    EXPECT_EQ(r.err, "ERROR - Either \"--card\" or \"--bdf\" is mandatory\n");
 }
 
 }  // namespace

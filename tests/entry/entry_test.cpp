@@ -284,7 +284,7 @@ TEST_F(Entry, VerbsListTheirCommands) {
 TEST_F(Entry, CommandsNotBuiltYetFailPlainly) {
     const std::vector<strings> cases = {
         {"show", "firmware", "--all", "-c", "x", "-b", "y", "-r", "-d"},
-        {"update", "card", "operational-set", "-n", "x", "--card", "y"},
+        {"clear", "card", "flash", "--persistent-logs", "--user-data", "--card", "y"},
         {"reset", "qos", "-p", "x", "--card", "y"},
         {"recover", "card", "--all", "-b", "x"},
         {"update", "lif"},

@@ -1,10 +1,13 @@
 // The operational-set file: reading, writing through a rename, and the lookup
 // of the set VELNOR_OPERATIONAL_SET names.
 #include <dirent.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -157,6 +160,69 @@ TEST_F(OperSet, FailedRenameKeepsTheOldFile) {
     EXPECT_EQ(parse_card_oper_set_json(nullptr), -1);
     EXPECT_EQ(generate_card_oper_set_json(nullptr), -1);
     EXPECT_EQ(GetCapturedStderr(), "ERROR - Invalid operational set config\nERROR - Invalid operational set config\n");
+}
+
+// Only a missing file reads as no sets; one that is there and cannot be read
+// is an error, and waiting on a FIFO in its place is not an option.
+TEST_F(OperSet, UnreadableFileIsAnError) {
+    const std::string head = "ERROR - Error reading operational-set json " + k_file + ", err : ";
+    struct {
+        const char* name;
+        std::string make;  // shell line that puts something at the file's place
+        std::string why;
+    } cases[] = {
+        {"link loop", "ln -s " + k_file + " " + k_file, "Too many levels of symbolic links"},
+        {"dangling link", "ln -s /nonexistent " + k_file, "No such file or directory"},
+        {"directory", "mkdir " + k_file, "not a regular file"},
+        {"FIFO", "mkfifo " + k_file, "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(system(("rm -rf " + k_file + " && " + c.make).c_str()), 0);
+        card_oper_set_cfg_s cfg;
+        CaptureStderr();
+        EXPECT_EQ(parse_card_oper_set_json(&cfg), -1);
+        EXPECT_EQ(GetCapturedStderr(), head + c.why + "\n");
+    }
+    ASSERT_EQ(system(("rm -rf " + k_file).c_str()), 0);
+    card_oper_set_cfg_s cfg{{{"stale", {{"b", "u"}}}}};
+    EXPECT_EQ(parse_card_oper_set_json(&cfg), 0);
+    EXPECT_TRUE(cfg.sets.empty());
+}
+
+// The writer's temporary file is created, never opened through a name that
+// is already there: with a link planted at every name it could draw in the
+// next seconds it writes nothing, and the link's target is untouched.
+TEST_F(OperSet, PlantedTemporaryNamesAreNotFollowed) {
+    const std::string victim = "/tmp/select_victim";
+    seltest::file_write(victim, "keep");
+    card_oper_set_cfg_s old_cfg{{{"old", {{"0000:08:00.0", "4242-a"}}}}};
+    ASSERT_EQ(generate_card_oper_set_json(&old_cfg), 0);
+    const std::string before = seltest::file_read(k_file);
+
+    std::vector<std::string> planted;
+    const time_t now = time(nullptr);
+    for (time_t t = now; t < now + 4; t++) {
+        char when[32];
+        ASSERT_NE(ctime_r(&t, when), nullptr);
+        when[strcspn(when, "\n")] = 0;
+        for (int n = 0; n <= 1024; n++) {
+            planted.push_back(k_file + "_" + std::to_string(n) + "_" + when);
+            ASSERT_EQ(symlink(victim.c_str(), planted.back().c_str()), 0);
+        }
+    }
+    card_oper_set_cfg_s cfg{{{"new", {{"0000:10:00.0", "4242-b"}}}}};
+    CaptureStderr();
+    EXPECT_EQ(generate_card_oper_set_json(&cfg), -1);
+    std::string err = GetCapturedStderr();
+    EXPECT_EQ(err.rfind("ERROR - Failed to open " + k_file + "_", 0), 0u) << err;
+    EXPECT_TRUE(err.ends_with(" for writing\n")) << err;
+    EXPECT_EQ(seltest::file_read(victim), "keep");
+    EXPECT_EQ(seltest::file_read(k_file), before);
+    for (const auto& p : planted) unlink(p.c_str());
+    EXPECT_EQ(generate_card_oper_set_json(&cfg), 0);
+    EXPECT_EQ(conf_entries(), std::vector<std::string>{"operational-set.json"});
+    unlink(victim.c_str());
 }
 
 }  // namespace

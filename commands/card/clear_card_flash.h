@@ -1,0 +1,25 @@
+// tarvok clear card flash: erases the user data and/or persistent logs areas
+// of the cards' flash. Not built yet: the node has its final texts and flags
+// and fails when run. It takes --card and --bdf from its parent, clear card.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/card.h"
+#include "cli/cobalt.h"
+
+class ClearCardFlashCommand {
+public:
+    Cobalt::Talkback talkback;
+    bool user_data;
+    bool persistent_logs;
+    std::vector<card_s> cards;
+    std::vector<std::string> failed_cards;
+
+    static constexpr Cobalt::CommandInfo info{
+        .use = "flash", .description = "Clear flash contents of the NIC/card of the user data and/or persistent logs"};
+
+    void RegisterFlags();
+    int Run(const std::vector<std::string>& args);
+};
