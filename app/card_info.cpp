@@ -110,17 +110,27 @@ int32_t card_info_get(const char* bdf, card_s* card) {
     return 0;
 }
 
-int32_t card_find_by_mac(card_s* card, const uint8_t mac[6], const std::vector<std::string>& bdfs) {
+int32_t card_find_by_mac(card_s* card, const uint8_t mac[6], const std::vector<std::string>& bdfs,
+                         card_mac_cache_s* cache) {
     constexpr int64_t mac_end = offsetof(device_info_get_rsp_s, info) + offsetof(device_info_s, fru_mac) + 6;
+    card_mac_cache_s own;
+    if (!cache) cache = &own;
     for (const auto& bdf : bdfs) {
-        device_info_get_rsp_s info;
-        device_info_xchg_s x;
-        if (!device_info_exchange(bdf.c_str(), &info, &x)) continue;
-        if (!g_ignore_ipc_err && x.card_err != 0) continue;
-        // A card whose reply does not reach the MAC (a failed exchange
-        // included) cannot match: it must not be compared on zeros.
-        if (x.len < mac_end) continue;
-        if (memcmp(info.info.fru_mac, mac, 6) != 0) continue;
+        auto known = cache->macs.find(bdf);
+        if (known == cache->macs.end()) {
+            device_info_get_rsp_s info;
+            device_info_xchg_s x;
+            std::optional<std::array<uint8_t, 6>> fru;
+            // A card whose reply does not reach the MAC (a failed exchange
+            // included) cannot match: it must not be compared on zeros.
+            if (device_info_exchange(bdf.c_str(), &info, &x) && (g_ignore_ipc_err || x.card_err == 0) &&
+                x.len >= mac_end) {
+                fru.emplace();
+                memcpy(fru->data(), info.info.fru_mac, 6);
+            }
+            known = cache->macs.emplace(bdf, fru).first;
+        }
+        if (!known->second || memcmp(known->second->data(), mac, 6) != 0) continue;
         if (card_info_get(bdf.c_str(), card) != 0) {
             fprintf(stderr, "ERROR - Failed to get NIC %s information\n", bdf.c_str());
             return -1;

@@ -2,7 +2,10 @@
 // finding a card by its FRU MAC address.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,10 +26,18 @@ bool card_uuid_validate(const std::string& uuid, bool print);
 // -1 after a message on stderr; the record is then partly filled and unusable.
 int32_t card_info_get(const char* bdf, card_s* card);
 
+// The FRU MAC addresses card_find_by_mac has read, by BDF (none: the card
+// gave no usable answer): a run that looks up several addresses asks each
+// card once.
+struct card_mac_cache_s {
+    std::map<std::string, std::optional<std::array<uint8_t, 6>>> macs;
+};
+
 // Among the card BDFs given, in order, the first card whose FRU MAC address is
 // mac fills *card. Cards that cannot be reached are skipped silently. 0, or -1
 // (a message only when the matching card's record cannot be filled).
-int32_t card_find_by_mac(card_s* card, const uint8_t mac[6], const std::vector<std::string>& bdfs);
+int32_t card_find_by_mac(card_s* card, const uint8_t mac[6], const std::vector<std::string>& bdfs,
+                         card_mac_cache_s* cache = nullptr);
 
 // Port UUID text: MAC bytes 0-3, 4-5, "4242-4242-0000", port number (8 digits).
 void port_uuid_to_str(const uint8_t mac[6], uint32_t port, std::string* out);

@@ -34,9 +34,10 @@
 //
 // With --json the row goes into the card's JSON object; with .detail (or no
 // table columns) it is a block of "label : value" lines per card, between
-// .card_head and .card_tail. Only cards whose worker left status 0 are shown;
-// the others' error texts went to stderr first, with the blank lines of
-// .errors around them.
+// .card_head and .card_tail. A report that is neither (a table per port, a
+// block per port) is printed by .text, and .row then gives the JSON. Only
+// cards whose worker left status 0 are shown; the others' error texts went to
+// stderr first, with the blank lines of .errors around them.
 //
 // An action prints "NIC <uuid> (<bdf>) : Successful" or "Unsuccessful" per
 // card between blank lines, then the failed cards' texts on stderr (other
@@ -48,6 +49,10 @@
 //
 // Flag checks that come before the selection stay in Run, before the runner;
 // a selection of another kind (or checks after it) goes in .select.
+//
+// A port command (its class holds the port selection members of
+// app/port_cmd.h: port, card_ports) selects with port_cmd_select, and each
+// card's context (a port_cmd_ctxt_s) gets the ports --port named on it.
 //
 // Both return the command's result: 0, or -1 when a card failed or the
 // selection could not read a detected card (failed_cards). The command class
@@ -67,6 +72,7 @@
 #include "app/card_select.h"
 #include "app/card_workers.h"
 #include "app/output.h"
+#include "app/port_cmd.h"
 #include "base/card_prefix.h"
 
 // --- the passes over the workers' results ---
@@ -129,6 +135,9 @@ struct card_view_s {
     std::string card_tail = {};               // after each block
     bool table_blank_unless_errors = false;   // one "\n" after the table when no error text was written
     std::function<void(out_fields_s& out, const Ctx& ctxt)> row = nullptr;  // the fields of one card
+    // The text of one card, printed by the view itself, in place of the row's
+    // table row or lines; the row then gives the card's JSON only.
+    std::function<void(const Ctx& ctxt)> text = nullptr;
 };
 
 // The output pass of a view, whatever its card context.
@@ -162,11 +171,20 @@ namespace card_run_detail {
 template <class Ctx>
 constexpr bool k_handle_ctxt = std::is_same_v<card_ctxt_id_t<Ctx>, jvx_card_handle_s>;
 
-// The command's selection: its own, or from its --card and --bdf flags.
+template <class X>
+constexpr bool k_port_cmd = requires(X* cmd) {
+    cmd->port;
+    cmd->card_ports;
+};
+
+// The command's selection: its own, a port command's, or from its --card and
+// --bdf flags.
 template <class Ctx, class X>
 int32_t select(X* cmd, const std::function<int32_t()>& own) {
     if (own) return own() == 0 ? 0 : -1;
-    if constexpr (k_handle_ctxt<Ctx>) {
+    if constexpr (k_port_cmd<X>) {
+        return port_cmd_select(cmd);
+    } else if constexpr (k_handle_ctxt<Ctx>) {
         return card_select_jvx_from_flags(cmd, &cmd->handles);
     } else {
         return card_select_from_flags(cmd);
@@ -180,6 +198,22 @@ const std::vector<card_ctxt_id_t<Ctx>>& selected(X* cmd) {
         return cmd->handles;
     } else {
         return cmd->cards;
+    }
+}
+
+// The workers as the command gives them; a port command's contexts also get
+// the ports named on their card.
+template <class Ctx, class X>
+card_work_s<Ctx> work_of(X* cmd, const card_work_s<Ctx>& work) {
+    if constexpr (k_port_cmd<X> && std::is_base_of_v<port_cmd_ctxt_s, Ctx>) {
+        card_work_s<Ctx> named = work;
+        named.fill = [cmd, fill = work.fill](Ctx& ctxt) {
+            ctxt.ifindexes = port_cmd_ports_of(cmd->card_ports, ctxt.card.uuid);
+            if (fill) fill(ctxt);
+        };
+        return named;
+    } else {
+        return work;
     }
 }
 
@@ -197,7 +231,7 @@ const std::vector<std::string>* failed_cards(X* cmd) {
 template <class Ctx, class X>
 int card_view_run(X* cmd, const card_view_s<Ctx>& view) {
     if (card_run_detail::select<Ctx>(cmd, view.select) != 0) return -1;
-    auto ctxts = card_workers_run<Ctx>(card_run_detail::selected<Ctx>(cmd), view.work);
+    auto ctxts = card_workers_run<Ctx>(card_run_detail::selected<Ctx>(cmd), card_run_detail::work_of(cmd, view.work));
 
     card_report_s rep = card_error_pass(ctxts, view.errors);
     bool json = false;
@@ -205,6 +239,7 @@ int card_view_run(X* cmd, const card_view_s<Ctx>& view) {
     card_view_pass_s pass(json, view.detail, view.table, view.detail_fmt, view.card_head, view.card_tail,
                           view.table_blank_unless_errors);
     card_output_pass(ctxts, [&](const Ctx& ctxt) {
+        if (view.text && !json) return view.text(ctxt);
         const auto& id = card_ctxt_id(ctxt);
         view.row(pass.card_begin(id.uuid, id.bdf), ctxt);
         pass.card_end();
@@ -250,7 +285,8 @@ void card_action_line_print(const std::string& line);
 template <class Ctx, class X>
 int card_action_run(X* cmd, const card_action_s<Ctx>& action) {
     if (card_run_detail::select<Ctx>(cmd, action.select) != 0) return -1;
-    auto ctxts = card_workers_run<Ctx>(card_run_detail::selected<Ctx>(cmd), action.work);
+    auto ctxts =
+        card_workers_run<Ctx>(card_run_detail::selected<Ctx>(cmd), card_run_detail::work_of(cmd, action.work));
 
     auto print_line = [&](const Ctx& ctxt) {
         card_action_line_print(action.line ? action.line(ctxt) : card_action_line(card_ctxt_id(ctxt), ctxt.status));

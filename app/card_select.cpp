@@ -20,10 +20,6 @@
 #include "sdk/include/sdk/bdf.h"
 #include "sdk/include/sdk/pci_ids.h"
 
-namespace {
-
-// Splits a comma-separated list: an empty piece counts (it is then rejected as
-// a name), except the empty text after a final comma.
 std::vector<std::string> card_list_split(const std::string& text) {
     std::vector<std::string> pieces;
     size_t pos = 0;
@@ -39,6 +35,8 @@ std::vector<std::string> card_list_split(const std::string& text) {
     }
     return pieces;
 }
+
+namespace {
 
 void card_list_add_once(std::vector<std::string>* list, std::string name) {
     if (std::find(list->begin(), list->end(), name) == list->end()) list->push_back(std::move(name));

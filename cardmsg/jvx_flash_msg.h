@@ -152,3 +152,21 @@ struct flash_protect_rsp_s {
     uint8_t rsvd[2];
 };
 static_assert(sizeof(flash_protect_rsp_s) == 8);
+
+// --- transceiver firmware versions ---
+
+constexpr uint32_t XCVR_VERSION_GET_OPCODE = 0x1001d;
+
+constexpr size_t XCVR_VERSION_TEXT = 64;
+
+struct xcvr_version_get_req_s {
+    uint8_t physical_port;
+};
+static_assert(sizeof(xcvr_version_get_req_s) == 1);
+
+struct xcvr_version_get_rsp_s {
+    uint32_t status;                      // sdk::sdk_ret_t
+    char active[XCVR_VERSION_TEXT];       // the firmware running now; NUL-terminated when the card has room
+    char inactive[XCVR_VERSION_TEXT];     // the firmware of the other bank
+};
+static_assert(sizeof(xcvr_version_get_rsp_s) == 132);

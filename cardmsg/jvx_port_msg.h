@@ -50,3 +50,155 @@ struct port_xcvr_loopback_mode_update_req_s {
     uint8_t mode;  // PORT_XCVR_LOOPBACK_*
 };
 static_assert(sizeof(port_xcvr_loopback_mode_update_req_s) == 2);
+
+// --- port identity and information ---
+
+constexpr uint32_t PORT_INFO_GET_OPCODE = 0x10000;
+constexpr uint32_t PORT_IFINDEX_GET_OPCODE = 0x1000b;
+
+// A port's ifindex: type code in bits 28-31, slot 24-27, parent port 16-23,
+// breakout child 0-15 (0: not a breakout child).
+constexpr uint32_t port_ifindex_type(uint32_t ifindex) { return ifindex >> 28; }
+constexpr uint32_t port_ifindex_slot(uint32_t ifindex) { return (ifindex >> 24) & 0xf; }
+constexpr uint32_t port_ifindex_parent(uint32_t ifindex) { return (ifindex >> 16) & 0xff; }
+constexpr uint32_t port_ifindex_child(uint32_t ifindex) { return ifindex & 0xffff; }
+
+// The port list reply has room for this many ports; a card may claim more.
+constexpr size_t PORT_IFINDEX_GET_MAX_PORTS = 11;
+
+struct port_ifindex_get_req_s {
+    uint8_t rsvd;  // 0
+};
+static_assert(sizeof(port_ifindex_get_req_s) == 1);
+
+struct port_ifindex_get_rsp_s {
+    uint32_t status;  // sdk::sdk_ret_t
+    uint32_t count;   // ports of the card, possibly more than the reply holds
+    uint32_t ifindexes[PORT_IFINDEX_GET_MAX_PORTS];
+};
+static_assert(sizeof(port_ifindex_get_rsp_s) == 52);
+
+// A field of bit-packed word of the port record: bits [shift, shift + bits).
+struct port_bits_s {
+    uint8_t shift;
+    uint8_t bits;
+};
+constexpr uint32_t port_bits_get(uint32_t word, port_bits_s f) { return (word >> f.shift) & ((1u << f.bits) - 1); }
+constexpr uint32_t port_bits_set(uint32_t word, port_bits_s f, uint32_t v) {
+    const uint32_t mask = ((1u << f.bits) - 1) << f.shift;
+    return (word & ~mask) | ((v << f.shift) & mask);
+}
+
+// port_info_get_rsp_s::cfg, the port's configuration.
+constexpr port_bits_s PORT_CFG_TYPE{0, 2};
+constexpr port_bits_s PORT_CFG_SPEED{2, 4};
+constexpr port_bits_s PORT_CFG_ADMIN_STATE{6, 2};
+constexpr port_bits_s PORT_CFG_FEC{8, 2};
+constexpr port_bits_s PORT_CFG_PAUSE{10, 2};
+constexpr port_bits_s PORT_CFG_LOOPBACK{12, 2};  // the short form: codes 0-3
+constexpr port_bits_s PORT_CFG_LANES{14, 6};
+// port_info_get_rsp_s::cfg_flags.
+constexpr port_bits_s PORT_CFG_TX_PAUSE{0, 1};
+constexpr port_bits_s PORT_CFG_RX_PAUSE{1, 1};
+constexpr port_bits_s PORT_CFG_AUTONEG{2, 1};
+// port_info_get_rsp_s::oper, the port's state.
+constexpr port_bits_s PORT_OPER_STATUS{0, 2};
+constexpr port_bits_s PORT_OPER_FSM_STATE{2, 5};
+constexpr port_bits_s PORT_OPER_FEC{7, 2};
+constexpr port_bits_s PORT_OPER_CABLE{9, 2};
+constexpr port_bits_s PORT_OPER_LANES{11, 6};
+constexpr port_bits_s PORT_OPER_SPEED{17, 4};
+constexpr port_bits_s PORT_OPER_AUTONEG{21, 1};
+constexpr port_bits_s PORT_OPER_DOWN_REASON{22, 10};  // readers take its low 8 bits
+// port_info_get_rsp_s::mac_word.
+constexpr port_bits_s PORT_MAC_ID{0, 6};
+constexpr port_bits_s PORT_MAC_CHANNEL{6, 6};
+constexpr port_bits_s PORT_MAC_XCVR_LOOPBACK{12, 3};  // the loopback the transceiver view shows
+// port_info_get_rsp_s::xcvr.
+constexpr port_bits_s PORT_XCVR_KIND{0, 3};
+constexpr port_bits_s PORT_XCVR_STATE{3, 5};
+
+// port_info_get_req_s::flags.
+constexpr uint8_t PORT_INFO_XCVR_DETAIL = 1;
+
+struct port_info_get_req_s {
+    uint32_t ifindex;
+    uint8_t flags;  // PORT_INFO_XCVR_DETAIL
+    uint8_t rsvd[3];
+};
+static_assert(sizeof(port_info_get_req_s) == 8);
+
+// Digital optical monitoring of one transceiver lane.
+struct __attribute__((packed)) port_xcvr_lane_s {
+    uint8_t tx_los;
+    uint8_t tx_cdr_lol;
+    uint8_t rx_los;
+    uint8_t rx_cdr_lol;
+    float tx_bias_ma;
+    float tx_power_dbm;
+    float rx_power_dbm;
+};
+static_assert(sizeof(port_xcvr_lane_s) == 16);
+
+constexpr size_t PORT_XCVR_EEPROM_SIZE = 256;
+constexpr size_t PORT_XCVR_LANES = 8;
+constexpr size_t PORT_XCVR_THRESHOLDS = 12;
+
+struct __attribute__((packed)) port_info_get_rsp_s {
+    uint32_t status;  // sdk::sdk_ret_t; 11: no data for the port
+    uint8_t rsvd0[4];
+    uint32_t ifindex;
+    uint32_t cfg;          // PORT_CFG_*
+    uint16_t debounce_ms;
+    uint16_t mtu;
+    uint8_t cfg_flags;     // PORT_CFG_TX_PAUSE, _RX_PAUSE, _AUTONEG
+    uint8_t loopback;      // 0: the short form in cfg applies
+    uint8_t rsvd1[2];
+    uint32_t physical_port;
+    uint32_t oper;         // PORT_OPER_*
+    uint32_t link_down_count;
+    uint16_t mac_word;     // PORT_MAC_*
+    uint8_t mac[6];
+    uint8_t xcvr;          // PORT_XCVR_KIND, PORT_XCVR_STATE
+    uint8_t xcvr_pid;      // transceiver product code
+    uint8_t rsvd2[2];
+    // The transceiver block.
+    float copper_length_m;
+    uint8_t eeprom[PORT_XCVR_EEPROM_SIZE];  // the module's first 256 bytes
+    uint8_t rsvd3[4];
+    uint64_t temperature;  // degrees Celsius
+    uint64_t warning_temperature;
+    uint64_t alarm_temperature;
+    uint8_t rsvd4[384];
+    uint8_t om5_length_m;
+    uint8_t om4_length_m;
+    uint8_t om3_length_m;
+    uint8_t om2_length_m;
+    uint8_t om1_length_m;
+    float smf_length_km;
+    float aoc_length_m;
+    uint8_t rsvd5[15];
+    uint8_t dom_valid;
+    uint8_t rsvd6[3];
+    // tx bias high alarm, low alarm, high warning, low warning (mA); the same
+    // for tx power and for rx power (dBm).
+    float thresholds[PORT_XCVR_THRESHOLDS];
+    port_xcvr_lane_s lanes[PORT_XCVR_LANES];
+};
+static_assert(sizeof(port_info_get_rsp_s) == 928);
+static_assert(offsetof(port_info_get_rsp_s, ifindex) == 8);
+static_assert(offsetof(port_info_get_rsp_s, cfg) == 12);
+static_assert(offsetof(port_info_get_rsp_s, physical_port) == 24);
+static_assert(offsetof(port_info_get_rsp_s, oper) == 28);
+static_assert(offsetof(port_info_get_rsp_s, mac_word) == 36);
+static_assert(offsetof(port_info_get_rsp_s, mac) == 38);
+static_assert(offsetof(port_info_get_rsp_s, xcvr) == 44);
+static_assert(offsetof(port_info_get_rsp_s, copper_length_m) == 48);
+static_assert(offsetof(port_info_get_rsp_s, eeprom) == 52);
+static_assert(offsetof(port_info_get_rsp_s, temperature) == 312);
+static_assert(offsetof(port_info_get_rsp_s, om5_length_m) == 720);
+static_assert(offsetof(port_info_get_rsp_s, smf_length_km) == 725);
+static_assert(offsetof(port_info_get_rsp_s, aoc_length_m) == 729);
+static_assert(offsetof(port_info_get_rsp_s, dom_valid) == 748);
+static_assert(offsetof(port_info_get_rsp_s, thresholds) == 752);
+static_assert(offsetof(port_info_get_rsp_s, lanes) == 800);

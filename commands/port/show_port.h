@@ -1,17 +1,39 @@
-// tarvok show port: ports, statistics and transceivers. Not built yet: the node
-// has its final texts and fails when run.
+// tarvok show port: the configuration and state of the ports of the selected
+// cards (or of the ports --port names), as a block per port, a table
+// (--brief) or JSON; and the parent of every port view, which inherit its
+// --card and --bdf.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/card.h"
+#include "app/output.h"
+#include "app/port_cmd.h"
 #include "cli/cobalt.h"
+#include "commands/port/port_info.h"
 
 class ShowPortCommand {
 public:
     Cobalt::Talkback talkback;
+    bool json;
+    bool brief;
+    std::string card;
+    std::string bdf;
+    std::vector<card_s> cards;
+    std::string port;
+    port_card_map_t card_ports;
+    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "port", .description = "show port information"};
 
+    void RegisterFlags();
+    void CreateChildren(std::shared_ptr<Cobalt::detail::Command> node);
     int Run(const std::vector<std::string>& args);
 };
+
+// The views of one card's ports: the detail text, the brief table, the JSON.
+void print_port_info(const port_info_get_ctxt_s& ctxt);
+void print_port_info_brief(const port_info_get_ctxt_s& ctxt);
+void port_info_json(out_fields_s& out, const port_info_get_ctxt_s& ctxt);

@@ -16,8 +16,13 @@
 // clears the block-protect bits of register 1; the write-protect change sets
 // the protection.
 //
+// XCVR_VERSION_GET answers with the transceiver firmware versions of the
+// port behind the front-panel port asked for (fw_active and fw_inactive of
+// the port service's "port" key).
+//
 // The SOC running bank follows the device service's "fw_running" (1 A, 2 B,
 // 3 gold), so that both services tell one story.
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +33,7 @@
 #include "cardmsg/jvx_device_msg.h"
 #include "cardmsg/jvx_flash_msg.h"
 #include "emu/emu.h"
+#include "emu/handlers/port.h"
 #include "sdk/include/sdk/sdk_ret.h"
 
 namespace {
@@ -62,6 +68,21 @@ void card_info_get(emu::card_state& card, const emu::request&, emu::reply& rsp) 
     }
     r.soc_startup = r.soc_running;
     r.suc_running = r.suc_startup = r.soc_running == FWUPDATE_BANK_B ? FWUPDATE_BANK_B : FWUPDATE_BANK_A;
+    rsp.set(r);
+}
+
+// Texts of the full field width go without their NUL.
+void xcvr_version_get(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    const auto q = req.as<xcvr_version_get_req_s>();
+    xcvr_version_get_rsp_s r;
+    memset(&r, 0, sizeof(r));
+    const emu::port::port_s* p = emu::port::port_by_physical(card, q.physical_port);
+    if (!p) {
+        r.status = sdk::SDK_RET_INVALID_ARG;
+    } else {
+        memcpy(r.active, p->fw_active.data(), std::min(p->fw_active.size(), sizeof(r.active)));
+        memcpy(r.inactive, p->fw_inactive.data(), std::min(p->fw_inactive.size(), sizeof(r.inactive)));
+    }
     rsp.set(r);
 }
 
@@ -247,6 +268,7 @@ std::string default_status_reg1(const emu::card_topology&) { return std::to_stri
 }  // namespace
 
 EMU_HANDLER(JVX_EP_FLASH, FWUPDATE_CARD_INFO_GET_OPCODE, card_info_get);
+EMU_HANDLER(JVX_EP_FLASH, XCVR_VERSION_GET_OPCODE, xcvr_version_get);
 EMU_HANDLER(JVX_EP_FLASH, FLASH_PARTITION_OPCODE, flash_partition);
 EMU_HANDLER(JVX_EP_FLASH, FLASH_STATUS_REG_GET_OPCODE, status_reg_get);
 EMU_HANDLER(JVX_EP_FLASH, FLASH_STATUS_REG_UPDATE_OPCODE, status_reg_update);

@@ -1,43 +1,72 @@
-// The card's port service (endpoint 17): the port UUID list and the
-// transceiver reset and loopback of a physical port.
+// The card's port service (endpoint 17): the port list and the port record
+// of each port, the port UUID list, and the transceiver reset and loopback of
+// a physical port.
 //
-//   cardemu ctl set 0 port_count 20    the card claims 20 ports (the reply
-//                                      has room for 11 UUIDs)
+//   cardemu ctl set 0 port_count 20    the card claims 20 ports (the replies
+//                                      have room for 11)
+//   cardemu ctl set 0 port "2 speed=2 admin=2 down_reason=3 fw_active=1.4.0"
+//                                      fields of port 2 (eth1/2), see below
 //
-// Physical ports are numbered 1 to port_count. Transceiver resets and
-// loopback modes are kept per physical port for the views that show them.
+// Ports are numbered 1 to port_count; port n is eth1/n on front-panel port n
+// until its fields say otherwise. Fields of the "port" key (numbers in C
+// notation):
+//
+//   raw words      cfg oper mac_word xcvr (as the port record carries them)
+//   configuration  type speed admin fec pause loopback_short lanes
+//                  tx_pause rx_pause autoneg loopback debounce mtu
+//   state          status fsm oper_fec cable oper_lanes oper_speed
+//                  oper_autoneg down_reason link_downs
+//   MAC            mac_id mac_channel mac (aa:bb:cc:dd:ee:ff)
+//   transceiver    phy xcvr_kind xcvr_state xcvr_pid xcvr_loopback
+//                  temp temp_warning temp_alarm fw_active fw_inactive
+//
+// A transceiver loopback set over the port service shows in the record of
+// every port on that front-panel port (xcvr_loopback).
 #include "emu/handlers/port.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 
+#include "cardmsg/jvx_flash_msg.h"
 #include "cardmsg/jvx_port_msg.h"
 #include "sdk/include/sdk/sdk_ret.h"
 
 namespace {
+
+using emu::port::port_s;
 
 constexpr uint32_t k_eth_slot1 = 0x11000000;  // type 1 (eth), slot 1
 constexpr uint32_t k_max_ports = 255;
 
 struct xcvr_s {
     uint32_t resets = 0;
-    uint8_t loopback = PORT_XCVR_LOOPBACK_NONE;
 };
 
 struct port_state_s {
-    std::map<uint8_t, xcvr_s> xcvrs;  // by physical port
+    std::map<uint8_t, xcvr_s> xcvrs;     // by physical port
+    std::map<uint32_t, port_s> ports;    // by port number, made on first use
 };
 
 std::string default_port_count(const emu::card_topology&) { return "2"; }
 
-std::string set_port_count(emu::card_state&, const std::string& v) {
+bool parse_u64(const std::string& v, uint64_t max, uint64_t* out) {
     char* end = nullptr;
     errno = 0;
-    unsigned long n = strtoul(v.c_str(), &end, 0);
-    return !v.empty() && !*end && !errno && v[0] != '-' && n <= k_max_ports ? "" : "a number from 0 to 255";
+    unsigned long long n = strtoull(v.c_str(), &end, 0);
+    if (v.empty() || *end || errno || v[0] == '-' || n > max) return false;
+    *out = n;
+    return true;
+}
+
+std::string set_port_count(emu::card_state&, const std::string& v) {
+    uint64_t n;
+    return parse_u64(v, k_max_ports, &n) ? "" : "a number from 0 to 255";
 }
 
 uint32_t port_count(const emu::card_state& card) { return static_cast<uint32_t>(card.num("port_count")); }
@@ -49,7 +78,187 @@ void fru_mac(const emu::card_state& card, uint8_t out[6]) {
     for (int i = 0; i < 6; i++) out[i] = static_cast<uint8_t>(b[i]);
 }
 
+bool parse_mac(const std::string& text, uint8_t out[6]) {
+    unsigned b[6];
+    char tail;
+    if (text.size() != 17 ||
+        sscanf(text.c_str(), "%2x:%2x:%2x:%2x:%2x:%2x%c", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5], &tail) != 6) {
+        return false;
+    }
+    for (int i = 0; i < 6; i++) out[i] = static_cast<uint8_t>(b[i]);
+    return true;
+}
+
+// A port as a card brings it up: a 200G RS-FEC link over a CMIS module.
+port_s port_default(const emu::card_state& card, uint32_t n) {
+    port_s p;
+    p.ifindex = k_eth_slot1 | (n << 16);
+    p.physical_port = n;
+    p.cfg = port_bits_set(p.cfg, PORT_CFG_TYPE, 1);
+    p.cfg = port_bits_set(p.cfg, PORT_CFG_SPEED, 7);
+    p.cfg = port_bits_set(p.cfg, PORT_CFG_ADMIN_STATE, 1);
+    p.cfg = port_bits_set(p.cfg, PORT_CFG_FEC, 2);
+    p.cfg = port_bits_set(p.cfg, PORT_CFG_PAUSE, 1);
+    p.cfg = port_bits_set(p.cfg, PORT_CFG_LANES, 4);
+    p.mtu = 9216;
+    p.cfg_flags = port_bits_set(port_bits_set(0, PORT_CFG_TX_PAUSE, 1), PORT_CFG_RX_PAUSE, 1);
+    p.oper = port_bits_set(p.oper, PORT_OPER_STATUS, 1);
+    p.oper = port_bits_set(p.oper, PORT_OPER_FSM_STATE, 24);
+    p.oper = port_bits_set(p.oper, PORT_OPER_FEC, 2);
+    p.oper = port_bits_set(p.oper, PORT_OPER_CABLE, 2);
+    p.oper = port_bits_set(p.oper, PORT_OPER_LANES, 4);
+    p.oper = port_bits_set(p.oper, PORT_OPER_SPEED, 7);
+    p.link_down_count = 1;
+    p.mac_word = port_bits_set(0, PORT_MAC_ID, (n - 1) & 0x3f);
+    fru_mac(card, p.mac);
+    p.mac[5] = static_cast<uint8_t>(p.mac[5] + 0x10 + n);
+    p.xcvr = port_bits_set(port_bits_set(0, PORT_XCVR_KIND, 4), PORT_XCVR_STATE, 10);
+    p.xcvr_pid = 75;  // QSFP-200G-FR4
+    p.temperature = 41 + n;
+    p.warning_temperature = 70;
+    p.alarm_temperature = 75;
+    p.fw_active = "2.1." + std::to_string(n);
+    p.fw_inactive = "2.0." + std::to_string(n);
+    return p;
+}
+
+// --- the "port" key ---
+
+using field_set_fn = std::function<bool(port_s&, const std::string&)>;
+
+field_set_fn bits_field(uint32_t port_s::*word, port_bits_s f) {
+    return [word, f](port_s& p, const std::string& v) {
+        uint64_t n;
+        if (!parse_u64(v, (1u << f.bits) - 1, &n)) return false;
+        p.*word = port_bits_set(p.*word, f, static_cast<uint32_t>(n));
+        return true;
+    };
+}
+
+template <class T>
+field_set_fn num_field(T port_s::*member, uint64_t max) {
+    return [member, max](port_s& p, const std::string& v) {
+        uint64_t n;
+        if (!parse_u64(v, max, &n)) return false;
+        p.*member = static_cast<T>(n);
+        return true;
+    };
+}
+
+field_set_fn text_field(std::string port_s::*member) {
+    return [member](port_s& p, const std::string& v) {
+        if (v.size() > XCVR_VERSION_TEXT) return false;
+        p.*member = v;
+        return true;
+    };
+}
+
+const std::map<std::string, field_set_fn>& port_fields() {
+    static const std::map<std::string, field_set_fn> fields = {
+        {"cfg", num_field(&port_s::cfg, UINT32_MAX)},
+        {"oper", num_field(&port_s::oper, UINT32_MAX)},
+        {"mac_word", num_field(&port_s::mac_word, UINT16_MAX)},
+        {"xcvr", num_field(&port_s::xcvr, UINT8_MAX)},
+        {"type", bits_field(&port_s::cfg, PORT_CFG_TYPE)},
+        {"speed", bits_field(&port_s::cfg, PORT_CFG_SPEED)},
+        {"admin", bits_field(&port_s::cfg, PORT_CFG_ADMIN_STATE)},
+        {"fec", bits_field(&port_s::cfg, PORT_CFG_FEC)},
+        {"pause", bits_field(&port_s::cfg, PORT_CFG_PAUSE)},
+        {"loopback_short", bits_field(&port_s::cfg, PORT_CFG_LOOPBACK)},
+        {"lanes", bits_field(&port_s::cfg, PORT_CFG_LANES)},
+        {"tx_pause", bits_field(&port_s::cfg_flags, PORT_CFG_TX_PAUSE)},
+        {"rx_pause", bits_field(&port_s::cfg_flags, PORT_CFG_RX_PAUSE)},
+        {"autoneg", bits_field(&port_s::cfg_flags, PORT_CFG_AUTONEG)},
+        {"loopback", num_field(&port_s::loopback, UINT8_MAX)},
+        {"debounce", num_field(&port_s::debounce_ms, UINT16_MAX)},
+        {"mtu", num_field(&port_s::mtu, UINT16_MAX)},
+        {"status", bits_field(&port_s::oper, PORT_OPER_STATUS)},
+        {"fsm", bits_field(&port_s::oper, PORT_OPER_FSM_STATE)},
+        {"oper_fec", bits_field(&port_s::oper, PORT_OPER_FEC)},
+        {"cable", bits_field(&port_s::oper, PORT_OPER_CABLE)},
+        {"oper_lanes", bits_field(&port_s::oper, PORT_OPER_LANES)},
+        {"oper_speed", bits_field(&port_s::oper, PORT_OPER_SPEED)},
+        {"oper_autoneg", bits_field(&port_s::oper, PORT_OPER_AUTONEG)},
+        {"down_reason", bits_field(&port_s::oper, PORT_OPER_DOWN_REASON)},
+        {"link_downs", num_field(&port_s::link_down_count, UINT32_MAX)},
+        {"mac_id", bits_field(&port_s::mac_word, PORT_MAC_ID)},
+        {"mac_channel", bits_field(&port_s::mac_word, PORT_MAC_CHANNEL)},
+        {"xcvr_loopback", bits_field(&port_s::mac_word, PORT_MAC_XCVR_LOOPBACK)},
+        {"mac", [](port_s& p, const std::string& v) { return parse_mac(v, p.mac); }},
+        {"phy", num_field(&port_s::physical_port, UINT32_MAX)},
+        {"xcvr_kind", bits_field(&port_s::xcvr, PORT_XCVR_KIND)},
+        {"xcvr_state", bits_field(&port_s::xcvr, PORT_XCVR_STATE)},
+        {"xcvr_pid", num_field(&port_s::xcvr_pid, UINT8_MAX)},
+        {"temp", num_field(&port_s::temperature, UINT64_MAX)},
+        {"temp_warning", num_field(&port_s::warning_temperature, UINT64_MAX)},
+        {"temp_alarm", num_field(&port_s::alarm_temperature, UINT64_MAX)},
+        {"fw_active", text_field(&port_s::fw_active)},
+        {"fw_inactive", text_field(&port_s::fw_inactive)},
+    };
+    return fields;
+}
+
+std::string none(const emu::card_topology&) { return ""; }
+
+// "N field=value ...": all fields are checked before any is applied.
+std::string set_port(emu::card_state& card, const std::string& v) {
+    std::istringstream in(v);
+    std::string word;
+    uint64_t n;
+    if (!(in >> word) || !parse_u64(word, k_max_ports, &n) || n == 0) {
+        return "\"N field=value ...\" with a port number N from 1 to 255";
+    }
+    port_s p = emu::port::port_at(card, static_cast<uint32_t>(n));
+    while (in >> word) {
+        const size_t eq = word.find('=');
+        auto it = eq == std::string::npos ? port_fields().end() : port_fields().find(word.substr(0, eq));
+        if (it == port_fields().end()) return "unknown port field " + word;
+        if (!it->second(p, word.substr(eq + 1))) return "bad value for port field " + word;
+    }
+    emu::port::port_at(card, static_cast<uint32_t>(n)) = p;
+    return "";
+}
+
+// --- handlers ---
+
 bool physical_port_ok(const emu::card_state& card, uint8_t port) { return port >= 1 && port <= port_count(card); }
+
+void port_ifindex_get(emu::card_state& card, const emu::request&, emu::reply& rsp) {
+    port_ifindex_get_rsp_s r{};
+    const std::vector<uint32_t> ports = emu::port::ifindexes(card);
+    r.count = static_cast<uint32_t>(ports.size());
+    for (size_t i = 0; i < ports.size() && i < PORT_IFINDEX_GET_MAX_PORTS; i++) r.ifindexes[i] = ports[i];
+    rsp.set(r);
+}
+
+void port_info_get(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    const auto q = req.as<port_info_get_req_s>();
+    port_info_get_rsp_s r;
+    memset(&r, 0, sizeof(r));
+    const port_s* p = emu::port::port_find(card, q.ifindex);
+    if (!p) {
+        r.status = sdk::SDK_RET_ENTRY_NOT_FOUND;
+        rsp.set(r);
+        return;
+    }
+    r.ifindex = p->ifindex;
+    r.cfg = p->cfg;
+    r.debounce_ms = static_cast<uint16_t>(p->debounce_ms);
+    r.mtu = static_cast<uint16_t>(p->mtu);
+    r.cfg_flags = static_cast<uint8_t>(p->cfg_flags);
+    r.loopback = static_cast<uint8_t>(p->loopback);
+    r.physical_port = p->physical_port;
+    r.oper = p->oper;
+    r.link_down_count = p->link_down_count;
+    r.mac_word = static_cast<uint16_t>(p->mac_word);
+    memcpy(r.mac, p->mac, sizeof(r.mac));
+    r.xcvr = static_cast<uint8_t>(p->xcvr);
+    r.xcvr_pid = static_cast<uint8_t>(p->xcvr_pid);
+    r.temperature = p->temperature;
+    r.warning_temperature = p->warning_temperature;
+    r.alarm_temperature = p->alarm_temperature;
+    rsp.set(r);
+}
 
 void port_uuid_get(emu::card_state& card, const emu::request&, emu::reply& rsp) {
     port_uuid_get_rsp_s r{};
@@ -85,7 +294,10 @@ void xcvr_loopback_update(emu::card_state& card, const emu::request& req, emu::r
         rsp.set(port_status_rsp_s{sdk::SDK_RET_INVALID_ARG});
         return;
     }
-    card.get<port_state_s>().xcvrs[r.physical_port].loopback = r.mode;
+    for (uint32_t n = 1; n <= port_count(card); n++) {
+        port_s& p = emu::port::port_at(card, n);
+        if (p.physical_port == r.physical_port) p.mac_word = port_bits_set(p.mac_word, PORT_MAC_XCVR_LOOPBACK, r.mode);
+    }
     rsp.set(port_status_rsp_s{sdk::SDK_RET_OK});
 }
 
@@ -93,23 +305,46 @@ void xcvr_loopback_update(emu::card_state& card, const emu::request& req, emu::r
 
 namespace emu::port {
 
-std::vector<uint32_t> ifindexes(const card_state& card) {
+std::vector<uint32_t> ifindexes(card_state& card) {
     std::vector<uint32_t> v;
     const uint32_t n = port_count(card);
     v.reserve(n);
-    for (uint32_t i = 1; i <= n; i++) v.push_back(k_eth_slot1 | (i << 16));
+    for (uint32_t i = 1; i <= n; i++) v.push_back(port_at(card, i).ifindex);
     return v;
 }
 
-bool is_port(const card_state& card, uint32_t ifindex) {
-    const uint32_t parent = (ifindex >> 16) & 0xff;
-    return (ifindex & 0xff00ffffu) == k_eth_slot1 && parent >= 1 && parent <= port_count(card);
+bool is_port(card_state& card, uint32_t ifindex) { return port_find(card, ifindex) != nullptr; }
+
+port_s& port_at(card_state& card, uint32_t n) {
+    auto& ports = card.get<port_state_s>().ports;
+    auto it = ports.find(n);
+    if (it == ports.end()) it = ports.emplace(n, port_default(card, n)).first;
+    return it->second;
+}
+
+port_s* port_find(card_state& card, uint32_t ifindex) {
+    for (uint32_t n = 1; n <= port_count(card); n++) {
+        port_s& p = port_at(card, n);
+        if (p.ifindex == ifindex) return &p;
+    }
+    return nullptr;
+}
+
+port_s* port_by_physical(card_state& card, uint32_t physical_port) {
+    for (uint32_t n = 1; n <= port_count(card); n++) {
+        port_s& p = port_at(card, n);
+        if (p.physical_port == physical_port) return &p;
+    }
+    return nullptr;
 }
 
 }  // namespace emu::port
 
+EMU_HANDLER(JVX_EP_PORT, PORT_INFO_GET_OPCODE, port_info_get);
+EMU_HANDLER(JVX_EP_PORT, PORT_IFINDEX_GET_OPCODE, port_ifindex_get);
 EMU_HANDLER(JVX_EP_PORT, PORT_UUID_GET_OPCODE, port_uuid_get);
 EMU_HANDLER(JVX_EP_PORT, PORT_XCVR_RESET_OPCODE, xcvr_reset);
 EMU_HANDLER(JVX_EP_PORT, PORT_XCVR_LOOPBACK_MODE_UPDATE_OPCODE, xcvr_loopback_update);
 
 EMU_STATE_KEY("port_count", default_port_count, set_port_count);
+EMU_STATE_KEY("port", none, set_port);

@@ -1,8 +1,10 @@
 // The emulated card's ports, shared by the handler files that answer
-// per-port messages (port service, QoS service).
+// per-port messages (port service, QoS service, transceiver firmware).
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "emu/emu.h"
@@ -11,7 +13,40 @@ namespace emu::port {
 
 // The card's ports as ifindexes, in the card's order: "port_count" ports
 // eth1/1, eth1/2, ... (type 1, slot 1, parent port 1..N, no breakout).
-std::vector<uint32_t> ifindexes(const card_state& card);
-bool is_port(const card_state& card, uint32_t ifindex);
+std::vector<uint32_t> ifindexes(card_state& card);
+bool is_port(card_state& card, uint32_t ifindex);
+
+// What one port reports about itself. The bit-packed words are kept as the
+// port record carries them (PORT_CFG_*, PORT_OPER_*, PORT_MAC_*, PORT_XCVR_*
+// of cardmsg/jvx_port_msg.h); `cardemu ctl set CARD port "N field=value ..."`
+// changes them field by field.
+struct port_s {
+    uint32_t ifindex = 0;
+    uint32_t physical_port = 0;
+    uint32_t cfg = 0;
+    uint32_t debounce_ms = 0;
+    uint32_t mtu = 0;
+    uint32_t cfg_flags = 0;
+    uint32_t loopback = 0;
+    uint32_t oper = 0;
+    uint32_t link_down_count = 0;
+    uint32_t mac_word = 0;
+    uint8_t mac[6] = {};
+    uint32_t xcvr = 0;
+    uint32_t xcvr_pid = 0;
+    uint64_t temperature = 0;
+    uint64_t warning_temperature = 0;
+    uint64_t alarm_temperature = 0;
+    std::string fw_active;    // transceiver firmware versions
+    std::string fw_inactive;
+};
+
+// Port n (1 to port_count) of the card, created with the card's defaults on
+// first use. The ports live as long as the card's state.
+port_s& port_at(card_state& card, uint32_t n);
+// The port with this ifindex, or null.
+port_s* port_find(card_state& card, uint32_t ifindex);
+// The first port behind this front-panel port, or null.
+port_s* port_by_physical(card_state& card, uint32_t physical_port);
 
 }  // namespace emu::port

@@ -1,0 +1,98 @@
+// The ground of every port command (port, serdes and PRBS views and
+// updates): how a port is named, how --port selects cards and their ports,
+// the head of a port worker's context, and the two queries each port worker
+// begins with.
+//
+// A port is the 32-bit ifindex the card's port service uses on the wire, and
+// to users a port UUID: the card's port UUID prefix (its FRU MAC address),
+// 4242-4242-0000, and the ifindex as 8 digits. A port command class holds the
+// selection members
+//
+//   std::string port;                    // --port (register_port_uuid_flag)
+//   std::vector<card_s> cards;
+//   port_card_map_t card_ports;          // per card UUID, the ports --port named
+//   std::vector<std::string> failed_cards;
+//
+// and the per-card runners (app/card_run.h) then select with port_cmd_select
+// and hand each card's named ports to its context's ifindexes. Its worker:
+//
+//   struct port_temp_ctxt_s : port_cmd_ctxt_s { ... };
+//   void port_temp_get_cb(port_temp_ctxt_s& ctxt) {
+//       card_ipc_channel_s ch;
+//       if (!port_worker_begin(&ch, ctxt)) return;   // prefix, and every port when none was named
+//       for (uint32_t ifindex : ctxt.ifindexes) ...
+//   }
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "app/card.h"
+#include "app/card_ipc.h"
+#include "cli/cobalt.h"
+
+// Per card UUID, the ifindexes --port named on that card, in the order given.
+using port_card_map_t = std::unordered_map<std::string, std::vector<uint32_t>>;
+
+// Head of the per-card context of every port worker.
+struct port_cmd_ctxt_s : card_thread_ctxt_s {
+    uint8_t port_uuid_prefix[6] = {};  // the card's, read by the worker
+    std::vector<uint32_t> ifindexes;   // ports to work on; empty: every port (the worker fills it)
+};
+
+// "eth1/1", "eth1/1/2" (a breakout child), "crypto2/3/4"; "-" for 0.
+std::string port_ifindex_to_name(uint32_t ifindex);
+// The port UUID text of a port of the worker's card.
+std::string port_uuid_text(const port_cmd_ctxt_s& ctxt, uint32_t ifindex);
+
+inline constexpr std::string_view k_port_flag_usage = "Specify port UUIDs as comma separated list";
+inline constexpr std::string_view k_port_flag_value_name = "port-uuid1, port-uuid2, ...";
+
+// The own string flag --port/-p, bound to port.
+void register_port_uuid_flag(Cobalt::detail::CommandObject object, std::string* port);
+template <class X>
+void register_port_uuid_flag(X* object) {
+    register_port_uuid_flag(object, &object->port);
+}
+
+// Resolves a comma-separated list of port UUIDs (blanks ignored; a UUID given
+// twice counts once): each card that owns one is appended to *cards at its
+// first mention, and the ifindex to its entry of *card_ports. Port UUIDs are
+// lower case. Each card is asked for its FRU MAC address at most once. 0, or
+// -1 after a message on stderr (the lists are then not to be used).
+int32_t port_uuid_list_resolve(std::string list, port_card_map_t* card_ports, std::vector<card_s>* cards);
+
+// The selection of a port command: with --port, its port UUIDs alone decide
+// the cards (no --card or --bdf, no operational-set filter, count or version
+// check, no default-configuration replay); else card_select on the command's
+// "card" and "bdf" flags. 0 or -1.
+int32_t port_cmd_select(Cobalt::detail::CommandObject command, const std::string& port, std::vector<card_s>* cards,
+                        port_card_map_t* card_ports, std::vector<std::string>* failed);
+template <class X>
+int32_t port_cmd_select(X* command) {
+    return port_cmd_select(command, command->port, &command->cards, &command->card_ports, &command->failed_cards);
+}
+// The same step, under the name the serdes eye and FEC statistics views call.
+template <class X>
+int32_t port_cmd_select_restore(X* command) {
+    return port_cmd_select(command);
+}
+
+// The ports --port named on a card (none: empty, meaning every port).
+const std::vector<uint32_t>& port_cmd_ports_of(const port_card_map_t& card_ports, const std::string& uuid);
+
+// DEVICE_INFO on the worker's channel: the card's 6-byte port UUID prefix.
+// 0, or -1 with *err set (card prefix, line feed).
+int32_t port_uuid_prefix_get(card_ipc_channel_s* ch, const card_s& card, uint8_t prefix[6], std::string* err);
+// PORT_IFINDEX_GET on the worker's channel: *ifindexes replaced by the card's
+// ports, at most the 11 the reply holds. 0, or -1 with *err set.
+int32_t port_ifindex_list_get(card_ipc_channel_s* ch, const card_s& card, std::vector<uint32_t>* ifindexes,
+                              std::string* err);
+
+// The start of every port worker: opens the channel, reads the prefix, and
+// the card's ports when none were named. false with the context's status -1
+// and its error set.
+bool port_worker_begin(card_ipc_channel_s* ch, port_cmd_ctxt_s& ctxt);

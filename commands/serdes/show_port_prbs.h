@@ -1,0 +1,20 @@
+// tarvok show port prbs: the PRBS generator and checker state of each port.
+// Not built yet: the node has its final texts and fails when run.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/cobalt.h"
+
+class ShowPortPRBSCommand {
+public:
+    Cobalt::Talkback talkback;
+    bool json;
+    std::string port;
+
+    static constexpr Cobalt::CommandInfo info{.use = "prbs", .description = "show port PRBS"};
+
+    void RegisterFlags();
+    int Run(const std::vector<std::string>& args);
+};
