@@ -76,6 +76,7 @@ void register_port_uuid_flag(Cobalt::detail::CommandObject object, std::string* 
 
 int32_t port_uuid_list_resolve(std::string list, port_card_map_t* card_ports, std::vector<card_s>* cards) {
     if (list.empty()) return 0;
+    nic_ipc_scan_scope scan;  // every card's functions from one look at the bus
     char slots[NIC_IPC_MAX_CARDS][NIC_IPC_BDF_SLOT];
     const size_t count = jvx_count_clamp(nic_ipc_card_list(slots, NIC_IPC_MAX_CARDS), NIC_IPC_MAX_CARDS);
     std::vector<std::string> bdfs;

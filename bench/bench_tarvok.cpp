@@ -11,10 +11,6 @@
 // card that maps the card and scans the chip's 1269 interrupt status
 // registers) within 3x show card -j.
 // Run it inside the sandbox (make bench).
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -23,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "cardmsg/jvx_device_msg.h"
 #include "nic_ipc/nic_ipc.h"
 #include "nic_ipc/nic_ipc_pci.h"
@@ -33,33 +30,9 @@ namespace {
 constexpr int k_runs = 150;
 constexpr int k_round_trips = 2000;
 
-using clock_s = std::chrono::steady_clock;
-
-// Wall seconds of one run with stdout and stderr to /dev/null; -1 when the
-// program did not exit 0.
-double run_once(const std::vector<std::string>& argv) {
-    const auto t0 = clock_s::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int ws = 0;
-    waitpid(pid, &ws, 0);
-    const double secs = std::chrono::duration<double>(clock_s::now() - t0).count();
-    return WIFEXITED(ws) && WEXITSTATUS(ws) == 0 ? secs : -1;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using bench::clock_s;
+using bench::median;
+using bench::run_once;
 
 // One DEVICE_INFO exchange on the first card: on a channel kept open, and
 // with the channel opened and closed around it as every worker does.
