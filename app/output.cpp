@@ -1,18 +1,20 @@
 #include "app/output.h"
 
+#include <algorithm>
 #include <cstring>
-#include <sstream>
+#include <memory>
 
-#include <boost/property_tree/json_parser.hpp>
-#include <boost/property_tree/ptree.hpp>
-
-namespace pt = boost::property_tree;
+// A node of the document: a string value, or an object (an array when every
+// key is empty) of children in the order added. A view of many cards and
+// ports adds thousands of fields: one allocation per field, and the text is
+// written in one pass.
+struct json_obj_s {
+    std::string key;
+    std::string value;
+    std::vector<std::unique_ptr<json_obj_s>> kids;
+};
 
 namespace {
-
-// json_obj_s is never defined: its pointers are property trees in disguise.
-pt::ptree& tree_of(json_obj_s* obj) { return *reinterpret_cast<pt::ptree*>(obj); }
-json_obj_s* obj_of(pt::ptree& tree) { return reinterpret_cast<json_obj_s*>(&tree); }
 
 // Length of the valid UTF-8 sequence at s[i], or 0 when the byte there does
 // not begin one (a stray continuation byte, an overlong form, a surrogate, a
@@ -58,10 +60,65 @@ void frame_put(std::string* text, int frame) {
     text->push_back('\n');
 }
 
-// Children are appended, never put by path: a key is a literal word here, and
-// the document keeps the order the view added them in.
-pt::ptree& child_add(pt::ptree& tree, std::string_view key, pt::ptree child) {
-    return tree.push_back(pt::ptree::value_type(json_utf8(key), std::move(child)))->second;
+json_obj_s& child_add(json_obj_s& obj, std::string_view key) {
+    obj.kids.push_back(std::make_unique<json_obj_s>());
+    json_obj_s& kid = *obj.kids.back();
+    kid.key = json_utf8(key);
+    return kid;
+}
+
+// A JSON string's body: quotes, backslashes, slashes and control bytes
+// escaped; every other byte (already valid UTF-8) as it is.
+void json_escape_put(std::string* out, const std::string& s) {
+    static const char hex[] = "0123456789ABCDEF";
+    for (char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == 0x20 || c == 0x21 || (c >= 0x23 && c <= 0x2E) || (c >= 0x30 && c <= 0x5B) || c >= 0x5D) {
+            out->push_back(ch);
+            continue;
+        }
+        out->push_back('\\');
+        switch (c) {
+            case '\b': out->push_back('b'); break;
+            case '\f': out->push_back('f'); break;
+            case '\n': out->push_back('n'); break;
+            case '\r': out->push_back('r'); break;
+            case '\t': out->push_back('t'); break;
+            case '/': case '"': case '\\': out->push_back(ch); break;
+            default:
+                out->append("u00");
+                out->push_back(hex[c >> 4]);
+                out->push_back(hex[c & 15]);
+        }
+    }
+}
+
+// Pretty-printed, four blanks per level; an object without children is the
+// empty string.
+void json_node_put(std::string* out, const json_obj_s& node, int indent) {
+    if (indent > 0 && node.kids.empty()) {
+        out->push_back('"');
+        json_escape_put(out, node.value);
+        out->push_back('"');
+        return;
+    }
+    const bool array =
+        indent > 0 && std::all_of(node.kids.begin(), node.kids.end(), [](const auto& k) { return k->key.empty(); });
+    out->append(array ? "[\n" : "{\n");
+    for (size_t i = 0; i < node.kids.size(); i++) {
+        const json_obj_s& kid = *node.kids[i];
+        out->append(static_cast<size_t>(4 * (indent + 1)), ' ');
+        if (!array) {
+            out->push_back('"');
+            json_escape_put(out, kid.key);
+            out->append("\": ");
+        }
+        json_node_put(out, kid, indent + 1);
+        if (i + 1 < node.kids.size()) out->push_back(',');
+        out->push_back('\n');
+    }
+    out->append(static_cast<size_t>(4 * indent), ' ');
+    out->push_back(array ? ']' : '}');
 }
 
 }  // namespace
@@ -121,38 +178,32 @@ void table_row(table_s& table, const std::vector<std::string>& cells) {
     fwrite(line.data(), 1, line.size(), table.out);
 }
 
-json_doc_s::json_doc_s() : nic(obj_of(*new pt::ptree)) {}
-json_doc_s::~json_doc_s() { delete &tree_of(nic); }
+json_doc_s::json_doc_s() : nic(new json_obj_s) {}
+json_doc_s::~json_doc_s() { delete nic; }
 
 json_obj_s* json_nic_add(json_doc_s* doc) {
     doc->count++;
-    return obj_of(child_add(tree_of(doc->nic), "", pt::ptree()));
+    return &child_add(*doc->nic, "");
 }
 
 void json_put(json_obj_s* obj, std::string_view key, std::string_view value) {
-    child_add(tree_of(obj), key, pt::ptree(json_utf8(value)));
+    child_add(*obj, key).value = json_utf8(value);
 }
 
-json_obj_s* json_put_obj(json_obj_s* obj, std::string_view key) {
-    return obj_of(child_add(tree_of(obj), key, pt::ptree()));
-}
+json_obj_s* json_put_obj(json_obj_s* obj, std::string_view key) { return &child_add(*obj, key); }
 
 json_obj_s* json_push_obj(json_obj_s* obj, std::string_view key) {
-    pt::ptree& tree = tree_of(obj);
-    auto it = tree.find(std::string(key));
-    pt::ptree& array = it == tree.not_found() ? child_add(tree, key, pt::ptree()) : it->second;
-    return obj_of(child_add(array, "", pt::ptree()));
+    const std::string name = json_utf8(key);
+    auto it = std::find_if(obj->kids.begin(), obj->kids.end(), [&](const auto& k) { return k->key == name; });
+    json_obj_s& array = it == obj->kids.end() ? child_add(*obj, key) : **it;
+    return &child_add(array, "");
 }
 
 std::string json_doc_text(const json_doc_s& doc) {
-    pt::ptree root;
-    // The array is written in place of a copy: the document is printed once.
-    root.push_back(pt::ptree::value_type("nic", pt::ptree()));
-    root.back().second.swap(tree_of(doc.nic));
-    std::ostringstream text;
-    pt::write_json(text, root, true);
-    root.back().second.swap(tree_of(doc.nic));
-    return text.str();
+    std::string text = "{\n    \"nic\": ";
+    json_node_put(&text, *doc.nic, 1);
+    text.append("\n}\n");
+    return text;
 }
 
 void json_doc_print(const json_doc_s& doc) {

@@ -18,8 +18,8 @@
 //
 //   out_field(out, "Resource BDF", "rsc_bdf", card.rsc_bdf);
 //
-// Boost's property tree stays inside output.cpp: these headers are included
-// by every command.
+// The document's nodes stay inside output.cpp: this header is included by
+// every command.
 #pragma once
 
 #include <cstdio>

@@ -40,51 +40,25 @@ int main(int argc, char** argv) {
     // Every card with 11 ports and a FRU MAC that makes its port UUIDs known.
     std::string named;
     for (int i = 0; i < cards; i++) {
-        char mac[18], port[40];
-        snprintf(mac, sizeof(mac), "02:00:00:00:00:%02x", i + 1);
-        snprintf(port, sizeof(port), "02000000-00%02x-4242-4242-0000110%x0000", i + 1, 1 + i % k_ports);
+        char mac[32], port[64];
+        snprintf(mac, sizeof(mac), "02:00:00:00:00:%02x", static_cast<unsigned>(i + 1) & 0xff);
+        snprintf(port, sizeof(port), "02000000-00%02x-4242-4242-0000110%x0000", static_cast<unsigned>(i + 1) & 0xff,
+                 static_cast<unsigned>(1 + i % k_ports));
         if (!ctl({"set", std::to_string(i), "mac", mac}) ||
             !ctl({"set", std::to_string(i), "port_count", std::to_string(k_ports)})) {
             fprintf(stderr, "bench_port: cardemu ctl failed\n");
             return 1;
         }
-        named += (named.empty() ? "" : ",") + std::string(port);
+        if (!named.empty()) named += ',';
+        named += port;
     }
 
-    struct prog_s {
-        const char* label;
-        std::vector<std::string> argv;
-        double target;  // of show card -j; 0: the base
-        std::vector<double> wall;
+    std::vector<bench::prog_s> progs = {
+        {"tarvok show card -j", {tarvok, "show", "card", "-j"}},
+        {"tarvok show port -j", {tarvok, "show", "port", "-j"}, 2},
+        {"tarvok show port -j -p (1 per card)", {tarvok, "show", "port", "-j", "-p", named}, 2},
     };
-    std::vector<prog_s> progs = {
-        {"tarvok show card -j", {tarvok, "show", "card", "-j"}, 0, {}},
-        {"tarvok show port -j", {tarvok, "show", "port", "-j"}, 2, {}},
-        {"tarvok show port -j -p (1 per card)", {tarvok, "show", "port", "-j", "-p", named}, 2, {}},
-    };
-    for (auto& p : progs) {
-        if (run_once(p.argv) < 0) {  // also warms the page cache
-            fprintf(stderr, "bench_port: %s failed\n", p.label);
-            return 1;
-        }
-    }
-    for (int i = 0; i < k_runs; i++) {
-        for (auto& p : progs) p.wall.push_back(run_once(p.argv));
-    }
-
+    if (!bench::run_interleaved(progs, k_runs, "bench_port")) return 1;
     printf("%d runs each, interleaved; %d emulated cards of %d ports; medians\n", k_runs, cards, k_ports);
-    for (const auto& p : progs) printf("%-40s %9.3f ms\n", p.label, median(p.wall) * 1e3);
-    const double base = median(progs[0].wall);
-    bool ok = true;
-    for (const auto& p : progs) {
-        if (p.target == 0) continue;
-        const double ratio = median(p.wall) / base;
-        const bool met = ratio <= p.target;
-        ok = ok && met;
-        printf("%-40s %5.2f x show card -j (target <= %.2f) %s\n", p.label, ratio, p.target, met ? "met" : "MISSED");
-    }
-    for (const auto& p : progs) {
-        if (std::count(p.wall.begin(), p.wall.end(), -1.0)) printf("%s failed in some runs\n", p.label);
-    }
-    return ok ? 0 : 2;
+    return bench::report_ratios(progs, progs[0]) ? 0 : 2;
 }

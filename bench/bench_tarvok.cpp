@@ -75,28 +75,15 @@ int main(int argc, char** argv) {
     const std::string dir = build ? build : std::filesystem::path(argv[0]).parent_path().string();
     const std::string tarvok = dir + "/tarvok";
 
-    struct prog_s {
-        const char* label;
-        std::vector<std::string> argv;
-        std::vector<double> wall;
+    std::vector<bench::prog_s> progs = {
+        {"devlink -V", {"devlink", "-V"}},
+        {"tarvok -V", {tarvok, "-V"}},
+        {"tarvok show card -j", {tarvok, "show", "card", "-j"}},
+        {"tarvok show environment -j", {tarvok, "show", "environment", "-j"}},
+        {"tarvok show card flash partition -j", {tarvok, "show", "card", "flash", "partition", "-j"}},
+        {"tarvok show card interrupts -j", {tarvok, "show", "card", "interrupts", "-j"}},
     };
-    std::vector<prog_s> progs = {
-        {"devlink -V", {"devlink", "-V"}, {}},
-        {"tarvok -V", {tarvok, "-V"}, {}},
-        {"tarvok show card -j", {tarvok, "show", "card", "-j"}, {}},
-        {"tarvok show environment -j", {tarvok, "show", "environment", "-j"}, {}},
-        {"tarvok show card flash partition -j", {tarvok, "show", "card", "flash", "partition", "-j"}, {}},
-        {"tarvok show card interrupts -j", {tarvok, "show", "card", "interrupts", "-j"}, {}},
-    };
-    for (auto& p : progs) {
-        if (run_once(p.argv) < 0) {  // also warms the page cache
-            fprintf(stderr, "bench_tarvok: %s failed\n", p.label);
-            return 1;
-        }
-    }
-    for (int i = 0; i < k_runs; i++) {
-        for (auto& p : progs) p.wall.push_back(run_once(p.argv));
-    }
+    if (!bench::run_interleaved(progs, k_runs, "bench_tarvok")) return 1;
 
     char slots[NIC_IPC_MAX_CARDS][NIC_IPC_BDF_SLOT] = {};
     const int32_t cards = nic_ipc_card_list(slots, NIC_IPC_MAX_CARDS);

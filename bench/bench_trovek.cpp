@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_util.h"
+
 namespace {
 
 constexpr int k_tasks = 200;
@@ -132,17 +134,7 @@ void make_cmd_file(const std::string& path, const std::string& data, int threads
 measure_s measure(const std::vector<std::string>& argv, const std::string& output) {
     std::filesystem::remove(output);
     auto t0 = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
+    pid_t pid = bench::spawn_quiet(argv);
     int ws = 0;
     rusage ru{};
     wait4(pid, &ws, 0, &ru);

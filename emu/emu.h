@@ -158,6 +158,9 @@ struct reg_hook_registrar {
 // A 32-bit write as the chip sees it: through the hook of its address, if any.
 void reg_write32_hooked(card_state& card, uint64_t pa, uint32_t value);
 
+// "aa:bb:cc:dd:ee:ff" -> 6 bytes; false (out untouched) for any other text.
+bool parse_mac(const std::string& text, uint8_t out[6]);
+
 }  // namespace emu
 
 #define EMU_CAT2(a, b) a##b

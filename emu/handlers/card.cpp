@@ -58,18 +58,6 @@ std::string fw_image_side(const emu::card_topology&) { return "0"; }
 std::string device_role(const emu::card_topology&) { return "1"; }
 std::string health_monitor_on(const emu::card_topology&) { return "1"; }
 
-// "aa:bb:cc:dd:ee:ff" -> 6 bytes.
-bool parse_mac(const std::string& text, uint8_t out[6]) {
-    unsigned b[6];
-    char tail;
-    if (text.size() != 17 ||
-        sscanf(text.c_str(), "%2x:%2x:%2x:%2x:%2x:%2x%c", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5], &tail) != 6) {
-        return false;
-    }
-    for (int i = 0; i < 6; i++) out[i] = static_cast<uint8_t>(b[i]);
-    return true;
-}
-
 // UUID text (8-4-4-4-12 hexadecimal digits) -> 16 bytes.
 bool parse_uuid(const std::string& text, uint8_t out[16]) {
     if (text.size() != 36) return false;
@@ -97,7 +85,7 @@ bool parse_number(const std::string& text, uint64_t max) {
 
 std::string set_mac(emu::card_state&, const std::string& v) {
     uint8_t b[6];
-    return parse_mac(v, b) ? "" : "a MAC address is six hexadecimal bytes aa:bb:cc:dd:ee:ff";
+    return emu::parse_mac(v, b) ? "" : "a MAC address is six hexadecimal bytes aa:bb:cc:dd:ee:ff";
 }
 
 std::string set_uuid(emu::card_state&, const std::string& v) {
@@ -138,7 +126,7 @@ void device_info_get(emu::card_state& card, const emu::request&, emu::reply& rsp
         d.card_id[0] = d.card_id[1] = 0x42;
         memcpy(d.card_id + 2, serial.data(), serial.size() < 14 ? serial.size() : 14);
     }
-    parse_mac(card.str("mac"), d.fru_mac);
+    emu::parse_mac(card.str("mac"), d.fru_mac);
     put_text(d.product_name, card.str("product_name"));
     put_text(d.sku, card.str("sku"));
     put_text(d.serial_num, serial);
@@ -222,3 +210,14 @@ EMU_STATE_KEY("fw_image_side", fw_image_side, set_u8);
 EMU_STATE_KEY("device_role", device_role, set_u32);
 EMU_STATE_KEY("health_monitor", health_monitor_on, set_flag);
 EMU_STATE_KEY("card_reset_word", zero, set_u32);
+
+bool emu::parse_mac(const std::string& text, uint8_t out[6]) {
+    unsigned b[6];
+    char tail;
+    if (text.size() != 17 ||
+        sscanf(text.c_str(), "%2x:%2x:%2x:%2x:%2x:%2x%c", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5], &tail) != 6) {
+        return false;
+    }
+    for (int i = 0; i < 6; i++) out[i] = static_cast<uint8_t>(b[i]);
+    return true;
+}

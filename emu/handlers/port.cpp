@@ -73,20 +73,8 @@ uint32_t port_count(const emu::card_state& card) { return static_cast<uint32_t>(
 
 // The card's FRU MAC ("mac" key), which leads its port UUIDs.
 void fru_mac(const emu::card_state& card, uint8_t out[6]) {
-    unsigned b[6] = {};
-    sscanf(card.str("mac").c_str(), "%2x:%2x:%2x:%2x:%2x:%2x", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5]);
-    for (int i = 0; i < 6; i++) out[i] = static_cast<uint8_t>(b[i]);
-}
-
-bool parse_mac(const std::string& text, uint8_t out[6]) {
-    unsigned b[6];
-    char tail;
-    if (text.size() != 17 ||
-        sscanf(text.c_str(), "%2x:%2x:%2x:%2x:%2x:%2x%c", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5], &tail) != 6) {
-        return false;
-    }
-    for (int i = 0; i < 6; i++) out[i] = static_cast<uint8_t>(b[i]);
-    return true;
+    memset(out, 0, 6);
+    emu::parse_mac(card.str("mac"), out);
 }
 
 // A port as a card brings it up: a 200G RS-FEC link over a CMIS module.
@@ -184,7 +172,7 @@ const std::map<std::string, field_set_fn>& port_fields() {
         {"mac_id", bits_field(&port_s::mac_word, PORT_MAC_ID)},
         {"mac_channel", bits_field(&port_s::mac_word, PORT_MAC_CHANNEL)},
         {"xcvr_loopback", bits_field(&port_s::mac_word, PORT_MAC_XCVR_LOOPBACK)},
-        {"mac", [](port_s& p, const std::string& v) { return parse_mac(v, p.mac); }},
+        {"mac", [](port_s& p, const std::string& v) { return emu::parse_mac(v, p.mac); }},
         {"phy", num_field(&port_s::physical_port, UINT32_MAX)},
         {"xcvr_kind", bits_field(&port_s::xcvr, PORT_XCVR_KIND)},
         {"xcvr_state", bits_field(&port_s::xcvr, PORT_XCVR_STATE)},
