@@ -3,7 +3,7 @@
 // program runs many times, interleaved, and the median counts.
 //
 // Targets: show port -j, and show port -j -p naming one port per card, each
-// within 2x show card -j.
+// within 2x show card -j; show port statistics -j within 2.5x.
 // Run it inside the sandbox (make bench).
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
         {"tarvok show card -j", {tarvok, "show", "card", "-j"}},
         {"tarvok show port -j", {tarvok, "show", "port", "-j"}, 2},
         {"tarvok show port -j -p (1 per card)", {tarvok, "show", "port", "-j", "-p", named}, 2},
+        {"tarvok show port statistics -j", {tarvok, "show", "port", "statistics", "-j"}, 2.5},
     };
     if (!bench::run_interleaved(progs, k_runs, "bench_port")) return 1;
     printf("%d runs each, interleaved; %d emulated cards of %d ports; medians\n", k_runs, cards, k_ports);

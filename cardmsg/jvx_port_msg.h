@@ -202,3 +202,83 @@ static_assert(offsetof(port_info_get_rsp_s, aoc_length_m) == 729);
 static_assert(offsetof(port_info_get_rsp_s, dom_valid) == 748);
 static_assert(offsetof(port_info_get_rsp_s, thresholds) == 752);
 static_assert(offsetof(port_info_get_rsp_s, lanes) == 800);
+
+// --- counters, rates and FEC statistics ---
+
+constexpr uint32_t PORT_METRICS_GET_OPCODE = 0x10002;
+constexpr uint32_t PORT_METRICS_RESET_OPCODE = 0x10003;
+constexpr uint32_t PORT_RATE_METRICS_GET_OPCODE = 0x10011;
+constexpr uint32_t PORT_FEC_STATS_GET_OPCODE = 0x10028;
+constexpr uint32_t PORT_PRE_FEC_BER_GET_OPCODE = 0x1002d;
+
+constexpr size_t PORT_MAC_STATS = 109;  // MAC counters per port
+constexpr size_t PORT_FEC_STATS = 88;   // FEC counters per port
+constexpr size_t PORT_BER_LANES = 8;
+
+// The request of every per-port query and of PORT_METRICS_RESET (ifindex 0:
+// every port of the card).
+struct port_ifindex_req_s {
+    uint32_t ifindex;
+};
+static_assert(sizeof(port_ifindex_req_s) == 4);
+
+// The host keeps a port's counters in the reply's own layout, with the
+// ifindex it asked for in the word the card leaves unused.
+struct port_metrics_get_rsp_s {
+    uint32_t status;   // 0 and 11 are success
+    uint32_t ifindex;  // not sent by the card
+    uint64_t counters[PORT_MAC_STATS];
+    uint32_t link_down_count;
+    uint32_t rsvd1;
+    int64_t last_down_time;  // seconds since the epoch
+    uint64_t rsvd2;
+    int64_t bringup_duration;  // seconds
+    uint64_t rsvd3;
+};
+static_assert(sizeof(port_metrics_get_rsp_s) == 920);
+static_assert(offsetof(port_metrics_get_rsp_s, link_down_count) == 880);
+static_assert(offsetof(port_metrics_get_rsp_s, last_down_time) == 888);
+static_assert(offsetof(port_metrics_get_rsp_s, bringup_duration) == 904);
+
+struct port_rate_metrics_get_rsp_s {
+    uint32_t status;
+    uint32_t ifindex;  // not sent by the card; the host's record keeps the port here
+    uint64_t tx_pps;
+    uint64_t tx_bytes_ps;
+    uint64_t rx_pps;
+    uint64_t rx_bytes_ps;
+};
+static_assert(sizeof(port_rate_metrics_get_rsp_s) == 40);
+
+struct port_fec_stats_get_rsp_s {
+    uint32_t status;
+    uint32_t rsvd;
+    uint64_t counters[PORT_FEC_STATS];
+};
+static_assert(sizeof(port_fec_stats_get_rsp_s) == 712);
+
+// A lane's pre-FEC BER values, each mantissa in bits 0-10 and exponent + 24
+// in bits 11-15.
+struct port_ber_lane_s {
+    uint16_t media_min, media_max, media_avg, media_curr;
+    uint16_t host_min, host_max, host_avg, host_curr;
+};
+static_assert(sizeof(port_ber_lane_s) == 16);
+
+// The part of the PORT_PRE_FEC_BER_GET reply after its status word.
+struct __attribute__((packed)) port_ber_s {
+    uint8_t supported;
+    uint8_t rsvd;
+    uint8_t media_mask[4];  // lane L carries values when bit L is set in any byte
+    uint8_t host_mask[4];
+    port_ber_lane_s lanes[PORT_BER_LANES];
+};
+static_assert(sizeof(port_ber_s) == 138);
+
+struct __attribute__((packed)) port_pre_fec_ber_get_rsp_s {
+    uint32_t status;
+    port_ber_s ber;
+    uint16_t rsvd;
+};
+static_assert(sizeof(port_pre_fec_ber_get_rsp_s) == 144);
+static_assert(offsetof(port_pre_fec_ber_get_rsp_s, ber) + offsetof(port_ber_s, lanes) == 14);

@@ -1,17 +1,39 @@
-// tarvok clear port: port statistics. Not built yet: the node has its final
-// texts and fails when run.
+// tarvok clear port: groups the port clear commands; --card and --bdf are
+// registered once here and read by every command below. clear port
+// statistics resets the MAC counters of the named ports, or of every port, of
+// the selected cards.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/card.h"
+#include "app/port_cmd.h"
 #include "cli/cobalt.h"
 
 class ClearPortCommand {
 public:
     Cobalt::Talkback talkback;
+    std::string card;
+    std::string bdf;
 
     static constexpr Cobalt::CommandInfo info{.use = "port", .description = "clear port information"};
 
+    void RegisterFlags();
+    void CreateChildren(std::shared_ptr<Cobalt::detail::Command> node);
+};
+
+class ClearPortStatisticsCommand {
+public:
+    Cobalt::Talkback talkback;
+    std::vector<card_s> cards;
+    std::string port;
+    port_card_map_t card_ports;
+    std::vector<std::string> failed_cards;
+
+    static constexpr Cobalt::CommandInfo info{.use = "statistics", .description = "Clear port statistics"};
+
+    void RegisterFlags();
     int Run(const std::vector<std::string>& args);
 };

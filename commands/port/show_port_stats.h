@@ -1,13 +1,14 @@
 // tarvok show port statistics: the MAC counters, link-down history,
 // anomalous counters or rates of each port, and its child fec, the FEC
-// counters and pre-FEC BER. Not built yet: the nodes have their final texts
-// and fail when run.
+// counters and pre-FEC BER.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/card.h"
+#include "app/port_cmd.h"
 #include "cli/cobalt.h"
 
 class ShowPortStatisticsFecCommand {
@@ -15,6 +16,9 @@ public:
     Cobalt::Talkback talkback;
     bool json;
     std::string port;
+    std::vector<card_s> cards;
+    port_card_map_t card_ports;
+    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "fec", .description = "Show port FEC statistics"};
 
@@ -29,7 +33,10 @@ public:
     bool rate;
     bool internal;
     bool anomalies;
+    std::vector<card_s> cards;
     std::string port;
+    port_card_map_t card_ports;
+    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "statistics", .description = "Show port statistics"};
 

@@ -19,6 +19,7 @@
 //   MAC            mac_id mac_channel mac (aa:bb:cc:dd:ee:ff)
 //   transceiver    phy xcvr_kind xcvr_state xcvr_pid xcvr_loopback
 //                  temp temp_warning temp_alarm fw_active fw_inactive
+//   counters       see emu/handlers/port_stats.cpp
 //
 // A transceiver loopback set over the port service shows in the record of
 // every port on that front-panel port (xcvr_loopback).
@@ -107,6 +108,7 @@ port_s port_default(const emu::card_state& card, uint32_t n) {
     p.alarm_temperature = 75;
     p.fw_active = "2.1." + std::to_string(n);
     p.fw_inactive = "2.0." + std::to_string(n);
+    emu::port::stats_default(p, n);
     return p;
 }
 
@@ -199,9 +201,12 @@ std::string set_port(emu::card_state& card, const std::string& v) {
     port_s p = emu::port::port_at(card, static_cast<uint32_t>(n));
     while (in >> word) {
         const size_t eq = word.find('=');
-        auto it = eq == std::string::npos ? port_fields().end() : port_fields().find(word.substr(0, eq));
-        if (it == port_fields().end()) return "unknown port field " + word;
-        if (!it->second(p, word.substr(eq + 1))) return "bad value for port field " + word;
+        if (eq == std::string::npos) return "unknown port field " + word;
+        auto it = port_fields().find(word.substr(0, eq));
+        const int set = it != port_fields().end() ? it->second(p, word.substr(eq + 1))
+                                                  : emu::port::stats_field_set(p, word.substr(0, eq), word.substr(eq + 1));
+        if (set < 0) return "unknown port field " + word;
+        if (set == 0) return "bad value for port field " + word;
     }
     emu::port::port_at(card, static_cast<uint32_t>(n)) = p;
     return "";

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cardmsg/jvx_port_msg.h"
 #include "emu/emu.h"
 
 namespace emu::port {
@@ -39,7 +40,20 @@ struct port_s {
     uint64_t alarm_temperature = 0;
     std::string fw_active;    // transceiver firmware versions
     std::string fw_inactive;
+    // Counters and rates (emu/handlers/port_stats.cpp).
+    uint64_t counters[PORT_MAC_STATS] = {};
+    int64_t last_down_time = 0;    // seconds since the epoch
+    int64_t bringup_duration = 0;  // seconds
+    uint64_t tx_pps = 0, tx_bytes_ps = 0, rx_pps = 0, rx_bytes_ps = 0;
+    uint64_t fec[PORT_FEC_STATS] = {};
+    port_ber_s ber = {};
 };
+
+// The counter fields of the "port" key (c<i>, f<i>, rates, BER; see
+// emu/handlers/port_stats.cpp): 1 set, 0 a bad value, -1 not such a field.
+int stats_field_set(port_s& p, const std::string& name, const std::string& value);
+// A port's counters and rates as a card that has carried traffic shows them.
+void stats_default(port_s& p, uint32_t n);
 
 // Port n (1 to port_count) of the card, created with the card's defaults on
 // first use. The ports live as long as the card's state.

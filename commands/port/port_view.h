@@ -1,0 +1,44 @@
+// What the per-port views print alike: a card's ports, each record a worker
+// kept with status 0 (a port answered with 11 is never shown), as text blocks
+// under one card head, or as the card's JSON object.
+#pragma once
+
+#include <cstdio>
+#include <vector>
+
+#include "app/output.h"
+#include "app/port_cmd.h"
+
+// "NIC : <uuid> (<bdf>)\n\n" before the card's first shown port; per port
+// "Port : <port uuid> (<name>)\n" and block(rec). true when a port was shown.
+template <class Rec, class F>
+bool port_text_blocks(const port_cmd_ctxt_s& c, const std::vector<Rec>& recs, F&& block) {
+    bool head = false;
+    for (const Rec& rec : recs) {
+        if (rec.status != 0) continue;
+        if (!head) {
+            head = true;
+            printf("NIC : %s (%s)\n\n", c.card.uuid.c_str(), c.card.bdf.c_str());
+        }
+        printf("Port : %s (%s)\n", port_uuid_text(c, rec.ifindex).c_str(), port_ifindex_to_name(rec.ifindex).c_str());
+        block(rec);
+    }
+    return head;
+}
+
+// The card's object: "id", then "port", one object per shown port filled by
+// fields(port, rec) after its "spec": {"id": <port uuid>}; "port" is an empty
+// value when no port is shown.
+template <class Rec, class F>
+void port_json_card(json_obj_s* card, const port_cmd_ctxt_s& c, const std::vector<Rec>& recs, F&& fields) {
+    json_put(card, "id", c.card.uuid);
+    bool any = false;
+    for (const Rec& rec : recs) {
+        if (rec.status != 0) continue;
+        any = true;
+        json_obj_s* port = json_push_obj(card, "port");
+        json_put(json_put_obj(port, "spec"), "id", port_uuid_text(c, rec.ifindex));
+        fields(port, rec);
+    }
+    if (!any) json_put_obj(card, "port");
+}
