@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -40,6 +41,11 @@ size_t read_all(int fd, void* data, size_t len) {
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     // The parent thread may have ended between the fork and the request.
     if (getppid() != parent) _exit(255);
+    // Other workers' pipe ends (and whatever else the parent had open) would
+    // keep their readers waiting for an end of file as long as this child
+    // lives; it keeps stdio and its own write end only.
+    if (wfd > 3) close_range(3, static_cast<unsigned>(wfd) - 1, 0);
+    close_range(static_cast<unsigned>(wfd) + 1, ~0u, 0);
     int rc = -1;
     std::string blocks[2];
     try {
@@ -67,9 +73,11 @@ card_fork_result_s card_fork_query(const std::function<int(std::string (&blocks)
         return r;
     }
     const pid_t parent = getpid();
+    // What the parent has buffered is written once, by the parent.
+    fflush(nullptr);
     const pid_t pid = fork();
     if (pid < 0) {
-        r.error = std::string("ERROR - Failed to start the query process, err ") + strerror(errno) + "\n";
+        r.error = std::string("ERROR - Failed to fork, err ") + strerror(errno) + "\n";
         close(fds[0]);
         close(fds[1]);
         return r;
@@ -113,6 +121,7 @@ card_fork_result_s card_fork_query(const std::function<int(std::string (&blocks)
     pid_t waited;
     while ((waited = waitpid(pid, &ws, 0)) < 0 && errno == EINTR) {
     }
+    if (waited == pid) r.wait_status = ws;
     r.status = ok && waited == pid && WIFEXITED(ws) && WEXITSTATUS(ws) == 0 ? 0 : -1;
     return r;
 }

@@ -2,6 +2,8 @@
 // the child does the query, hands two blocks of bytes back over a pipe (each
 // an unsigned 64-bit length in host byte order, then that many bytes) and
 // ends; the worker reads both blocks, then waits for that child and no other.
+// Buffered stdio is flushed before the fork; the child keeps stdio and its
+// write end and closes every other descriptor it inherited.
 //
 //   card_fork_result_s r = card_fork_query([&](std::string (&blocks)[2]) {
 //       jvx_..._rsp_s rsp;
@@ -35,8 +37,10 @@ struct card_fork_result_s {
     // else -1.
     int32_t status = -1;
     std::string blocks[2];
+    // The child's status as waitpid stored it; -1 when it was not reaped.
+    int wait_status = -1;
     // Why the query failed, when the failure was not the child's own: the
-    // pipe or the child could not be made, or a block was too long or cut
+    // pipe or the child could not be made ("ERROR - Failed to fork, err ..."), or a block was too long or cut
     // short. "ERROR - ...\n", without a card prefix. Empty otherwise.
     std::string error;
 };

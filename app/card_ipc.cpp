@@ -22,9 +22,10 @@ std::string card_ipc_open(card_ipc_channel_s* ch, const card_s& card) {
 }
 
 std::string card_ipc_exchange(card_ipc_channel_s* ch, const card_s& card, const card_ipc_msg_s& msg, void* buf,
-                              size_t req_len, size_t rsp_len) {
+                              size_t req_len, size_t rsp_len, int64_t* got) {
     uint32_t card_err = 0;
     const int64_t len = nic_ipc_req_rsp(&ch->ipc, msg.endpoint, msg.opcode, buf, req_len, rsp_len, &card_err);
+    if (got) *got = len < 0 ? -1 : len;
     const int send_errno = errno;
     if (!g_ignore_ipc_err) {
         if (card_err != 0) {

@@ -53,8 +53,10 @@ std::string card_ipc_open(card_ipc_channel_s* ch, const card_s& card);
 // word (msg.status_word) must carry 0 or 11 in it. "" or the text
 // of the first failed check. With IGNORE_IPC_ERR the card errno and the send
 // failure are not examined, but a failed exchange still fails the size check.
+// got, when given, receives the reply's length (-1: no reply), so that a
+// caller can tell a status word the card sent from the request still in buf.
 std::string card_ipc_exchange(card_ipc_channel_s* ch, const card_s& card, const card_ipc_msg_s& msg, void* buf,
-                              size_t req_len, size_t rsp_len);
+                              size_t req_len, size_t rsp_len, int64_t* got = nullptr);
 
 // A reply record that holds its request at its head, exchanged on an open channel.
 template <class Rsp>

@@ -21,6 +21,16 @@
 //                  temp temp_warning temp_alarm fw_active fw_inactive
 //   counters       see emu/handlers/port_stats.cpp
 //
+//   cardemu ctl set 0 pf_stats 3:2:100  PF 3 queue 2 counts 100 and on:
+//                                      ingress pkt_count 100, byte_count 101,
+//                                      pkt_drop 102, byte_drop 103,
+//                                      queue_size 104; egress pkt_count 105,
+//                                      byte_count 106, queue_size 107
+//   cardemu ctl set 0 pf_stats 3:2:off  PF 3 queue 2 not in use
+//
+// The eight uplink PFs keep per-queue FIFO counters (PF_STATS_GET), every
+// queue in use and counting nothing until seeded; a reset zeroes one PF's.
+//
 // A transceiver loopback set over the port service shows in the record of
 // every port on that front-panel port (xcvr_loopback).
 #include "emu/handlers/port.h"
@@ -35,6 +45,7 @@
 #include <string>
 
 #include "cardmsg/jvx_flash_msg.h"
+#include "cardmsg/jvx_pf_stats_msg.h"
 #include "cardmsg/jvx_port_msg.h"
 #include "sdk/include/sdk/sdk_ret.h"
 
@@ -53,6 +64,43 @@ struct port_state_s {
     std::map<uint8_t, xcvr_s> xcvrs;     // by physical port
     std::map<uint32_t, port_s> ports;    // by port number, made on first use
 };
+
+struct pf_fifo_state_s {
+    sdk::qos::pf_stats_s pf[PF_STATS_NUM_PFS];
+    pf_fifo_state_s() {
+        memset(static_cast<void*>(pf), 0, sizeof(pf));
+        for (uint32_t p = 0; p < PF_STATS_NUM_PFS; p++) {
+            pf[p].pf = p;
+            for (uint32_t q = 0; q < sdk::qos::PF_STATS_MAX_QUEUES; q++) {
+                pf[p].ingress[q].valid = pf[p].egress[q].valid = 1;
+                pf[p].ingress[q].queue = pf[p].egress[q].queue = q;
+            }
+        }
+    }
+};
+
+std::string seed_pf_stats(emu::card_state& card, const std::string& v) {
+    unsigned pf = 0, q = 0;
+    char what[24] = {};
+    if (sscanf(v.c_str(), "%u:%u:%23s", &pf, &q, what) != 3 || pf >= PF_STATS_NUM_PFS ||
+        q >= sdk::qos::PF_STATS_MAX_QUEUES) {
+        return "PF:QUEUE:COUNT or PF:QUEUE:off (PF and queue 0 to 7)";
+    }
+    sdk::qos::pf_stats_s& s = card.get<pf_fifo_state_s>().pf[pf];
+    if (!strcmp(what, "off")) {
+        s.ingress[q].valid = s.egress[q].valid = 0;
+        return "";
+    }
+    char* end = nullptr;
+    errno = 0;
+    const uint64_t n = strtoull(what, &end, 0);
+    if (*end || errno || what[0] == '-') return "a count of 64 bits";
+    s.ingress[q] = {1, q, n, n + 1, n + 2, n + 3, n + 4};
+    s.egress[q] = {1, q, n + 5, n + 6, n + 7};
+    return "";
+}
+
+std::string default_pf_stats(const emu::card_topology&) { return ""; }
 
 std::string default_port_count(const emu::card_topology&) { return "2"; }
 
@@ -294,6 +342,27 @@ void xcvr_loopback_update(emu::card_state& card, const emu::request& req, emu::r
     rsp.set(port_status_rsp_s{sdk::SDK_RET_OK});
 }
 
+void pf_stats_get(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    const auto r = req.as<pf_stats_get_req_s>();
+    pf_stats_get_rsp_s out{};
+    if (r.pf >= PF_STATS_NUM_PFS) {
+        out.status = sdk::SDK_RET_INVALID_ARG;
+        rsp.set(out);
+        return;
+    }
+    sdk::qos::pf_stats_s& s = card.get<pf_fifo_state_s>().pf[r.pf];
+    if (r.reset) {
+        for (uint32_t q = 0; q < sdk::qos::PF_STATS_MAX_QUEUES; q++) {
+            s.ingress[q] = {s.ingress[q].valid, q, 0, 0, 0, 0, 0};
+            s.egress[q] = {s.egress[q].valid, q, 0, 0, 0};
+        }
+    } else {
+        out.stats = s;
+    }
+    out.status = sdk::SDK_RET_OK;
+    rsp.set(out);
+}
+
 }  // namespace
 
 namespace emu::port {
@@ -338,6 +407,8 @@ EMU_HANDLER(JVX_EP_PORT, PORT_IFINDEX_GET_OPCODE, port_ifindex_get);
 EMU_HANDLER(JVX_EP_PORT, PORT_UUID_GET_OPCODE, port_uuid_get);
 EMU_HANDLER(JVX_EP_PORT, PORT_XCVR_RESET_OPCODE, xcvr_reset);
 EMU_HANDLER(JVX_EP_PORT, PORT_XCVR_LOOPBACK_MODE_UPDATE_OPCODE, xcvr_loopback_update);
+EMU_HANDLER(PF_STATS_GET_ENDPOINT, PF_STATS_GET_OPCODE, pf_stats_get);
 
 EMU_STATE_KEY("port_count", default_port_count, set_port_count);
 EMU_STATE_KEY("port", none, set_port);
+EMU_STATE_KEY("pf_stats", default_pf_stats, seed_pf_stats);

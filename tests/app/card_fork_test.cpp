@@ -1,10 +1,12 @@
 // The forked-query helper: the blocks a child sends back, the child's own
 // failure, a child that ends early, a block over the limit, and waiting for
 // that child only.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -51,6 +53,25 @@ TEST(CardFork, ChildEndingBeforeItsBlocks) {
         return 0;
     });
     EXPECT_EQ(r.status, -1);
+    EXPECT_TRUE(WIFSIGNALED(r.wait_status) && WTERMSIG(r.wait_status) == SIGKILL) << r.wait_status;
+}
+
+// A child keeps stdio and its own pipe end only: another worker's pipe (its
+// write end inherited here) would otherwise not see its end of file while
+// this child lives. Its wait status is the exit code 0 or 255.
+TEST(CardFork, ChildClosesInheritedDescriptors) {
+    int other[2];
+    ASSERT_EQ(pipe(other), 0);
+    card_fork_result_s r = card_fork_query([&](std::string (&b)[2]) {
+        b[0] = fcntl(other[1], F_GETFD) < 0 && errno == EBADF ? "closed" : "open";
+        b[1] = fcntl(2, F_GETFD) >= 0 ? "stderr" : "no stderr";
+        return -1;
+    });
+    EXPECT_EQ(r.blocks[0], "closed");
+    EXPECT_EQ(r.blocks[1], "stderr");
+    EXPECT_TRUE(WIFEXITED(r.wait_status) && WEXITSTATUS(r.wait_status) == 255) << r.wait_status;
+    close(other[0]);
+    close(other[1]);
 }
 
 TEST(CardFork, BlockOverTheLimitEndsTheChild) {

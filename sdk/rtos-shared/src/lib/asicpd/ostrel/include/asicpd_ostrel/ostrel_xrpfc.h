@@ -7,47 +7,12 @@
 
 #include <cstdint>
 
+#include "cardmsg/jvx_pf_stats_msg.h"
+
 constexpr uint32_t XRPFC_NUM_PORTS = 8;
 constexpr uint32_t XRPFC_NUM_QUEUES = 32;  // flattened PF queues
 constexpr uint32_t XRPFC_DIR_TX = 1;
 constexpr uint32_t XRPFC_DIR_RX = 2;
-
-namespace sdk::qos {
-
-constexpr uint32_t PF_STATS_MAX_QUEUES = 8;
-
-// Ingress (RX) counters of one PF queue.
-struct pf_ingress_stats_s {
-    uint8_t valid;        // 1 when the queue is in use
-    uint32_t queue;
-    uint64_t pkt_count;   // ingress buffer count
-    uint64_t byte_count;  // ingress buffer byte count
-    uint64_t pkt_drop;    // ingress buffer drops
-    uint64_t byte_drop;   // ingress buffer byte drops
-    uint64_t queue_size;  // bytes
-};
-static_assert(sizeof(pf_ingress_stats_s) == 48);
-
-// Egress (TX) counters of one PF queue.
-struct pf_egress_stats_s {
-    uint8_t valid;
-    uint32_t queue;
-    uint64_t pkt_count;   // egress buffer count
-    uint64_t byte_count;  // egress buffer byte count
-    uint64_t queue_size;  // bytes
-};
-static_assert(sizeof(pf_egress_stats_s) == 32);
-
-// PF statistics of one PF port; the same layout on the card's wire.
-struct pf_stats_s {
-    uint32_t pf;
-    uint32_t pad;
-    pf_ingress_stats_s ingress[PF_STATS_MAX_QUEUES];
-    pf_egress_stats_s egress[PF_STATS_MAX_QUEUES];
-};
-static_assert(sizeof(pf_stats_s) == 648);
-
-}  // namespace sdk::qos
 
 // Pause counters of one port: RX in words 0 to 9, TX in 10 to 19; in each
 // half the pair-0 counter, the pair-1 to pair-8 counters, then their sum.

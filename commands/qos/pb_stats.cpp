@@ -1,0 +1,293 @@
+#include "commands/qos/pb_stats.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <thread>
+
+#include "api/jvx_qos_pb.h"
+#include "app/card_fork.h"
+#include "app/card_ipc.h"
+#include "app/card_sdk.h"
+#include "app/runtime.h"
+#include "base/card_prefix.h"
+#include "base/sys_util.h"
+#include "cardmsg/jvx_pf_stats_msg.h"
+#include "sdk/include/sdk/bdf.h"
+#include "sdk/include/sdk/sdk_ret.h"
+
+static_assert(sizeof(card_pb_ctxt_s::summary) == 7 * 8);
+
+namespace {
+
+constexpr card_ipc_msg_s k_pf_stats_get{PF_STATS_GET_ENDPOINT, PF_STATS_GET_OPCODE, "PF_STATS_GET", "get PF stats"};
+constexpr card_ipc_msg_s k_pf_stats_reset{PF_STATS_GET_ENDPOINT, PF_STATS_GET_OPCODE, "PF_STATS_GET",
+                                          "reset PF stats"};
+
+// A result handed back by a child: the statistics block is exactly one record
+// and the text is bounded.
+constexpr card_fork_opts_s k_fork_opts{.max_block = 1u << 20, .missing_is_empty = false};
+
+int32_t pf_stats_exchange(const card_s& card, uint8_t pf, bool reset, sdk::qos::pf_stats_s* stats,
+                          std::string& error) {
+    card_ipc_channel_s ch;
+    std::string err = card_ipc_open(&ch, card);
+    if (!err.empty()) {
+        error = err;
+        return 255;
+    }
+    pf_stats_get_rsp_s rsp{};
+    const pf_stats_get_req_s req{.pf = pf, .reset = static_cast<uint8_t>(reset ? 1 : 0), .rsvd = {}};
+    memcpy(&rsp, &req, sizeof(req));
+    int64_t got = -1;
+    err = card_ipc_exchange(&ch, card, reset ? k_pf_stats_reset : k_pf_stats_get, &rsp, sizeof(req), sizeof(rsp),
+                            &got);
+    if (!err.empty()) {
+        error = err;
+        // Status 2 only when the card itself sent it (the request's PF number
+        // lies where the status word goes).
+        return got >= static_cast<int64_t>(sizeof(rsp.status)) && rsp.status == sdk::SDK_RET_INVALID_ARG ? 2
+                                                                                                           : 255;
+    }
+    if (stats && !reset) *stats = rsp.stats;
+    return static_cast<int32_t>(rsp.status);
+}
+
+bool pf_result_ok(int32_t rc) { return rc == 0 || rc == 11 || rc == 2; }
+
+// Maps the card in this (child) process and sets up the traffic manager's
+// lock. 0, or the routine's result with error set.
+int32_t pb_card_map(const card_s& card, std::string& error) {
+    switch (card_sdk_map(card.rsc_bdf)) {
+        case CARD_SDK_MAP_OK: break;
+        case CARD_SDK_MAP_BARS_FAILED:
+            error = nic_msg_format(card, "ERROR - Failed to initialize PAL with resource device " + card.rsc_bdf + "\n");
+            return -1;
+        default: error = nic_msg_format(card, "ERROR - Failed to initialize PAL\n"); return -1;
+    }
+    ostrel_tm_utils_init();
+    return 0;
+}
+
+// The traffic manager's select/data windows are one per card, shared by
+// every process that reads them; the chip layer's lock lives in each child's
+// own memory. A child holds this per-card lock file around its whole routine,
+// waiting for it until the command's time-out. The file stays in place (a
+// removal could hand a second file to the next process while the first is
+// still locked).
+class pb_card_lock_s {
+public:
+    pb_card_lock_s(const card_s& card, const std::string& dir, int timeout_s, std::string& error) {
+        if (!sdk::bdf_format_ok(card.bdf)) {
+            error = nic_msg_format(card, "ERROR - Invalid card BDF\n");
+            return;
+        }
+        std::string why;
+        if (dir_create(dir, &why) != 0) {
+            error = nic_msg_format(card, "ERROR - " + why);
+            return;
+        }
+        const std::string path = dir + "tarvok_pb_" + card.bdf + ".lock";
+        fd_ = root_file_open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600, &why);
+        if (fd_ < 0) {
+            error = nic_msg_format(card, "ERROR - Failed to open " + path + ", err - " + why + "\n");
+            return;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
+        for (;;) {
+            if (flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+                held_ = true;
+                return;
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR) break;
+            if (std::chrono::steady_clock::now() >= deadline) {
+                errno = ETIMEDOUT;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        error = nic_msg_format(card, "ERROR - Failed to acquire lock " + path + ", err - " + strerror(errno) + "\n");
+    }
+    ~pb_card_lock_s() {
+        if (fd_ >= 0) close(fd_);  // the lock goes with the descriptor
+    }
+    pb_card_lock_s(const pb_card_lock_s&) = delete;
+    pb_card_lock_s& operator=(const pb_card_lock_s&) = delete;
+    bool held() const { return held_; }
+
+private:
+    int fd_ = -1;
+    bool held_ = false;
+};
+
+struct pb_lock_where_s {
+    std::string dir;
+    int timeout_s;
+};
+
+// Read in the worker thread, before the fork: the child takes no lock of the
+// parent's (the directory is fixed once per process behind a once-flag).
+pb_lock_where_s pb_lock_where() { return {oper_dir_get(), cmd_timeout_get(10)}; }
+
+// The child's side: routine under the card's lock; -1 when the lock could
+// not be had.
+int32_t pb_locked(const card_s& card, const pb_lock_where_s& where, std::string& error,
+                  const std::function<int32_t()>& routine) {
+    pb_card_lock_s lock(card, where.dir, where.timeout_s, error);
+    if (!lock.held()) return -1;
+    return routine();
+}
+
+// The parent's side of a query: the wait status, the child's text, and a
+// failure of the query itself card-prefixed.
+template <class Ctx>
+void pb_fork_result(Ctx& ctxt, const card_fork_result_s& r) {
+    if (!r.error.empty()) {
+        ctxt.error = nic_msg_format(ctxt.card, r.error);
+        ctxt.status = r.wait_status > 0 ? r.wait_status : -1;
+        return;
+    }
+    ctxt.error = r.blocks[1];
+    ctxt.status = r.wait_status;
+}
+
+// The fixed block of a query that was read whole: exactly one record, else
+// the query failed.
+template <class Rec>
+bool pb_block_take(card_pb_ctxt_s& ctxt, const card_fork_result_s& r, Rec* rec) {
+    if (r.blocks[0].size() != sizeof(Rec)) {
+        ctxt.error = nic_msg_format(ctxt.card, "ERROR - Query result incomplete\n");
+        ctxt.status = r.wait_status > 0 ? r.wait_status : -1;
+        return false;
+    }
+    memcpy(static_cast<void*>(rec), r.blocks[0].data(), sizeof(Rec));
+    return true;
+}
+
+template <class Rec>
+void pb_block_put(std::string& block, const Rec& rec) {
+    block.assign(reinterpret_cast<const char*>(&rec), sizeof(Rec));
+}
+
+}  // namespace
+
+int32_t qos_pf_stats_get(const card_s& card, uint8_t pf, sdk::qos::pf_stats_s* stats, std::string& error) {
+    return pf_stats_exchange(card, pf, false, stats, error);
+}
+
+int32_t qos_pf_stats_reset(const card_s& card, uint8_t pf, std::string& error) {
+    return pf_stats_exchange(card, pf, true, nullptr, error);
+}
+
+int32_t card_pb_stats_get(const card_s& card, asic_pb_stats_s* stats, std::string& error) {
+    int32_t result = pb_card_map(card, error);
+    if (result != 0) return result;
+    stats->count = 0;
+    for (uint32_t p = 0; p < OSTREL_TM_MAX_PORTS; p++) {
+        if (!ostrel_tm_is_valid_port(p)) continue;
+        asic_pb_port_stats_s& e = stats->ports[stats->count];
+        memset(static_cast<void*>(&e), 0, sizeof(e));
+        e.tm_port = p;
+        e.port_type = asic_tm_to_pb_port_type(asic_tm_port_type(p));
+        if (ostrel_tm_debug_stats_get(p, &e.debug, false) != 0) {
+            error = nic_msg_format(card, "ERROR - Failed to get TM port " + std::to_string(p) + " debug statistics\n");
+            result = -1;
+            continue;
+        }
+        if (p < PF_STATS_NUM_PFS) {
+            if (!pf_result_ok(qos_pf_stats_get(card, static_cast<uint8_t>(p), &e.pf, error))) {
+                error += nic_msg_format(card, "ERROR - Failed to get uplink TM port " + std::to_string(p) +
+                                                  " statistics\n");
+                result = -1;
+            }
+            e.pf.pf = p;
+        }
+        if (ostrel_queue_stats_get(p, &e.queues) != 0) {
+            error = nic_msg_format(card, "ERROR - Failed to get TM port " + std::to_string(p) + " queue statistics\n");
+            result = -1;
+            continue;
+        }
+        stats->count++;
+    }
+    return result;
+}
+
+int32_t card_pb_stats_reset(const card_s& card, std::string& error) {
+    int32_t result = 0;
+    for (uint32_t pf = 0; pf < PF_STATS_NUM_PFS; pf++) {
+        if (pf_result_ok(qos_pf_stats_reset(card, static_cast<uint8_t>(pf), error))) continue;
+        error += nic_msg_format(card, "Failed to clear packet-buffer port " + std::to_string(pf) + " drop statistics\n");
+        result = -1;
+    }
+    return result;
+}
+
+int32_t card_pb_stats_summary_get(const card_s& card, sdk::qos::tm_debug_stats_summary_s* summary,
+                                  std::string& error) {
+    int32_t result = pb_card_map(card, error);
+    if (result != 0) return result;
+    if (ostrel_tm_stats_summary_get(summary) != 0) {
+        error = nic_msg_format(card, "ERROR - Failed to get PB statistics summary\n");
+        return -1;
+    }
+    return 0;
+}
+
+void card_pb_stats_get_cb(card_pb_ctxt_s& ctxt) {
+    const pb_lock_where_s where = pb_lock_where();
+    const card_fork_result_s r = card_fork_query(
+        [&](std::string (&blocks)[2]) {
+            // The child's own copy of the context.
+            const int32_t rc = pb_locked(ctxt.card, where, blocks[1],
+                                         [&] { return card_pb_stats_get(ctxt.card, &ctxt.stats, blocks[1]); });
+            pb_block_put(blocks[0], ctxt.stats);
+            return rc;
+        },
+        k_fork_opts);
+    if (!r.error.empty()) return pb_fork_result(ctxt, r);
+    if (!pb_block_take(ctxt, r, &ctxt.stats)) return;
+    // The count comes from another process: the printers never index past the ports.
+    if (ctxt.stats.count > OSTREL_TM_MAX_PORTS) ctxt.stats.count = OSTREL_TM_MAX_PORTS;
+    pb_fork_result(ctxt, r);
+}
+
+void card_pb_stats_summary_get_cb(card_pb_ctxt_s& ctxt) {
+    const pb_lock_where_s where = pb_lock_where();
+    const card_fork_result_s r = card_fork_query(
+        [&](std::string (&blocks)[2]) {
+            const int32_t rc = pb_locked(ctxt.card, where, blocks[1],
+                                         [&] { return card_pb_stats_summary_get(ctxt.card, &ctxt.summary, blocks[1]); });
+            pb_block_put(blocks[0], ctxt.summary);
+            return rc;
+        },
+        k_fork_opts);
+    if (!r.error.empty()) return pb_fork_result(ctxt, r);
+    if (pb_block_take(ctxt, r, &ctxt.summary)) pb_fork_result(ctxt, r);
+}
+
+void card_pb_stats_clear_cb(card_pb_clear_ctxt_s& ctxt) {
+    const pb_lock_where_s where = pb_lock_where();
+    const card_fork_result_s r = card_fork_query(
+        [&](std::string (&blocks)[2]) {
+            jvx_card_pb_stats_clear_rsp_s rsp;
+            const int32_t rc = pb_locked(ctxt.card, where, rsp.error, [&] {
+                jvx_card_pb_stats_clear_req_s req{.handle = {ctxt.card.uuid, ctxt.card.bdf},
+                                                  .drops = ctxt.drop,
+                                                  .summary = ctxt.summary,
+                                                  .queues = ctxt.queue};
+                const jvx_status_e st = jvx_card_pb_stats_clear(&req, &rsp);
+                const int32_t reset = ctxt.drop ? card_pb_stats_reset(ctxt.card, rsp.error) : 0;
+                return st != JVX_STATUS_OK ? -1 : reset;
+            });
+            // No fixed block: an empty one keeps the helper's two-block form.
+            blocks[1] = rsp.error;
+            return rc;
+        },
+        k_fork_opts);
+    pb_fork_result(ctxt, r);
+}
