@@ -1,7 +1,10 @@
 #include "commands/card/show_card_stats.h"
 
-#include "commands/cmd_not_available.h"
+#include "commands/qos/show_card_pb_stats.h"
 
 using Cobalt::detail::Command;
+using Cobalt::detail::Convert;
 
-int ShowCardStatsCommand::Run(const std::vector<std::string>& args) { return cmd_not_available(talkback); }
+void ShowCardStatsCommand::CreateChildren(std::shared_ptr<Command> node) {
+    node->AddCommand(Convert<ShowCardPBStatsCommand>{}());
+}

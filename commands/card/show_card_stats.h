@@ -1,21 +1,16 @@
-// tarvok show card statistics: the cards' statistics (packet buffer and below;
-// a node of the packet-buffer views family). Not built yet: the node has its
-// final texts and flags and fails when run.
+// tarvok show card statistics: groups the cards' statistics views (the
+// packet buffer's, commands/qos/show_card_pb_stats.h); not runnable itself.
 #pragma once
 
-#include <string>
-#include <vector>
+#include <memory>
 
-#include "app/card.h"
 #include "cli/cobalt.h"
 
 class ShowCardStatsCommand {
 public:
     Cobalt::Talkback talkback;
-    std::vector<card_s> cards;
-    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "statistics", .description = "Show NIC/card statistics"};
 
-    int Run(const std::vector<std::string>& args);
+    void CreateChildren(std::shared_ptr<Cobalt::detail::Command> node);
 };

@@ -1,0 +1,218 @@
+#include "commands/qos/show_card_pb_stats.h"
+
+#include <cstdio>
+
+#include "app/card_run.h"
+#include "app/card_select.h"
+#include "app/runtime.h"
+#include "commands/qos/pb_report.h"
+
+using Cobalt::detail::Command;
+using Cobalt::detail::Convert;
+
+namespace {
+
+struct pb_drop_label_s {
+    const char* text;
+    const char* key;
+};
+
+// Words 4 to 26 of a port's debug statistics, in order.
+constexpr pb_drop_label_s k_drop_labels[] = {
+    {"Intrinsic drop", "intrinsic_drop"},
+    {"Discarded", "discarded"},
+    {"Admitted", "errored_packets_admitted"},
+    {"Out of cells drop", "first_cell_exhausted"},
+    {"Out of cells drop 2", "subsequent_cell_exhausted"},
+    {"Out of credit drop", "out_of_cell_credits"},
+    {"Truncation drop", "size_greater_than_mtu"},
+    {"Port disabled drop", "port_disabled"},
+    {"Copy to CPU tail drop", "copy_to_cpu_tail_drop"},
+    {"SPAN tail drop", "span_packets_tail_dropped"},
+    {"Minimum size violation drop", "minimum_size_violation"},
+    {"Enqueue error drop", "enqueue_to_reserved_queue"},
+    {"Invalid port drop", "destined_to_invalid_port"},
+    {"Invalid output queue drop", "destined_to_invalid_output_queue"},
+    {"CAP tail drop", "packet_capture_output_queue_full"},
+    {"No destination drop", "no_destination"},
+    {"No data drop", "no_data"},
+    {"MNIC tail drop", "mnic_output_queue_full"},
+    {"BMC tail drop", "bmc_port_output_queue_full"},
+    {"MX tail drop", "mx_port_output_queue_full"},
+    {"TM IQ range drop", "tm_input_queue_range_violation"},
+    {"TM OQ range drop", "tm_output_queue_range_violation"},
+    {"New cell count", "new_cell_count_limit_exceeded"},
+};
+constexpr size_t k_num_drops = sizeof(k_drop_labels) / sizeof(k_drop_labels[0]);
+static_assert(k_num_drops == 23);
+
+void card_header(const card_pb_ctxt_s& c) { printf("NIC  : %s (%s)\n\n", c.card.uuid.c_str(), c.card.bdf.c_str()); }
+
+// What the three views share after their options: the workers, the failed
+// cards' texts on stderr (fallback where a card left none), then each card
+// that succeeded as text or into the JSON document. empty_as_list: the
+// document's empty values become [] (only the main view does this).
+template <class X>
+int pb_view_run(X* cmd, const card_work_s<card_pb_ctxt_s>& work, const char* fallback,
+                void (*print)(const card_pb_ctxt_s&, json_obj_s*), bool empty_as_list) {
+    auto ctxts = card_workers_run<card_pb_ctxt_s>(cmd->cards, work);
+    for (auto& c : ctxts) {
+        if (c->status != 0 && c->error.empty()) c->error = nic_msg_format(c->card, fallback);
+    }
+    const card_report_s rep = card_error_pass(ctxts, {});
+    json_doc_s doc;
+    card_output_pass(ctxts, [&](const card_pb_ctxt_s& c) { print(c, cmd->json ? json_nic_add(&doc) : nullptr); });
+    if (cmd->json && doc.count) {
+        std::string text = json_doc_text(doc);
+        if (empty_as_list) {
+            for (size_t at = 0; (at = text.find(": \"\"", at)) != std::string::npos; at += 4) text.replace(at, 4, ": []");
+        }
+        text.push_back('\n');
+        fwrite(text.data(), 1, text.size(), stdout);
+    }
+    return card_report_result(rep, &cmd->failed_cards);
+}
+
+void summary_line(out_fields_s& out, const char* label, const char* key, uint64_t v) {
+    out_field(out, label, key, std::to_string(v));
+}
+
+}  // namespace
+
+void print_card_pb_drops(const card_pb_ctxt_s& c, json_obj_s* json) {
+    if (json) {
+        json_put(json, "id", c.card.uuid);
+        if (c.stats.count == 0) json_put(json, "packet_buffer_drop_statistics", "");
+    } else {
+        card_header(c);
+    }
+    for (uint32_t i = 0; i < c.stats.count; i++) {
+        const asic_pb_port_stats_s& p = c.stats.ports[i];
+        const std::string name = pb_port_name(p.port_type, p.tm_port);
+        const uint32_t* drops = p.debug.cnt;
+        out_fields_s out{.fmt = "%-50s%-12s\n"};
+        table_s head{.legend = nullptr, .frame = 70, .cols = {{"Reason", -50}, {"Drop Count", -12}}};
+        if (json) {
+            json_obj_s* port = json_push_obj(json, "packet_buffer_drop_statistics");
+            json_put(port, "id", name);
+            bool any = false;
+            for (size_t k = 0; k < k_num_drops; k++) any = any || drops[k] != 0;
+            if (!any) {
+                json_put(port, "drop_statistics", "");
+                continue;
+            }
+            out.json = json_put_obj(port, "drop_statistics");
+        } else {
+            printf("Port : %s\n", name.c_str());
+            table_header(head);
+        }
+        for (size_t k = 0; k < k_num_drops; k++) {
+            if (drops[k] != 0) out_field(out, k_drop_labels[k].text, k_drop_labels[k].key, std::to_string(drops[k]));
+        }
+        if (!json) fputc('\n', stdout);
+    }
+}
+
+void print_card_pb_summary(const card_pb_ctxt_s& c, json_obj_s* json) {
+    const sdk::qos::tm_debug_stats_summary_s& s = c.summary;
+    const uint64_t in = s.uplink_in + s.pt_tx_in;
+    const uint64_t out_total = s.uplink_out + s.pr_rx_out;
+    out_fields_s out{.fmt = "%-50s%-20s\n"};
+    auto rule = [&] {
+        if (!json) print_separator(70, stdout);
+    };
+    if (json) {
+        json_put(json, "id", c.card.uuid);
+        out.json = json_put_obj(json, "packet_buffer_statistics_summary");
+    } else {
+        card_header(c);
+        fputs("Packet Buffer Statistics Summary:\n", stdout);
+    }
+    rule();
+    summary_line(out, "Total packets in from uplinks", "total_packets_in_from_uplinks", s.uplink_in);
+    summary_line(out, "Total packets in from DMA", "total_packets_in_from_dma", s.pt_tx_in);
+    summary_line(out, "Total packets out towards uplinks", "total_packets_out_towards_uplinks", s.uplink_out);
+    summary_line(out, "Total packets out towards DMA", "total_packets_out_towards_dma", s.pr_rx_out);
+    rule();
+    summary_line(out, "Total packets in", "total_packets_in", in);
+    summary_line(out, "Total packets out", "total_packets_out", out_total);
+    summary_line(out, "Difference (packets in - packets out)", "difference_between_packets_in_packets_out",
+                 in > out_total ? in - out_total : 0);
+    rule();
+    summary_line(out, "Total drops in PB", "total_drops_in_pb", s.pb_drops);
+    summary_line(out, "Total tail drops", "total_tail_drops", s.pf_drops);
+    summary_line(out, "Total drops in PRD", "total_drops_in_prd", s.prd_drops);
+    summary_line(out, "Total packet drops", "total_packet_drops", s.pb_drops + s.pf_drops + s.prd_drops);
+    rule();
+    if (!json) fputc('\n', stdout);
+}
+
+void ShowCardPBStatsCommand::RegisterFlags() {
+    Command::AddFlag(this, &input, "input", {.usage = "Show packet buffer input statistics"});
+    Command::AddFlag(this, &output, "output", {.usage = "Show packet buffer output statistics"});
+    Command::AddFlag(this, &occupancy, "occupancy",
+                     {.usage = "Show packet buffer input queue occupancy, output queue depth"});
+    Command::AddFlag(this, &port_monitor, "port-monitor", {.usage = "Show packet buffer input, output port monitor"});
+    Command::AddFlag(this, &peak, "peak", {.usage = "Show packet buffer input queue peak occupancy"});
+    Command::AddFlag(this, &pf_statistics, "pf-statistics", {.usage = "Show packet buffer PF statistics"});
+    Command::AddFlag(this, &shared_pool, "shared-pool", {.usage = "Show packet buffer shared pool statistics"});
+    Command::AddFlag(this, &json, "json", {.shorthand = "j", .usage = "Show packet buffer statistics in json format"});
+    Command::AddFlag(this, &all, "all", {.usage = "Show packet buffer input, output queue statistics"});
+    Command::AddFlag(this, &ingress, "ingress", {.usage = "Show packet ingress buffer detailed PF statistics"});
+    Command::AddFlag(this, &egress, "egress", {.usage = "Show packet egress buffer detailed PF statistics"});
+}
+
+void ShowCardPBStatsCommand::CreateChildren(std::shared_ptr<Command> node) {
+    node->AddCommand(Convert<ShowCardPBStatsDropCommand>{}());
+    node->AddCommand(Convert<ShowCardPBStatsSummaryCommand>{}());
+}
+
+int ShowCardPBStatsCommand::Run(const std::vector<std::string>& args) {
+    if (card_select_from_flags(this) != 0) return -1;
+    if ((ingress || egress) && !pf_statistics) {
+        fputs("ERROR - \"ingress\" or \"egress\" are supported only when \"pf-statistics\" is specified\n", stderr);
+        return -1;
+    }
+    if (all) {
+        peak = input = output = pf_statistics = occupancy = shared_pool = port_monitor = true;
+    } else if ((input || output) && !(occupancy || peak || port_monitor)) {
+        occupancy = peak = port_monitor = true;
+    } else if (!input && !output && (occupancy || peak || port_monitor)) {
+        input = output = true;
+    }
+    return pb_view_run(this,
+                       {.cb = card_pb_stats_get_cb,
+                        .fill =
+                            [&](card_pb_ctxt_s& c) {
+                                c.peak = peak;
+                                c.input = input;
+                                c.output = output;
+                                c.pf_statistics = pf_statistics;
+                                c.occupancy = occupancy;
+                                c.shared_pool = shared_pool;
+                                c.port_monitor = port_monitor;
+                                c.egress = egress;
+                                c.ingress = ingress;
+                            }},
+                       "ERROR - Failed to get packet buffer statistics\n", print_card_pb_stats, true);
+}
+
+void ShowCardPBStatsDropCommand::RegisterFlags() {
+    Command::AddFlag(this, &json, "json", {.shorthand = "j", .usage = "Show packet buffer drop statistics in json format"});
+}
+
+int ShowCardPBStatsDropCommand::Run(const std::vector<std::string>& args) {
+    if (card_select_from_flags(this) != 0) return -1;
+    return pb_view_run(this, {.cb = card_pb_stats_get_cb}, "ERROR - Failed to get packet buffer drop statistics\n",
+                       print_card_pb_drops, false);
+}
+
+void ShowCardPBStatsSummaryCommand::RegisterFlags() {
+    Command::AddFlag(this, &json, "json", {.shorthand = "j", .usage = "Show packet buffer stats summary in json format"});
+}
+
+int ShowCardPBStatsSummaryCommand::Run(const std::vector<std::string>& args) {
+    if (card_select_from_flags(this) != 0) return -1;
+    return pb_view_run(this, {.cb = card_pb_stats_summary_get_cb}, "ERROR - Failed to get PB statistics summary\n",
+                       print_card_pb_summary, false);
+}

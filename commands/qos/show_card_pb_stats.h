@@ -1,0 +1,61 @@
+// tarvok show card statistics packet-buffer, and its drop and summary
+// children: the cards' packet-buffer statistics as the box diagram, queue and
+// FIFO tables or JSON; the non-zero drop counters per port; the traffic
+// manager's totals. --card and --bdf are show card's.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/card.h"
+#include "app/output.h"
+#include "cli/cobalt.h"
+#include "commands/qos/pb_stats.h"
+
+class ShowCardPBStatsDropCommand {
+public:
+    Cobalt::Talkback talkback;
+    bool json;
+    std::vector<card_s> cards;
+    std::vector<std::string> failed_cards;
+
+    static constexpr Cobalt::CommandInfo info{.use = "drop", .description = "Show NIC packet-buffer drop statistics"};
+
+    void RegisterFlags();
+    int Run(const std::vector<std::string>& args);
+};
+
+class ShowCardPBStatsSummaryCommand {
+public:
+    Cobalt::Talkback talkback;
+    bool json;
+    std::vector<card_s> cards;
+    std::vector<std::string> failed_cards;
+
+    static constexpr Cobalt::CommandInfo info{.use = "summary",
+                                              .description = "Show NIC packet-buffer statistics summary"};
+
+    void RegisterFlags();
+    int Run(const std::vector<std::string>& args);
+};
+
+class ShowCardPBStatsCommand {
+public:
+    Cobalt::Talkback talkback;
+    bool all, json, peak, input, output, pf_statistics, occupancy, shared_pool, port_monitor, egress, ingress;
+    std::vector<card_s> cards;
+    std::vector<std::string> failed_cards;
+
+    static constexpr Cobalt::CommandInfo info{.use = "packet-buffer",
+                                              .description = "Show NIC packet-buffer statistics"};
+
+    void RegisterFlags();
+    void CreateChildren(std::shared_ptr<Cobalt::detail::Command> node);
+    int Run(const std::vector<std::string>& args);
+};
+
+// The drop view of one card: text on stdout (json null) or its JSON object.
+void print_card_pb_drops(const card_pb_ctxt_s& ctxt, json_obj_s* json);
+// The summary view of one card.
+void print_card_pb_summary(const card_pb_ctxt_s& ctxt, json_obj_s* json);
