@@ -1,7 +1,7 @@
 // tarvok clear card statistics packet-buffer and its drop, summary and queue
 // children: clear the cards' packet-buffer statistics (all three kinds, or
-// one each). Not built yet: the nodes have their final texts and fail when
-// run. They take --card and --bdf from clear card.
+// one each), each card in a forked child of its own (commands/qos/pb_stats.h).
+// They take --card and --bdf from clear card.
 #pragma once
 
 #include <memory>
