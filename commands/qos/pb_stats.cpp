@@ -13,13 +13,13 @@
 #include "api/jvx_qos_pb.h"
 #include "app/card_fork.h"
 #include "app/card_ipc.h"
-#include "app/card_sdk.h"
 #include "app/runtime.h"
 #include "base/card_prefix.h"
 #include "base/sys_util.h"
 #include "cardmsg/jvx_pf_stats_msg.h"
 #include "sdk/include/sdk/bdf.h"
 #include "sdk/include/sdk/sdk_ret.h"
+#include "sdk/lib/pal/card_sdk.h"
 
 static_assert(sizeof(card_pb_ctxt_s::summary) == 7 * 8);
 
@@ -61,14 +61,14 @@ int32_t pf_stats_exchange(const card_s& card, uint8_t pf, bool reset, sdk::qos::
 bool pf_result_ok(int32_t rc) { return rc == 0 || rc == 11 || rc == 2; }
 
 // Maps the card in this (child) process and sets up the traffic manager's
-// lock. 0, or the routine's result with error set.
+// lock. 0, or the routine's result: the mapping's failure has no text of its
+// own (the platform layer reports it on stderr), the dispatch layer's has.
 int32_t pb_card_map(const card_s& card, std::string& error) {
-    switch (card_sdk_map(card.rsc_bdf)) {
-        case CARD_SDK_MAP_OK: break;
-        case CARD_SDK_MAP_BARS_FAILED:
-            error = nic_msg_format(card, "ERROR - Failed to initialize PAL with resource device " + card.rsc_bdf + "\n");
-            return -1;
-        default: error = nic_msg_format(card, "ERROR - Failed to initialize PAL\n"); return -1;
+    const card_sdk_map_e rc = card_sdk_map(card.rsc_bdf);
+    if (rc == CARD_SDK_MAP_BARS_FAILED) return rc;
+    if (rc != CARD_SDK_MAP_OK) {
+        error = nic_msg_format(card, "ERROR - Failed to initialize PAL\n");
+        return -1;
     }
     ostrel_tm_utils_init();
     return 0;

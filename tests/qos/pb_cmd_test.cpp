@@ -1,6 +1,8 @@
 // tarvok show card statistics packet-buffer (diagram, tables, JSON, drop and
 // summary) and clear card statistics packet-buffer, end to end against the
 // emulated cards; the diagrams and the number centring on their own.
+#include <unistd.h>
+
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -245,6 +247,15 @@ TEST_F(PbCmd, FailingCards) {
                          "ERROR - Failed to get uplink TM port 5 statistics\n");
     EXPECT_EQ(r.out.rfind(head(0) + "Packet FIFO statistics:\n\n", 0), 0u) << r.out;
     EXPECT_EQ(r.out.find(uuid(1)), std::string::npos);
+
+    // A card that cannot be mapped fails without a text of the routine's own.
+    ASSERT_EQ(unlink(("/sys/bus/pci/devices/" + cards[1].rsc + "/resource0").c_str()), 0);
+    r = tarvok({"show", "card", "statistics", "packet-buffer", "drop"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_TRUE(cardtest::like(r.err, "*resource0: No such file or directory\n" + prefix(1) +
+                                          "ERROR - Failed to get packet buffer drop statistics\n"))
+        << r.err;
+    EXPECT_EQ(r.out.rfind(head(0) + "Port : UPLINK0\n", 0), 0u);
 
     // A detected card the selection could not read: the other is shown.
     emu::ctl("fault clear");
