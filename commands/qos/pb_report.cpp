@@ -174,6 +174,19 @@ void pf_fifo_tables(const card_pb_ctxt_s& c) {
     }
 }
 
+// One object per queue that valid() accepts, under key; no such queue: the
+// empty value (the view writes it as []).
+void json_list(json_obj_s* o, const char* key, uint32_t queues, const std::function<bool(uint32_t)>& valid,
+               const std::function<void(json_obj_s*, uint32_t)>& fill) {
+    bool any = false;
+    for (uint32_t q = 0; q < queues; q++) {
+        if (!valid(q)) continue;
+        any = true;
+        fill(json_push_obj(o, key), q);
+    }
+    if (!any) json_put(o, key, "");
+}
+
 void card_json(const card_pb_ctxt_s& c, json_obj_s* card, bool eop) {
     json_put(card, "id", c.card.uuid);
     if (c.stats.count == 0) json_put(card, "packet_buffer_statistics", "");
@@ -183,55 +196,45 @@ void card_json(const card_pb_ctxt_s& c, json_obj_s* card, bool eop) {
         json_put(o, "port", pb_port_name(p.port_type, p.tm_port));
         json_put(o, "packets_in", u64(eop ? p.debug.eop_in : p.debug.sop_in));
         json_put(o, "packets_out", u64(eop ? p.debug.eop_out : p.debug.sop_out));
-        bool any = false;
-        for (uint32_t q = 0; q < OSTREL_TM_NUM_QUEUES; q++) {
-            const tm_iq_stats_s& e = p.queues.iq[q];
-            if (!e.valid) continue;
-            any = true;
-            json_obj_s* j = json_push_obj(o, "input_queue_statistics");
-            json_put(j, "queue_id", u64(q));
-            json_put(j, "buffer_occupancy", u64(e.buffer_occupancy));
-            json_put(j, "buffer_peak_occupancy", u64(e.buffer_peak_occupancy));
-            json_put(j, "port_monitor", u64(e.port_monitor));
-            json_put(j, "per_queue_shared_occupancy", u64(e.per_queue_shared_occupancy));
-            json_put(j, "accounting_group_occupancy", u64(e.accounting_group_occupancy));
-            json_put(j, "shared_pool_occupancy", u64(e.shared_pool_occupancy));
-            json_put(j, "peak_per_queue_shared_occupancy", u64(e.peak_per_queue_shared_occupancy));
-            json_put(j, "peak_accounting_group_occupancy", u64(e.peak_accounting_group_occupancy));
-            json_put(j, "peak_shared_pool_occupancy", u64(e.peak_shared_pool_occupancy));
-        }
-        if (!any) json_put(o, "input_queue_statistics", "");
-        any = false;
-        for (uint32_t q = 0; q < OSTREL_TM_NUM_QUEUES; q++) {
-            const tm_oq_stats_s& e = p.queues.oq[q];
-            if (!e.valid) continue;
-            any = true;
-            json_obj_s* j = json_push_obj(o, "output_queue_statistics");
-            json_put(j, "queue_id", u64(q));
-            json_put(j, "depth", u64(e.depth));
-            json_put(j, "port_monitor", u64(e.port_monitor));
-            json_put(j, "peak_occupancy", u64(e.peak_occupancy));
-        }
-        if (!any) json_put(o, "output_queue_statistics", "");
+        json_list(o, "input_queue_statistics", OSTREL_TM_NUM_QUEUES, [&](uint32_t q) { return p.queues.iq[q].valid != 0; },
+                  [&](json_obj_s* j, uint32_t q) {
+                      const tm_iq_stats_s& e = p.queues.iq[q];
+                      json_put(j, "queue_id", u64(q));
+                      json_put(j, "buffer_occupancy", u64(e.buffer_occupancy));
+                      json_put(j, "buffer_peak_occupancy", u64(e.buffer_peak_occupancy));
+                      json_put(j, "port_monitor", u64(e.port_monitor));
+                      json_put(j, "per_queue_shared_occupancy", u64(e.per_queue_shared_occupancy));
+                      json_put(j, "accounting_group_occupancy", u64(e.accounting_group_occupancy));
+                      json_put(j, "shared_pool_occupancy", u64(e.shared_pool_occupancy));
+                      json_put(j, "peak_per_queue_shared_occupancy", u64(e.peak_per_queue_shared_occupancy));
+                      json_put(j, "peak_accounting_group_occupancy", u64(e.peak_accounting_group_occupancy));
+                      json_put(j, "peak_shared_pool_occupancy", u64(e.peak_shared_pool_occupancy));
+                  });
+        json_list(o, "output_queue_statistics", OSTREL_TM_NUM_QUEUES, [&](uint32_t q) { return p.queues.oq[q].valid != 0; },
+                  [&](json_obj_s* j, uint32_t q) {
+                      const tm_oq_stats_s& e = p.queues.oq[q];
+                      json_put(j, "queue_id", u64(q));
+                      json_put(j, "depth", u64(e.depth));
+                      json_put(j, "port_monitor", u64(e.port_monitor));
+                      json_put(j, "peak_occupancy", u64(e.peak_occupancy));
+                  });
         if (p.port_type != TM_PORT_TYPE_UPLINK) continue;
-        any = false;
-        for (uint32_t q = 0; q < sdk::qos::PF_STATS_MAX_QUEUES; q++) {
-            const auto& in = p.pf.ingress[q];
-            const auto& out = p.pf.egress[q];
-            if (!in.valid && !out.valid) continue;
-            any = true;
-            json_obj_s* j = json_push_obj(o, "pf_statistics");
-            json_put(j, "queue_id", u64(q));
-            json_put(j, "ingress_buffer_count", u64(in.pkt_count));
-            json_put(j, "ingress_buffer_drop", u64(in.pkt_drop));
-            json_put(j, "ingress_buffer_byte_count", u64(in.byte_count));
-            json_put(j, "ingress_buffer_byte_drop", u64(in.byte_drop));
-            json_put(j, "ingress_buffer_queue_size", u64(in.queue_size));
-            json_put(j, "egress_buffer_count", u64(out.pkt_count));
-            json_put(j, "egress_buffer_byte_count", u64(out.byte_count));
-            json_put(j, "egress_buffer_queue_size", u64(out.queue_size));
-        }
-        if (!any) json_put(o, "pf_statistics", "");
+        json_list(
+            o, "pf_statistics", sdk::qos::PF_STATS_MAX_QUEUES,
+            [&](uint32_t q) { return p.pf.ingress[q].valid || p.pf.egress[q].valid; },
+            [&](json_obj_s* j, uint32_t q) {
+                const auto& in = p.pf.ingress[q];
+                const auto& out = p.pf.egress[q];
+                json_put(j, "queue_id", u64(q));
+                json_put(j, "ingress_buffer_count", u64(in.pkt_count));
+                json_put(j, "ingress_buffer_drop", u64(in.pkt_drop));
+                json_put(j, "ingress_buffer_byte_count", u64(in.byte_count));
+                json_put(j, "ingress_buffer_byte_drop", u64(in.byte_drop));
+                json_put(j, "ingress_buffer_queue_size", u64(in.queue_size));
+                json_put(j, "egress_buffer_count", u64(out.pkt_count));
+                json_put(j, "egress_buffer_byte_count", u64(out.byte_count));
+                json_put(j, "egress_buffer_queue_size", u64(out.queue_size));
+            });
     }
 }
 

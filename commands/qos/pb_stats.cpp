@@ -169,9 +169,20 @@ bool pb_block_take(card_pb_ctxt_s& ctxt, const card_fork_result_s& r, Rec* rec) 
     return true;
 }
 
+// A query whose child hands back one fixed record (filled by routine in the
+// child's copy of the context) and its text.
 template <class Rec>
-void pb_block_put(std::string& block, const Rec& rec) {
-    block.assign(reinterpret_cast<const char*>(&rec), sizeof(Rec));
+void pb_block_query(card_pb_ctxt_s& ctxt, Rec* rec, const std::function<int32_t(std::string& error)>& routine) {
+    const pb_lock_where_s where = pb_lock_where();
+    const card_fork_result_s r = card_fork_query(
+        [&](std::string (&blocks)[2]) {
+            const int32_t rc = pb_locked(ctxt.card, where, blocks[1], [&] { return routine(blocks[1]); });
+            blocks[0].assign(reinterpret_cast<const char*>(rec), sizeof(Rec));
+            return rc;
+        },
+        k_fork_opts);
+    if (!r.error.empty()) return pb_fork_result(ctxt, r);
+    if (pb_block_take(ctxt, r, rec)) pb_fork_result(ctxt, r);
 }
 
 }  // namespace
@@ -239,35 +250,14 @@ int32_t card_pb_stats_summary_get(const card_s& card, sdk::qos::tm_debug_stats_s
 }
 
 void card_pb_stats_get_cb(card_pb_ctxt_s& ctxt) {
-    const pb_lock_where_s where = pb_lock_where();
-    const card_fork_result_s r = card_fork_query(
-        [&](std::string (&blocks)[2]) {
-            // The child's own copy of the context.
-            const int32_t rc = pb_locked(ctxt.card, where, blocks[1],
-                                         [&] { return card_pb_stats_get(ctxt.card, &ctxt.stats, blocks[1]); });
-            pb_block_put(blocks[0], ctxt.stats);
-            return rc;
-        },
-        k_fork_opts);
-    if (!r.error.empty()) return pb_fork_result(ctxt, r);
-    if (!pb_block_take(ctxt, r, &ctxt.stats)) return;
+    pb_block_query(ctxt, &ctxt.stats, [&](std::string& error) { return card_pb_stats_get(ctxt.card, &ctxt.stats, error); });
     // The count comes from another process: the printers never index past the ports.
     if (ctxt.stats.count > OSTREL_TM_MAX_PORTS) ctxt.stats.count = OSTREL_TM_MAX_PORTS;
-    pb_fork_result(ctxt, r);
 }
 
 void card_pb_stats_summary_get_cb(card_pb_ctxt_s& ctxt) {
-    const pb_lock_where_s where = pb_lock_where();
-    const card_fork_result_s r = card_fork_query(
-        [&](std::string (&blocks)[2]) {
-            const int32_t rc = pb_locked(ctxt.card, where, blocks[1],
-                                         [&] { return card_pb_stats_summary_get(ctxt.card, &ctxt.summary, blocks[1]); });
-            pb_block_put(blocks[0], ctxt.summary);
-            return rc;
-        },
-        k_fork_opts);
-    if (!r.error.empty()) return pb_fork_result(ctxt, r);
-    if (pb_block_take(ctxt, r, &ctxt.summary)) pb_fork_result(ctxt, r);
+    pb_block_query(ctxt, &ctxt.summary,
+                   [&](std::string& error) { return card_pb_stats_summary_get(ctxt.card, &ctxt.summary, error); });
 }
 
 void card_pb_stats_clear_cb(card_pb_clear_ctxt_s& ctxt) {
