@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Creates (0600) or opens the lock file, never through a symlink, and takes
@@ -15,6 +16,16 @@
 // be running" line, or under RECURSIVE_NIC_DEFAULT_CONFIG the replay's DEBUG
 // line.
 int32_t card_lock_acquire(int* fd, const std::string& id, const std::string& lock_file, std::string* err);
+
+// The lock file that keeps two programs off one card while it is reset,
+// recovered, updated or queried for its firmware: the operational directory
+// + "tarvok_card_" + BDF + ".lock". Only for a well-formed BDF.
+std::string card_lock_file(const std::string& bdf);
+
+// Runs work while holding the lock of the card bdf names (card_lock_file):
+// 0 after work ran, or the result of card_lock_acquire when the lock could
+// not be taken (work did not run). The lock's message lines go to *err.
+int32_t card_lock_run(const std::string& bdf, std::string* err, const std::function<void()>& work);
 
 // Removes the lock file, then unlocks and closes fd. fd 0 means no lock is
 // held and does nothing. Each failing step appends a line to *err.

@@ -108,15 +108,7 @@ int32_t card_uuid_list_resolve(const std::string& text, std::vector<card_named_s
 // entry per card at the place of its first name. 0 or -1.
 int32_t card_bdf_list_resolve(const std::string& text, std::vector<std::string>* bdfs) {
     std::vector<std::string> names;
-    for (auto& piece : card_list_split(text)) {
-        if (!sdk::bdf_format_ok(piece)) {
-            fprintf(stderr, "Error : Invalid BDF %s\n", piece.c_str());
-            return -1;
-        }
-        // Accepted in either case; sysfs names functions in lower case only.
-        std::transform(piece.begin(), piece.end(), piece.begin(), [](unsigned char c) { return tolower(c); });
-        card_list_add_once(&names, std::move(piece));
-    }
+    if (card_bdf_list_parse(text, &names, nullptr) != 0) return -1;
     for (auto& name : names) {
         if (card_controller_bdf_get(name) != 0) return -1;
         card_list_add_once(bdfs, std::move(name));
@@ -129,12 +121,7 @@ int32_t card_count_check(const std::string& uuids, size_t count) {
         if (uuids.empty()) fputs("ERROR - No Korvex NICs detected\n", stderr);
         return -1;
     }
-    if (count > NIC_IPC_MAX_CARDS) {
-        fprintf(stderr, "ERROR - No. of NICs specified/detected %lu exceeded max. supported %u\n",
-                static_cast<unsigned long>(count), static_cast<unsigned>(NIC_IPC_MAX_CARDS));
-        return -1;
-    }
-    return 0;
+    return card_max_check(count);
 }
 
 template <class Card>
@@ -161,6 +148,29 @@ int32_t card_oper_set_filter_any(const std::string& uuids, const std::string& bd
 }
 
 }  // namespace
+
+int32_t card_bdf_list_parse(const std::string& text, std::vector<std::string>* bdfs, std::string* bad) {
+    for (auto& piece : card_list_split(text)) {
+        if (!sdk::bdf_format_ok(piece)) {
+            fprintf(stderr, "Error : Invalid BDF %s\n", piece.c_str());
+            if (bad) *bad = piece;
+            return -1;
+        }
+        // Accepted in either case; sysfs names functions in lower case only.
+        std::transform(piece.begin(), piece.end(), piece.begin(), [](unsigned char c) { return tolower(c); });
+        card_list_add_once(bdfs, std::move(piece));
+    }
+    return 0;
+}
+
+int32_t card_max_check(size_t count) {
+    if (count > NIC_IPC_MAX_CARDS) {
+        fprintf(stderr, "ERROR - No. of NICs specified/detected %lu exceeded max. supported %u\n",
+                static_cast<unsigned long>(count), static_cast<unsigned>(NIC_IPC_MAX_CARDS));
+        return -1;
+    }
+    return 0;
+}
 
 int32_t card_controller_bdf_get(std::string& bdf) {
     std::string controller;

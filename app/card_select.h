@@ -75,6 +75,17 @@ int32_t card_oper_set_filter_jvx(const std::string& uuids, const std::string& bd
 // version; false after a message on stderr.
 bool card_version_check(std::vector<card_s> cards);
 
+// A BDF list as the selection reads it (blanks already removed): each piece
+// must be a BDF, else "Error : Invalid BDF <piece>\n" on stderr, -1 and *bad
+// (may be null) set to the piece; each BDF is appended to *bdfs once, in
+// lower case. 0 or -1.
+int32_t card_bdf_list_parse(const std::string& text, std::vector<std::string>* bdfs, std::string* bad);
+
+// The selection's bound on the cards of one command: more than 16 is
+// "ERROR - No. of NICs specified/detected <count> exceeded max. supported 16\n"
+// on stderr and -1.
+int32_t card_max_check(size_t count);
+
 // Replaces the BDF of any PCI function of a card by the BDF of the card's
 // controller function. 0, or -1 after a message on stderr (bdf unchanged).
 int32_t card_controller_bdf_get(std::string& bdf);

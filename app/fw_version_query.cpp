@@ -4,7 +4,6 @@
 #include "app/card_ipc.h"
 #include "app/card_lock.h"
 #include "app/card_workers.h"
-#include "app/runtime.h"
 #include "base/card_prefix.h"
 #include "cardmsg/jvx_device_msg.h"
 #include "cardmsg/jvx_flash_msg.h"
@@ -55,18 +54,13 @@ void show_firmware_version_cb(show_fw_version_ctxt_s& ctxt) {
         ctxt.error = nic_msg_format(ctxt.card, "ERROR - Invalid card BDF\n");
         return;
     }
-    const std::string lock_file = oper_dir_get() + "tarvok_card_" + ctxt.card.bdf + ".lock";
-    int lock_fd = 0;
-    int32_t rc = card_lock_acquire(&lock_fd, ctxt.card.bdf, lock_file, &ctxt.error);
-    if (rc != 0) {
-        ctxt.status = rc;
-        return;
-    }
-    ctxt.soc_running = 0;
-    ctxt.suc_running = 0;
-    ctxt.error = fw_query_card(ctxt);
-    ctxt.status = ctxt.error.empty() ? 0 : -1;
-    card_lock_release(lock_fd, ctxt.card.bdf, lock_file, &ctxt.error);
+    int32_t rc = card_lock_run(ctxt.card.bdf, &ctxt.error, [&] {
+        ctxt.soc_running = 0;
+        ctxt.suc_running = 0;
+        ctxt.error = fw_query_card(ctxt);
+        ctxt.status = ctxt.error.empty() ? 0 : -1;
+    });
+    if (rc != 0) ctxt.status = rc;
 }
 
 int32_t get_fw_version(const std::vector<card_s>& cards, std::vector<std::string>& versions, std::string& err) {

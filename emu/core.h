@@ -98,6 +98,10 @@ bool function_present(const std::string& bdf);
 // port's configuration space is the one it had when it was removed.
 // zero_bars: the endpoints come back without assigned memory BARs.
 void card_tree_write(card_state& card, bool zero_bars);
+// Adds or takes away the entries of the card's IPC device nodes below its
+// grell and core functions (present ones only): without them the host finds
+// no node to open.
+void card_ipc_entries_write(card_state& card, bool present);
 // Takes a function and everything below it out of the tree; the drivers let
 // go first. The BAR files are held aside with their contents.
 void function_tree_remove(card_state& card, const pci_fn_s& f);

@@ -6,20 +6,33 @@
 //   card=0 host unbind auxiliary lumiq_rdma lumiq.rdma.0
 //   card=0 host remove 0000:08:00.0
 //   card=0 host rescan 0000:00:01.0 err=19         (refused: ENODEV)
+//   card=0 host hotplug 0000:00:01.0               (a late card's link came up)
 //
 // How a removed card comes back at a rescan is the card's business (knobs):
 //
 //   cardemu ctl set 0 rescan ok        as it was (default)
 //   cardemu ctl set 0 rescan nobar     its endpoints without memory BARs
 //   cardemu ctl set 0 rescan none      not at all (until a rescan with ok)
+//   cardemu ctl set 0 rescan late      not at the rescan: rescan_late_s seconds
+//                                      later its link comes up and the host
+//                                      adds it, as a hot-plug port does
+//   cardemu ctl set 0 rescan_late_s 5  (default 20)
+//   cardemu ctl set 0 rescan_serial KVX2445000X9   back with this serial number
+//                                      (once; empty: its own)
 //   cardemu ctl set 0 remove_errno 5   writes to its functions' remove fail
+//   cardemu ctl set 0 ipc dead         the IPC drivers lost the card: no device
+//                                      node to open until the card is
+//                                      enumerated again (removed and rescanned)
 //
-// A new way of coming back (late, with another serial, after a second reset)
-// belongs in rescan_outcome and card_enumerated; the reset requests the card
-// was sent are in its reset_cycle_s.
+// A new way of coming back belongs in rescan_outcome, card_return and
+// card_enumerated; the reset requests the card was sent are in its
+// reset_cycle_s.
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <thread>
 
 #include "emu/core.h"
 
@@ -27,18 +40,72 @@ namespace emu {
 
 namespace {
 
-enum class rescan_e { as_before, zero_bars, absent };
+void log_host(const card_state* card, const std::string& what, int err) {
+    std::string line = (card ? "card=" + std::to_string(card->topo.index) + " " : std::string()) + "host " + what;
+    if (err) line += " err=" + std::to_string(err);
+    g_emu().log.push_back(line);
+}
+
+enum class rescan_e { as_before, zero_bars, absent, late };
 
 // How the card answers the host's enumeration after it was taken off the bus.
 rescan_e rescan_outcome(card_state& card) {
     const std::string& mode = card.str("rescan");
     if (mode == "nobar") return rescan_e::zero_bars;
     if (mode == "none") return rescan_e::absent;
+    if (mode == "late") return rescan_e::late;
     return rescan_e::as_before;
 }
 
-// The card is in the tree again: a reset it was asked for is behind it.
-void card_enumerated(card_state& card) { card.get<reset_cycle_s>() = {}; }
+// The card is in the tree again: a reset it was asked for is behind it, and
+// its IPC drivers found it afresh.
+void card_enumerated(card_state& card) {
+    card.get<reset_cycle_s>() = {};
+    card.kv["ipc"] = "ok";
+}
+
+// The card's functions back in the tree, as it answers now.
+void card_return(card_state& card, bool zero_bars) {
+    std::string serial = card.str("rescan_serial");
+    if (!serial.empty()) {
+        card.kv["serial"] = std::move(serial);
+        card.kv["rescan_serial"] = "";
+    }
+    card_tree_write(card, zero_bars);
+    card_enumerated(card);
+}
+
+bool card_missing(const card_state& card) {
+    for (const auto& f : card_functions(card.topo)) {
+        if (!function_present(f.bdf)) return true;
+    }
+    return false;
+}
+
+// A late card: its link comes up a while after the rescan that missed it,
+// and the host adds it then. The token belongs to the card's state, so a
+// card state replaced in between (ctl reset) is left alone, and only the
+// latest of several late rescans brings the card.
+struct late_return_s {
+    std::shared_ptr<uint64_t> token = std::make_shared<uint64_t>(0);
+};
+
+void card_return_later(card_state& card) {
+    const uint64_t seq = ++*card.get<late_return_s>().token;
+    std::weak_ptr<uint64_t> token = card.get<late_return_s>().token;
+    const auto secs = std::chrono::seconds(card.num("rescan_late_s"));
+    const int index = card.topo.index;
+    std::thread([token, seq, secs, index] {
+        std::this_thread::sleep_for(secs);
+        std::lock_guard<std::mutex> lock(g_emu().mu);
+        auto alive = token.lock();
+        if (!alive || *alive != seq || index >= static_cast<int>(g_emu().cards.size())) return;
+        card_state& c = *g_emu().cards[index];
+        if (!card_missing(c) || !function_present(c.topo.host_port)) return;
+        log_host(&c, "hotplug " + c.topo.host_port, 0);
+        card_return(c, false);
+    }).detach();
+}
 
 struct fn_ref_s {
     card_state* card = nullptr;
@@ -65,12 +132,6 @@ card_state* rdma_card(const std::string& device) {
         }
     }
     return nullptr;
-}
-
-void log_host(const card_state* card, const std::string& what, int err) {
-    std::string line = (card ? "card=" + std::to_string(card->topo.index) + " " : std::string()) + "host " + what;
-    if (err) line += " err=" + std::to_string(err);
-    g_emu().log.push_back(line);
 }
 
 // The kernel reads a number: "1", "1\n", " 1".
@@ -114,17 +175,16 @@ int rescan_write(const std::string& port) {
     log_host(ref.card, "rescan " + port, 0);
     for (auto& c : g_emu().cards) {
         card_state& card = *c;
-        auto fns = card_functions(card.topo);
-        bool below = bus, missing = false;
-        for (const auto& f : fns) {
-            below |= f.bdf == port;
-            missing |= !function_present(f.bdf);
-        }
-        if (!below || !missing) continue;
+        bool below = bus;
+        for (const auto& f : card_functions(card.topo)) below |= f.bdf == port;
+        if (!below || !card_missing(card)) continue;
         rescan_e outcome = rescan_outcome(card);
         if (outcome == rescan_e::absent) continue;
-        card_tree_write(card, outcome == rescan_e::zero_bars);
-        card_enumerated(card);
+        if (outcome == rescan_e::late) {
+            card_return_later(card);
+            continue;
+        }
+        card_return(card, outcome == rescan_e::zero_bars);
     }
     return 0;
 }
@@ -151,13 +211,27 @@ int driver_write(const std::string& bus, const std::string& driver, bool bind, c
 
 std::string rescan_mode(const card_topology&) { return "ok"; }
 std::string set_rescan_mode(card_state&, const std::string& v) {
-    return v == "ok" || v == "nobar" || v == "none" ? "" : "ok, nobar or none";
+    return v == "ok" || v == "nobar" || v == "none" || v == "late" ? "" : "ok, nobar, none or late";
 }
 std::string no_errno(const card_topology&) { return "0"; }
-std::string set_errno(card_state&, const std::string& v) {
+// A decimal number from 0 to max.
+bool number_ok(const std::string& v, long max) {
     char* end = nullptr;
     long n = strtol(v.c_str(), &end, 10);
-    return !v.empty() && !*end && n >= 0 && n < 4096 ? "" : "an errno from 0 to 4095";
+    return !v.empty() && !*end && n >= 0 && n <= max;
+}
+std::string set_errno(card_state&, const std::string& v) { return number_ok(v, 4095) ? "" : "an errno from 0 to 4095"; }
+std::string late_default(const card_topology&) { return "20"; }
+std::string set_late(card_state&, const std::string& v) { return number_ok(v, 3600) ? "" : "seconds from 0 to 3600"; }
+std::string no_serial(const card_topology&) { return ""; }
+std::string set_rescan_serial(card_state&, const std::string& v) {
+    return v.size() <= 14 ? "" : "a serial number has at most 14 characters";
+}
+std::string ipc_ok(const card_topology&) { return "ok"; }
+std::string set_ipc(card_state& card, const std::string& v) {
+    if (v != "ok" && v != "dead") return "ok or dead";
+    card_ipc_entries_write(card, v == "ok");
+    return "";
 }
 
 }  // namespace
@@ -182,6 +256,9 @@ int attr_write(const std::string& name, const std::string& value) {
 }
 
 EMU_STATE_KEY("rescan", rescan_mode, set_rescan_mode);
+EMU_STATE_KEY("rescan_late_s", late_default, set_late);
+EMU_STATE_KEY("rescan_serial", no_serial, set_rescan_serial);
 EMU_STATE_KEY("remove_errno", no_errno, set_errno);
+EMU_STATE_KEY("ipc", ipc_ok, set_ipc);
 
 }  // namespace emu

@@ -293,6 +293,19 @@ void bars_hold(const card_state& card, const pci_fn_s& rsc) {
     for (const char* file : BAR_FILES) fs::rename(rsc.dir + "/" + file, held_bar(card.topo, file), ec);
 }
 
+// The entry of the IPC device node below the grell or core function, through
+// which the host finds the node.
+void ipc_entry_write(const card_topology& t, const pci_fn_s& f, bool present) {
+    const std::string dir = f.bdf == t.grell ? f.dir + "/misc/grellipcdev" + std::to_string(t.index)
+                                             : f.dir + "/fwctl/fwctl" + std::to_string(t.index);
+    std::error_code ec;
+    if (present) {
+        fs::create_directories(dir, ec);
+    } else {
+        fs::remove_all(dir, ec);
+    }
+}
+
 // What the driver's probe adds besides the links.
 void driver_probed(const card_state& card, const pci_fn_s& f, const std::string& driver) {
     if (driver == "lumiq") rdma_devices_create(card.topo, f);
@@ -352,6 +365,13 @@ std::vector<pci_fn_s> card_functions(const card_topology& t) {
 
 bool function_present(const std::string& bdf) { return link_exists("/sys/bus/pci/devices/" + bdf); }
 
+void card_ipc_entries_write(card_state& card, bool present) {
+    const card_topology& t = card.topo;
+    for (const auto& f : card_functions(t)) {
+        if ((f.bdf == t.grell || f.bdf == t.core) && function_present(f.bdf)) ipc_entry_write(t, f, present);
+    }
+}
+
 void card_tree_write(card_state& card, bool zero_bars) {
     const card_topology& t = card.topo;
     auto& host = card.get<pci_host_s>();
@@ -363,8 +383,7 @@ void card_tree_write(card_state& card, bool zero_bars) {
         } else {
             write_function(f, card.str("serial"));
         }
-        if (f.bdf == t.grell) fs::create_directories(f.dir + "/misc/grellipcdev" + std::to_string(t.index));
-        if (f.bdf == t.core) fs::create_directories(f.dir + "/fwctl/fwctl" + std::to_string(t.index));
+        if (f.bdf == t.grell || f.bdf == t.core) ipc_entry_write(t, f, true);
         if (f.bdf == t.rsc && !f.unassigned) bars_attach(card, f);
         if (!f.driver.empty()) {
             bind_links("pci", f.driver, f.bdf, f.dir);

@@ -1,5 +1,6 @@
-// tarvok recover card: brings cards that no longer answer back. The node is
-// complete; the recovery is not built yet, so running it fails.
+// tarvok recover card: brings back the cards whose IPC channel no longer
+// opens (PCIe removal and rescan, then a reset cycle), then lists the cards
+// found.
 #pragma once
 
 #include <string>
@@ -12,6 +13,7 @@ public:
     Cobalt::Talkback talkback;
     bool all;
     std::string bdf;
+    std::vector<std::string> bdfs;  // the cards to recover
 
     static constexpr Cobalt::CommandInfo info{.use = "card", .description = "Recover the card"};
 

@@ -1,5 +1,178 @@
 #include "commands/card/reset_card.h"
 
-#include "commands/cmd_not_available.h"
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <thread>
 
-int ResetCardCommand::Run(const std::vector<std::string>& args) { return cmd_not_available(talkback); }
+#include "api/jvx_card_svc.h"
+#include "app/card_flags.h"
+#include "app/card_replay.h"
+#include "app/card_run.h"
+#include "app/runtime.h"
+#include "commands/card/card_reset_worker.h"
+
+using Cobalt::detail::Command;
+using Cobalt::detail::Convert;
+
+namespace {
+
+constexpr uint32_t k_reset_delay_default_s = 15;
+constexpr uint32_t k_late_detect_s = 30;  // per card not found right after its rescan
+
+// --all with a list of cards; no line end, as the command has always written it.
+bool all_conflicts(bool all, const std::string& card, const std::string& bdf) {
+    if (!all || (card.empty() && bdf.empty())) return false;
+    fputs("ERROR - cannot use \"--all\" with \"--card\" or \"--bdf\"", stderr);
+    return true;
+}
+
+// Several cards found, none named: a reset of every card needs --all.
+bool several_unnamed(size_t count, bool named) {
+    if (count <= 1 || named) return false;
+    fputs("ERROR - multiple cards detected, use \"--card\" or \"--bdf\" or \"--all\" option\n", stderr);
+    return true;
+}
+
+// The whole run's seconds: 2 x (15 per card + the card delay + the rescan
+// delay), as many as an int holds at most.
+int reset_timeout_s(size_t cards, uint32_t delay, uint32_t rescan_delay) {
+    uint64_t secs = 2 * (15ull * cards + delay + rescan_delay);
+    return secs > INT_MAX ? INT_MAX : static_cast<int>(secs);
+}
+
+// Cards not found right after their rescan may only be late: after 30
+// seconds for each of them, each is looked for once more by its UUID.
+void late_cards_detect(std::vector<std::shared_ptr<card_reset_ctxt_s>>& ctxts) {
+    size_t late = std::count_if(ctxts.begin(), ctxts.end(), [](const auto& c) { return c->status == -2; });
+    if (late == 0) return;
+    std::this_thread::sleep_for(std::chrono::seconds(k_late_detect_s * late));
+    for (auto& ctxt : ctxts) {
+        if (late == 0) break;
+        if (ctxt->status != -2 || !card_reset_detect(ctxt->card)) continue;
+        ctxt->status = 0;
+        late--;
+    }
+}
+
+}  // namespace
+
+void ResetCardCommand::RegisterFlags() {
+    register_card_flags(this);
+    Command::AddFlag(this, &all, "all", {.usage = "Reset all cards"});
+    Command::AddFlag(this, &delay, "delay",
+                     {.usage = "Delay in seconds before reset", .value_name = "reset-delay", .default_value = 0});
+    Command::AddFlag(this, &pcie_rescan_delay, "pcie-rescan-delay",
+                     {.usage = "Delay in seconds before PCIe rescan",
+                      .value_name = "pcie-rescan-delay",
+                      .default_value = 35});
+}
+
+void ResetCardCommand::CreateChildren(std::shared_ptr<Command> node) {
+    node->AddCommand(Convert<ResetCardDefaultConfigCommand>{}());
+    node->AddCommand(Convert<ResetCardInternalCommand>{}());
+}
+
+int ResetCardCommand::Run(const std::vector<std::string>& args) {
+    if (all_conflicts(all, card, bdf)) return -1;
+    const bool named = all || !card.empty() || !bdf.empty();
+    if (card_select(card, bdf, &cards, &failed_cards, 0) != 0) return -1;
+    if (several_unnamed(cards.size(), named)) return -1;
+
+    int32_t rc = card_reset_prepare();
+    if (rc != 0) return rc;
+    fputs("\n", stdout);
+
+    const size_t n = cards.size();
+    const uint64_t card_delay = static_cast<uint64_t>(delay ? delay : k_reset_delay_default_s) + 2 * n;
+    const uint32_t reset_delay = card_delay > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(card_delay);
+    const int timeout_s = reset_timeout_s(n, reset_delay, pcie_rescan_delay);
+    auto barrier = std::make_shared<card_reset_barrier_s>();
+    barrier->deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
+    auto ctxts = card_workers_run<card_reset_ctxt_s>(
+        cards, {.cb = card_reset_cb,
+                .timeout_s = timeout_s,
+                .fixed_timeout = true,
+                .fill =
+                    [&](card_reset_ctxt_s& c) {
+                        c.delay = reset_delay;
+                        c.pcie_rescan_delay = pcie_rescan_delay;
+                        c.barrier = barrier;
+                    },
+                .fail_text =
+                    [](const card_reset_ctxt_s& c, int e) {
+                        std::string text = "Card reset unsuccessful - ";
+                        text += nic_msg_format(c.card, "ERROR - " + std::string(strerror(e)) + "\n");
+                        return text;
+                    }});
+    late_cards_detect(ctxts);
+
+    int result = 0;
+    fputs("\n", stdout);
+    for (const auto& ctxt : ctxts) {
+        if (ctxt->status == 0) {
+            fputs(nic_msg_format(ctxt->card, "Card reset successful\n").c_str(), stdout);
+            continue;
+        }
+        fputs(nic_msg_format(ctxt->card, ctxt->error + "\n").c_str(), stdout);
+        result = ctxt->status;
+    }
+    fputs("\n", stdout);
+    return failed_cards.empty() ? result : -1;
+}
+
+void ResetCardDefaultConfigCommand::RegisterFlags() {
+    Command::AddFlag(this, &all, "all", {.usage = "Reset all cards"});
+}
+
+int ResetCardDefaultConfigCommand::Run(const std::vector<std::string>& args) {
+    std::string card = Cobalt::detail::FlagValue(this, "card");
+    std::string bdf = Cobalt::detail::FlagValue(this, "bdf");
+    if (all_conflicts(all, card, bdf)) return -1;
+    const bool named = all || !card.empty() || !bdf.empty();
+    if (card_select(card, bdf, &cards, &failed_cards, CARD_SELECT_NO_OPER_SET) != 0) return -1;
+    if (several_unnamed(cards.size(), named)) return -1;
+
+    // No results at all: no default configuration to replay, which every
+    // card has then.
+    std::vector<card_cmd_ctxt_s> results;
+    card_default_config_apply(cards, true, &results);
+    int result = 0;
+    for (const auto& r : results) {
+        if (r.rc == 0) continue;
+        fputs(nic_msg_format(r.card.bdf, r.err + "\n").c_str(), stdout);
+        result = r.rc;
+    }
+    fputs("\n", stdout);
+    for (size_t i = 0; i < cards.size(); i++) {
+        const bool ok = i >= results.size() || results[i].rc == 0;
+        fputs(nic_msg_format(cards[i], ok ? "Re-apply reset card default config Successful\n"
+                                          : "Re-apply reset card default config Unsuccessful\n")
+                  .c_str(),
+              stdout);
+    }
+    return result;
+}
+
+void ResetCardInternalCommand::CreateChildren(std::shared_ptr<Command> node) {
+    node->AddCommand(Convert<ResetCardInternalPSSCommand>{}());
+}
+
+void card_pss_reset_cb(card_thread_ctxt_s& ctxt) {
+    ctxt.status = 0;
+    jvx_card_pss_reset_req_s req{{ctxt.card.uuid, ctxt.card.bdf}};
+    jvx_card_pss_reset_rsp_s rsp;
+    if (jvx_card_pss_reset(&req, &rsp) != JVX_STATUS_OK) {
+        ctxt.status = -1;
+        ctxt.error = std::move(rsp.error);  // already carries the card prefix
+    }
+}
+
+int ResetCardInternalPSSCommand::Run(const std::vector<std::string>& args) {
+    return card_action_run<card_thread_ctxt_s>(
+        this, {.work = {.cb = card_pss_reset_cb, .timeout_s = 10},
+               .layout = CARD_ACTION_IN_ORDER,
+               .line = [](const card_thread_ctxt_s& c) { return nic_msg_format(c.card, "Reset PSS Successful\n"); }});
+}

@@ -22,7 +22,7 @@ class CardCmd : public ::testing::Test {
     void SetUp() override {
         emu::reset();
         cards = emu::cards();
-        ASSERT_EQ(cards.size(), 2u);
+        ASSERT_EQ(cards.size(), card_count);
     }
 
     testsupport::run_result tarvok(std::vector<std::string> args, const std::vector<std::string>& env = {}) {
@@ -47,6 +47,7 @@ class CardCmd : public ::testing::Test {
         return out;
     }
 
+    size_t card_count = 2;  // the emulated cards a test binary runs with
     std::vector<emu::card_info> cards;
 };
 
