@@ -286,7 +286,6 @@ TEST_F(Entry, CommandsNotBuiltYetFailPlainly) {
         {"show", "firmware", "--all", "-c", "x", "-b", "y", "-r", "-d"},
         {"clear", "card", "flash", "--persistent-logs", "--user-data", "--card", "y"},
         {"reset", "qos", "-p", "x", "--card", "y"},
-        {"recover", "card", "--all", "-b", "x"},
         {"update", "lif"},
         {"update", "firmware", "-i", "x", "--all", "--reset", "-q", "-l", "y", "--sarnoc", "-f", "-g"},
         {"update", "firmware", "cpld"},
