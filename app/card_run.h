@@ -41,7 +41,8 @@
 //
 // An action prints "NIC <uuid> (<bdf>) : Successful" or "Unsuccessful" per
 // card between blank lines, then the failed cards' texts on stderr (other
-// orders: .layout; other result texts: .line):
+// orders: .layout; other result texts: .line, which may be several rows of a
+// table whose header .head prints):
 //
 //   return card_action_run<card_config_preference_update_ctxt_s>(this, {
 //       .work = {.cb = card_config_preference_update_cb, .fill = [&](auto& c) { c.preference = mode; }},
@@ -271,6 +272,12 @@ struct card_action_s {
     // A card's whole result line; default the card prefix and "Successful\n"
     // for status 0, else "Unsuccessful\n".
     std::function<std::string(const Ctx& ctxt)> line = nullptr;
+    // CARD_ACTION_LINES_FIRST: printed after the first "\n", before the lines
+    // (the header of a table whose rows the lines are).
+    std::function<void()> head = nullptr;
+    // CARD_ACTION_LINES_FIRST: when a card succeeded, "\n" and this text right
+    // after the lines, ended by the "\n" that follows them.
+    std::string note = {};
 };
 
 // "NIC <uuid> (<bdf>) : Successful\n" or "... : Unsuccessful\n".
@@ -293,12 +300,19 @@ int card_action_run(X* cmd, const card_action_s<Ctx>& action) {
     };
     card_report_s rep;
     switch (action.layout) {
-        case CARD_ACTION_LINES_FIRST:
+        case CARD_ACTION_LINES_FIRST: {
             fputs("\n", stdout);
-            for (const auto& ctxt : ctxts) print_line(*ctxt);
+            if (action.head) action.head();
+            bool ok = false;
+            for (const auto& ctxt : ctxts) {
+                print_line(*ctxt);
+                ok |= ctxt->status == 0;
+            }
+            if (ok && !action.note.empty()) card_action_line_print("\n" + action.note);
             fputs("\n", stdout);
             rep = card_error_pass(ctxts, {.blank_after_errors = true});
             break;
+        }
         case CARD_ACTION_ERRORS_FIRST:
             rep = card_error_pass(ctxts, {.blank_after_errors = true, .error_tail = "\n"});
             card_output_pass(ctxts, print_line);

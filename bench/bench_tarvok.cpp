@@ -9,7 +9,8 @@
 // show card flash partition -j (the emulator's 21 partitions, 16 exchanges per
 // card) within 2x show card -j; show card interrupts -j (a forked child per
 // card that maps the card and scans the chip's 1269 interrupt status
-// registers) within 3x show card -j.
+// registers) within 3x show card -j; show qos -j (two ports per card, seven
+// reads per port) within 2x show card -j.
 // Run it inside the sandbox (make bench).
 #include <algorithm>
 #include <chrono>
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
         {"tarvok show environment -j", {tarvok, "show", "environment", "-j"}},
         {"tarvok show card flash partition -j", {tarvok, "show", "card", "flash", "partition", "-j"}},
         {"tarvok show card interrupts -j", {tarvok, "show", "card", "interrupts", "-j"}},
+        {"tarvok show qos -j", {tarvok, "show", "qos", "-j"}},
     };
     if (!bench::run_interleaved(progs, k_runs, "bench_tarvok")) return 1;
 
@@ -96,14 +98,16 @@ int main(int argc, char** argv) {
     const double v = median(progs[1].wall), d = median(progs[0].wall), s = median(progs[2].wall);
     const double env = median(progs[3].wall), part = median(progs[4].wall), intr = median(progs[5].wall);
     const bool ok_v = v <= 1.5 * d, ok_s = s <= 3 * v, ok_env = env <= 1.5 * s, ok_part = part <= 2 * s;
-    const bool ok_intr = intr <= 3 * s;
+    const double qos = median(progs[6].wall);
+    const bool ok_intr = intr <= 3 * s, ok_qos = qos <= 2 * s;
     printf("tarvok -V / devlink -V                 %5.2f (target <= 1.50) %s\n", v / d, ok_v ? "met" : "MISSED");
     printf("show card -j / tarvok -V               %5.2f (target <= 3.00) %s\n", s / v, ok_s ? "met" : "MISSED");
     printf("show environment -j / show card -j     %5.2f (target <= 1.50) %s\n", env / s, ok_env ? "met" : "MISSED");
     printf("flash partition -j / show card -j      %5.2f (target <= 2.00) %s\n", part / s, ok_part ? "met" : "MISSED");
     printf("card interrupts -j / show card -j      %5.2f (target <= 3.00) %s\n", intr / s, ok_intr ? "met" : "MISSED");
+    printf("show qos -j / show card -j             %5.2f (target <= 2.00) %s\n", qos / s, ok_qos ? "met" : "MISSED");
     for (const auto& p : progs) {
         if (std::count(p.wall.begin(), p.wall.end(), -1.0)) printf("%s failed in some runs\n", p.label);
     }
-    return ok_v && ok_s && ok_env && ok_part && ok_intr ? 0 : 2;
+    return ok_v && ok_s && ok_env && ok_part && ok_intr && ok_qos ? 0 : 2;
 }

@@ -94,7 +94,7 @@ std::vector<pci_fn_id_s> pci_scan() {
 
 // The host's functions as one card selection saw them (nic_ipc_scan_scope),
 // or null: every lookup then reads sysfs afresh.
-const std::vector<pci_fn_id_s>* scanned() { return t_nic_ipc_scan ? &t_nic_ipc_scan->fns : nullptr; }
+const std::vector<pci_fn_id_s>* scanned() { return t_nic_ipc_scan ? &t_nic_ipc_scan->found->fns : nullptr; }
 
 // Every PCI function of one vendor with its device id, in bus order.
 std::vector<pci_fn_id_s> pci_functions(uint32_t vendor) {
@@ -601,11 +601,18 @@ int32_t nic_ipc_open_fns(nic_ipc_handle_s* handle, const char* grell_bdf, const 
 
 thread_local nic_ipc_scan_s* t_nic_ipc_scan = nullptr;
 
-nic_ipc_scan_scope::nic_ipc_scan_scope() {
+nic_ipc_scan_scope::nic_ipc_scan_scope() : nic_ipc_scan_scope(nullptr) {}
+
+nic_ipc_scan_scope::nic_ipc_scan_scope(std::shared_ptr<const nic_ipc_scan_fns_s> found) {
     if (t_nic_ipc_scan) return;  // an outer scope's view stands
     scan_ = std::make_unique<nic_ipc_scan_s>();
-    scan_->fns = pci_scan();
+    if (!found) found = std::make_shared<const nic_ipc_scan_fns_s>(nic_ipc_scan_fns_s{pci_scan()});
+    scan_->found = std::move(found);
     t_nic_ipc_scan = scan_.get();
+}
+
+std::shared_ptr<const nic_ipc_scan_fns_s> nic_ipc_scan_scope::shared() {
+    return t_nic_ipc_scan ? t_nic_ipc_scan->found : nullptr;
 }
 
 nic_ipc_scan_scope::~nic_ipc_scan_scope() {

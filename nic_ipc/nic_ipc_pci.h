@@ -81,10 +81,17 @@ int32_t nic_ipc_open_fns(nic_ipc_handle_s* handle, const char* grell_bdf, const 
 // every card's functions in one pass. Keep it short-lived; nested scopes
 // share the outermost scan.
 struct nic_ipc_scan_s;
+struct nic_ipc_scan_fns_s;
 class nic_ipc_scan_scope {
   public:
     nic_ipc_scan_scope();
+    // In a worker thread: the lookups read what another thread's scope found
+    // (shared()), with a device-node cache of this thread's own; null scans.
+    explicit nic_ipc_scan_scope(std::shared_ptr<const nic_ipc_scan_fns_s> found);
     ~nic_ipc_scan_scope();
+    // What the live scope of this thread found, for its workers; null when
+    // none is live.
+    static std::shared_ptr<const nic_ipc_scan_fns_s> shared();
     nic_ipc_scan_scope(const nic_ipc_scan_scope&) = delete;
     nic_ipc_scan_scope& operator=(const nic_ipc_scan_scope&) = delete;
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,14 @@ struct pci_fn_id_s {
     int32_t secondary = -1, subordinate = -1;  // bus numbers of a bridge, -1 otherwise
 };
 
+// What one scan found; read-only, so the worker threads of a command may
+// share it.
+struct nic_ipc_scan_fns_s {
+    std::vector<pci_fn_id_s> fns;  // every function, in bus order
+};
+
 struct nic_ipc_scan_s {
-    std::vector<pci_fn_id_s> fns;            // every function, in bus order
+    std::shared_ptr<const nic_ipc_scan_fns_s> found;
     std::map<std::string, std::string> nodes;  // driver directory -> device node found there ("" for none)
 };
 

@@ -11,12 +11,22 @@
 //   cardemu ctl set 0 qos_count_claim 200   every QoS read reply claims 200
 //                                           entries (queue map: 200 priorities
 //                                           of 200 queues); "" is honest again
+//   cardemu ctl set 0 qos_dscp_prio_reply 5:2,3:2,10:1,10:3
+//                                           the DSCP priority map replies list
+//                                           these DSCP:priority pairs, in this
+//                                           order, whatever the ports hold
+//   cardemu ctl set 0 qos_pcp_purpose_reply 3:0x1b
+//                                           the same for the PCP purpose map
+//                                           (PCP:purpose byte, any bits)
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cardmsg/jvx_qos_msg.h"
 #include "emu/handlers/port.h"
@@ -81,7 +91,7 @@ struct qos_card_s {
 
 std::string default_max_priorities(const emu::card_topology&) { return "8"; }
 std::string default_max_no_drop(const emu::card_topology&) { return "2"; }
-std::string no_claim(const emu::card_topology&) { return ""; }
+std::string empty_default(const emu::card_topology&) { return ""; }
 
 std::string set_u8(emu::card_state&, const std::string& v) {
     char* end = nullptr;
@@ -96,6 +106,45 @@ std::string set_claim(emu::card_state& card, const std::string& v) {
     errno = 0;
     unsigned long long n = strtoull(v.c_str(), &end, 0);
     return !*end && !errno && v[0] != '-' && n <= 0xffffffffull ? "" : "empty, or a number from 0 to 4294967295";
+}
+
+// "A:B,C:D,...": pairs of bytes, at most the 64 of the largest map reply.
+bool pairs_parse(const std::string& v, std::vector<std::pair<uint8_t, uint8_t>>* out) {
+    size_t at = 0;
+    while (at < v.size()) {
+        size_t end = v.find(',', at);
+        if (end == std::string::npos) end = v.size();
+        const std::string item = v.substr(at, end - at);
+        const size_t colon = item.find(':');
+        if (colon == std::string::npos) return false;
+        unsigned long n[2];
+        const std::string parts[2] = {item.substr(0, colon), item.substr(colon + 1)};
+        for (int i = 0; i < 2; i++) {
+            char* e = nullptr;
+            errno = 0;
+            n[i] = strtoul(parts[i].c_str(), &e, 0);
+            if (parts[i].empty() || *e || errno || parts[i][0] == '-' || n[i] > 0xff) return false;
+        }
+        if (out) out->emplace_back(static_cast<uint8_t>(n[0]), static_cast<uint8_t>(n[1]));
+        at = end + 1;
+    }
+    return !out || out->size() <= QOS_MAX_DSCP;
+}
+
+std::string set_pairs(emu::card_state&, const std::string& v) {
+    std::vector<std::pair<uint8_t, uint8_t>> pairs;
+    return pairs_parse(v, &pairs) ? "" : "empty, or up to 64 pairs A:B of numbers from 0 to 255, comma-separated";
+}
+
+// A reply's pairs from the test's knob, when it is set: true, and *n pairs
+// (cut to the reply's room) are in place.
+template <class Pair, size_t N>
+bool pairs_knob(const emu::card_state& card, const char* key, Pair (&pairs)[N], size_t* n) {
+    std::vector<std::pair<uint8_t, uint8_t>> knob;
+    if (card.str(key).empty() || !pairs_parse(card.str(key), &knob)) return false;
+    *n = std::min(knob.size(), N);
+    for (size_t i = 0; i < *n; i++) pairs[i] = {knob[i].first, knob[i].second};
+    return true;
 }
 
 // The count a read reply carries: the true one, or the test's claim.
@@ -140,8 +189,11 @@ void dscp_to_prio_get(emu::card_state& card, const emu::request& req, emu::reply
     qos_port_s* port = port_of<qos_dscp_to_prio_get_rsp_s>(card, req.as<qos_port_req_s>().ifindex, rsp);
     if (!port) return;
     qos_dscp_to_prio_get_rsp_s r{};
-    r.count = static_cast<uint8_t>(claim(card, QOS_MAX_DSCP));
-    for (uint8_t d = 0; d < QOS_MAX_DSCP; d++) r.pairs[d] = {d, port->dscp_prio[d]};
+    size_t n = QOS_MAX_DSCP;
+    if (!pairs_knob(card, "qos_dscp_prio_reply", r.pairs, &n)) {
+        for (uint8_t d = 0; d < QOS_MAX_DSCP; d++) r.pairs[d] = {d, port->dscp_prio[d]};
+    }
+    r.count = static_cast<uint8_t>(claim(card, n));
     rsp.set(r);
 }
 
@@ -194,24 +246,26 @@ void sched_get_all(emu::card_state& card, const emu::request& req, emu::reply& r
 // Purpose maps list the code points that have a purpose, in ascending order.
 template <class Rsp, size_t N>
 void purpose_get(emu::card_state& card, const emu::request& req, emu::reply& rsp,
-                 uint8_t (qos_port_s::*purposes)[N]) {
+                 uint8_t (qos_port_s::*purposes)[N], const char* knob) {
     qos_port_s* port = port_of<Rsp>(card, req.as<qos_port_req_s>().ifindex, rsp);
     if (!port) return;
     Rsp r{};
     size_t n = 0;
-    for (uint8_t v = 0; v < N; v++) {
-        if ((port->*purposes)[v]) r.pairs[n++] = {v, (port->*purposes)[v]};
+    if (!knob || !pairs_knob(card, knob, r.pairs, &n)) {
+        for (uint8_t v = 0; v < N; v++) {
+            if ((port->*purposes)[v]) r.pairs[n++] = {v, (port->*purposes)[v]};
+        }
     }
     r.count = claim(card, n);
     rsp.set(r);
 }
 
 void dscp_to_purpose_get(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
-    purpose_get<qos_dscp_to_purpose_get_rsp_s>(card, req, rsp, &qos_port_s::dscp_purpose);
+    purpose_get<qos_dscp_to_purpose_get_rsp_s>(card, req, rsp, &qos_port_s::dscp_purpose, nullptr);
 }
 
 void pcp_to_purpose_get(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
-    purpose_get<qos_pcp_to_purpose_get_rsp_s>(card, req, rsp, &qos_port_s::pcp_purpose);
+    purpose_get<qos_pcp_to_purpose_get_rsp_s>(card, req, rsp, &qos_port_s::pcp_purpose, "qos_pcp_purpose_reply");
 }
 
 // Every entry at its priority's index, whichever priority was asked for.
@@ -411,4 +465,6 @@ EMU_HANDLER(JVX_EP_QOS, QOS_PRIORITY_ALPHA_UPDATE_OPCODE, alpha_update);
 
 EMU_STATE_KEY("qos_max_priorities", default_max_priorities, set_u8);
 EMU_STATE_KEY("qos_max_no_drop", default_max_no_drop, set_u8);
-EMU_STATE_KEY("qos_count_claim", no_claim, set_claim);
+EMU_STATE_KEY("qos_count_claim", empty_default, set_claim);
+EMU_STATE_KEY("qos_dscp_prio_reply", empty_default, set_pairs);
+EMU_STATE_KEY("qos_pcp_purpose_reply", empty_default, set_pairs);

@@ -1,0 +1,116 @@
+// tarvok show qos packet-buffer: the group of the packet-buffer views, which
+// take --card and --bdf of show qos. queue-map asks the card's QoS service per
+// port; the others read the chip's packet-buffer registers per card and refuse
+// --port: xoff, buffer-config, accounting-group, shared-pool, headroom-map.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/jvx_card_handle.h"
+#include "cli/cobalt.h"
+#include "commands/qos/qos_run.h"
+
+class ShowPacketBufferCommand {
+public:
+    Cobalt::Talkback talkback;
+
+    static constexpr Cobalt::CommandInfo info{.use = "packet-buffer", .description = "Show QoS packet-buffer"};
+
+    void CreateChildren(std::shared_ptr<Cobalt::detail::Command> node);
+};
+
+class ShowPacketBufferQueuemapCommand {
+public:
+    Cobalt::Talkback talkback;
+    bool json;
+    std::vector<jvx_card_handle_s> handles;
+    qos_port_map_t ports;
+
+    static constexpr Cobalt::CommandInfo info{.use = "queue-map", .description = "Show QoS packet-buffer queue-map"};
+
+    void RegisterFlags();
+    int Run(const std::vector<std::string>& args);
+};
+
+class ShowPacketBufferXoffCommand {
+public:
+    Cobalt::Talkback talkback;
+    bool json;
+    std::vector<jvx_card_handle_s> handles;
+    qos_port_map_t ports;
+
+    static constexpr Cobalt::CommandInfo info{.use = "xoff",
+                                              .description = "Show QoS packet-buffer flow-control (xoff)"};
+
+    void RegisterFlags();
+    int Run(const std::vector<std::string>& args);
+};
+
+class ShowPacketBufferConfigCommand {
+public:
+    Cobalt::Talkback talkback;
+    bool json;
+    std::string pb_port;
+    std::vector<uint8_t> pb_ports;  // parsed from pb_port
+    std::vector<jvx_card_handle_s> handles;
+    qos_port_map_t ports;
+
+    static constexpr Cobalt::CommandInfo info{.use = "buffer-config",
+                                              .description = "Show QoS packet-buffer buffer-config"};
+
+    void RegisterFlags();
+    int Run(const std::vector<std::string>& args);
+};
+
+class ShowPacketBufferAccountingGroupCommand {
+public:
+    Cobalt::Talkback talkback;
+    bool json;
+    std::string group;
+    std::vector<uint8_t> groups;  // parsed from group
+    std::vector<jvx_card_handle_s> handles;
+    qos_port_map_t ports;
+
+    static constexpr Cobalt::CommandInfo info{.use = "accounting-group",
+                                              .description = "Show QoS packet-buffer accounting-group"};
+
+    void RegisterFlags();
+    int Run(const std::vector<std::string>& args);
+};
+
+class ShowPacketBufferSharedPoolCommand {
+public:
+    Cobalt::Talkback talkback;
+    bool json;
+    std::string pool;
+    std::vector<uint8_t> pools;  // parsed from pool
+    std::vector<jvx_card_handle_s> handles;
+    qos_port_map_t ports;
+
+    static constexpr Cobalt::CommandInfo info{.use = "shared-pool",
+                                              .description = "Show QoS packet-buffer shared-pool"};
+
+    void RegisterFlags();
+    int Run(const std::vector<std::string>& args);
+};
+
+class ShowPacketBufferHeadroomMapCommand {
+public:
+    Cobalt::Talkback talkback;
+    bool json;
+    std::string pb_iq;
+    std::string pb_port;
+    std::vector<uint8_t> pb_iqs;    // parsed from pb_iq
+    std::vector<uint8_t> pb_ports;  // parsed from pb_port
+    std::vector<jvx_card_handle_s> handles;
+    qos_port_map_t ports;
+
+    static constexpr Cobalt::CommandInfo info{.use = "headroom-map",
+                                              .description = "Show QoS packet-buffer headroom-map"};
+
+    void RegisterFlags();
+    int Run(const std::vector<std::string>& args);
+};
