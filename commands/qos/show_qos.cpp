@@ -152,6 +152,15 @@ void purpose_lines_print(const char* label, const std::vector<qos_purpose_entry_
     printf("\n");
 }
 
+// A port's object in the card's "port" list, with its id and classification
+// type.
+json_obj_s* port_json(json_obj_s* ports, const std::string& port, uint32_t type) {
+    json_obj_s* obj = qos_json_item(ports);
+    json_put(obj, "id", port);
+    json_put(obj, "classification_type", qos_classification_type_str(type));
+    return obj;
+}
+
 void port_print(const qos_port_info_s& info) {
     printf("Port : %s\n\n", info.port.c_str());
     printf("  %-27s : %s\n\n", "Classification type", qos_classification_type_str(info.classification_type));
@@ -231,9 +240,7 @@ void qos_show_json(json_obj_s* card, const qos_show_ctxt_s& ctxt) {
     json_put(card, "id", ctxt.handle.uuid);
     json_obj_s* ports = qos_json_list(card, "port");
     for (const auto& info : ctxt.results) {
-        json_obj_s* port = qos_json_item(ports);
-        json_put(port, "id", info.port);
-        json_put(port, "classification_type", qos_classification_type_str(info.classification_type));
+        json_obj_s* port = port_json(ports, info.port, info.classification_type);
         json_obj_s* pcp = qos_json_list(port, "pcp_priority_mapping");
         for (const auto& g : info.pcp_to_priority) {
             for (const uint32_t v : g.values) {
@@ -287,11 +294,7 @@ namespace {
 void class_type_json(json_obj_s* card, const qos_class_type_ctxt_s& ctxt) {
     json_put(card, "id", ctxt.handle.uuid);
     json_obj_s* ports = qos_json_list(card, "port");
-    for (const auto& r : ctxt.results) {
-        json_obj_s* port = qos_json_item(ports);
-        json_put(port, "id", r.port);
-        json_put(port, "classification_type", qos_classification_type_str(r.data));
-    }
+    for (const auto& r : ctxt.results) port_json(ports, r.port, r.data);
 }
 
 }  // namespace
