@@ -104,6 +104,36 @@ void qos_sched_json(json_obj_s* port, const std::vector<qos_sched_item_s>& entri
     }
 }
 
+void qos_prio_map_json(json_obj_s* port, const char* key, const char* code,
+                       const std::vector<qos_prio_map_entry_s>& groups) {
+    // A code point listed under two priorities keeps the later (higher) one.
+    std::map<uint32_t, uint32_t> prio_of;
+    for (const auto& g : groups) {
+        for (const uint32_t v : g.values) prio_of[v] = g.priority;
+    }
+    json_obj_s* list = qos_json_list(port, key);
+    for (const auto& [v, p] : prio_of) {
+        json_obj_s* item = qos_json_item(list);
+        json_put(item, code, std::to_string(v));
+        json_put(item, "priority", std::to_string(p));
+    }
+}
+
+void qos_purpose_json(json_obj_s* port, const char* key, const char* code,
+                      const std::vector<qos_purpose_entry_s>& entries) {
+    json_obj_s* list = qos_json_list(port, key);
+    for (const auto& e : entries) {
+        json_obj_s* item = qos_json_item(list);
+        json_put(item, code, std::to_string(e.value));
+        json_put(item, "purpose", qos_purpose_to_str(e.purpose));
+    }
+}
+
+void qos_no_drop_json(json_obj_s* port, const std::vector<uint32_t>& priorities) {
+    json_obj_s* list = qos_json_list(port, "no_drop_priorities");
+    for (const uint32_t p : priorities) json_put(qos_json_item(list), "priority", std::to_string(p));
+}
+
 // --- the full view ---
 
 namespace {
@@ -150,15 +180,6 @@ void purpose_lines_print(const char* label, const std::vector<qos_purpose_entry_
                qos_purpose_to_str(entries[i].purpose & 0xff).c_str());
     }
     printf("\n");
-}
-
-// A port's object in the card's "port" list, with its id and classification
-// type.
-json_obj_s* port_json(json_obj_s* ports, const std::string& port, uint32_t type) {
-    json_obj_s* obj = qos_json_item(ports);
-    json_put(obj, "id", port);
-    json_put(obj, "classification_type", qos_classification_type_str(type));
-    return obj;
 }
 
 void port_print(const qos_port_info_s& info) {
@@ -237,10 +258,8 @@ void qos_show_print(const qos_show_ctxt_s& ctxt) {
 }
 
 void qos_show_json(json_obj_s* card, const qos_show_ctxt_s& ctxt) {
-    json_put(card, "id", ctxt.handle.uuid);
-    json_obj_s* ports = qos_json_list(card, "port");
-    for (const auto& info : ctxt.results) {
-        json_obj_s* port = port_json(ports, info.port, info.classification_type);
+    qos_ports_json(card, ctxt, [](json_obj_s* port, const qos_port_info_s& info) {
+        json_put(port, "classification_type", qos_classification_type_str(info.classification_type));
         json_obj_s* pcp = qos_json_list(port, "pcp_priority_mapping");
         for (const auto& g : info.pcp_to_priority) {
             for (const uint32_t v : g.values) {
@@ -249,33 +268,12 @@ void qos_show_json(json_obj_s* card, const qos_show_ctxt_s& ctxt) {
                 json_put(item, "priority", std::to_string(g.priority));
             }
         }
-        // A code point listed under two priorities keeps the later (higher) one.
-        std::map<uint32_t, uint32_t> dscp_prio;
-        for (const auto& g : info.dscp_to_priority) {
-            for (const uint32_t v : g.values) dscp_prio[v] = g.priority;
-        }
-        json_obj_s* dscp = qos_json_list(port, "dscp_priority_mapping");
-        for (const auto& [v, p] : dscp_prio) {
-            json_obj_s* item = qos_json_item(dscp);
-            json_put(item, "dscp", std::to_string(v));
-            json_put(item, "priority", std::to_string(p));
-        }
-        for (const auto& [key, code, entries] :
-             {std::tuple{"dscp_purpose_mapping", "dscp", &info.dscp_to_purpose},
-              std::tuple{"pcp_purpose_mapping", "pcp", &info.pcp_to_purpose}}) {
-            json_obj_s* list = qos_json_list(port, key);
-            for (const auto& e : *entries) {
-                json_obj_s* item = qos_json_item(list);
-                json_put(item, code, std::to_string(e.value));
-                json_put(item, "purpose", qos_purpose_to_str(e.purpose));
-            }
-        }
-        json_obj_s* no_drop = qos_json_list(port, "no_drop_priorities");
-        for (const uint32_t p : info.no_drop_priorities) {
-            json_put(qos_json_item(no_drop), "priority", std::to_string(p));
-        }
+        qos_prio_map_json(port, "dscp_priority_mapping", "dscp", info.dscp_to_priority);
+        qos_purpose_json(port, "dscp_purpose_mapping", "dscp", info.dscp_to_purpose);
+        qos_purpose_json(port, "pcp_purpose_mapping", "pcp", info.pcp_to_purpose);
+        qos_no_drop_json(port, info.no_drop_priorities);
         qos_sched_json(port, info.scheduling);
-    }
+    });
 }
 
 // --- the classification-type view ---
@@ -292,9 +290,9 @@ void handle_qos_classification_type_get_cb(qos_class_type_ctxt_s& ctxt) {
 namespace {
 
 void class_type_json(json_obj_s* card, const qos_class_type_ctxt_s& ctxt) {
-    json_put(card, "id", ctxt.handle.uuid);
-    json_obj_s* ports = qos_json_list(card, "port");
-    for (const auto& r : ctxt.results) port_json(ports, r.port, r.data);
+    qos_ports_json(card, ctxt, [](json_obj_s* port, const auto& r) {
+        json_put(port, "classification_type", qos_classification_type_str(r.data));
+    });
 }
 
 }  // namespace

@@ -98,3 +98,25 @@ void qos_sched_json(json_obj_s* port, const std::vector<qos_sched_item_s>& entri
 json_obj_s* qos_json_list(json_obj_s* obj, const char* key);
 // A new object at the end of an array made by qos_json_list.
 json_obj_s* qos_json_item(json_obj_s* list);
+// key: [{code: value, "priority": p}, ...] sorted by value; a value under two
+// priorities once, with the later group's (higher) priority.
+void qos_prio_map_json(json_obj_s* port, const char* key, const char* code,
+                       const std::vector<qos_prio_map_entry_s>& groups);
+// key: [{code: value, "purpose": text}, ...] in the card's order.
+void qos_purpose_json(json_obj_s* port, const char* key, const char* code,
+                      const std::vector<qos_purpose_entry_s>& entries);
+// "no_drop_priorities": [{"priority": p}, ...] in the card's order.
+void qos_no_drop_json(json_obj_s* port, const std::vector<uint32_t>& priorities);
+
+// A card's JSON: "id", then "port": one object per result, in order, with the
+// port's "id" and what fill(port object, result) adds.
+template <class Ctx, class F>
+void qos_ports_json(json_obj_s* card, const Ctx& ctxt, F fill) {
+    json_put(card, "id", ctxt.handle.uuid);
+    json_obj_s* ports = qos_json_list(card, "port");
+    for (const auto& r : ctxt.results) {
+        json_obj_s* port = qos_json_item(ports);
+        json_put(port, "id", r.port);
+        fill(port, r);
+    }
+}
