@@ -1,9 +1,18 @@
 #include "commands/qos/reset_qos.h"
 
+#include "api/jvx_qos.h"
 #include "app/card_flags.h"
-#include "commands/cmd_not_available.h"
+#include "commands/qos/qos_run.h"
 
 using Cobalt::detail::Command;
+
+namespace {
+
+using reset_ctxt_s = qos_update_ctxt_s<jvx_qos_reset_req_s>;
+
+void qos_reset_cb(reset_ctxt_s& ctxt) { qos_ports_update(ctxt, jvx_qos_reset); }
+
+}  // namespace
 
 void ResetQosCommand::RegisterFlags() {
     register_card_flags(this);
@@ -12,4 +21,4 @@ void ResetQosCommand::RegisterFlags() {
         {.shorthand = "p", .usage = "Specify UUID of port to be reset", .value_name = "port-uuid1, port-uuid2, ..."});
 }
 
-int ResetQosCommand::Run(const std::vector<std::string>& args) { return cmd_not_available(talkback); }
+int ResetQosCommand::Run(const std::vector<std::string>& args) { return qos_update_run<reset_ctxt_s>(this, qos_reset_cb); }

@@ -1,6 +1,6 @@
-// tarvok reset qos: puts the QoS configuration of cards or ports back to its
-// defaults. The node is complete; the reset is not built yet, so running it
-// fails.
+// tarvok reset qos (hidden): puts the QoS configuration of every selected
+// port back to the card's defaults, one reset per port, and prints the QoS
+// result table.
 #pragma once
 
 #include <string>
