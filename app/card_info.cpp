@@ -1,15 +1,20 @@
 #include "app/card_info.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <memory>
 #include <cstdio>
 #include <cstring>
 
 #include "api/jvx_card.h"
 #include "api/jvx_common.h"
 #include "api/jvx_util.h"
+#include "app/card_workers.h"
 #include "app/entry.h"
 #include "base/card_prefix.h"
 #include "cardmsg/jvx_device_msg.h"
+#include "nic_ipc/nic_ipc.h"
 #include "nic_ipc/nic_ipc_pci.h"
 #include "sdk/include/sdk/bdf.h"
 
@@ -57,8 +62,11 @@ bool card_uuid_validate(const std::string& uuid, bool print) {
     return ok;
 }
 
-int32_t card_info_get(const char* bdf, card_s* card) {
-    const char* name = bdf ? bdf : "";
+namespace {
+
+// The card's identity and function BDFs from the host's PCI data (no card
+// message). 0, or -1 with the message in *err.
+int32_t card_identity_get(const char* name, card_s* card, std::string* err) {
     card->bdf = name;
     jvx_card_get_req_s req{{"", name}};
     jvx_card_get_rsp_s rsp;
@@ -68,9 +76,9 @@ int32_t card_info_get(const char* bdf, card_s* card) {
         // once, and carries its own "ERROR - ".
         const std::string handle_prefix = nic_msg_format(jvx_card_handle_s{"", name}, "");
         if (rsp.error.starts_with(handle_prefix)) {
-            fputs(nic_msg_format(std::string(name), rsp.error.substr(handle_prefix.size())).c_str(), stderr);
+            *err = nic_msg_format(std::string(name), rsp.error.substr(handle_prefix.size()));
         } else {
-            fprintf(stderr, "ERROR - %s", rsp.error.c_str());
+            *err = "ERROR - " + rsp.error;
         }
         return -1;
     }
@@ -81,33 +89,111 @@ int32_t card_info_get(const char* bdf, card_s* card) {
     card->core_bdf = std::move(rsp.core_bdf);
     card->eth_bdf = std::move(rsp.eth_bdf);
     card->aux_bdf = std::move(rsp.aux_bdf);
+    return 0;
+}
 
+// The generation id over the card's IPC (DEVICE_INFO). 0, or -1 with the
+// message in *err; *timed_out when the card did not answer by the deadline.
+int32_t card_generation_get(card_s* card, std::string* err, bool* timed_out) {
+    const char* name = card->bdf.c_str();
+    char text[256];
     device_info_get_rsp_s info;
     device_info_xchg_s x;
     if (!device_info_exchange(name, &info, &x, card)) {
-        fprintf(stderr, "ERROR - Failed to open IPC connection to NIC %s\n", name);
+        *timed_out = errno == ETIMEDOUT;
+        snprintf(text, sizeof(text), "ERROR - Failed to open IPC connection to NIC %s\n", name);
+        *err = text;
         return -1;
     }
+    *timed_out = x.len < 0 && x.send_errno == ETIMEDOUT;
     if (!g_ignore_ipc_err) {
         if (x.card_err != 0) {
-            fprintf(stderr, "ERROR - Failed to get NIC %s generation id, err %u\n", name, x.card_err);
+            snprintf(text, sizeof(text), "ERROR - Failed to get NIC %s generation id, err %u\n", name, x.card_err);
+            *err = text;
             return -1;
         }
         if (x.len < 0) {
-            fprintf(stderr, "ERROR - Failed to send DEVICE_INFO_GET IPC to %s, err %u\n", name,
-                    static_cast<unsigned>(x.send_errno));
+            snprintf(text, sizeof(text), "ERROR - Failed to send DEVICE_INFO_GET IPC to %s, err %u\n", name,
+                     static_cast<unsigned>(x.send_errno));
+            *err = text;
             return -1;
         }
     }
     // Compared signed: a failed exchange stays a failure when IPC errors are
     // ignored, instead of passing as a huge length over a zeroed reply.
     if (x.len < static_cast<int64_t>(sizeof(info))) {
-        fprintf(stderr, "ERROR - DEVICE_INFO IPC response size %ld from NIC %s doesn't match expected size %lu\n",
-                static_cast<long>(x.len), name, static_cast<unsigned long>(sizeof(info)));
+        snprintf(text, sizeof(text),
+                 "ERROR - DEVICE_INFO IPC response size %ld from NIC %s doesn't match expected size %lu\n",
+                 static_cast<long>(x.len), name, static_cast<unsigned long>(sizeof(info)));
+        *err = text;
         return -1;
     }
     card->generation_id = uuid_to_str(info.info.generation_id);
     return 0;
+}
+
+}  // namespace
+
+int32_t card_info_get(const char* bdf, card_s* card) {
+    std::string err;
+    bool timed_out = false;
+    if (card_identity_get(bdf ? bdf : "", card, &err) != 0 || card_generation_get(card, &err, &timed_out) != 0) {
+        fputs(err.c_str(), stderr);
+        return -1;
+    }
+    return 0;
+}
+
+std::vector<card_read_s> card_info_read_all(const std::vector<std::string>& bdfs, int timeout_s,
+                                            const std::vector<std::string>& late) {
+    std::vector<card_read_s> reads(bdfs.size());
+    // The identities come from the host's PCI data, read once for all cards in
+    // this thread; only the card messages go side by side.
+    std::vector<std::shared_ptr<card_read_s>> pending;
+    std::vector<card_job_t> jobs;
+    for (size_t i = 0; i < bdfs.size(); i++) {
+        card_read_s& r = reads[i];
+        if (card_identity_get(bdfs[i].c_str(), &r.card, &r.err) != 0) {
+            r.rc = -1;
+            continue;
+        }
+        if (std::find(late.begin(), late.end(), bdfs[i]) != late.end()) {
+            r.rc = -1;
+            r.timed_out = true;
+            continue;
+        }
+        // Each read owns its result: one the deadline abandons may still end.
+        auto own = std::make_shared<card_read_s>(r);
+        pending.push_back(own);
+        jobs.emplace_back([own] { own->rc = card_generation_get(&own->card, &own->err, &own->timed_out); });
+    }
+    // One deadline for all, however many cards: the runner takes at most
+    // NIC_IPC_MAX_CARDS at a time (a longer list is refused by its count later).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s > 0 ? timeout_s : 0);
+    std::vector<int> errs;
+    for (size_t first = 0; first < jobs.size(); first += NIC_IPC_MAX_CARDS) {
+        const size_t last = std::min(jobs.size(), first + NIC_IPC_MAX_CARDS);
+        std::vector<card_job_t> batch(std::make_move_iterator(jobs.begin() + first),
+                                      std::make_move_iterator(jobs.begin() + last));
+        std::vector<int> batch_errs = card_jobs_run_until(std::move(batch), deadline);
+        errs.insert(errs.end(), batch_errs.begin(), batch_errs.end());
+    }
+    size_t next = 0;
+    for (card_read_s& r : reads) {
+        if (r.rc != 0 || r.timed_out) continue;
+        const size_t j = next++;
+        if (errs[j] == 0) {
+            r = *pending[j];
+            continue;
+        }
+        r.rc = -1;
+        r.timed_out = errs[j] == ETIMEDOUT;
+        char text[128];
+        snprintf(text, sizeof(text), "ERROR - Failed to send DEVICE_INFO_GET IPC to %s, err %u\n", r.card.bdf.c_str(),
+                 static_cast<unsigned>(errs[j]));
+        r.err = text;
+    }
+    return reads;
 }
 
 int32_t card_find_by_mac(card_s* card, const uint8_t mac[6], const std::vector<std::string>& bdfs,

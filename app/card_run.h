@@ -229,8 +229,19 @@ const std::vector<std::string>* failed_cards(X* cmd) {
 
 }  // namespace card_run_detail
 
+namespace card_run_detail {
+
+// The command's time-out, which its selection's card reads share.
+template <class Ctx>
+int timeout_of(const card_work_s<Ctx>& work) {
+    return work.fixed_timeout ? work.timeout_s : cmd_timeout_get(work.timeout_s);
+}
+
+}  // namespace card_run_detail
+
 template <class Ctx, class X>
 int card_view_run(X* cmd, const card_view_s<Ctx>& view) {
+    card_cmd_scope scope(card_run_detail::timeout_of(view.work));
     if (card_run_detail::select<Ctx>(cmd, view.select) != 0) return -1;
     auto ctxts = card_workers_run<Ctx>(card_run_detail::selected<Ctx>(cmd), card_run_detail::work_of(cmd, view.work));
 
@@ -291,6 +302,7 @@ void card_action_line_print(const std::string& line);
 
 template <class Ctx, class X>
 int card_action_run(X* cmd, const card_action_s<Ctx>& action) {
+    card_cmd_scope scope(card_run_detail::timeout_of(action.work));
     if (card_run_detail::select<Ctx>(cmd, action.select) != 0) return -1;
     auto ctxts =
         card_workers_run<Ctx>(card_run_detail::selected<Ctx>(cmd), card_run_detail::work_of(cmd, action.work));

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -14,8 +15,10 @@
 #include "api/jvx_common.h"
 #include "app/card_info.h"
 #include "app/card_replay.h"
+#include "app/card_workers.h"
 #include "app/fw_version_query.h"
 #include "app/oper_set.h"
+#include "app/runtime.h"
 #include "nic_ipc/nic_ipc_pci.h"
 #include "sdk/include/sdk/bdf.h"
 #include "sdk/include/sdk/pci_ids.h"
@@ -231,6 +234,54 @@ bool selection_lists_ok(std::string& uuids, std::string& bdfs, selection_lists_s
     return true;
 }
 
+// The seconds selection's card reads may take: the command's, or the default
+// time-out of a per-card command.
+int card_read_timeout() {
+    const card_cmd_scope* cmd = card_cmd_scope::current();
+    return cmd ? cmd->timeout_s : cmd_timeout_get(10);
+}
+
+// The cards' records, read side by side. A card that did not answer by the
+// deadline stays selected, as far as its record goes, and is noted late for
+// the command (its worker then fails with the time-out text); outside a
+// command it fails like any card that cannot be read. failed_msg(i) is the
+// line that follows a failed card's own message; a failed card ends the
+// selection (-1) unless failed is given, which receives its BDF.
+int32_t cards_read(const std::vector<std::string>& bdfs, std::vector<card_s>* selected,
+                   const std::function<std::string(size_t)>& failed_msg, std::vector<std::string>* failed) {
+    card_cmd_scope* cmd = card_cmd_scope::current();
+    std::vector<card_read_s> reads =
+        card_info_read_all(bdfs, card_read_timeout(), cmd ? cmd->late_bdfs : std::vector<std::string>{});
+    for (size_t i = 0; i < reads.size(); i++) {
+        card_read_s& r = reads[i];
+        if (r.rc != 0 && r.timed_out && cmd) {
+            if (!cmd->late(bdfs[i])) cmd->late_bdfs.push_back(bdfs[i]);
+            r.rc = 0;
+        }
+        if (r.rc != 0) {
+            fputs(r.err.c_str(), stderr);
+            fputs(failed_msg(i).c_str(), stderr);
+            if (!failed) return -1;
+            failed->push_back(bdfs[i]);
+            continue;
+        }
+        selected->push_back(std::move(r.card));
+    }
+    return 0;
+}
+
+// The cards that answered their reads: a late card has no generation id to
+// compare or version to check.
+std::vector<card_s> cards_answered(const std::vector<card_s>& cards) {
+    const card_cmd_scope* cmd = card_cmd_scope::current();
+    if (!cmd || cmd->late_bdfs.empty()) return cards;
+    std::vector<card_s> answered;
+    for (const auto& card : cards) {
+        if (!cmd->late(card.bdf)) answered.push_back(card);
+    }
+    return answered;
+}
+
 // The records of the named cards, or of every card of the host.
 int32_t selected_cards_read(const selection_lists_s& given, const std::string& uuids, const std::string& bdfs,
                             std::vector<card_s>* selected, std::vector<std::string>* failed) {
@@ -240,43 +291,30 @@ int32_t selected_cards_read(const selection_lists_s& given, const std::string& u
     if (by_uuid) {
         std::vector<card_named_s> named;
         if (card_uuid_list_resolve(uuids, &named) != 0) return -1;
-        for (const auto& n : named) {
-            card_s card;
-            if (card_info_get(n.bdf.c_str(), &card) != 0) {
-                fprintf(stderr, "ERROR - Failed to get NIC %s/%s information\n", n.uuid.c_str(), n.bdf.c_str());
-                return -1;
-            }
-            selected->push_back(std::move(card));
-        }
-    } else if (by_bdf) {
+        std::vector<std::string> list;
+        for (const auto& n : named) list.push_back(n.bdf);
+        return cards_read(
+            list, selected,
+            [&](size_t i) { return "ERROR - Failed to get NIC " + named[i].uuid + "/" + named[i].bdf + " information\n"; },
+            nullptr);
+    }
+    if (by_bdf) {
         std::vector<std::string> list;
         if (card_bdf_list_resolve(bdfs, &list) != 0) return -1;
-        for (const auto& bdf : list) {
-            card_s card;
-            if (card_info_get(bdf.c_str(), &card) != 0) {
-                fprintf(stderr, "ERROR - Failed to get NIC %s information\n", bdf.c_str());
-                return -1;
-            }
-            selected->push_back(std::move(card));
-        }
-    } else {
-        char slots[NIC_IPC_MAX_CARDS][NIC_IPC_BDF_SLOT];
-        // A listing that could not run (negative count) finds no card.
-        size_t count = jvx_count_clamp(
-            nic_ipc_card_list(slots, NIC_IPC_MAX_CARDS),
-            NIC_IPC_MAX_CARDS);
-        for (size_t i = 0; i < count; i++) {
-            const std::string bdf = jvx_text_field(slots[i]);
-            card_s card;
-            if (card_info_get(bdf.c_str(), &card) != 0) {
-                fprintf(stderr, "ERROR - Failed to get NIC %s information\n", bdf.c_str());
-                if (failed) failed->push_back(bdf);
-                continue;
-            }
-            selected->push_back(std::move(card));
-        }
+        return cards_read(
+            list, selected, [&](size_t i) { return "ERROR - Failed to get NIC " + list[i] + " information\n"; },
+            nullptr);
     }
-    return 0;
+    char slots[NIC_IPC_MAX_CARDS][NIC_IPC_BDF_SLOT];
+    // A listing that could not run (negative count) finds no card.
+    size_t count = jvx_count_clamp(nic_ipc_card_list(slots, NIC_IPC_MAX_CARDS), NIC_IPC_MAX_CARDS);
+    std::vector<std::string> list;
+    for (size_t i = 0; i < count; i++) list.push_back(jvx_text_field(slots[i]));
+    // A card that cannot be read is left out; the others are selected.
+    std::vector<std::string> none;
+    return cards_read(
+        list, selected, [&](size_t i) { return "ERROR - Failed to get NIC " + list[i] + " information\n"; },
+        failed ? failed : &none);
 }
 
 int32_t card_select(std::string& uuids, std::string& bdfs, std::vector<card_s>* cards,
@@ -288,8 +326,9 @@ int32_t card_select(std::string& uuids, std::string& bdfs, std::vector<card_s>* 
 
     if (!(flags & CARD_SELECT_NO_OPER_SET) && card_oper_set_filter(uuids, bdfs, &selected) != 0) return -1;
     if (card_count_check(uuids, selected.size()) != 0) return -1;
-    if (!card_version_check(selected)) return -1;
-    if (!(flags & CARD_SELECT_NO_REPLAY)) card_default_config_apply(selected, false, nullptr);
+    const std::vector<card_s> answered = cards_answered(selected);
+    if (!card_version_check(answered)) return -1;
+    if (!(flags & CARD_SELECT_NO_REPLAY)) card_default_config_apply(answered, false, nullptr);
     cards->insert(cards->end(), selected.begin(), selected.end());
     return 0;
 }
@@ -337,16 +376,22 @@ int32_t card_select_jvx(std::string& uuids, std::string& bdfs, std::vector<jvx_c
     if (card_count_check(uuids, selected.size()) != 0) return -1;
 
     // One record per handle serves both the version check and the replay; a
-    // card whose record cannot be read is left out of both.
+    // card whose record cannot be read is left out of both. One that did not
+    // answer by the deadline is late for the command.
     std::vector<card_s> records;
     std::string debug;
-    for (const auto& handle : selected) {
-        card_s card;
-        if (card_info_get(handle.bdf.c_str(), &card) != 0) {
-            debug += "Failed to get card info for BDF " + handle.bdf + "\n";
+    std::vector<std::string> list;
+    for (const auto& handle : selected) list.push_back(handle.bdf);
+    card_cmd_scope* cmd = card_cmd_scope::current();
+    std::vector<card_read_s> reads =
+        card_info_read_all(list, card_read_timeout(), cmd ? cmd->late_bdfs : std::vector<std::string>{});
+    for (size_t i = 0; i < reads.size(); i++) {
+        if (reads[i].rc != 0) {
+            if (reads[i].timed_out && cmd && !cmd->late(list[i])) cmd->late_bdfs.push_back(list[i]);
+            debug += "Failed to get card info for BDF " + list[i] + "\n";
             continue;
         }
-        records.push_back(std::move(card));
+        records.push_back(std::move(reads[i].card));
     }
     scan.reset();
     if (!card_version_check(records)) return -1;

@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <mutex>
 
 #include "nic_ipc/nic_ipc_pci.h"
+#include "sdk/include/sdk/deadline.h"
 
 namespace {
 
@@ -22,7 +24,8 @@ struct card_jobs_state_s {
     std::mutex lock;
     std::condition_variable all_done;
     size_t running = 0;          // under lock
-    std::vector<uint8_t> done;   // under lock
+    std::vector<uint8_t> done;   // under lock; 2: ended at or after the deadline
+    std::chrono::steady_clock::time_point deadline;
     std::unique_ptr<std::atomic<bool>[]> abandoned;  // written under lock
 };
 
@@ -93,28 +96,55 @@ void* card_job_main(void* arg) {
     std::unique_ptr<card_job_start_s> start(static_cast<card_job_start_s*>(arg));
     card_jobs_state_s& state = *start->state;
     t_card_worker_abandoned = &state.abandoned[start->idx];
-    start->job();
+    {
+        // Every wait on the card inside the job ends by the run's deadline.
+        sdk::deadline_scope scope(state.deadline);
+        start->job();
+    }
     // The job's share of the context goes before the end is reported, so a
     // runner that sees the end knows the worker is done with the context.
     start->job = nullptr;
     t_card_worker_abandoned = nullptr;
+    const bool late = std::chrono::steady_clock::now() >= state.deadline;
     std::lock_guard<std::mutex> guard(state.lock);
-    state.done[start->idx] = 1;
+    state.done[start->idx] = late ? 2 : 1;
     if (--state.running == 0) state.all_done.notify_one();
     return nullptr;
 }
 
 }  // namespace
 
+namespace {
+thread_local card_cmd_scope* t_card_cmd = nullptr;
+}  // namespace
+
+card_cmd_scope::card_cmd_scope(int timeout) : timeout_s(timeout), saved_(t_card_cmd) { t_card_cmd = this; }
+
+card_cmd_scope::~card_cmd_scope() { t_card_cmd = saved_; }
+
+card_cmd_scope* card_cmd_scope::current() { return t_card_cmd; }
+
+bool card_cmd_scope::late(const std::string& bdf) const {
+    return std::find(late_bdfs.begin(), late_bdfs.end(), bdf) != late_bdfs.end();
+}
+
 bool card_worker_abandoned() {
     return t_card_worker_abandoned && t_card_worker_abandoned->load(std::memory_order_relaxed);
 }
 
 std::vector<int> card_jobs_run(std::vector<card_job_t>&& jobs, int timeout_s) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s > 0 ? timeout_s : 0);
+    return card_jobs_run_until(std::move(jobs), deadline);
+}
+
+std::vector<int> card_jobs_run_until(std::vector<card_job_t>&& jobs, std::chrono::steady_clock::time_point deadline) {
     size_t n = jobs.size();
     std::vector<int> errs(n, 0);
     std::vector<pthread_t> threads(n);
     auto state = std::make_shared<card_jobs_state_s>(n);
+    // One deadline for the runner and every worker, on the monotonic clock so
+    // that setting the host's time cannot stretch or cut it.
+    state->deadline = deadline;
     worker_stacks_s stacks;
     for (size_t i = 0; i < n; i++) {
         if (i >= NIC_IPC_MAX_CARDS) {
@@ -139,25 +169,28 @@ std::vector<int> card_jobs_run(std::vector<card_job_t>&& jobs, int timeout_s) {
             errs[i] = rc;
         }
     }
-    // The one deadline counts from the last start, on the monotonic clock so
-    // that setting the host's time cannot stretch or cut it.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s > 0 ? timeout_s : 0);
-    std::vector<uint8_t> late(n, 0);
+    std::vector<uint8_t> started(n, 0);
+    for (size_t i = 0; i < n && i < NIC_IPC_MAX_CARDS; i++) started[i] = errs[i] == 0;
+    std::vector<uint8_t> abandoned(n, 0);
     {
         std::unique_lock<std::mutex> guard(state->lock);
         state->all_done.wait_until(guard, deadline, [&] { return state->running == 0; });
         for (size_t i = 0; i < n && i < NIC_IPC_MAX_CARDS; i++) {
-            if (errs[i] != 0 || state->done[i]) continue;
+            if (!started[i]) continue;
+            // A job that gave up its wait on the card at the deadline missed
+            // it as much as one still waiting: both get the time-out text.
+            if (state->done[i] == 2) errs[i] = ETIMEDOUT;
+            if (state->done[i]) continue;
             state->abandoned[i] = true;
-            late[i] = 1;
+            abandoned[i] = 1;
             errs[i] = ETIMEDOUT;
         }
     }
     for (size_t i = 0; i < n && i < NIC_IPC_MAX_CARDS; i++) {
-        if (late[i]) {
+        if (abandoned[i]) {
             stacks.abandoned = true;
             pthread_detach(threads[i]);
-        } else if (errs[i] == 0) {
+        } else if (started[i]) {
             pthread_join(threads[i], nullptr);
         }
     }

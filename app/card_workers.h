@@ -20,8 +20,10 @@
 // never a pointer into the caller's stack.
 #pragma once
 
+#include <chrono>
 #include <concepts>
 #include <cstdint>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -37,6 +39,16 @@ auto& card_ctxt_id(Ctx& ctxt) {
         return ctxt.card;
     } else {
         return ctxt.handle;
+    }
+}
+
+// The BDF that names a card record, a handle, or a bare card id.
+template <class Id>
+const std::string& card_id_bdf(const Id& id) {
+    if constexpr (requires { id.bdf; }) {
+        return id.bdf;
+    } else {
+        return id;
     }
 }
 
@@ -68,29 +80,66 @@ struct card_work_s {
 // of its failure: ETIMEDOUT for a job still running at the deadline (it is
 // abandoned and runs on detached), or the reason it could not be started.
 // At most NIC_IPC_MAX_CARDS jobs run; one beyond them fails with EAGAIN.
+// Each job waits on its card only until the deadline (sdk/include/sdk/deadline.h),
+// and one that ends at or after it counts as timed out too.
 using card_job_t = std::function<void()>;
 std::vector<int> card_jobs_run(std::vector<card_job_t>&& jobs, int timeout_s);
+std::vector<int> card_jobs_run_until(std::vector<card_job_t>&& jobs, std::chrono::steady_clock::time_point deadline);
 
 // Inside a worker: true once the runner has given up on it. A worker with a
 // long or open-ended loop may stop early; its results are not read anyway.
 bool card_worker_abandoned();
+
+// One per-card command, from its card selection to the end of its workers:
+// its time-out, and the cards whose reads during selection did not end by it.
+// Such a card stays selected, is not asked again, and its worker is not
+// started: it fails with the time-out text while the others are shown, so a
+// silent card costs the command its time-out once. card_view_run and
+// card_action_run hold one for the command's life, in the main thread.
+class card_cmd_scope {
+  public:
+    explicit card_cmd_scope(int timeout_s);
+    ~card_cmd_scope();
+    card_cmd_scope(const card_cmd_scope&) = delete;
+    card_cmd_scope& operator=(const card_cmd_scope&) = delete;
+
+    // The command of the calling thread, or null.
+    static card_cmd_scope* current();
+    bool late(const std::string& bdf) const;
+
+    const int timeout_s;
+    std::vector<std::string> late_bdfs;
+
+  private:
+    card_cmd_scope* saved_;
+};
 
 template <card_worker_ctxt Ctx>
 std::vector<std::shared_ptr<Ctx>> card_workers_run(const std::vector<card_ctxt_id_t<Ctx>>& cards,
                                                    const card_work_s<Ctx>& work) {
     std::vector<std::shared_ptr<Ctx>> ctxts;
     std::vector<card_job_t> jobs;
+    std::vector<int> errs(cards.size(), 0);
     ctxts.reserve(cards.size());
     jobs.reserve(cards.size());
-    for (const auto& card : cards) {
+    const card_cmd_scope* cmd = card_cmd_scope::current();
+    for (size_t i = 0; i < cards.size(); i++) {
+        if (cmd && cmd->late(card_id_bdf(cards[i]))) {
+            errs[i] = ETIMEDOUT;
+            ctxts.push_back(nullptr);
+            continue;
+        }
         auto ctxt = std::make_shared<Ctx>();
-        card_ctxt_id(*ctxt) = card;
+        card_ctxt_id(*ctxt) = cards[i];
         if (work.fill) work.fill(*ctxt);
         jobs.emplace_back([ctxt, cb = work.cb] { cb(*ctxt); });
         ctxts.push_back(std::move(ctxt));
     }
-    std::vector<int> errs =
+    std::vector<int> job_errs =
         card_jobs_run(std::move(jobs), work.fixed_timeout ? work.timeout_s : cmd_timeout_get(work.timeout_s));
+    for (size_t i = 0, j = 0; i < cards.size(); i++) {
+        if (errs[i] == 0) errs[i] = job_errs[j++];
+    }
     for (size_t i = 0; i < ctxts.size(); i++) {
         if (errs[i] == 0) continue;
         auto failed = std::make_shared<Ctx>();

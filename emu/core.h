@@ -146,6 +146,12 @@ void reset_locked();
 // fault that shapes the transport's answer (kind empty for none).
 fault handle_request(const request& req, reply& rsp);
 
+// The "noaccept" faults: listeners_held_update recomputes them after the
+// fault list changed (caller holds mu); listener_held tells a card's listener
+// thread, without the lock, to leave its channels unaccepted.
+void listeners_held_update();
+bool listener_held(int card);
+
 // The control channel: words in, status ('0' ok, '1' refused) and text out.
 std::string control(const std::vector<std::string>& args, bool* ok);
 

@@ -1,4 +1,5 @@
 // The message registry, per-card state, faults, logs and the control channel.
+#include <atomic>
 #include <cinttypes>
 #include <cstdio>
 #include <iterator>
@@ -103,6 +104,7 @@ std::string hex(const uint8_t* data, size_t len) {
 void reset_locked() {
     emulator& e = g_emu();
     e.faults.clear();
+    listeners_held_update();
     e.log.clear();
     e.syslog.clear();
     std::vector<std::unique_ptr<card_state>> fresh;
@@ -125,6 +127,23 @@ void reset_locked() {
     }
 }
 
+namespace {
+// Cards whose listeners hold their channels unaccepted, as a bit per card (-1:
+// every card); read by the listener threads without the lock.
+std::atomic<uint64_t> g_listeners_held{0};
+}  // namespace
+
+void listeners_held_update() {
+    uint64_t held = 0;
+    for (const fault& f : g_emu().faults) {
+        if (f.kind != "noaccept") continue;
+        held |= f.card < 0 ? ~uint64_t{0} : f.card < 64 ? uint64_t{1} << f.card : 0;
+    }
+    g_listeners_held = held;
+}
+
+bool listener_held(int card) { return card >= 0 && card < 64 && (g_listeners_held.load() >> card & 1); }
+
 fault handle_request(const request& req, reply& rsp) {
     emulator& e = g_emu();
     char head[160];
@@ -146,6 +165,7 @@ fault handle_request(const request& req, reply& rsp) {
 
     fault hit;
     for (auto f = e.faults.begin(); f != e.faults.end(); ++f) {
+        if (f->kind == "noaccept") continue;  // the listener's, not a message's
         if ((f->card >= 0 && f->card != req.card) || (f->endpoint >= 0 && f->endpoint != req.endpoint) ||
             (f->opcode >= 0 && (f->opcode & 0xffffff) != (req.opcode & 0xffffff))) {
             continue;
@@ -189,14 +209,15 @@ bool parse_num(const std::string& s, int64_t* out) {
     return true;
 }
 
-const char* const FAULT_KINDS[] = {"errno", "status", "short", "long", "size", "magic", "type",
-                                   "version", "opcode", "claim", "fail", "noreply", "delay"};
+const char* const FAULT_KINDS[] = {"errno", "status", "short", "long", "size",    "magic",   "type",
+                                   "version", "opcode", "claim", "fail", "noreply", "delay", "noaccept"};
 
 std::string usage() {
     return "usage: cardemu ctl ping | reset | cards | shutdown\n"
            "       cardemu ctl set CARD KEY VALUE | get CARD KEY | keys\n"
            "       cardemu ctl fault add CARD|* EP|* OP|* KIND [VALUE] [times=N] [skip=N] | fault clear\n"
            "         KIND: errno status short long size magic type version opcode claim fail noreply delay\n"
+           "               noaccept (the card's grell and fwctl listeners accept no channel; EP and OP unused)\n"
            "       cardemu ctl log [CARD] | log clear | syslog | syslog clear\n"
            "       cardemu ctl bind CARD grell|core on|off\n"
            "       cardemu ctl reg CARD read PA | reg CARD write PA VALUE\n"
@@ -266,6 +287,7 @@ std::string control(const std::vector<std::string>& args, bool* ok) {
     }
     if (cmd == "fault" && args.size() == 2 && args[1] == "clear") {
         e.faults.clear();
+        listeners_held_update();
         return "";
     }
     if (cmd == "fault" && args.size() >= 6 && args[1] == "add") {
@@ -291,6 +313,7 @@ std::string control(const std::vector<std::string>& args, bool* ok) {
             }
         }
         e.faults.push_back(f);
+        listeners_held_update();
         return "";
     }
     if (cmd == "log" && args.size() == 2 && args[1] == "clear") {

@@ -412,7 +412,15 @@ int serve(int ncards, bool daemon) {
     // another card's.
     for (const auto& l : ls) {
         std::thread([l] {
+            const bool card_channel = l.kind == kind_e::grell || l.kind == kind_e::fwctl;
             for (;;) {
+                // A card whose listener does not accept: connections wait in
+                // the backlog, and once it is full connecting blocks.
+                if (card_channel && listener_held(l.card)) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    continue;
+                }
+                if (card_channel && !readable_within(l.fd, 50)) continue;
                 int c = accept4(l.fd, nullptr, nullptr, SOCK_CLOEXEC);
                 if (c < 0) {
                     if (errno == EINTR || errno == ECONNABORTED) continue;

@@ -8,6 +8,7 @@
 
 #include "nic_ipc/nic_fwctl_rpc.h"
 #include "nic_ipc/nic_ipc.h"
+#include "sdk/include/sdk/deadline.h"
 
 namespace {
 
@@ -55,6 +56,10 @@ int64_t rpc(nic_ipc_handle_s* handle, uint32_t scope, uint32_t endpoint, uint32_
         msghdr m{};
         m.msg_iov = out;
         m.msg_iovlen = 3;
+        // Every wait on the card ends by the thread's deadline.
+        if (sdk::deadline_wait_fd(handle->dev.fd, POLLOUT) != 0) {
+            return -1;
+        }
         if (sendmsg(handle->dev.fd, &m, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof(io) + sizeof(rec) + rec.req_len)) {
             errno = EIO;
             return -1;
@@ -65,8 +70,11 @@ int64_t rpc(nic_ipc_handle_s* handle, uint32_t scope, uint32_t endpoint, uint32_
         m.msg_iovlen = 2;
         ssize_t n;
         do {
-            n = recvmsg(handle->dev.fd, &m, 0);
+            n = sdk::deadline_wait_fd(handle->dev.fd, POLLIN) == 0 ? recvmsg(handle->dev.fd, &m, 0) : -1;
         } while (n < 0 && errno == EINTR);
+        if (n < 0 && errno == ETIMEDOUT) {
+            return -1;
+        }
         if (n < static_cast<ssize_t>(sizeof(ans)) || ans.result != 0 || ans.len > n - sizeof(ans)) {
             errno = EIO;
             return -1;

@@ -1,5 +1,7 @@
 #include "sdk/platform/ipcdrv/src/protocol.h"
 
+#include "sdk/include/sdk/deadline.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -53,8 +55,15 @@ int32_t connect_socket_node(const char* path) {
     if (fd < 0) {
         return -1;
     }
+    // A listener that does not accept holds the connect once its backlog is
+    // full; the socket's send time-out bounds that wait by the deadline.
+    long long us;
+    if (sdk::deadline_left_us(&us)) {
+        timeval tv{static_cast<time_t>(us / 1000000), static_cast<suseconds_t>(us % 1000000)};
+        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof(tv));
+    }
     if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
-        int saved = errno;
+        int saved = errno == EAGAIN || errno == EINPROGRESS ? ETIMEDOUT : errno;
         close(fd);
         errno = saved;
         return -1;
@@ -201,9 +210,10 @@ int64_t ipc_cmd_send_req_v(ipc_cmd_dev_s* dev, uint32_t endpoint, uint32_t opcod
         off += request[i].iov_len;
     }
 
+    // Every wait on the card ends by the thread's deadline.
     ssize_t n;
     do {
-        n = write(dev->fd, msg, off);
+        n = sdk::deadline_wait_fd(dev->fd, POLLOUT) == 0 ? write(dev->fd, msg, off) : -1;
     } while (n < 0 && errno == EINTR);
     if (n < 0) {
         return -1;
@@ -215,7 +225,7 @@ int64_t ipc_cmd_send_req_v(ipc_cmd_dev_s* dev, uint32_t endpoint, uint32_t opcod
     }
 
     do {
-        n = read(dev->fd, msg, sizeof(msg));
+        n = sdk::deadline_wait_fd(dev->fd, POLLIN) == 0 ? read(dev->fd, msg, sizeof(msg)) : -1;
     } while (n < 0 && errno == EINTR);
     if (n < 0) {
         return -1;

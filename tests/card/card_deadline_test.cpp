@@ -1,0 +1,71 @@
+// One deadline from card selection to output: a card that does not answer
+// (its DEVICE_INFO held for ever or for longer than the time-out, or its
+// listener accepting no channel), through either transport, costs a per-card
+// command its time-out once; that card fails with the time-out text and the
+// others are shown.
+#include <algorithm>
+#include <chrono>
+#include <future>
+
+#include "tests/card/card_test_util.h"
+
+namespace {
+
+using cardtest::CardCmd;
+
+class Deadline : public CardCmd {};
+
+TEST_F(Deadline, SilentCardCostsTheTimeOutOnce) {
+    struct setup_s {
+        const char* label;
+        std::vector<std::string> ctl;  // control requests that make card 0 silent
+    };
+    const setup_s setups[] = {
+        {"no answer over grell", {"fault add 0 19 0x10001 noreply"}},
+        {"no answer over fwctl", {"bind 0 grell off", "fault add 0 19 0x10001 noreply"}},
+        {"answer after 5 s", {"fault add 0 19 0x10001 delay 5000"}},
+        {"listener never accepts", {"fault add 0 * * noaccept"}},
+    };
+    const std::vector<std::vector<std::string>> commands = {
+        {"show", "card"},           {"show", "card", "-j"},     {"show", "card", "time"},
+        {"show", "card", "heartbeat"}, {"show", "multiplane"},
+    };
+    // The five side by side, to keep the wait short; each run is timed alone.
+    auto run_all = [&] {
+        std::vector<std::future<std::pair<testsupport::run_result, double>>> runs;
+        for (const auto& args : commands) {
+            runs.push_back(std::async(std::launch::async, [&, args] {
+                const auto t0 = std::chrono::steady_clock::now();
+                auto r = tarvok(args, {"TARVOK_CMD_TIMEOUT=3"});
+                return std::make_pair(r, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+            }));
+        }
+        std::vector<std::pair<testsupport::run_result, double>> results;
+        for (auto& run : runs) results.push_back(run.get());
+        return results;
+    };
+    // What the runs cost on this machine with every card answering: their own
+    // work, which the time-out does not bound (well under 2 s on an idle one).
+    double base = 0;
+    for (const auto& [r, secs] : run_all()) {
+        ASSERT_EQ(r.status, 0) << r.err;
+        base = std::max(base, secs);
+    }
+    for (const auto& s : setups) {
+        SCOPED_TRACE(s.label);
+        emu::reset();
+        for (const auto& line : s.ctl) emu::ctl(line);
+        auto results = run_all();
+        for (size_t i = 0; i < commands.size(); i++) {
+            SCOPED_TRACE(commands[i].back());
+            const auto& [r, secs] = results[i];
+            EXPECT_LT(secs, 3 + std::max(base, 1.0) + 1) << "with every card answering: " << base;
+            EXPECT_EQ(r.status, 255) << r.err;
+            EXPECT_EQ(r.err.find(prefix(0) + "ERROR - Connection timed out\n"), 0u) << r.err;
+            EXPECT_EQ(r.err.find(uuid(1)), std::string::npos) << r.err;
+            EXPECT_NE(r.out.find(uuid(1)), std::string::npos) << r.out;
+        }
+    }
+}
+
+}  // namespace
