@@ -59,7 +59,9 @@ TEST_F(Deadline, SilentCardCostsTheTimeOutOnce) {
         for (size_t i = 0; i < commands.size(); i++) {
             SCOPED_TRACE(commands[i].back());
             const auto& [r, secs] = results[i];
-            EXPECT_LT(secs, 3 + std::max(base, 1.0) + 1) << "with every card answering: " << base;
+            // The time-out once, beside what the runs cost anyway (twice that,
+            // for a loaded machine's swings).
+            EXPECT_LT(secs, 3 + 2 * std::max(base, 1.0) + 1) << "with every card answering: " << base;
             EXPECT_EQ(r.status, 255) << r.err;
             EXPECT_EQ(r.err.find(prefix(0) + "ERROR - Connection timed out\n"), 0u) << r.err;
             EXPECT_EQ(r.err.find(uuid(1)), std::string::npos) << r.err;

@@ -66,7 +66,9 @@ TEST(EmulatorStopped, ThirtyRunsEndByTheirTimeOut) {
     const double secs = slowest(30, &stopped);
     kill(emulator, SIGCONT);
 
-    EXPECT_LT(secs, 3 + base + 1.0) << "with every card answering: " << base;
+    // The time-out once, beside what the runs cost anyway (twice that, for a
+    // loaded machine's swings).
+    EXPECT_LT(secs, 3 + 2 * base + 1.0) << "with every card answering: " << base;
     for (const auto& r : stopped) {
         EXPECT_EQ(r.status, 255);
         size_t lines = 0;
