@@ -144,9 +144,12 @@ int32_t card_info_get(const char* bdf, card_s* card) {
     return 0;
 }
 
-std::vector<card_read_s> card_info_read_all(const std::vector<std::string>& bdfs, int timeout_s,
+std::vector<card_read_s> card_info_read_all(const std::vector<std::string>& bdfs,
+                                            std::chrono::steady_clock::time_point deadline,
                                             const std::vector<std::string>& late) {
     std::vector<card_read_s> reads(bdfs.size());
+    const auto began = std::chrono::steady_clock::now();
+    for (card_read_s& r : reads) r.ended = began;
     // The identities come from the host's PCI data, read once for all cards in
     // this thread; only the card messages go side by side.
     std::vector<std::shared_ptr<card_read_s>> pending;
@@ -165,11 +168,13 @@ std::vector<card_read_s> card_info_read_all(const std::vector<std::string>& bdfs
         // Each read owns its result: one the deadline abandons may still end.
         auto own = std::make_shared<card_read_s>(r);
         pending.push_back(own);
-        jobs.emplace_back([own] { own->rc = card_generation_get(&own->card, &own->err, &own->timed_out); });
+        jobs.emplace_back([own] {
+            own->rc = card_generation_get(&own->card, &own->err, &own->timed_out);
+            own->ended = std::chrono::steady_clock::now();
+        });
     }
     // One deadline for all, however many cards: the runner takes at most
     // NIC_IPC_MAX_CARDS at a time (a longer list is refused by its count later).
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s > 0 ? timeout_s : 0);
     std::vector<int> errs;
     for (size_t first = 0; first < jobs.size(); first += NIC_IPC_MAX_CARDS) {
         const size_t last = std::min(jobs.size(), first + NIC_IPC_MAX_CARDS);

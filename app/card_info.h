@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -34,16 +35,18 @@ struct card_mac_cache_s {
 };
 
 // card_info_get for each card BDF, the card messages side by side, every wait
-// ending timeout_s seconds from now: a silent card holds the others up only
-// until then. Cards named in late are not asked again (they missed the
-// command's deadline before). Nothing is printed.
+// ending by the deadline: a silent card holds the others up only until then.
+// Cards named in late are not asked again (they missed the command's deadline
+// before). Nothing is printed.
 struct card_read_s {
     card_s card;             // as far as it could be filled
     int32_t rc = 0;          // 0, or -1 with err
     bool timed_out = false;  // the card did not answer by the deadline
     std::string err;         // what card_info_get would print
+    std::chrono::steady_clock::time_point ended;  // when its card message ended (not asked: when the reads began)
 };
-std::vector<card_read_s> card_info_read_all(const std::vector<std::string>& bdfs, int timeout_s,
+std::vector<card_read_s> card_info_read_all(const std::vector<std::string>& bdfs,
+                                            std::chrono::steady_clock::time_point deadline,
                                             const std::vector<std::string>& late);
 
 // Among the card BDFs given, in order, the first card whose FRU MAC address is

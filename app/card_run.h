@@ -231,7 +231,8 @@ const std::vector<std::string>* failed_cards(X* cmd) {
 
 namespace card_run_detail {
 
-// The command's time-out, which its selection's card reads share.
+// The command's time-out: its one deadline, which selection's card reads and
+// the workers share, is fixed from it before selection.
 template <class Ctx>
 int timeout_of(const card_work_s<Ctx>& work) {
     return work.fixed_timeout ? work.timeout_s : cmd_timeout_get(work.timeout_s);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -234,11 +235,30 @@ bool selection_lists_ok(std::string& uuids, std::string& bdfs, selection_lists_s
     return true;
 }
 
-// The seconds selection's card reads may take: the command's, or the default
-// time-out of a per-card command.
-int card_read_timeout() {
-    const card_cmd_scope* cmd = card_cmd_scope::current();
-    return cmd ? cmd->timeout_s : cmd_timeout_get(10);
+// The cards' records read side by side: inside a command by its deadline,
+// where a card that misses it is noted late (and the others get back the
+// time spent waiting for it); outside one by the default time-out of a
+// per-card command from now.
+std::vector<card_read_s> cards_read_all(const std::vector<std::string>& bdfs) {
+    card_cmd_scope* cmd = card_cmd_scope::current();
+    if (!cmd) {
+        return card_info_read_all(bdfs, std::chrono::steady_clock::now() + std::chrono::seconds(cmd_timeout_get(10)),
+                                  {});
+    }
+    const auto began = std::chrono::steady_clock::now();
+    std::vector<card_read_s> reads = card_info_read_all(bdfs, cmd->deadline, cmd->late_bdfs);
+    bool newly_late = false;
+    auto others_done = began;
+    for (size_t i = 0; i < reads.size(); i++) {
+        if (!reads[i].timed_out) {
+            others_done = std::max(others_done, reads[i].ended);
+        } else if (!cmd->late(bdfs[i])) {
+            cmd->late_bdfs.push_back(bdfs[i]);
+            newly_late = true;
+        }
+    }
+    if (newly_late) cmd->late_wait_refund(others_done);
+    return reads;
 }
 
 // The cards' records, read side by side. A card that did not answer by the
@@ -249,15 +269,11 @@ int card_read_timeout() {
 // selection (-1) unless failed is given, which receives its BDF.
 int32_t cards_read(const std::vector<std::string>& bdfs, std::vector<card_s>* selected,
                    const std::function<std::string(size_t)>& failed_msg, std::vector<std::string>* failed) {
-    card_cmd_scope* cmd = card_cmd_scope::current();
-    std::vector<card_read_s> reads =
-        card_info_read_all(bdfs, card_read_timeout(), cmd ? cmd->late_bdfs : std::vector<std::string>{});
+    const card_cmd_scope* cmd = card_cmd_scope::current();
+    std::vector<card_read_s> reads = cards_read_all(bdfs);
     for (size_t i = 0; i < reads.size(); i++) {
         card_read_s& r = reads[i];
-        if (r.rc != 0 && r.timed_out && cmd) {
-            if (!cmd->late(bdfs[i])) cmd->late_bdfs.push_back(bdfs[i]);
-            r.rc = 0;
-        }
+        if (r.rc != 0 && r.timed_out && cmd) r.rc = 0;
         if (r.rc != 0) {
             fputs(r.err.c_str(), stderr);
             fputs(failed_msg(i).c_str(), stderr);
@@ -382,12 +398,9 @@ int32_t card_select_jvx(std::string& uuids, std::string& bdfs, std::vector<jvx_c
     std::string debug;
     std::vector<std::string> list;
     for (const auto& handle : selected) list.push_back(handle.bdf);
-    card_cmd_scope* cmd = card_cmd_scope::current();
-    std::vector<card_read_s> reads =
-        card_info_read_all(list, card_read_timeout(), cmd ? cmd->late_bdfs : std::vector<std::string>{});
+    std::vector<card_read_s> reads = cards_read_all(list);
     for (size_t i = 0; i < reads.size(); i++) {
         if (reads[i].rc != 0) {
-            if (reads[i].timed_out && cmd && !cmd->late(list[i])) cmd->late_bdfs.push_back(list[i]);
             debug += "Failed to get card info for BDF " + list[i] + "\n";
             continue;
         }

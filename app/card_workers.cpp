@@ -118,7 +118,11 @@ namespace {
 thread_local card_cmd_scope* t_card_cmd = nullptr;
 }  // namespace
 
-card_cmd_scope::card_cmd_scope(int timeout) : timeout_s(timeout), saved_(t_card_cmd) { t_card_cmd = this; }
+card_cmd_scope::card_cmd_scope(int timeout_s)
+    : deadline(std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s > 0 ? timeout_s : 0)),
+      saved_(t_card_cmd) {
+    t_card_cmd = this;
+}
 
 card_cmd_scope::~card_cmd_scope() { t_card_cmd = saved_; }
 
@@ -128,13 +132,19 @@ bool card_cmd_scope::late(const std::string& bdf) const {
     return std::find(late_bdfs.begin(), late_bdfs.end(), bdf) != late_bdfs.end();
 }
 
-bool card_worker_abandoned() {
-    return t_card_worker_abandoned && t_card_worker_abandoned->load(std::memory_order_relaxed);
+void card_cmd_scope::late_wait_refund(std::chrono::steady_clock::time_point others_done) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now > others_done) deadline += now - others_done;
 }
 
-std::vector<int> card_jobs_run(std::vector<card_job_t>&& jobs, int timeout_s) {
+std::chrono::steady_clock::time_point card_workers_deadline(int timeout_s) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s > 0 ? timeout_s : 0);
-    return card_jobs_run_until(std::move(jobs), deadline);
+    if (const card_cmd_scope* cmd = card_cmd_scope::current()) deadline = std::min(deadline, cmd->deadline);
+    return deadline;
+}
+
+bool card_worker_abandoned() {
+    return t_card_worker_abandoned && t_card_worker_abandoned->load(std::memory_order_relaxed);
 }
 
 std::vector<int> card_jobs_run_until(std::vector<card_job_t>&& jobs, std::chrono::steady_clock::time_point deadline) {

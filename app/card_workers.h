@@ -76,14 +76,13 @@ struct card_work_s {
 };
 
 // Type-erased core: runs each job in a thread of its own and waits until all
-// have ended or timeout_s seconds have passed. Per job 0, or the error number
+// have ended or the deadline (steady clock) has passed. Per job 0, or the error number
 // of its failure: ETIMEDOUT for a job still running at the deadline (it is
 // abandoned and runs on detached), or the reason it could not be started.
 // At most NIC_IPC_MAX_CARDS jobs run; one beyond them fails with EAGAIN.
 // Each job waits on its card only until the deadline (sdk/include/sdk/deadline.h),
 // and one that ends at or after it counts as timed out too.
 using card_job_t = std::function<void()>;
-std::vector<int> card_jobs_run(std::vector<card_job_t>&& jobs, int timeout_s);
 std::vector<int> card_jobs_run_until(std::vector<card_job_t>&& jobs, std::chrono::steady_clock::time_point deadline);
 
 // Inside a worker: true once the runner has given up on it. A worker with a
@@ -91,11 +90,13 @@ std::vector<int> card_jobs_run_until(std::vector<card_job_t>&& jobs, std::chrono
 bool card_worker_abandoned();
 
 // One per-card command, from its card selection to the end of its workers:
-// its time-out, and the cards whose reads during selection did not end by it.
-// Such a card stays selected, is not asked again, and its worker is not
-// started: it fails with the time-out text while the others are shown, so a
-// silent card costs the command its time-out once. card_view_run and
-// card_action_run hold one for the command's life, in the main thread.
+// its one deadline, set when the command starts, and the cards whose reads
+// during selection did not end by it. Selection's card reads and the workers
+// all end by that deadline, so a card that is slow at selection and silent
+// after costs the command its time-out once, not twice. A late card stays
+// selected, is not asked again, and gets no worker: it fails with the
+// time-out text while the others are shown. card_view_run and card_action_run
+// hold one for the command's life, in the main thread.
 class card_cmd_scope {
   public:
     explicit card_cmd_scope(int timeout_s);
@@ -106,13 +107,23 @@ class card_cmd_scope {
     // The command of the calling thread, or null.
     static card_cmd_scope* current();
     bool late(const std::string& bdf) const;
+    // Selection noted cards late: it waited for them up to the deadline,
+    // while the others had all answered by others_done. That wait was for
+    // the late cards alone, so the others get it back: the deadline moves on
+    // by it, and a silent card never leaves the cards that answered without
+    // time for their workers.
+    void late_wait_refund(std::chrono::steady_clock::time_point others_done);
 
-    const int timeout_s;
+    std::chrono::steady_clock::time_point deadline;
     std::vector<std::string> late_bdfs;
 
   private:
     card_cmd_scope* saved_;
 };
+
+// The deadline of workers given timeout_s seconds: from now, but inside a
+// command never past the command's own deadline.
+std::chrono::steady_clock::time_point card_workers_deadline(int timeout_s);
 
 template <card_worker_ctxt Ctx>
 std::vector<std::shared_ptr<Ctx>> card_workers_run(const std::vector<card_ctxt_id_t<Ctx>>& cards,
@@ -123,8 +134,12 @@ std::vector<std::shared_ptr<Ctx>> card_workers_run(const std::vector<card_ctxt_i
     ctxts.reserve(cards.size());
     jobs.reserve(cards.size());
     const card_cmd_scope* cmd = card_cmd_scope::current();
+    const auto deadline = card_workers_deadline(work.fixed_timeout ? work.timeout_s : cmd_timeout_get(work.timeout_s));
+    // Inside a command, a worker with no time left is not started at all: an
+    // action must not begin on a card after its command has given up on it.
+    const bool no_time_left = cmd && std::chrono::steady_clock::now() >= deadline;
     for (size_t i = 0; i < cards.size(); i++) {
-        if (cmd && cmd->late(card_id_bdf(cards[i]))) {
+        if (no_time_left || (cmd && cmd->late(card_id_bdf(cards[i])))) {
             errs[i] = ETIMEDOUT;
             ctxts.push_back(nullptr);
             continue;
@@ -135,8 +150,7 @@ std::vector<std::shared_ptr<Ctx>> card_workers_run(const std::vector<card_ctxt_i
         jobs.emplace_back([ctxt, cb = work.cb] { cb(*ctxt); });
         ctxts.push_back(std::move(ctxt));
     }
-    std::vector<int> job_errs =
-        card_jobs_run(std::move(jobs), work.fixed_timeout ? work.timeout_s : cmd_timeout_get(work.timeout_s));
+    std::vector<int> job_errs = card_jobs_run_until(std::move(jobs), deadline);
     for (size_t i = 0, j = 0; i < cards.size(); i++) {
         if (errs[i] == 0) errs[i] = job_errs[j++];
     }

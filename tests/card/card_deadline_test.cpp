@@ -19,24 +19,30 @@ TEST_F(Deadline, SilentCardCostsTheTimeOutOnce) {
     struct setup_s {
         const char* label;
         std::vector<std::string> ctl;  // control requests that make card 0 silent
+        int timeout_s = 3;
     };
     const setup_s setups[] = {
         {"no answer over grell", {"fault add 0 19 0x10001 noreply"}},
         {"no answer over fwctl", {"bind 0 grell off", "fault add 0 19 0x10001 noreply"}},
         {"answer after 5 s", {"fault add 0 19 0x10001 delay 5000"}},
         {"listener never accepts", {"fault add 0 * * noaccept"}},
+        // Selection's read ends 1 s before the deadline and the card is silent
+        // from then on: its worker has only that second left, not a time-out
+        // of its own (which would make the run take 19 s). times=5: the five
+        // runs side by side each get one slow answer.
+        {"slow at selection, silent after", {"fault add 0 * * delay 9000 times=5", "fault add 0 * * noreply"}, 10},
     };
     const std::vector<std::vector<std::string>> commands = {
         {"show", "card"},           {"show", "card", "-j"},     {"show", "card", "time"},
         {"show", "card", "heartbeat"}, {"show", "multiplane"},
     };
     // The five side by side, to keep the wait short; each run is timed alone.
-    auto run_all = [&] {
+    auto run_all = [&](int timeout_s) {
         std::vector<std::future<std::pair<testsupport::run_result, double>>> runs;
         for (const auto& args : commands) {
-            runs.push_back(std::async(std::launch::async, [&, args] {
+            runs.push_back(std::async(std::launch::async, [&, args, timeout_s] {
                 const auto t0 = std::chrono::steady_clock::now();
-                auto r = tarvok(args, {"TARVOK_CMD_TIMEOUT=3"});
+                auto r = tarvok(args, {"TARVOK_CMD_TIMEOUT=" + std::to_string(timeout_s)});
                 return std::make_pair(r, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
             }));
         }
@@ -47,7 +53,7 @@ TEST_F(Deadline, SilentCardCostsTheTimeOutOnce) {
     // What the runs cost on this machine with every card answering: their own
     // work, which the time-out does not bound (well under 2 s on an idle one).
     double base = 0;
-    for (const auto& [r, secs] : run_all()) {
+    for (const auto& [r, secs] : run_all(3)) {
         ASSERT_EQ(r.status, 0) << r.err;
         base = std::max(base, secs);
     }
@@ -55,13 +61,13 @@ TEST_F(Deadline, SilentCardCostsTheTimeOutOnce) {
         SCOPED_TRACE(s.label);
         emu::reset();
         for (const auto& line : s.ctl) emu::ctl(line);
-        auto results = run_all();
+        auto results = run_all(s.timeout_s);
         for (size_t i = 0; i < commands.size(); i++) {
             SCOPED_TRACE(commands[i].back());
             const auto& [r, secs] = results[i];
             // The time-out once, beside what the runs cost anyway (twice that,
             // for a loaded machine's swings).
-            EXPECT_LT(secs, 3 + 2 * std::max(base, 1.0) + 1) << "with every card answering: " << base;
+            EXPECT_LT(secs, s.timeout_s + 2 * std::max(base, 1.0) + 1) << "with every card answering: " << base;
             EXPECT_EQ(r.status, 255) << r.err;
             EXPECT_EQ(r.err.find(prefix(0) + "ERROR - Connection timed out\n"), 0u) << r.err;
             EXPECT_EQ(r.err.find(uuid(1)), std::string::npos) << r.err;
