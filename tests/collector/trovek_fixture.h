@@ -70,6 +70,25 @@ class Trovek : public ::testing::Test {
         return true;
     }
 
+    // A run of one task that hangs with a child in the background (started by
+    // bg, e.g. "setsid "), signalled once the child is there: the run's result;
+    // the child's pid is in d/bg.pid.
+    run_result hung_run_signalled(const std::string& bg, const std::string& out, const std::string& bdf, int sig) {
+        std::string cf = cmd_file("hang.json", R"({ "tasks": [ { "cmd": "echo $PPID > )" + d + "/trovek.pid; " + bg +
+                                                   "sleep 30 & echo $! > " + d +
+                                                   R"(/bg.pid; wait", "name": "hang", "timeout": 60 } ], "cores": [], "logs": [] })");
+        auto run = std::async(std::launch::async, [&] {
+            return trovek({"-C", cf, "-d", d + "/dest", "-o", out, "-l", d}, {"HYVO_BDF=" + bdf});
+        });
+        EXPECT_TRUE(wait_for([&] { return !read_file(d + "/bg.pid").empty(); }));
+        int collector = std::atoi(read_file(d + "/trovek.pid").c_str());
+        EXPECT_GT(collector, 0);
+        if (collector > 0) {
+            EXPECT_EQ(kill(collector, sig), 0);
+        }
+        return run.get();
+    }
+
     collector_test::temp_dir dir;
     std::string d;
 };

@@ -103,17 +103,7 @@ TEST_F(Trovek, NothingIsLeftRunning) {
     EXPECT_TRUE(collector_test::process_gone(away, 100)) << "left running by the collector";
 
     // SIGHUP ends the run like SIGTERM, with every process it started.
-    std::string hang = cmd_file("hang.json", R"({ "tasks": [ { "cmd": "echo $PPID > )" + d +
-                                                R"(/trovek.pid; setsid sleep 30 & echo $! > )" + d +
-                                                R"(/bg.pid; wait", "name": "hang", "timeout": 60 } ], "cores": [], "logs": [] })");
-    auto run = std::async(std::launch::async, [&] {
-        return trovek({"-C", hang, "-d", d + "/dest", "-o", "c.tar.gz", "-l", d}, {"HYVO_BDF=0000:12:00.0"});
-    });
-    ASSERT_TRUE(wait_for([&] { return !read_file(d + "/bg.pid").empty(); }));
-    int collector = std::atoi(read_file(d + "/trovek.pid").c_str());
-    ASSERT_GT(collector, 0);
-    ASSERT_EQ(kill(collector, SIGHUP), 0);
-    r = run.get();
+    r = hung_run_signalled("setsid ", "c.tar.gz", "0000:12:00.0", SIGHUP);
     EXPECT_EQ(r.status, 128 + SIGHUP);
     EXPECT_TRUE(collector_test::process_gone(std::atoi(read_file(d + "/bg.pid").c_str())));
 }

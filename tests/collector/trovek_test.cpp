@@ -217,17 +217,7 @@ TEST_F(Trovek, LockFileIsNotOpenedThroughASymlink) {
 }
 
 TEST_F(Trovek, TerminationEndsTheRunningTasks) {
-    std::string cf = cmd_file("hang.json", R"({ "tasks": [ { "cmd": "echo $PPID > )" + d +
-                                               R"(/trovek.pid; sleep 30 & echo $! > )" + d +
-                                               R"(/bg.pid; wait", "name": "hang", "timeout": 60 } ], "cores": [], "logs": [] })");
-    auto run = std::async(std::launch::async, [&] {
-        return trovek({"-C", cf, "-d", d + "/dest", "-o", "b.tar.gz", "-l", d}, {"HYVO_BDF=0000:0e:00.0"});
-    });
-    ASSERT_TRUE(wait_for([&] { return !read_file(d + "/bg.pid").empty(); }));
-    int collector = std::atoi(read_file(d + "/trovek.pid").c_str());
-    ASSERT_GT(collector, 0);
-    ASSERT_EQ(kill(collector, SIGTERM), 0);
-    auto r = run.get();
+    auto r = hung_run_signalled("", "b.tar.gz", "0000:0e:00.0", SIGTERM);
     // An interrupted collection made no bundle and says so.
     EXPECT_EQ(r.status, 128 + SIGTERM);
     EXPECT_TRUE(collector_test::process_gone(std::atoi(read_file(d + "/bg.pid").c_str())));
