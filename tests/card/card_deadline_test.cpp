@@ -51,9 +51,10 @@ TEST_F(Deadline, SilentCardCostsTheTimeOutOnce) {
         return results;
     };
     // What the runs cost on this machine with every card answering: their own
-    // work, which the time-out does not bound (well under 2 s on an idle one).
+    // work, which the time-out does not bound (well under 2 s on an idle one;
+    // measured with a time-out a loaded machine cannot reach).
     double base = 0;
-    for (const auto& [r, secs] : run_all(3)) {
+    for (const auto& [r, secs] : run_all(60)) {
         ASSERT_EQ(r.status, 0) << r.err;
         base = std::max(base, secs);
     }

@@ -31,13 +31,15 @@ pid_t emulator_pid() {
     return found;
 }
 
-// The longest of n side-by-side runs of tarvok show card, in seconds.
-double slowest(int n, std::vector<testsupport::run_result>* results) {
+// The longest of n side-by-side runs of tarvok show card with the time-out
+// given, in seconds.
+double slowest(int n, int timeout_s, std::vector<testsupport::run_result>* results) {
     std::vector<std::future<std::pair<testsupport::run_result, double>>> runs;
     for (int i = 0; i < n; i++) {
-        runs.push_back(std::async(std::launch::async, [] {
+        runs.push_back(std::async(std::launch::async, [timeout_s] {
             const auto t0 = std::chrono::steady_clock::now();
-            auto r = testsupport::run({testsupport::built("tarvok"), "show", "card"}, {"TARVOK_CMD_TIMEOUT=3"});
+            auto r = testsupport::run({testsupport::built("tarvok"), "show", "card"},
+                                      {"TARVOK_CMD_TIMEOUT=" + std::to_string(timeout_s)});
             return std::make_pair(r, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         }));
     }
@@ -54,16 +56,17 @@ TEST(EmulatorStopped, ThirtyRunsEndByTheirTimeOut) {
     emu::reset();
     ASSERT_EQ(emu::cards().size(), 16u);
     // What thirty runs cost on this machine when every card answers: the
-    // processes' own work, which the time-out does not bound.
+    // processes' own work, which the time-out does not bound (measured with
+    // a time-out a loaded machine cannot reach).
     std::vector<testsupport::run_result> answered;
-    const double base = slowest(30, &answered);
+    const double base = slowest(30, 60, &answered);
     for (const auto& r : answered) ASSERT_EQ(r.status, 0) << r.err;
 
     const pid_t emulator = emulator_pid();
     ASSERT_GT(emulator, 0);
     ASSERT_EQ(kill(emulator, SIGSTOP), 0);
     std::vector<testsupport::run_result> stopped;
-    const double secs = slowest(30, &stopped);
+    const double secs = slowest(30, 3, &stopped);
     kill(emulator, SIGCONT);
 
     // The time-out once, beside what the runs cost anyway (twice that, for a
