@@ -53,14 +53,19 @@ TEST_F(Deadline, SilentCardCostsTheTimeOutOnce) {
     // What the runs cost on this machine with every card answering: their own
     // work, which the time-out does not bound (well under 2 s on an idle one;
     // measured with a time-out a loaded machine cannot reach).
-    double base = 0;
-    for (const auto& [r, secs] : run_all(60)) {
-        ASSERT_EQ(r.status, 0) << r.err;
-        base = std::max(base, secs);
-    }
+    // Taken again before each setup, the load of a shared machine changing.
+    auto base_now = [&] {
+        double base = 0;
+        for (const auto& [r, secs] : run_all(60)) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            base = std::max(base, secs);
+        }
+        return base;
+    };
     for (const auto& s : setups) {
         SCOPED_TRACE(s.label);
         emu::reset();
+        const double base = base_now();
         for (const auto& line : s.ctl) emu::ctl(line);
         auto results = run_all(s.timeout_s);
         for (size_t i = 0; i < commands.size(); i++) {
