@@ -21,12 +21,28 @@ std::string card_ipc_open(card_ipc_channel_s* ch, const card_s& card) {
     return "";
 }
 
+int64_t card_ipc_exchange_raw(card_ipc_channel_s* ch, const card_ipc_msg_s& msg, void* buf, size_t req_len,
+                              size_t rsp_cap, uint32_t* card_err, int* sys_err) {
+    *card_err = 0;
+    const int64_t len = nic_ipc_req_rsp(&ch->ipc, msg.endpoint, msg.opcode, buf, req_len, rsp_cap, card_err);
+    *sys_err = len < 0 ? errno : 0;
+    return len;
+}
+
 std::string card_ipc_exchange(card_ipc_channel_s* ch, const card_s& card, const card_ipc_msg_s& msg, void* buf,
                               size_t req_len, size_t rsp_len, int64_t* got) {
-    uint32_t card_err = 0;
-    const int64_t len = nic_ipc_req_rsp(&ch->ipc, msg.endpoint, msg.opcode, buf, req_len, rsp_len, &card_err);
+    int64_t len;
+    std::string err = card_ipc_exchange(ch, card, msg, buf, req_len, rsp_len, rsp_len, &len);
     if (got) *got = len < 0 ? -1 : len;
-    const int send_errno = errno;
+    return err;
+}
+
+std::string card_ipc_exchange(card_ipc_channel_s* ch, const card_s& card, const card_ipc_msg_s& msg, void* buf,
+                              size_t req_len, size_t rsp_len, size_t rsp_cap, int64_t* rsp_got) {
+    uint32_t card_err = 0;
+    int send_errno = 0;
+    const int64_t len = card_ipc_exchange_raw(ch, msg, buf, req_len, rsp_cap, &card_err, &send_errno);
+    *rsp_got = len;
     if (!g_ignore_ipc_err) {
         if (card_err != 0) {
             return nic_msg_format(card, std::string("ERROR - Failed to ") + msg.verb +

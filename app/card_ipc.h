@@ -58,6 +58,19 @@ std::string card_ipc_open(card_ipc_channel_s* ch, const card_s& card);
 std::string card_ipc_exchange(card_ipc_channel_s* ch, const card_s& card, const card_ipc_msg_s& msg, void* buf,
                               size_t req_len, size_t rsp_len, int64_t* got = nullptr);
 
+// The same for replies of varying length: at least rsp_min bytes (the size in
+// the short-reply text), at most rsp_cap come back into buf; *rsp_len is the
+// length that arrived.
+std::string card_ipc_exchange(card_ipc_channel_s* ch, const card_s& card, const card_ipc_msg_s& msg, void* buf,
+                              size_t req_len, size_t rsp_min, size_t rsp_cap, int64_t* rsp_len);
+
+// One exchange whose failures the caller words itself (messages with texts of
+// their own, replies of varying length): the first req_len bytes of buf go
+// out, at most rsp_cap bytes come back into buf. The reply length, or -1 with
+// *sys_err set; the card's errno in *card_err.
+int64_t card_ipc_exchange_raw(card_ipc_channel_s* ch, const card_ipc_msg_s& msg, void* buf, size_t req_len,
+                              size_t rsp_cap, uint32_t* card_err, int* sys_err);
+
 // A reply record that holds its request at its head, exchanged on an open channel.
 template <class Rsp>
 std::string card_ipc_exchange(card_ipc_channel_s* ch, const card_s& card, const card_ipc_msg_s& msg, Rsp* rsp,

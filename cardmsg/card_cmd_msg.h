@@ -1,12 +1,13 @@
 // Wire records of the card messages that the card commands send themselves
 // (not through the API): health monitor, environment readings and thresholds,
-// multiplane status and configuration preference. Little-endian as the host lays them out; the card emulator
+// multiplane status, configuration preference and the card logs. Little-endian as the host lays them out; the card emulator
 // answers from the same records. DEVICE_INFO is cardmsg/jvx_device_msg.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "cardmsg/jvx_card_svc_msg.h"
 #include "cardmsg/jvx_device_msg.h"
 
 constexpr uint32_t JVX_EP_CARD_CONFIG = 18;  // configuration preference (the LIF service)
@@ -192,3 +193,91 @@ struct card_config_preference_update_rsp_s {
     uint32_t status;
 };
 static_assert(sizeof(card_config_preference_update_rsp_s) == 4);
+
+// The card logs, on JVX_EP_COREDUMP (endpoint 4 also serves the logs). Every
+// reply has room for 1016 bytes; a reply's byte count is the card's word and
+// is held to what arrived.
+constexpr uint32_t CONSOLE_LOG_GET_OPCODE = 0x20002;
+constexpr uint32_t FAULT_LOG_GET_OPCODE = 0x10008;
+constexpr uint32_t SUC_LOG_GET_OPCODE = 0x1000a;
+constexpr size_t CARD_LOG_RSP_SIZE = 1016;
+constexpr size_t CARD_LOG_DATA_MAX = 1000;
+constexpr size_t FAULT_LOG_DATA_MAX = 1004;
+
+// Console log types (bits 1-2 of the request's flags) and fault log types.
+constexpr uint8_t CONSOLE_LOG_PERSISTENT = 1;
+constexpr uint8_t CONSOLE_LOG_NON_PERSISTENT = 2;
+constexpr uint8_t FAULT_LOG_SECURE_MONITOR = 1;
+constexpr uint8_t FAULT_LOG_BOOT_FAULT = 2;
+
+constexpr uint8_t CONSOLE_LOG_FLAG_FIRST = 0x01;  // the first request of a collection
+constexpr uint8_t CARD_LOG_FLAG_MORE = 0x01;      // reply: more log data follows
+
+struct console_log_req_s {
+    uint8_t flags;      // CONSOLE_LOG_FLAG_FIRST | type << 1
+    uint8_t cont_byte;  // 0 first, then the previous reply's
+    uint16_t rsvd;
+    uint32_t cont_word;  // 0 first, then the previous reply's
+};
+static_assert(sizeof(console_log_req_s) == 8);
+
+// The console and SUC log replies (the SUC reply's bytes 9 to 15 mean nothing).
+struct console_log_rsp_s {
+    uint32_t status;  // 0 = success
+    uint32_t len;     // log bytes in data
+    uint8_t flags;    // CARD_LOG_FLAG_MORE
+    uint8_t cont_byte;
+    uint16_t rsvd;
+    uint32_t cont_word;
+    uint8_t data[CARD_LOG_DATA_MAX];
+};
+static_assert(sizeof(console_log_rsp_s) == CARD_LOG_RSP_SIZE);
+static_assert(offsetof(console_log_rsp_s, flags) == 8);
+static_assert(offsetof(console_log_rsp_s, cont_word) == 12);
+static_assert(offsetof(console_log_rsp_s, data) == 16);
+
+// The SUC log request: eight zero bytes, every time.
+struct suc_log_req_s {
+    uint8_t rsvd[8];
+};
+static_assert(sizeof(suc_log_req_s) == 8);
+
+struct fault_log_req_s {
+    uint8_t type;  // FAULT_LOG_*
+    uint8_t rsvd[3];
+    uint32_t cont_word;  // 0 first, then the previous reply's
+};
+static_assert(sizeof(fault_log_req_s) == 8);
+
+// Status 0: a chunk with more to follow (it may be empty); 11: the last one.
+struct fault_log_rsp_s {
+    uint32_t status;
+    uint32_t cont_word;
+    uint32_t len;
+    uint8_t data[FAULT_LOG_DATA_MAX];
+};
+static_assert(sizeof(fault_log_rsp_s) == CARD_LOG_RSP_SIZE);
+static_assert(offsetof(fault_log_rsp_s, data) == 12);
+
+// CPLD_REGISTER_GET, on JVX_EP_COREDUMP: the CPLD's register bytes from an
+// offset on, a chunk at a time. A reply is 8 to 1016 bytes long.
+constexpr uint32_t CPLD_REGISTER_GET_OPCODE = 0x1000b;
+constexpr size_t CPLD_REGISTER_DATA_MAX = 1009;
+constexpr size_t CPLD_REGISTER_RSP_MIN = 8;
+constexpr uint8_t CPLD_REGISTER_FLAG_MORE = 0x01;
+
+struct cpld_register_get_req_s {
+    uint16_t offset;  // first register of the chunk
+};
+static_assert(sizeof(cpld_register_get_req_s) == 2);
+
+#pragma pack(push, 1)
+struct cpld_register_get_rsp_s {
+    uint32_t status;  // sdk::sdk_ret_t; 0 and 11 are success
+    uint16_t count;   // register bytes in data
+    uint8_t flags;    // CPLD_REGISTER_FLAG_MORE
+    uint8_t data[CPLD_REGISTER_DATA_MAX];
+};
+#pragma pack(pop)
+static_assert(sizeof(cpld_register_get_rsp_s) == 1016);
+static_assert(offsetof(cpld_register_get_rsp_s, data) == 7);

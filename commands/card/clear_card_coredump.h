@@ -1,6 +1,5 @@
-// tarvok clear card coredump: clears the core dumps the cards keep. Not built
-// yet: the node has its final texts and fails when run. It takes --card and
-// --bdf from its parent, clear card.
+// tarvok clear card coredump: erases the SoC and SUC core dumps the cards
+// keep. It takes --card and --bdf from its parent, clear card.
 #pragma once
 
 #include <string>
@@ -19,3 +18,7 @@ public:
 
     int Run(const std::vector<std::string>& args);
 };
+
+// Both clears, the SUC one whatever the SoC one gave; their texts one after
+// the other.
+void card_coredump_clear_cb(card_thread_ctxt_s& ctxt);

@@ -1,6 +1,14 @@
 #include "commands/card/show_card_coredump.h"
 
-#include "commands/cmd_not_available.h"
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "api/jvx_card_svc.h"
+#include "app/card_run.h"
+#include "app/runtime.h"
+#include "base/sys_util.h"
 
 using Cobalt::detail::Command;
 
@@ -10,4 +18,113 @@ void ShowCardCoreDumpCommand::RegisterFlags() {
         {.shorthand = "o", .usage = "Specify directory to save coredump output", .value_name = "directory-path"});
 }
 
-int ShowCardCoreDumpCommand::Run(const std::vector<std::string>& args) { return cmd_not_available(talkback); }
+namespace {
+
+// The dump and a line end into a file of its own: "" or why not.
+std::string coredump_file_write(const std::string& path, const std::string& text) {
+    std::string why;
+    const int fd = root_file_open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644, &why);
+    if (fd < 0) return why;
+    const std::string body = text + "\n";
+    for (size_t done = 0; done < body.size();) {
+        const ssize_t n = write(fd, body.data() + done, body.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            why = strerror(n < 0 ? errno : EIO);
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    close(fd);
+    return why;
+}
+
+std::string coredump_line(const card_coredump_ctxt_s& c) {
+    std::string result = c.status != 0      ? "Unsuccessful"
+                         : !c.info.empty()  ? "Successful (" + c.info + ")"
+                         : !c.out_dir.empty() ? c.soc_file
+                                              : "Successful";
+    std::string line = nic_msg_format(c.card, result + "\n");
+    if (c.out_dir.empty() && c.status == 0) {
+        line += "\n";
+        if (!c.soc_text.empty()) line += "SoC coredump:\n" + c.soc_text;
+        if (!c.suc_text.empty()) line += "\nSUC coredump:\n" + c.suc_text;
+    }
+    return line;
+}
+
+}  // namespace
+
+void coredump_get_cb(card_coredump_ctxt_s& ctxt) {
+    ctxt.status = 0;
+    {
+        jvx_coredump_get_req_s req{{ctxt.card.uuid, ctxt.card.bdf}};
+        jvx_coredump_get_rsp_s rsp;
+        const jvx_status_e rc = jvx_card_coredump_get(&req, &rsp);
+        if (rc == JVX_STATUS_OK) {
+            ctxt.soc_text = std::move(rsp.coredump);
+        } else if (rc == JVX_STATUS_NOT_FOUND) {
+            ctxt.info = "no SoC coredump found";
+        } else {
+            ctxt.status = -1;
+            ctxt.error = std::move(rsp.error);
+        }
+    }
+    {
+        jvx_coredump_get_req_s req{{ctxt.card.uuid, ctxt.card.bdf}};
+        jvx_coredump_get_rsp_s rsp;
+        const jvx_status_e rc = jvx_suc_coredump_get(&req, &rsp);
+        if (rc == JVX_STATUS_OK) {
+            ctxt.suc_text = std::move(rsp.coredump);
+        } else if (rc == JVX_STATUS_NOT_FOUND) {
+            ctxt.info += (ctxt.info.empty() ? "" : ", ") + std::string("no SUC coredump found");
+        } else {
+            ctxt.status = -1;
+            ctxt.error += (ctxt.error.empty() ? "" : "\n") + rsp.error;
+        }
+    }
+    if (ctxt.status != 0 || ctxt.out_dir.empty()) return;
+
+    std::string bdf = ctxt.card.bdf;
+    for (char& ch : bdf) {
+        if (ch == ':') ch = '-';
+    }
+    const std::string tail = bdf + "_" + ctxt.card.uuid + "_" + ctxt.time_text + ".txt";
+    ctxt.soc_file = ctxt.out_dir + "/coredump_nic_" + tail;
+    ctxt.suc_file = ctxt.out_dir + "/suc_coredump_nic_" + tail;
+    // Made here, not through a shell: the directory is the user's text.
+    const int32_t rc = dir_create(ctxt.out_dir, nullptr);
+    if (rc != 0) {
+        ctxt.status = -1;
+        ctxt.error = nic_msg_format(ctxt.card, "ERROR - Failed to create coredump directory " + ctxt.out_dir +
+                                                   ", err " + strerror(rc) + "\n");
+        return;
+    }
+    std::string why = coredump_file_write(ctxt.soc_file, ctxt.soc_text);
+    if (!why.empty()) {
+        ctxt.status = -1;
+        ctxt.error = nic_msg_format(ctxt.card, "ERROR - Failed to create coredump file " + ctxt.soc_file + ", err " +
+                                                   why + "\n");
+    }
+    why = coredump_file_write(ctxt.suc_file, ctxt.suc_text);
+    if (!why.empty()) {
+        ctxt.status = -1;
+        ctxt.error += "\n" + nic_msg_format(ctxt.card, "ERROR - Failed to create suc coredump file " +
+                                                           ctxt.suc_file + ", err " + why + "\n");
+    }
+}
+
+int ShowCardCoreDumpCommand::Run(const std::vector<std::string>& args) {
+    // Taken once for the run; the card's files share it.
+    std::string time_text = current_time_str();
+    for (char& ch : time_text) {
+        if (ch == ' ') ch = '_';
+        if (ch == ':') ch = '-';
+    }
+    return card_action_run<card_coredump_ctxt_s>(this, {
+        .work = {.cb = coredump_get_cb,
+                 .timeout_s = 180,
+                 .fill = [&](card_coredump_ctxt_s& c) { c.out_dir = out_dir, c.time_text = time_text; }},
+        .line = coredump_line,
+    });
+}

@@ -1,5 +1,5 @@
-// tarvok show card coredump: the stored core dumps of the cards. Not built yet:
-// the node has its final texts and flags and fails when run.
+// tarvok show card coredump: the stored SoC and SUC core dumps of the cards,
+// below each card's result line or (--out-dir) into two files per card.
 #pragma once
 
 #include <string>
@@ -20,3 +20,15 @@ public:
     void RegisterFlags();
     int Run(const std::vector<std::string>& args);
 };
+
+struct card_coredump_ctxt_s : card_thread_ctxt_s {
+    std::string out_dir;    // --out-dir; empty: the dumps go to stdout
+    std::string time_text;  // of the run, blank- and colon-free
+    std::string soc_text;
+    std::string suc_text;
+    std::string info;  // "no SoC coredump found" and/or "no SUC coredump found"
+    std::string soc_file;
+    std::string suc_file;
+};
+
+void coredump_get_cb(card_coredump_ctxt_s& ctxt);

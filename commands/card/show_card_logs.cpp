@@ -1,6 +1,21 @@
 #include "commands/card/show_card_logs.h"
 
-#include "commands/cmd_not_available.h"
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "base/card_prefix.h"
+#include "app/card_select.h"
+#include "app/card_workers.h"
+#include "app/output.h"
+#include "app/runtime.h"
+#include "base/sys_util.h"
+#include "commands/card/card_logs.h"
 
 using Cobalt::detail::Command;
 
@@ -14,4 +29,154 @@ void ShowCardLogsCommand::RegisterFlags() {
                      {.shorthand = "o", .usage = "Specify directory to dump logs", .value_name = "directory-path"});
 }
 
-int ShowCardLogsCommand::Run(const std::vector<std::string>& args) { return cmd_not_available(talkback); }
+std::string card_log_file_name(const std::string& dir, const std::string& id, const std::string& time_text, bool cron,
+                               uint32_t kind) {
+    const char* prefix = kind == CARD_LOG_SECURE_MONITOR ? "secure_monitor_log_"
+                         : kind == CARD_LOG_BOOT_FAULT   ? "boot_fault_log_"
+                         : kind == CARD_LOG_PERSISTENT   ? "persistent_log_"
+                                                         : "log_";
+    std::string name = prefix + id + (cron ? ".log" : "_" + time_text + ".log");
+    // Only the name is made blank- and colon-free: the directory is the one
+    // the user named (and created).
+    for (char& c : name) {
+        if (c == ' ') c = '_';
+        if (c == ':') c = '-';
+    }
+    return dir + "/" + name;
+}
+
+namespace {
+
+// One log kind of one card into its file: the error, or the log under its
+// heading. A cron job appends and adds nothing for an empty log.
+bool card_log_file_write(const card_logs_ctxt_s& ctxt, uint32_t kind, const std::string& path, bool cron) {
+    std::string why;
+    const int fd = root_file_open(path, O_WRONLY | O_CREAT | (cron ? O_APPEND : O_TRUNC), 0644, &why);
+    if (fd < 0) {
+        fputs(nic_msg_format(ctxt.card, "ERROR - Failed to open log file\n").c_str(), stderr);
+        return false;
+    }
+    std::string body;
+    if (ctxt.kind_status[kind] != 0) {
+        body = nic_msg_format(ctxt.card, "ERROR - " + ctxt.kind_error[kind]) + "\n";
+    } else if (!ctxt.text[kind].empty() || !cron) {
+        body = "NIC : " + ctxt.card.uuid + " (" + ctxt.card.bdf + ")\n\nCard " + card_log_kind_name(kind) +
+               " logs:\n\n" + ctxt.text[kind] + "\n";
+    }
+    for (size_t done = 0; done < body.size();) {
+        const ssize_t n = write(fd, body.data() + done, body.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    close(fd);
+    return true;
+}
+
+// A log on a terminal: the card's text is data, so control bytes other than
+// line ends and tabs are shown as \xNN.
+void card_log_print(const std::string& text) {
+    std::string out;
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); i++) {
+        if (i == text.size() || text[i] == '\n' || text[i] == '\t') {
+            out += text_safe(std::string_view(text).substr(start, i - start));
+            if (i < text.size()) out += text[i];
+            start = i + 1;
+        }
+    }
+    fwrite(out.data(), 1, out.size(), stdout);
+}
+
+}  // namespace
+
+int ShowCardLogsCommand::Run(const std::vector<std::string>& args) {
+    uint8_t requested[CARD_LOG_KINDS] = {};
+    if (persistent || secure_monitor || boot_fault) {
+        requested[CARD_LOG_PERSISTENT] = persistent || all;
+        requested[CARD_LOG_NON_PERSISTENT] = all;
+        requested[CARD_LOG_SECURE_MONITOR] = secure_monitor || all;
+        requested[CARD_LOG_BOOT_FAULT] = boot_fault || all;
+    } else {
+        for (uint32_t kind = CARD_LOG_PERSISTENT; kind < CARD_LOG_KINDS; kind++) requested[kind] = all;
+        requested[CARD_LOG_NON_PERSISTENT] = 1;
+    }
+    cron_job = getenv("TARVOK_CRON_JOB") != nullptr;
+    time_text = current_time_str();
+
+    std::string err;
+    if (!out_dir.empty() && dir_create(out_dir, &err) != 0) {
+        fputs(err.c_str(), stderr);
+        return -1;
+    }
+    if (card_select_from_flags(this) != 0) return -1;
+
+    int first_join_err = 0;
+    auto ctxts = card_workers_run<card_logs_ctxt_s>(
+        cards, {.cb = card_logs_get_cb,
+                .timeout_s = 180,
+                .fixed_timeout = true,
+                .fill = [&](card_logs_ctxt_s& c) { memcpy(c.requested, requested, sizeof(requested)); },
+                .fail_text = [&](const card_logs_ctxt_s& c, int e) {
+                    if (!first_join_err) first_join_err = e;
+                    return nic_msg_format(c.card, std::string("ERROR - ") + strerror(e));
+                }});
+
+    int result = first_join_err;
+    for (const auto& c : ctxts) {
+        if (c->status != 0) fputs(c->error.c_str(), stderr);
+    }
+    bool written = false;
+    for (const auto& c : ctxts) {
+        if (c->status != 0) continue;
+        for (uint32_t kind = 0; kind < CARD_LOG_KINDS; kind++) {
+            if (!c->requested[kind] || c->kind_status[kind] == 0) continue;
+            if (!c->kind_error[kind].empty()) {
+                if (!written) fputs("\n", stdout);
+                written = true;
+                fputs(nic_msg_format(c->card, "ERROR - " + c->kind_error[kind]).c_str(), stderr);
+            }
+            if (result == 0) result = c->kind_status[kind];
+        }
+    }
+    fputs("\n", stdout);
+
+    for (auto& c : ctxts) {
+        // A card whose worker missed the deadline has nothing to show.
+        if (c->status != 0) continue;
+        if (!out_dir.empty()) {
+            for (uint32_t kind = 0; kind < CARD_LOG_KINDS; kind++) {
+                if (!c->requested[kind]) continue;
+                const std::string path = card_log_file_name(out_dir, c->card.bdf, time_text, cron_job, kind);
+                if (!card_log_file_write(*c, kind, path, cron_job)) continue;
+                printf("NIC %s (%s) : %s (%s)\n", c->card.uuid.c_str(), c->card.bdf.c_str(),
+                       c->kind_status[kind] != 0 ? "Unsuccessful" : "Successful", path.c_str());
+            }
+            continue;
+        }
+        printf("NIC : %s (%s)\n\n", c->card.uuid.c_str(), c->card.bdf.c_str());
+        for (uint32_t kind = 0; kind < CARD_LOG_KINDS; kind++) {
+            if (!c->requested[kind]) continue;
+            std::string& text = c->text[kind];
+            const size_t nul = text.find('\0');
+            if (nul != std::string::npos) text.erase(nul, 1);
+            if (c->kind_status[kind] == 0) {
+                printf("Card %s logs:\n\n", card_log_kind_name(kind));
+                card_log_print(text.substr(0, text.find('\0')));
+                fputs("\n", stdout);
+                print_separator(100, stdout);
+                fputs("\n", stdout);
+            }
+            if (kind != CARD_LOG_NON_PERSISTENT) continue;
+            const std::string dir = oper_dir_get();
+            const int32_t rc = dir_create(dir, &err);
+            if (rc != 0) {
+                fputs(err.c_str(), stderr);
+                return rc;
+            }
+            card_log_file_write(*c, kind, card_log_file_name(dir, c->card.bdf, time_text, cron_job, kind), cron_job);
+        }
+    }
+    if (!failed_cards.empty()) result = -1;
+    return result;
+}

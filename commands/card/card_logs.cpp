@@ -1,0 +1,367 @@
+#include "commands/card/card_logs.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+#include "api/jvx_card_svc.h"
+#include "app/card_ipc.h"
+#include "app/card_workers.h"
+#include "cardmsg/card_cmd_msg.h"
+
+namespace {
+
+constexpr card_ipc_msg_s k_console_log{JVX_EP_COREDUMP, CONSOLE_LOG_GET_OPCODE, "CONSOLE_LOG_GET", "get console logs"};
+constexpr card_ipc_msg_s k_suc_log{JVX_EP_COREDUMP, SUC_LOG_GET_OPCODE, "SUC_LOG_GET", "get SUC logs"};
+constexpr card_ipc_msg_s k_fault_log{JVX_EP_COREDUMP, FAULT_LOG_GET_OPCODE, "FAULT_LOG_GET", "get fault logs"};
+
+// What one reply of a log collection gave.
+struct card_log_step_s {
+    const uint8_t* data = nullptr;
+    size_t len = 0;  // already held to the bytes that arrived
+    bool more = false;
+};
+
+// The loop every log collection runs over one channel: a request built from
+// the previous reply, one exchange, the reply's checks, its bytes appended.
+// head begins every failure text ("Console logs collection failed");
+// ret_word names the failed exchange's system text ("ret" or "err"). request
+// fills buf and gives the request length; reply checks a reply of len bytes
+// and says what it holds, or sets *error. Bounded by max_bytes and by
+// CARD_LOG_MAX_IDLE_REPLIES replies in a row that add nothing.
+int card_log_loop(const card_s& card, const card_ipc_msg_s& msg, const std::string& head, const char* ret_word,
+                  const char* connect_what, size_t max_bytes, std::string* error, std::string* text,
+                  const std::function<size_t(uint8_t* buf, bool first)>& request,
+                  const std::function<bool(const uint8_t* buf, int64_t len, card_log_step_s* step, std::string* error)>&
+                      reply) {
+    card_ipc_channel_s ch;
+    if (!card_ipc_open(&ch, card).empty()) {
+        *error = "Failed to connect to NIC " + card.bdf + " for " + connect_what + "\n";
+        return -1;
+    }
+    alignas(8) uint8_t buf[CARD_LOG_RSP_SIZE];
+    unsigned idle = 0;
+    for (bool first = true;; first = false) {
+        memset(buf, 0, sizeof(buf));
+        const size_t req_len = request(buf, first);
+        uint32_t card_err = 0;
+        int sys_err = 0;
+        const int64_t len = card_ipc_exchange_raw(&ch, msg, buf, req_len, sizeof(buf), &card_err, &sys_err);
+        if (card_err != 0) {
+            *error = head + ", err " + std::to_string(card_err) + "\n";
+            return -1;
+        }
+        if (len < 1) {
+            *error = head + ", " + ret_word + " " + strerror(sys_err) + "\n";
+            return -1;
+        }
+        card_log_step_s step;
+        if (!reply(buf, len, &step, error)) return -1;
+        if (step.len > max_bytes - text->size()) {
+            *error = head + ", log exceeds " + std::to_string(max_bytes) + " bytes\n";
+            return -1;
+        }
+        text->append(reinterpret_cast<const char*>(step.data), step.len);
+        if (!step.more) return 0;
+        idle = step.len ? 0 : idle + 1;
+        if (idle >= CARD_LOG_MAX_IDLE_REPLIES || card_worker_abandoned()) {
+            *error = head + ", no log data in " + std::to_string(idle) + " replies\n";
+            return -1;
+        }
+    }
+}
+
+// The byte count of a reply, held to the data that arrived.
+size_t card_log_len(uint32_t claimed, int64_t len, size_t data_off, size_t data_max) {
+    size_t arrived = len > static_cast<int64_t>(data_off) ? static_cast<size_t>(len) - data_off : 0;
+    if (arrived > data_max) arrived = data_max;
+    return claimed < arrived ? claimed : arrived;
+}
+
+// The console and SUC replies share their layout.
+bool console_log_reply(const std::string& head, const uint8_t* buf, int64_t len, card_log_step_s* step,
+                       std::string* error) {
+    console_log_rsp_s r;
+    memcpy(&r, buf, sizeof(r));
+    if (r.status != 0) {
+        *error = head + ", status " + std::to_string(r.status) + "\n";
+        return false;
+    }
+    step->data = buf + offsetof(console_log_rsp_s, data);
+    step->len = card_log_len(r.len, len, offsetof(console_log_rsp_s, data), CARD_LOG_DATA_MAX);
+    step->more = r.flags & CARD_LOG_FLAG_MORE;
+    return true;
+}
+
+// Card time and uptime to the host-local calendar time the card started at.
+int card_boot_base(const card_s& card, struct tm* base, std::string* error) {
+    jvx_card_time_get_req_s req{{card.uuid, card.bdf}};
+    jvx_card_time_get_rsp_s rsp;
+    const jvx_status_e rc = jvx_card_time_get(&req, &rsp);
+    if (rc != JVX_STATUS_OK) {
+        *error = "Failed to get card time status - " + std::to_string(static_cast<int>(rc)) + "\n";
+        return -1;
+    }
+    struct tm card_tm = rsp.time;
+    const time_t now = mktime(&card_tm);
+    if (now == static_cast<time_t>(-1)) {
+        *error = std::string("Failed to convert timestamp status - ") + sdk_ret_to_str(255) + "\n";
+        return -1;
+    }
+    time_t boot = 0;
+    // Only a clock later than the uptime gives a boot time; a card whose
+    // clock was never set starts at second 0.
+    if (now > 0 && static_cast<uint64_t>(now) > rsp.uptime_sec) {
+        boot = now - static_cast<time_t>(rsp.uptime_sec);
+        if (rsp.uptime_nsec > 0) boot -= 1;
+    }
+    localtime_r(&boot, base);
+    if (base->tm_year < 70) {
+        base->tm_year = 70, base->tm_mon = 0, base->tm_mday = 1;
+        base->tm_hour = 0, base->tm_min = 0, base->tm_sec = 0;
+        base->tm_isdst = -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+const char* card_log_kind_name(uint32_t kind) {
+    static const char* const names[CARD_LOG_KINDS] = {"none", "persistent", "non-persistent", "secure-monitor",
+                                                      "boot-fault"};
+    return kind < CARD_LOG_KINDS ? names[kind] : "none";
+}
+
+int card_console_log_collect(const card_s& card, uint8_t type, std::string* error, std::string* text,
+                             size_t max_bytes) {
+    const std::string head = "Console logs collection failed";
+    console_log_rsp_s prev{};
+    int rc = card_log_loop(
+        card, k_console_log, head, "ret", "console logs", max_bytes, error, text,
+        [&](uint8_t* buf, bool first) {
+            console_log_req_s q{static_cast<uint8_t>((first ? CONSOLE_LOG_FLAG_FIRST : 0) | (type & 3) << 1),
+                                first ? uint8_t{0} : prev.cont_byte, 0, first ? 0u : prev.cont_word};
+            memcpy(buf, &q, sizeof(q));
+            return sizeof(q);
+        },
+        [&](const uint8_t* buf, int64_t len, card_log_step_s* step, std::string* err) {
+            memcpy(&prev, buf, offsetof(console_log_rsp_s, data));
+            return console_log_reply(head, buf, len, step, err);
+        });
+    // The console pads its log with NULs; only a final one is kept.
+    if (text->size() > 1) {
+        for (size_t i = 0; i + 1 < text->size(); i++) {
+            if ((*text)[i] == '\0') (*text)[i] = ' ';
+        }
+    }
+    return rc;
+}
+
+int card_suc_log_collect(const card_s& card, std::string* error, std::string* text, size_t max_bytes) {
+    const std::string head = "SUC logs collection failed";
+    return card_log_loop(
+        card, k_suc_log, head, "ret", "SUC logs", max_bytes, error, text,
+        [](uint8_t*, bool) { return sizeof(suc_log_req_s); },
+        [&](const uint8_t* buf, int64_t len, card_log_step_s* step, std::string* err) {
+            return console_log_reply(head, buf, len, step, err);
+        });
+}
+
+int card_fault_log_collect(const card_s& card, uint8_t type, std::string* error, std::string* text,
+                           size_t max_bytes) {
+    const char* name = type == FAULT_LOG_SECURE_MONITOR ? "Secure monitor"
+                       : type == FAULT_LOG_BOOT_FAULT   ? "Boot fault"
+                                                        : nullptr;
+    if (!name) {
+        *error = "Invalid card logs type " + std::to_string(type) + "\n";
+        return -1;
+    }
+    const std::string head = std::string(name) + " logs collection failed";
+    uint32_t cont_word = 0;
+    return card_log_loop(
+        card, k_fault_log, head, "err", "console logs", max_bytes, error, text,
+        [&](uint8_t* buf, bool first) {
+            fault_log_req_s q{type, {}, first ? 0u : cont_word};
+            memcpy(buf, &q, sizeof(q));
+            return sizeof(q);
+        },
+        [&](const uint8_t* buf, int64_t len, card_log_step_s* step, std::string* err) {
+            fault_log_rsp_s r;
+            memcpy(&r, buf, offsetof(fault_log_rsp_s, data));
+            if (r.status != 0 && r.status != 11) {
+                *err = head + ", status " + std::to_string(r.status) + "\n";
+                return false;
+            }
+            cont_word = r.cont_word;
+            step->data = buf + offsetof(fault_log_rsp_s, data);
+            step->len = card_log_len(r.len, len, offsetof(fault_log_rsp_s, data), FAULT_LOG_DATA_MAX);
+            // Status 0 says more follows, an empty chunk included: it is asked again.
+            step->more = r.status == 0;
+            return true;
+        });
+}
+
+void card_logs_get_cb(card_logs_ctxt_s& ctxt) {
+    ctxt.status = 0;
+    for (uint32_t kind = CARD_LOG_PERSISTENT; kind < CARD_LOG_KINDS; kind++) {
+        if (!ctxt.requested[kind]) continue;
+        std::string error, text;
+        int32_t& status = ctxt.kind_status[kind];
+        switch (kind) {
+            case CARD_LOG_PERSISTENT:
+                status = card_console_log_collect(ctxt.card, CONSOLE_LOG_PERSISTENT, &error, &text);
+                break;
+            case CARD_LOG_NON_PERSISTENT: {
+                status = card_console_log_collect(ctxt.card, CONSOLE_LOG_NON_PERSISTENT, &error, &text);
+                std::string suc_error, suc_text;
+                if (card_suc_log_collect(ctxt.card, &suc_error, &suc_text) == 0) {
+                    text += "\n\nSUC Logs:\n\n" + suc_text;
+                } else {
+                    if (!error.empty()) error += "\n\n";
+                    error += suc_error + "\n";
+                    // A good console log still shows that its SUC part failed.
+                    if (status == 0) text += "\n\nSUC Logs:\n\n" + suc_error;
+                }
+                break;
+            }
+            case CARD_LOG_SECURE_MONITOR:
+                status = card_fault_log_collect(ctxt.card, FAULT_LOG_SECURE_MONITOR, &error, &text);
+                break;
+            case CARD_LOG_BOOT_FAULT:
+                status = card_fault_log_collect(ctxt.card, FAULT_LOG_BOOT_FAULT, &error, &text);
+                break;
+        }
+        if (!error.empty()) ctxt.kind_error[kind] = std::move(error);
+        if (!text.empty()) ctxt.text[kind] = std::move(text);
+    }
+
+    struct tm base {};
+    std::string error;
+    const bool have_base = card_boot_base(ctxt.card, &base, &error) == 0;
+    for (uint32_t kind : {CARD_LOG_PERSISTENT, CARD_LOG_NON_PERSISTENT}) {
+        if (ctxt.text[kind].empty()) continue;
+        if (!have_base) {
+            ctxt.kind_status[kind] = -1;
+            ctxt.kind_error[kind] = error;
+            continue;
+        }
+        const int rc = card_log_time_convert(&ctxt.text[kind], base);
+        if (rc != 0) {
+            ctxt.kind_status[kind] = -1;
+            ctxt.kind_error[kind] = std::string("Failed to convert timestamp in logs status - ") +
+                                    sdk_ret_to_str(static_cast<uint32_t>(rc)) + "\n";
+        }
+    }
+}
+
+int card_log_time_convert(std::string* text, struct tm base) {
+    std::string out;
+    out.reserve(text->size() + text->size() / 8);
+    size_t pos = 0;
+    while (pos < text->size()) {
+        size_t end = text->find('\n', pos);
+        if (end == std::string::npos) end = text->size();
+        std::string line = text->substr(pos, end - pos);
+        pos = end + 1;
+        const size_t open = line.find('[');
+        const size_t close = open == std::string::npos ? open : line.find(']', open);
+        unsigned h = 0, m = 0, s = 0, ms = 0, us = 0;
+        // Only a stamp is rewritten: "[ERROR] ..." keeps its word.
+        if (close != std::string::npos &&
+            sscanf(line.substr(open + 1, close - open - 1).c_str(), "%u:%u:%u.%u,%u", &h, &m, &s, &ms, &us) >= 3) {
+            // In 64 bits: the card's numbers are unbounded, the fields are int.
+            int64_t sec = int64_t{base.tm_sec} + s + ms / 1000 + us / 1000000;
+            int64_t min = int64_t{base.tm_min} + m;
+            if (sec > 60) min += sec / 60, sec %= 60;
+            int64_t hour = int64_t{base.tm_hour} + h;
+            if (min > 60) hour += min / 60, min %= 60;
+            if (hour > INT_MAX) return 255;
+            struct tm t = base;
+            t.tm_sec = static_cast<int>(sec), t.tm_min = static_cast<int>(min), t.tm_hour = static_cast<int>(hour);
+            const time_t when = mktime(&t);
+            struct tm local;
+            if (when == static_cast<time_t>(-1) || !localtime_r(&when, &local)) return 255;
+            char stamp[30];
+            const size_t n = strftime(stamp, sizeof(stamp), "[%Y-%m-%d %H:%M:%S", &local);
+            snprintf(stamp + n, sizeof(stamp) - n, ".%03lu]", 0ul);
+            line.replace(open, close - open + 1, stamp);
+        }
+        out += line;
+        out += '\n';
+    }
+    *text = std::move(out);
+    return 0;
+}
+
+const char* sdk_ret_to_str(uint32_t code) {
+    static const char* const texts[] = {
+        "ok",
+        "out of memory error",
+        "invalid arg",
+        "invalid operation",
+        "lookup failure",
+        "already present",
+        "resource exhaustion",
+        "h/w table full",
+        "out-of-bound error",
+        "h/w programming error",
+        "retry the operation",
+        "no operation performed",
+        "duplicate free",
+        "collision detected",
+        "maximum recirc exceeded",
+        "h/w read error",
+        "transaction not found",
+        "transaction exists",
+        "transaction incomplete",
+        "communication failure",
+        "h/w, s/w out of sync",
+        "object clone failure",
+        "operation in progress",
+        "device reset failed",
+        "dpdk device comapt check error",
+        "ipxe device compat check error",
+        "non-eth device compat check error",
+        "datapath assist sync init failure",
+        "datapath assist objects sync failure",
+        "BGP sync init failure",
+        "BGP objects sync failure",
+        "BGP quiesce start failed",
+        "BGP quiesce stop failed",
+        "hardware quiesce start failed",
+        "hardware quiesce stop failed",
+        "device quiesce start failed",
+        "device quiesce stop failed",
+        "persistent state sync failed",
+        "resource mapping conflict",
+        "operation timed out",
+        "partial entry is read",
+        "entry is in-use/busy",
+        "entry exists in h/w table",
+        "service not running/active",
+        "operation not supported",
+        "agent not activated",
+        "in use",
+        "return from fsm orchestrator",
+        "in-progress fsm return from service",
+        "parameter out of range",
+        "operation not processed",
+        "problem accessing a file",
+        "permission denied error",
+        "internal exception",
+        "internal initializing error",
+        "interrupt occured",
+        "unexpected size of data read",
+        "no data found",
+        "unexpected data read",
+        "ref counter exceeded",
+        "setting unavialable",
+        "failed to restart driver",
+    };
+    if (code < sizeof(texts) / sizeof(texts[0])) return texts[code];
+    if (code == 65) return "deletion in progress";
+    if (code == 255) return "unspecified error";
+    return "unknown error";
+}
