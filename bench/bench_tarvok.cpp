@@ -10,7 +10,10 @@
 // card) within 2x show card -j; show card interrupts -j (a forked child per
 // card that maps the card and scans the chip's 1269 interrupt status
 // registers) within 3x show card -j; show qos -j (two ports per card, seven
-// reads per port) within 2x show card -j.
+// reads per port) within 2x show card -j; show card logs -o D of one card's 1 MiB
+// console log in 1,000-byte chunks within 3x as many DEVICE_INFO round trips
+// on one open channel; show card hardware-config (each card's store read on a
+// channel of its own) within 2x show card -j.
 // Run it inside the sandbox (make bench).
 #include <algorithm>
 #include <chrono>
@@ -85,10 +88,22 @@ int main(int argc, char** argv) {
         {"tarvok show card interrupts -j", {tarvok, "show", "card", "interrupts", "-j"}},
         {"tarvok show qos -j", {tarvok, "show", "qos", "-j"}},
     };
-    if (!bench::run_interleaved(progs, k_runs, "bench_tarvok")) return 1;
-
+    // Card 0's console log: 1 MiB in chunks of 1,000 bytes.
+    constexpr size_t k_log_bytes = 1 << 20, k_log_chunk = 1000;
     char slots[NIC_IPC_MAX_CARDS][NIC_IPC_BDF_SLOT] = {};
     const int32_t cards = nic_ipc_card_list(slots, NIC_IPC_MAX_CARDS);
+    if (cards < 1 ||
+        bench::run_once({dir + "/cardemu", "ctl", "set", "0", "log_console_fill", std::to_string(k_log_bytes)}) < 0 ||
+        bench::run_once({dir + "/cardemu", "ctl", "set", "0", "log_chunk", std::to_string(k_log_chunk)}) < 0) {
+        fprintf(stderr, "bench_tarvok: cannot set up card 0's log\n");
+        return 1;
+    }
+    const std::string log_dir = "/tmp/bench_logs";
+    progs.push_back({"tarvok show card hardware-config", {tarvok, "show", "card", "hardware-config"}});
+    progs.push_back({"tarvok show card logs -b B -o D", {tarvok, "show", "card", "logs", "-b", slots[0], "-o", log_dir}});
+    if (!bench::run_interleaved(progs, k_runs, "bench_tarvok")) return 1;
+    std::filesystem::remove_all(log_dir);
+
     const rtt_s rtt = cards > 0 ? round_trip_medians(slots[0]) : rtt_s{};
 
     printf("%d runs each, interleaved; %d emulated cards; medians\n", k_runs, cards);
@@ -106,8 +121,18 @@ int main(int argc, char** argv) {
     printf("flash partition -j / show card -j      %5.2f (target <= 2.00) %s\n", part / s, ok_part ? "met" : "MISSED");
     printf("card interrupts -j / show card -j      %5.2f (target <= 3.00) %s\n", intr / s, ok_intr ? "met" : "MISSED");
     printf("show qos -j / show card -j             %5.2f (target <= 2.00) %s\n", qos / s, ok_qos ? "met" : "MISSED");
+    // As many exchanges as the log takes, each a DEVICE_INFO on an open channel.
+    const double log_trips = static_cast<double>((k_log_bytes + k_log_chunk - 1) / k_log_chunk) * rtt.exchange;
+    const double hwcfg = median(progs[7].wall), logs = median(progs[8].wall);
+    const bool ok_hwcfg = hwcfg <= 2 * s;
+    const bool ok_logs = rtt.exchange > 0 && logs <= 3 * log_trips;
+    printf("hardware-config / show card -j         %5.2f (target <= 2.00) %s\n", hwcfg / s,
+           ok_hwcfg ? "met" : "MISSED");
+    printf("%-36s %9.3f ms\n", "as many DEVICE_INFO round trips", log_trips * 1e3);
+    printf("show card logs / those round trips     %5.2f (target <= 3.00) %s\n", logs / log_trips,
+           ok_logs ? "met" : "MISSED");
     for (const auto& p : progs) {
         if (std::count(p.wall.begin(), p.wall.end(), -1.0)) printf("%s failed in some runs\n", p.label);
     }
-    return ok_v && ok_s && ok_env && ok_part && ok_intr && ok_qos ? 0 : 2;
+    return ok_v && ok_s && ok_env && ok_part && ok_intr && ok_qos && ok_hwcfg && ok_logs ? 0 : 2;
 }

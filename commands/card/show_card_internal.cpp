@@ -1,9 +1,108 @@
 #include "commands/card/show_card_internal.h"
 
-#include "commands/cmd_not_available.h"
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "api/jvx_card_svc.h"
+#include "app/card_ipc.h"
+#include "app/card_run.h"
+#include "app/runtime.h"
+#include "base/sys_util.h"
+#include "cardmsg/card_cmd_msg.h"
 
 using Cobalt::detail::Command;
 using Cobalt::detail::Convert;
+
+void ShowCardInternalCommand::CreateChildren(std::shared_ptr<Command> node) {
+    node->AddCommand(Convert<ShowCardInternalDTBCommand>{}());
+    node->AddCommand(Convert<ShowCardInternalRegisterCommand>{}());
+    node->AddCommand(Convert<ShowCardInternalRasCommand>{}());
+}
+
+std::shared_ptr<Command> ShowCardInternalRasCommand::CreateAnchorChildren(std::shared_ptr<Command> node) {
+    return node;
+}
+
+// --- register --cpld ---
+
+void ShowCardInternalRegisterCommand::RegisterFlags() {
+    Command::AddFlag(this, &cpld, "cpld", {.usage = "Show CPLD register"});
+}
+
+void show_card_cpld_register_get_cb(card_cpld_register_get_ctxt_s& ctxt) {
+    constexpr card_ipc_msg_s k_msg{JVX_EP_COREDUMP, CPLD_REGISTER_GET_OPCODE, "CPLD_REGISTER_GET", "get NIC"};
+    card_ipc_channel_s ch;
+    ctxt.error = card_ipc_open(&ch, ctxt.card);
+    ctxt.status = ctxt.error.empty() ? 0 : -1;
+    if (ctxt.status != 0) return;
+    uint32_t offset = 0;
+    for (;;) {
+        cpld_register_get_rsp_s rsp{};
+        const cpld_register_get_req_s req{static_cast<uint16_t>(offset)};
+        memcpy(&rsp, &req, sizeof(req));
+        int64_t len = 0;
+        ctxt.error = card_ipc_exchange(&ch, ctxt.card, k_msg, &rsp, sizeof(req), CPLD_REGISTER_RSP_MIN, sizeof(rsp), &len);
+        // The card's count is held to the bytes that arrived.
+        const size_t need = offsetof(cpld_register_get_rsp_s, data) + rsp.count;
+        if (ctxt.error.empty() && (rsp.count > CPLD_REGISTER_DATA_MAX || len < static_cast<int64_t>(need))) {
+            ctxt.error = nic_msg_format(ctxt.card, "ERROR - CPLD_REGISTER_GET IPC response size " + std::to_string(len) +
+                                                       " doesn't match expected size " + std::to_string(need) + "\n");
+        }
+        if (!ctxt.error.empty()) {
+            ctxt.status = -1;
+            return;
+        }
+        ctxt.registers.insert(ctxt.registers.end(), rsp.data, rsp.data + rsp.count);
+        offset += rsp.count;
+        if (!(rsp.flags & CPLD_REGISTER_FLAG_MORE)) return;
+        // The request carries a 16-bit offset: a card that says "more" past
+        // the end of that space is not followed further.
+        if (offset > 0xffff) {
+            ctxt.status = -1;
+            ctxt.error = nic_msg_format(ctxt.card, "ERROR - CPLD_REGISTER_GET more data past offset 65535\n");
+            return;
+        }
+    }
+}
+
+namespace {
+
+void print_card_cpld_register_get(out_fields_s& out, const card_cpld_register_get_ctxt_s& c) {
+    std::string text = "CPLD registers : \n";
+    char line[64];
+    snprintf(line, sizeof(line), "  %-10s : %s\n", "Register", "Value");
+    text += line;
+    snprintf(line, sizeof(line), "  %-10s : %s\n", "--------", "-----");
+    text += line;
+    for (size_t i = 0; i < c.registers.size(); i++) {
+        snprintf(line, sizeof(line), "  0x%-8zx : 0x%02x\n", i, c.registers[i]);
+        text += line;
+    }
+    text += std::string(85, '-') + "\n\n";
+    fwrite(text.data(), 1, text.size(), stdout);
+}
+
+}  // namespace
+
+int ShowCardInternalRegisterCommand::Run(const std::vector<std::string>& args) {
+    if (!cpld) {
+        fputs("ERROR - Please specify a register type flag (e.g., --cpld)\n", stderr);
+        return -1;
+    }
+    return card_view_run<card_cpld_register_get_ctxt_s>(this, {
+        .work = {.cb = show_card_cpld_register_get_cb, .timeout_s = 10},
+        .errors = {.blank_after = true, .error_tail = "\n"},
+        .detail = true,
+        .card_head = true,
+        .row = print_card_cpld_register_get,
+    });
+}
+
+// --- dtb ---
 
 void ShowCardInternalDTBCommand::RegisterFlags() {
     Command::AddFlag(this, &device, "device", {.usage = "Show PF/VF device information on the card"});
@@ -13,16 +112,157 @@ void ShowCardInternalDTBCommand::RegisterFlags() {
     Command::AddFlag(this, &p4_table, "p4-table", {.usage = "Show P4 table information on the card"});
 }
 
-int ShowCardInternalDTBCommand::Run(const std::vector<std::string>& args) { return cmd_not_available(talkback); }
-
-void ShowCardInternalRegisterCommand::RegisterFlags() {
-    Command::AddFlag(this, &cpld, "cpld", {.usage = "Show CPLD register"});
+void card_dtb_get(card_dtb_get_ctxt_s& ctxt, uint32_t type) {
+    ctxt.blob.clear();
+    jvx_card_dtb_get_req_s req{{ctxt.card.uuid, ctxt.card.bdf}, type};
+    jvx_card_dtb_get_rsp_s rsp;
+    if (jvx_card_dtb_get(&req, &rsp) != JVX_STATUS_OK) {
+        ctxt.status = -1;
+        ctxt.error = std::move(rsp.error);
+        return;
+    }
+    ctxt.status = 0;
+    if (rsp.size == 0) return;
+    // The size is the card's word: no buffer of any size it names.
+    if (rsp.size > CARD_DTB_MAX_SIZE) {
+        ctxt.status = -1;
+        ctxt.error =
+            nic_msg_format(ctxt.card, "ERROR - Failed to allocate DTB buffer of size " + std::to_string(rsp.size) + "\n");
+        return;
+    }
+    ctxt.blob.assign(rsp.size, 0);
+    jvx_card_dtb_get_req_s get{{ctxt.card.uuid, ctxt.card.bdf}, type, rsp.size, ctxt.blob.data()};
+    jvx_card_dtb_get_rsp_s got;
+    if (jvx_card_dtb_get(&get, &got) != JVX_STATUS_OK) {
+        ctxt.status = -1;
+        ctxt.error = std::move(got.error);
+        ctxt.blob.clear();
+    }
 }
 
-int ShowCardInternalRegisterCommand::Run(const std::vector<std::string>& args) { return cmd_not_available(talkback); }
+namespace {
 
-void ShowCardInternalCommand::CreateChildren(std::shared_ptr<Command> node) {
-    node->AddCommand(Convert<ShowCardInternalDTBCommand>{}());
-    node->AddCommand(Convert<ShowCardInternalRegisterCommand>{}());
-    node->AddCommand(Convert<ShowCardInternalRasCommand>{}());
+void show_card_device_dtb_cb(card_dtb_get_ctxt_s& ctxt) { card_dtb_get(ctxt, 1); }
+void show_card_catalog_dtb_cb(card_dtb_get_ctxt_s& ctxt) { card_dtb_get(ctxt, 2); }
+void show_card_p4_table_dtb_cb(card_dtb_get_ctxt_s& ctxt) { card_dtb_get(ctxt, 4); }
+
+bool write_all(int fd, const std::vector<uint8_t>& data) {
+    for (size_t done = 0; done < data.size();) {
+        const ssize_t n = write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Written to a file of its own in the operational directory, decoded there
+// by fdtdump (no shell: the name holds card text), printed, removed.
+int card_dtb_decode_print(const card_dtb_get_ctxt_s& c, const char* kind, const std::string& time_text) {
+    const std::string dir = oper_dir_get();
+    std::string err;
+    const int32_t rc = dir_create(dir, &err);
+    if (rc != 0) {
+        fputs(err.c_str(), stderr);
+        fputs(nic_msg_format(c.card, "ERROR - Failed to create oper directory for DTB\n").c_str(), stderr);
+        return rc;
+    }
+    std::string name = c.card.bdf + "_" + time_text + "_" + kind + ".dtb";
+    for (char& ch : name) {
+        if (ch == ' ') ch = '_';
+        if (ch == ':') ch = '-';
+    }
+    const std::string path = dir + "/" + name;
+    // Created here and nowhere else, never through a planted link.
+    const int fd = open_nofollow(path, O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0 || !write_all(fd, c.blob)) {
+        if (fd >= 0) {
+            close(fd);
+            unlink(path.c_str());
+        }
+        fputs(nic_msg_format(c.card, "ERROR - Failed to create DTB file\n").c_str(), stderr);
+        return -1;
+    }
+    close(fd);
+    run_result_s r = run_argv({"fdtdump", path});
+    if (!r.out.empty() && r.out.back() == '\n') r.out.pop_back();
+    if (r.status == 0) {
+        printf("NIC %s (%s)\n", c.card.uuid.c_str(), c.card.bdf.c_str());
+        fwrite(r.out.data(), 1, r.out.size(), stdout);
+        fputs("\n", stdout);
+    } else {
+        fputs(nic_msg_format(c.card, "ERROR - Failed to decode DTB\n").c_str(), stderr);
+        fwrite(r.out.data(), 1, r.out.size(), stderr);
+        fputs("\n", stderr);
+    }
+    fputs("\n", stdout);
+    unlink(path.c_str());
+    return r.status;
+}
+
+}  // namespace
+
+void show_card_datapath_mem_dtb_cb(card_dtb_get_ctxt_s& ctxt) {
+    ctxt.status = -1;
+    ctxt.blob.clear();
+    const std::string path = conf_dir_get() + "/" + ctxt.card.bdf + "/mem_reg.dtb";
+    FILE* f = path.size() <= 4095 ? fopen(path.c_str(), "rbe") : nullptr;
+    if (!f) {
+        ctxt.error = nic_msg_format(ctxt.card, "ERROR - Failed to open file mem_reg.dtb\n");
+        return;
+    }
+    long len = -1;
+    if (fseek(f, 0, SEEK_END) != 0) {
+        ctxt.error = nic_msg_format(ctxt.card, "ERROR - Failed to seek the file mem_reg.dtb size\n");
+    } else if ((len = ftell(f)) < 0) {
+        ctxt.error = nic_msg_format(ctxt.card, "ERROR - Invalid filemem_reg.dtb\n");
+    } else if (static_cast<unsigned long>(len) > CARD_DTB_MAX_SIZE) {
+        ctxt.error =
+            nic_msg_format(ctxt.card, "ERROR - Failed to allocate DTB buffer of size " + std::to_string(len) + "\n");
+    } else {
+        rewind(f);
+        ctxt.blob.assign(static_cast<size_t>(len), 0);
+        const size_t got = fread(ctxt.blob.data(), 1, ctxt.blob.size(), f);
+        if (got < ctxt.blob.size()) {
+            ctxt.error = nic_msg_format(ctxt.card, "ERROR - Failed to read buffer of size " + std::to_string(len) +
+                                                       ", read " + std::to_string(got) + " bytes\n");
+            ctxt.blob.clear();
+        } else {
+            ctxt.status = 0;
+        }
+    }
+    fclose(f);
+}
+
+int ShowCardInternalDTBCommand::Run(const std::vector<std::string>& args) {
+    const int options = device + catalog + datapath_memory + p4_table;
+    void (*cb)(card_dtb_get_ctxt_s&) = device            ? show_card_device_dtb_cb
+                                       : catalog         ? show_card_catalog_dtb_cb
+                                       : datapath_memory ? show_card_datapath_mem_dtb_cb
+                                                         : show_card_p4_table_dtb_cb;
+    const char* kind = device ? "device" : catalog ? "catalog" : datapath_memory ? "datapath-mem" : "p4-table";
+    time_text = current_time_str();
+    return card_view_run<card_dtb_get_ctxt_s>(this, {
+        // The option checks come after the selection, as its errors come first.
+        .select =
+            [&] {
+                if (card_select_from_flags(this) != 0) return -1;
+                if (options > 1) {
+                    fputs("ERROR - Incorrect usage, only one of the \"device\", \"catalog\", \"datapath-memory\", "
+                          "\"p4-label\", and \"p4-table\"options is supported at a time\n",
+                          stderr);
+                    return -1;
+                }
+                if (options == 0) {
+                    fputs("ERROR - Incorrect usage, missing mandatory inputs\n", stderr);
+                    talkback->Help();
+                    return -1;
+                }
+                return 0;
+            },
+        .work = {.cb = cb, .timeout_s = 10},
+        .errors = {.blank_before_first = true, .blank_after = true},
+        .detail = true,
+        .row = [&](out_fields_s&, const card_dtb_get_ctxt_s& c) { card_dtb_decode_print(c, kind, time_text); },
+    });
 }

@@ -5,6 +5,9 @@
 //   cardemu ctl set 0 cpld_id 0x3b
 //   cardemu ctl set 0 reset_events 0x2020
 //   cardemu ctl set 0 qsfp_present 0x1      (bit 0 = port 1, bit 1 = port 2)
+//   cardemu ctl set 0 cpld_space 512        CPLD register bytes CPLD_REGISTER_GET gives (endpoint 4)
+//   cardemu ctl set 0 cpld_chunk 256        register bytes per reply
+//   cardemu ctl set 0 cpld_endless 1        the more flag never clears
 //
 // QSFP modules sit on ports 1 and 2 (the card counts from 1). Each has a
 // lower page (bytes 0-127, byte 127 the page select) and upper pages 0-7
@@ -24,6 +27,7 @@
 #include <tuple>
 #include <vector>
 
+#include "cardmsg/card_cmd_msg.h"
 #include "emu/emu.h"
 #include "sdk/platform/pal/src/ipc/pal_ipc_msg.h"
 #include "sdk/platform/pal/src/ostrel/sbus.h"
@@ -141,6 +145,36 @@ EMU_HANDLER(PAL_IPC_EP_BOARD, PAL_IPC_OP_GET_SYSTEM_LED, get_system_led);
 EMU_HANDLER(PAL_IPC_EP_BOARD, PAL_IPC_OP_SET_SYSTEM_LED, set_system_led);
 EMU_HANDLER(PAL_IPC_EP_BOARD, PAL_IPC_OP_SET_CARD_STATUS, set_card_status);
 EMU_HANDLER(PAL_IPC_EP_BOARD, PAL_IPC_OP_WRITE_FW_VER, write_fw_ver);
+// CPLD_REGISTER_GET on endpoint 4: the register space in chunks. The first
+// 256 bytes are the board's CPLD registers, the rest a pattern.
+void cpld_register_get(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    const uint64_t space = card.num("cpld_space");
+    const bool endless = card.str("cpld_endless") == "1";
+    const uint16_t offset = req.as<cpld_register_get_req_s>().offset;
+    uint64_t n = std::min<uint64_t>(card.num("cpld_chunk"), CPLD_REGISTER_DATA_MAX);
+    if (!endless) n = offset < space ? std::min<uint64_t>(n, space - offset) : 0;
+    cpld_register_get_rsp_s r{};
+    const auto& regs = card.get<board_state_s>().cpld_regs;
+    for (uint64_t i = 0; i < n; i++) {
+        const uint64_t reg = offset + i;
+        r.data[i] = reg < sizeof(regs) ? regs[reg] : static_cast<uint8_t>(reg * 13 + card.topo.index);
+    }
+    r.count = static_cast<uint16_t>(n);
+    r.flags = endless || offset + n < space ? CPLD_REGISTER_FLAG_MORE : 0;
+    // The reply is as long as its data: 7 bytes of head, at least 8 in all.
+    rsp.set(r);
+    rsp.data.resize(std::max<size_t>(CPLD_REGISTER_RSP_MIN, offsetof(cpld_register_get_rsp_s, data) + n));
+}
+
+std::string default_cpld_space(const emu::card_topology&) { return "256"; }
+std::string default_cpld_chunk(const emu::card_topology&) { return std::to_string(CPLD_REGISTER_DATA_MAX); }
+std::string zero_text(const emu::card_topology&) { return "0"; }
+
+EMU_STATE_KEY("cpld_space", default_cpld_space);
+EMU_STATE_KEY("cpld_chunk", default_cpld_chunk);
+EMU_STATE_KEY("cpld_endless", zero_text);
+
+EMU_HANDLER(JVX_EP_COREDUMP, CPLD_REGISTER_GET_OPCODE, cpld_register_get);
 EMU_HANDLER(PAL_IPC_EP_BOARD, PAL_IPC_OP_CPLD_REV, cpld_rev);
 EMU_HANDLER(PAL_IPC_EP_BOARD, PAL_IPC_OP_CPLD_ID, cpld_id);
 EMU_HANDLER(PAL_IPC_EP_BOARD, PAL_IPC_OP_CPLD_MINOR_REV, cpld_minor_rev);

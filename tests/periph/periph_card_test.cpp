@@ -346,7 +346,7 @@ TEST_F(Card, BoardConfigFailures) {
     EXPECT_EQ(boardcfg_ipc_nparts(&n), 0);
     EXPECT_EQ(n, 3u);
     EXPECT_EQ(boardcfg_ipc_size(0, &size), 0);
-    EXPECT_EQ(size, 1200u);
+    EXPECT_EQ(size, 65536u);
     EXPECT_EQ(boardcfg_ipc_size(9, &size), -1);
     EXPECT_EQ(boardcfg_ipc_read(0, nullptr, 0), 0);
 
