@@ -1,5 +1,7 @@
 #include "app/card_fork.h"
 
+#include "base/sys_util.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -11,18 +13,6 @@
 #include <cstring>
 
 namespace {
-
-bool write_all(int fd, const void* data, size_t len) {
-    const char* p = static_cast<const char*>(data);
-    while (len > 0) {
-        ssize_t n = write(fd, p, len);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        len -= static_cast<size_t>(n);
-    }
-    return true;
-}
 
 // Bytes read before the end of the stream (or an error).
 size_t read_all(int fd, void* data, size_t len) {
@@ -55,7 +45,7 @@ size_t read_all(int fd, void* data, size_t len) {
     }
     for (const std::string& b : blocks) {
         const uint64_t len = b.size();
-        if (!write_all(wfd, &len, sizeof(len)) || !write_all(wfd, b.data(), b.size())) _exit(255);
+        if (fd_write_all(wfd, &len, sizeof(len)) != 0 || fd_write_all(wfd, b.data(), b.size()) != 0) _exit(255);
     }
     _exit(rc == 0 ? 0 : 255);
 }

@@ -118,17 +118,6 @@ namespace {
 // one is taken (a stale file of an earlier run, or something planted).
 constexpr int OPER_SET_TMP_TRIES = 16;
 
-int oper_set_write_all(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return n < 0 ? errno : EIO;
-        done += static_cast<size_t>(n);
-    }
-    return 0;
-}
-
 }  // namespace
 
 int generate_card_oper_set_json(const card_oper_set_cfg_s* cfg) {
@@ -185,7 +174,7 @@ int generate_card_oper_set_json(const card_oper_set_cfg_s* cfg) {
     }
     // On disk before the rename: a crash must leave the old file or the whole
     // new one, never an empty or partial one under the real name.
-    int err = oper_set_write_all(fd, text);
+    int err = fd_write_all(fd, text.data(), text.size());
     if (err == 0 && fsync(fd) != 0) err = errno;
     if (close(fd) != 0 && err == 0) err = errno;
     if (err != 0) {

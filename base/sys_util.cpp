@@ -28,6 +28,17 @@ int32_t dir_create(const std::string& dir, std::string* err) {
     return rc;
 }
 
+int32_t fd_write_all(int fd, const void* data, size_t len) {
+    const char* p = static_cast<const char*>(data);
+    for (size_t done = 0; done < len;) {
+        const ssize_t n = write(fd, p + done, len - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : EIO;
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
 int32_t file_remove(const std::string& path) {
     if (unlink(path.c_str()) != 0 && errno != ENOENT) return errno;
     return 0;

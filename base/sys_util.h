@@ -3,6 +3,7 @@
 // running a program with an argument vector.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,6 +17,10 @@ int32_t file_remove(const std::string& path);
 
 // Writes value to a sysfs attribute in one write. 0 or errno.
 int32_t sysfs_write(const std::string& path, const std::string& value);
+
+// Writes all of data to fd, going on after short writes. 0, or errno (EIO
+// for a write that wrote nothing).
+int32_t fd_write_all(int fd, const void* data, size_t len);
 
 // Opens (creating with mode when asked) without following a symlink in the
 // last component. The descriptor, or -1 with errno.

@@ -26,15 +26,7 @@ std::string coredump_file_write(const std::string& path, const std::string& text
     const int fd = root_file_open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644, &why);
     if (fd < 0) return why;
     const std::string body = text + "\n";
-    for (size_t done = 0; done < body.size();) {
-        const ssize_t n = write(fd, body.data() + done, body.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            why = strerror(n < 0 ? errno : EIO);
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
+    if (const int32_t err = fd_write_all(fd, body.data(), body.size())) why = strerror(err);
     close(fd);
     return why;
 }

@@ -146,16 +146,6 @@ void show_card_device_dtb_cb(card_dtb_get_ctxt_s& ctxt) { card_dtb_get(ctxt, 1);
 void show_card_catalog_dtb_cb(card_dtb_get_ctxt_s& ctxt) { card_dtb_get(ctxt, 2); }
 void show_card_p4_table_dtb_cb(card_dtb_get_ctxt_s& ctxt) { card_dtb_get(ctxt, 4); }
 
-bool write_all(int fd, const std::vector<uint8_t>& data) {
-    for (size_t done = 0; done < data.size();) {
-        const ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Written to a file of its own in the operational directory, decoded there
 // by fdtdump (no shell: the name holds card text), printed, removed.
 int card_dtb_decode_print(const card_dtb_get_ctxt_s& c, const char* kind, const std::string& time_text) {
@@ -175,7 +165,7 @@ int card_dtb_decode_print(const card_dtb_get_ctxt_s& c, const char* kind, const 
     const std::string path = dir + "/" + name;
     // Created here and nowhere else, never through a planted link.
     const int fd = open_nofollow(path, O_WRONLY | O_CREAT | O_EXCL, 0600);
-    if (fd < 0 || !write_all(fd, c.blob)) {
+    if (fd < 0 || fd_write_all(fd, c.blob.data(), c.blob.size()) != 0) {
         if (fd >= 0) {
             close(fd);
             unlink(path.c_str());

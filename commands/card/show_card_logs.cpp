@@ -63,12 +63,7 @@ bool card_log_file_write(const card_logs_ctxt_s& ctxt, uint32_t kind, const std:
         body = "NIC : " + ctxt.card.uuid + " (" + ctxt.card.bdf + ")\n\nCard " + card_log_kind_name(kind) +
                " logs:\n\n" + ctxt.text[kind] + "\n";
     }
-    for (size_t done = 0; done < body.size();) {
-        const ssize_t n = write(fd, body.data() + done, body.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
+    fd_write_all(fd, body.data(), body.size());
     close(fd);
     return true;
 }
