@@ -45,36 +45,31 @@ std::string coredump_line(const card_coredump_ctxt_s& c) {
     return line;
 }
 
+// One of the two dumps: its text, or "none stored" into info, or the failure
+// into error; the second dump's words join the first's.
+void coredump_fetch(card_coredump_ctxt_s& ctxt, jvx_status_e (*get)(jvx_coredump_get_req_s*, jvx_coredump_get_rsp_s*),
+                    std::string& text, const char* none) {
+    jvx_coredump_get_req_s req{{ctxt.card.uuid, ctxt.card.bdf}};
+    jvx_coredump_get_rsp_s rsp;
+    const jvx_status_e rc = get(&req, &rsp);
+    if (rc == JVX_STATUS_OK) {
+        text = std::move(rsp.coredump);
+    } else if (rc == JVX_STATUS_NOT_FOUND) {
+        if (!ctxt.info.empty()) ctxt.info += ", ";
+        ctxt.info += none;
+    } else {
+        ctxt.status = -1;
+        if (!ctxt.error.empty()) ctxt.error += "\n";
+        ctxt.error += rsp.error;
+    }
+}
+
 }  // namespace
 
 void coredump_get_cb(card_coredump_ctxt_s& ctxt) {
     ctxt.status = 0;
-    {
-        jvx_coredump_get_req_s req{{ctxt.card.uuid, ctxt.card.bdf}};
-        jvx_coredump_get_rsp_s rsp;
-        const jvx_status_e rc = jvx_card_coredump_get(&req, &rsp);
-        if (rc == JVX_STATUS_OK) {
-            ctxt.soc_text = std::move(rsp.coredump);
-        } else if (rc == JVX_STATUS_NOT_FOUND) {
-            ctxt.info = "no SoC coredump found";
-        } else {
-            ctxt.status = -1;
-            ctxt.error = std::move(rsp.error);
-        }
-    }
-    {
-        jvx_coredump_get_req_s req{{ctxt.card.uuid, ctxt.card.bdf}};
-        jvx_coredump_get_rsp_s rsp;
-        const jvx_status_e rc = jvx_suc_coredump_get(&req, &rsp);
-        if (rc == JVX_STATUS_OK) {
-            ctxt.suc_text = std::move(rsp.coredump);
-        } else if (rc == JVX_STATUS_NOT_FOUND) {
-            ctxt.info += (ctxt.info.empty() ? "" : ", ") + std::string("no SUC coredump found");
-        } else {
-            ctxt.status = -1;
-            ctxt.error += (ctxt.error.empty() ? "" : "\n") + rsp.error;
-        }
-    }
+    coredump_fetch(ctxt, jvx_card_coredump_get, ctxt.soc_text, "no SoC coredump found");
+    coredump_fetch(ctxt, jvx_suc_coredump_get, ctxt.suc_text, "no SUC coredump found");
     if (ctxt.status != 0 || ctxt.out_dir.empty()) return;
 
     std::string bdf = ctxt.card.bdf;
