@@ -93,8 +93,8 @@ int main(int argc, char** argv) {
     char slots[NIC_IPC_MAX_CARDS][NIC_IPC_BDF_SLOT] = {};
     const int32_t cards = nic_ipc_card_list(slots, NIC_IPC_MAX_CARDS);
     if (cards < 1 ||
-        bench::run_once({dir + "/cardemu", "ctl", "set", "0", "log_console_fill", std::to_string(k_log_bytes)}) < 0 ||
-        bench::run_once({dir + "/cardemu", "ctl", "set", "0", "log_chunk", std::to_string(k_log_chunk)}) < 0) {
+        run_once({dir + "/cardemu", "ctl", "set", "0", "log_console_fill", std::to_string(k_log_bytes)}) < 0 ||
+        run_once({dir + "/cardemu", "ctl", "set", "0", "log_chunk", std::to_string(k_log_chunk)}) < 0) {
         fprintf(stderr, "bench_tarvok: cannot set up card 0's log\n");
         return 1;
     }
