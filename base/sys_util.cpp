@@ -93,44 +93,59 @@ bool root_dir_ok(const std::string& dir, std::string* why) {
 }
 
 run_result_s run_argv(const std::vector<std::string>& argv, bool out_wanted) {
+    return run_pipeline({argv}, out_wanted);
+}
+
+run_result_s run_pipeline(const std::vector<std::vector<std::string>>& stages, bool out_wanted) {
     run_result_s r;
-    if (argv.empty()) return r;
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    int pipefd[2] = {-1, -1};
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    if (out_wanted) {
-        if (pipe2(pipefd, O_CLOEXEC) != 0) {
-            posix_spawn_file_actions_destroy(&fa);
-            return r;
+    if (stages.empty()) return r;
+    std::vector<pid_t> pids;
+    bool started = true;
+    int in_fd = -1;  // read end feeding the next stage
+    for (size_t i = 0; i < stages.size() && started; i++) {
+        const bool last = i + 1 == stages.size();
+        int pipefd[2] = {-1, -1};
+        if ((!last || out_wanted) && pipe2(pipefd, O_CLOEXEC) != 0) {
+            started = false;
+            break;
         }
-        posix_spawn_file_actions_adddup2(&fa, pipefd[1], 1);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        // Every pipe end is close-on-exec: a stage keeps only its own two.
+        if (in_fd >= 0) posix_spawn_file_actions_adddup2(&fa, in_fd, 0);
+        if (pipefd[1] >= 0) posix_spawn_file_actions_adddup2(&fa, pipefd[1], 1);
+        std::vector<char*> args;
+        for (const auto& a : stages[i]) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        pid_t pid;
+        started = !stages[i].empty() && posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ) == 0;
+        posix_spawn_file_actions_destroy(&fa);
+        if (started) pids.push_back(pid);
+        if (in_fd >= 0) close(in_fd);
+        if (pipefd[1] >= 0) close(pipefd[1]);
+        in_fd = pipefd[0];
     }
-    pid_t pid;
-    int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (out_wanted) close(pipefd[1]);
-    if (rc != 0) {
-        if (out_wanted) close(pipefd[0]);
-        return r;
-    }
-    if (out_wanted) {
+    if (started && out_wanted) {
         char buf[4096];
         ssize_t n;
-        while ((n = read(pipefd[0], buf, sizeof(buf))) > 0 || (n < 0 && errno == EINTR)) {
+        while ((n = read(in_fd, buf, sizeof(buf))) > 0 || (n < 0 && errno == EINTR)) {
             if (n > 0) r.out.append(buf, n);
         }
-        close(pipefd[0]);
     }
-    int st = 0;
-    pid_t waited;
-    while ((waited = waitpid(pid, &st, 0)) < 0 && errno == EINTR) {
+    // A stage that did not start leaves the ones before it writing into a
+    // closed pipe: they end, and are reaped here.
+    if (in_fd >= 0) close(in_fd);
+    int status = started ? 0 : -1;
+    for (pid_t pid : pids) {
+        int st = 0;
+        pid_t waited;
+        while ((waited = waitpid(pid, &st, 0)) < 0 && errno == EINTR) {
+        }
+        // No wait status (SIGCHLD ignored, the child reaped elsewhere): the
+        // program's outcome is unknown and must not read as success.
+        int stage_status = waited != pid ? -1 : WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        if (status == 0) status = stage_status;
     }
-    // No wait status (SIGCHLD ignored, the child reaped elsewhere): the
-    // program's outcome is unknown and must not read as success.
-    if (waited != pid) return r;
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    r.status = status;
     return r;
 }

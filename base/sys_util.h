@@ -48,3 +48,10 @@ struct run_result_s {
 // Runs argv[0] (searched on PATH) with the arguments as they are, no shell;
 // standard error stays the caller's. Collects standard output when out_wanted.
 run_result_s run_argv(const std::vector<std::string>& argv, bool out_wanted = true);
+
+// Runs the stages as one pipeline, each stage as run_argv runs a program, the
+// standard output of each feeding the standard input of the next; the last
+// one's output is collected when out_wanted. Every stage's end counts: status
+// is 0 only when all of them exited 0, else that of the first stage that did
+// not (so `tar ... | sha512sum` fails when tar does).
+run_result_s run_pipeline(const std::vector<std::vector<std::string>>& stages, bool out_wanted = true);

@@ -199,6 +199,31 @@ TEST_F(SysUtil, RunArgv) {
     }
 }
 
+TEST_F(SysUtil, RunPipeline) {
+    using stages_t = std::vector<std::vector<std::string>>;
+    struct {
+        stages_t stages;
+        int status;
+        std::string out;
+    } cases[] = {
+        {{{"printf", "b\na;x\n"}, {"sort"}}, 0, "a;x\nb\n"},
+        {{{"head", "-c", "300000", "/dev/zero"}, {"wc", "-c"}}, 0, "300000\n"},
+        {{{"printf", "x"}, {"tr", "x", "y"}, {"tr", "y", "z"}}, 0, "z"},
+        // every stage counts, not only the last one (as a shell's pipe would)
+        {{{"sh", "-c", "echo partial; exit 3"}, {"cat"}}, 3, "partial\n"},
+        {{{"printf", "x"}, {"sh", "-c", "cat; exit 5"}}, 5, "x"},
+        {{{"/nonexistent/program"}, {"cat"}}, -1, ""},
+        {{{"yes"}, {"/nonexistent/program"}}, -1, ""},  // the writer ends too
+        {{{"printf", "x"}, {}}, -1, ""},
+    };
+    for (const auto& c : cases) {
+        run_result_s r = run_pipeline(c.stages);
+        EXPECT_EQ(r.status, c.status) << c.stages[0][0];
+        EXPECT_EQ(r.out, c.out) << c.stages[0][0];
+    }
+    EXPECT_EQ(run_pipeline({}).status, -1);
+}
+
 TEST_F(SysUtil, RunArgvNeverReportsAnUnknownEndAsSuccess) {
     // With SIGCHLD ignored the kernel reaps the child itself and its exit
     // code is lost: that must not read as 0.
