@@ -1,0 +1,86 @@
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_tables.h"
+
+const std::vector<std::string> fw_supported_asics = {"ostrel"};
+
+const fw_name_map_t fwname_to_partition = {
+    {"partition_table", "soc-partition-table"},
+    {"dtb", "soc-dtb"},
+    {"oprom", "oprom"},
+    {"fw_cfg", "soc-fwcfg"},
+    {"cpld", "fpga-cfg"},
+    {"goldcpld", "fpga-gold-cfg"},
+};
+
+const std::map<std::pair<std::string, std::string>, std::string> fwfile_obj_to_partition = {
+    {{"kernel_fit", "soc"}, "soc-zephyr"},
+    {{"uboot", "soc"}, "soc-uboot"},
+    {{"uboot_spl", "soc"}, "soc-ubootspl"},
+    {{"kernel_fit", "suc"}, "suc-app"},
+    {{"boot", "suc"}, "suc-boot"},
+    {{"goldubootspl", "goldfw"}, "soc-gold-ubootspl"},
+    {{"kernel_fit", "goldfw"}, "soc-gold-zephyr"},
+};
+
+const std::unordered_map<std::string, int32_t> fwname_to_weight = {
+    {"suc-boot", 20},  {"suc-app", 90},      {"soc-partition-table", 20}, {"soc-gold-ubootspl", 20},
+    {"soc-gold-zephyr", 80}, {"soc-ubootspl", 20}, {"soc-uboot", 20}, {"soc-uboottpl", 20},
+    {"soc-zephyr", 90}, {"soc-dtb", 20},     {"oprom", 20},               {"fpga-boot", 100},
+    {"fpga-cfg", 100},
+};
+
+namespace {
+
+const fw_name_map_t k_fwname_to_fwobj_rev2 = {
+    {"partition_table", "partition_table"},
+    {"uboot_tpl", "uboot_tpl"},
+    {"suc", "suc"},
+    {"soc", "soc"},
+    {"dtb", "device_config"},
+    {"cpld", "cpld"},
+    {"oprom", "oprom"},
+    {"fw_cfg", "fw_cfg"},
+    {"goldfw", "gold"},
+};
+
+// No type for "oprom": the option ROM installer does not go by file lists.
+const fw_name_map_t k_fwobj_to_fwtype_rev2 = {
+    {"partition_table", "partition_table"},
+    {"uboot_tpl", "uboot_tpl"},
+    {"suc", "suc"},
+    {"soc", "soc"},
+    {"device_config", "device_config"},
+    {"cpld", "cpld"},
+    {"fw_cfg", "fw_cfg"},
+    {"gold", "gold"},
+};
+
+const fw_files_map_t k_fwtype_to_files_rev2 = {
+    {"partition_table", {"image"}},
+    {"uboot_tpl", {"image"}},
+    {"suc", {"kernel_fit", "boot"}},
+    {"soc", {"kernel_fit", "uboot", "uboot_spl"}},
+    {"device_config", {"device_config"}},
+    {"cpld", {"cpld"}},
+    {"goldcpld", {"cpld"}},
+    {"fw_cfg", {"fw_cfg"}},
+    {"gold", {"kernel_fit", "goldubootspl"}},
+};
+
+}  // namespace
+
+thread_local fw_name_map_t fwname_to_fwobj;
+thread_local fw_name_map_t fwobj_to_fwtype;
+thread_local fw_files_map_t fwtype_to_files;
+
+void fw_tables_select_by_package_rev(const std::string& rev) {
+    if (rev == "rev2") {
+        fwname_to_fwobj = k_fwname_to_fwobj_rev2;
+        fwobj_to_fwtype = k_fwobj_to_fwtype_rev2;
+        fwtype_to_files = k_fwtype_to_files_rev2;
+    } else if (rev == "rev3") {
+        // Revision 3 packages have no tables yet: every lookup finds nothing.
+        fwname_to_fwobj.clear();
+        fwobj_to_fwtype.clear();
+        fwtype_to_files.clear();
+    }
+}

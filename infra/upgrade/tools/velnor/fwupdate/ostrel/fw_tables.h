@@ -1,0 +1,42 @@
+// The firmware engine's fixed tables: which firmware object a manifest name
+// stands for, which image files make up a firmware type, which flash partition
+// holds each image, the progress weight of writing it, and the card's flash
+// partitions by number and name.
+//
+// The static tables are filled before main and only read afterwards, from any
+// thread. The three revision-dependent maps are per thread: each card's worker
+// selects the set of the package it installs (fw_tables_select_by_package_rev)
+// without disturbing the others.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/flash_partition.h"
+
+using fw_name_map_t = std::unordered_map<std::string, std::string>;
+using fw_files_map_t = std::unordered_map<std::string, std::vector<std::string>>;
+
+// Chip names the engine accepts ("ostrel").
+extern const std::vector<std::string> fw_supported_asics;
+
+// Firmware that occupies exactly one partition: firmware name to partition name.
+extern const fw_name_map_t fwname_to_partition;
+// Firmware spread over several partitions: (image file object, firmware name)
+// to partition name. The gold rows are keyed by the name "goldfw".
+extern const std::map<std::pair<std::string, std::string>, std::string> fwfile_obj_to_partition;
+// Partition (image) name to the progress weight of writing it.
+extern const std::unordered_map<std::string, int32_t> fwname_to_weight;
+
+// The calling thread's revision-dependent maps, empty until it selects a set.
+extern thread_local fw_name_map_t fwname_to_fwobj;   // firmware name to firmware object
+extern thread_local fw_name_map_t fwobj_to_fwtype;   // firmware object to firmware type
+extern thread_local fw_files_map_t fwtype_to_files;  // firmware type to its image file objects, in order
+
+// Fills the calling thread's three maps from the set of "rev2" or "rev3";
+// any other text leaves them as they are.
+void fw_tables_select_by_package_rev(const std::string& rev);

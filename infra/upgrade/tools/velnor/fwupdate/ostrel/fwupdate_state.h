@@ -1,0 +1,67 @@
+// A firmware-update session: what one worker thread keeps while it works on
+// one card, and the two records that cross into the engine.
+//
+// fwupdate_init fills the session from fwupdate_init_params_s; every later
+// engine call of the thread finds the card, its directories, the card
+// information and the trace there. Everything below is per thread, the
+// directories and the trace included, so the workers of different cards never
+// see each other's session.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fwupdate_trace.h"
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/rfc_records.h"
+
+// Handed to fwupdate_init by value; owns its texts.
+struct fwupdate_init_params_s {
+    std::string bdf;           // the card's PCIe BDF
+    std::string kvd_core_bdf;  // the card's core-driver function; empty when not found
+    std::string oper_dir;
+    std::string conf_dir;
+    uint32_t trace_level = 0;  // highest level delivered
+    fwupdate_trace_cb_t trace_cb = nullptr;
+    void* trace_cb_ctxt = nullptr;
+};
+
+// Called by a transceiver write with the stage text and percent done.
+typedef int (*fwupdate_progress_cb_t)(void* ctxt, const std::string& stage, uint8_t progress);
+
+// The request of every engine update operation, owned by its builder.
+struct firmware_update_req_s {
+    std::string image_path;                   // package, image or CPLD file on the host
+    std::vector<std::string> component_list;  // firmware names; empty: the whole package
+    std::string profile_name;                 // card profile asked for, or the active one
+    // Read by every waiting flash request after each wait; another thread (the
+    // caller's deadline) may set it, after which the request ends with 39.
+    std::atomic<bool> timeout{false};
+    bool cpld_force = false;  // VELNOR_CPLD_FORCE_UPDATE was present
+    bool reset = false;       // the caller resets the card after a successful update
+    bool force = false;       // ignore version checks
+    bool slot_flag = false;   // slot holds a secure firmware slot
+    int32_t slot = 0;
+    bool all = false;
+    uint8_t port = 0;  // transceiver port
+    fwupdate_progress_cb_t progress_cb = nullptr;
+    void* progress_cb_ctxt = nullptr;
+};
+
+struct fwupdate_secure_image_info_s {
+    bool rev3 = false;  // nothing sets it: a running card counts as revision 2
+};
+
+// Directories and chip name of the thread's session.
+extern thread_local std::string g_oper_dir;
+extern thread_local std::string g_conf_dir;
+extern thread_local std::string g_asic_name;  // from the card information, for the compatibility check
+
+extern thread_local std::string g_hyvo_bdf;           // every client request of the thread names it
+extern thread_local std::string g_kvd_core_bdf;       // for the devlink update
+extern thread_local std::string g_fwupgrade_bdf_dir;  // <oper>/fwupgrade/<bdf>/: the package work area
+extern thread_local rfc_card_info_s g_card_info;
+extern thread_local uint8_t g_fwupdate_test_env;      // low 8 bits of FWUPDATE_TEST_ENV
+extern thread_local rfc_image_version_info_u g_image_version_info;
+extern thread_local fwupdate_secure_image_info_s g_secure_image_info;
