@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 constexpr uint32_t JVX_EP_FLASH = 12;
 
@@ -74,6 +75,28 @@ enum flash_partition_e : uint32_t {
     FLASH_PARTITION_FPGA_GOLD_CFG = 20,
     FLASH_PARTITION_INVALID = 21,
 };
+
+// Names of partitions 0 to 20, by number.
+inline constexpr const char* k_flash_partition_names[FLASH_PARTITION_INVALID] = {
+    "suc-boot",     "suc-app",     "soc-partition-table", "soc-gold-ubootspl", "soc-gold-zephyr", "softrom-0",
+    "softrom-1",    "sarnocfw",    "soc-ubootspl",        "soc-uboot",         "soc-zephyr",      "soc-dtb",
+    "oprom",        "soc-fwcfg",   "runtime-log",         "coredump",          "fpga-boot",       "fpga-cfg",
+    "soc-uboottpl", "xcvr-eeprom", "fpga-gold-cfg",
+};
+
+// The name of a partition number; "unknown" for 21 and every other number.
+inline const char* flash_partition_to_name(uint32_t partition) {
+    return partition < FLASH_PARTITION_INVALID ? k_flash_partition_names[partition] : "unknown";
+}
+
+// The number of an exact, case-sensitive partition name; 21 for any other
+// text, the empty one and null included.
+inline flash_partition_e flash_partition_from_name(const char* name) {
+    for (uint32_t i = 0; name && i < FLASH_PARTITION_INVALID; i++) {
+        if (strcmp(name, k_flash_partition_names[i]) == 0) return static_cast<flash_partition_e>(i);
+    }
+    return FLASH_PARTITION_INVALID;
+}
 
 // The partitions the flash view never asks about: they hold no image.
 constexpr uint32_t FLASH_PARTITION_VIEW_SKIP =

@@ -141,6 +141,25 @@ struct card_init_registrar {
     explicit card_init_registrar(card_init_fn fn);
 };
 
+// Scripted answers of a polled request (an erase, a verify, a busy module):
+// a state key whose value lists the answers to give, one per request, e.g.
+//
+//   cardemu ctl set 0 erase_states 3,3,0      (running, running, done)
+//
+// script_next hands out the first answer and keeps the rest in the key; the
+// last one stays and answers every later request. An empty key answers
+// `settled`. Register such a key with EMU_SCRIPT_KEY.
+uint32_t script_next(card_state& card, const std::string& key, uint32_t settled);
+std::string script_none(const card_topology&);
+std::string script_set(card_state&, const std::string& value);
+
+// Adds decoded fields of a request to its request-log line, before the data
+// (" part=9:soc-uboot offset=0 length=960"), for one endpoint's messages.
+using log_note_fn = std::string (*)(const request& req);
+struct log_note_registrar {
+    log_note_registrar(uint32_t endpoint, log_note_fn fn);
+};
+
 // Write and read the emulator's view of a card register (the BAR file).
 void reg_write32(card_state& card, uint64_t pa, uint32_t value);
 uint32_t reg_read32(const card_state& card, uint64_t pa);
@@ -173,4 +192,6 @@ bool parse_mac(const std::string& text, uint8_t out[6]);
     static ::emu::reg_hook_registrar EMU_CAT(emu_reg_hook_, __LINE__)(first, last, fn, #fn)
 #define EMU_STATE_KEY(key, ...) \
     static ::emu::state_key_registrar EMU_CAT(emu_key_, __LINE__)(key, __VA_ARGS__)
+#define EMU_SCRIPT_KEY(key) EMU_STATE_KEY(key, ::emu::script_none, ::emu::script_set)
+#define EMU_LOG_NOTE(endpoint, fn) static ::emu::log_note_registrar EMU_CAT(emu_log_note_, __LINE__)(endpoint, fn)
 #define EMU_CARD_INIT(fn) static ::emu::card_init_registrar EMU_CAT(emu_init_, __LINE__)(fn)

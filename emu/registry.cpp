@@ -1,7 +1,9 @@
 // The message registry, per-card state, faults, logs and the control channel.
 #include <atomic>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <sstream>
 
@@ -30,6 +32,18 @@ std::vector<card_init_fn>& card_inits() {
 }
 
 // The grell header carries opcode bits 0-23 only, so handlers are keyed on those.
+std::map<uint32_t, log_note_fn>& log_notes() {
+    static std::map<uint32_t, log_note_fn> m;
+    return m;
+}
+
+log_note_registrar::log_note_registrar(uint32_t endpoint, log_note_fn fn) {
+    if (!log_notes().emplace(endpoint, fn).second) {
+        fprintf(stderr, "cardemu: two request-log notes for endpoint %u\n", endpoint);
+        abort();
+    }
+}
+
 uint64_t handler_key(uint32_t endpoint, uint32_t opcode) {
     return (static_cast<uint64_t>(endpoint) << 32) | (opcode & 0x00ffffffu);
 }
@@ -89,6 +103,32 @@ const std::string& card_state::str(const std::string& key) const {
 }
 
 uint64_t card_state::num(const std::string& key) const { return strtoull(str(key).c_str(), nullptr, 0); }
+
+std::string script_none(const card_topology&) { return ""; }
+
+std::string script_set(card_state&, const std::string& value) {
+    for (size_t start = 0; start <= value.size() && !value.empty();) {
+        size_t comma = value.find(',', start);
+        std::string item = value.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        start = comma == std::string::npos ? value.size() + 1 : comma + 1;
+        char* end = nullptr;
+        errno = 0;
+        unsigned long long n = strtoull(item.c_str(), &end, 0);
+        if (item.empty() || *end || errno || n > 0xffffffffull || item[0] == '-') {
+            return "a comma-separated list of answers from 0 to 4294967295";
+        }
+    }
+    return "";
+}
+
+uint32_t script_next(card_state& card, const std::string& key, uint32_t settled) {
+    std::string& script = card.kv[key];
+    if (script.empty()) return settled;
+    size_t comma = script.find(',');
+    uint32_t answer = static_cast<uint32_t>(strtoull(script.substr(0, comma).c_str(), nullptr, 0));
+    if (comma != std::string::npos) script.erase(0, comma + 1);
+    return answer;
+}
 
 std::string hex(const uint8_t* data, size_t len) {
     static const char digits[] = "0123456789abcdef";
@@ -150,9 +190,14 @@ fault handle_request(const request& req, reply& rsp) {
     const char* transport = req.transport == transport_e::grell   ? "grell"
                             : req.transport == transport_e::fwctl ? "fwctl"
                                                                   : "sbus";
-    snprintf(head, sizeof(head), "card=%d %s ep=%u op=0x%x scope=%u tag=%u len=%zu data=", req.card, transport,
+    snprintf(head, sizeof(head), "card=%d %s ep=%u op=0x%x scope=%u tag=%u len=%zu", req.card, transport,
              req.endpoint, req.opcode, req.scope, req.tag, req.len);
-    e.log.push_back(head + hex(req.data, req.len));
+    std::string line = head;
+    if (req.transport != transport_e::sbus) {
+        auto note = log_notes().find(req.endpoint);
+        if (note != log_notes().end()) line += note->second(req);
+    }
+    e.log.push_back(line + " data=" + hex(req.data, req.len));
 
     card_state& card = *e.cards.at(req.card);
     auto it = handlers().find(req.transport == transport_e::sbus ? sbus_handler_key(req.opcode)

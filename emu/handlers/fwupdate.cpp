@@ -22,6 +22,11 @@
 //
 // The SOC running bank follows the device service's "fw_running" (1 A, 2 B,
 // 3 gold), so that both services tell one story.
+//
+// Request-log lines of this endpoint also show the flash partition, offset
+// and length a request names, decoded from its layout:
+//
+//   card=0 grell ep=12 op=0x10003 ... len=992 part=9:soc-uboot offset=0 length=960 data=...
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -97,14 +102,6 @@ std::string set_u8(emu::card_state&, const std::string& v) {
 
 constexpr int k_partition_records = 32;  // flash_partition_0 ... flash_partition_31
 
-const char* const k_partition_names[] = {
-    "suc-boot", "suc-app", "soc-partition-table", "soc-gold-ubootspl", "soc-gold-zephyr",
-    "softrom-0", "softrom-1", "sarnocfw", "soc-ubootspl", "soc-uboot",
-    "soc-zephyr", "soc-dtb", "oprom", "soc-fwcfg", "runtime-log",
-    "coredump", "fpga-boot", "fpga-cfg", "soc-uboottpl", "xcvr-eeprom",
-    "fpga-gold-cfg"};
-static_assert(sizeof(k_partition_names) / sizeof(k_partition_names[0]) == FLASH_PARTITION_INVALID);
-
 std::string partition_key(unsigned index) { return "flash_partition_" + std::to_string(index); }
 
 // The fields of a partition as `cardemu ctl set` gives them.
@@ -160,7 +157,7 @@ flash_partition_info_s partition_record(const emu::card_state& card, unsigned in
     const std::string text = index < k_partition_records ? card.str(partition_key(index)) : "";
     if (text.empty() || !parse_partition(text, &p)) {
         p.id = index;
-        p.name = index < FLASH_PARTITION_INVALID ? k_partition_names[index] : "part-" + std::to_string(index);
+        p.name = index < FLASH_PARTITION_INVALID ? k_flash_partition_names[index] : "part-" + std::to_string(index);
         p.type = index <= FLASH_PARTITION_SUC_APP ? "suc" : "soc";
         p.size = (1ull << 20) << (index % 4);
         p.running = index % 3 == 2 ? FLASH_SLOT_GOLD : FLASH_SLOT_A;
@@ -265,7 +262,55 @@ void write_protect_update(emu::card_state& card, const emu::request& req, emu::r
 std::string one(const emu::card_topology&) { return "1"; }
 std::string default_status_reg1(const emu::card_topology&) { return std::to_string(k_block_protect); }
 
+
+// Where the requests that name a partition carry it, the offset and the
+// length (-1: not carried).
+struct flash_req_fields_s {
+    uint32_t opcode;
+    int partition, offset, length;
+};
+
+constexpr flash_req_fields_s k_flash_req_fields[] = {
+    {0x10002, 0, -1, 8},   // FLASH_ERASE: bytes to erase
+    {0x10003, 0, 8, 16},   // FLASH_WRITE: chunk offset and length
+    {0x10005, 0, -1, 8},   // CHECKSUM_GET: image size
+    {0x10006, 0, -1, -1},  // META_DATA_GET
+    {0x10007, 0, -1, -1},  // STARTUP_IMAGE_VERIFY
+    {0x1000a, 0, 8, 16},   // FLASH_SECTOR_ERASE: sector offset and length
+    {0x1000e, 0, -1, -1},  // SIGNED_META_DATA_GET
+    {0x1000f, 0, -1, 8},   // IMAGE_VERIFY: image size
+    {0x10010, 4, -1, 8},   // CRYPTO_OP: key length
+    {0x10016, 0, -1, 8},   // FLASH_ERASE with digest: bytes to erase
+    {0x10017, 0, -1, -1},  // IMAGE_CHEKSUM_VERIFY
+    {0x1001c, 0, 16, 24},  // XCVR_WRITE: chunk offset and length
+};
+
+template <class T>
+bool field_at(const emu::request& req, int at, T* out) {
+    if (at < 0 || static_cast<size_t>(at) + sizeof(T) > req.len) return false;
+    memcpy(out, req.data + at, sizeof(T));
+    return true;
+}
+
+std::string flash_log_note(const emu::request& req) {
+    for (const auto& f : k_flash_req_fields) {
+        if (f.opcode != (req.opcode & 0xffffff)) continue;
+        std::string note;
+        uint32_t part;
+        uint64_t v;
+        if (field_at(req, f.partition, &part)) {
+            note += " part=" + std::to_string(part) + ":" + flash_partition_to_name(part);
+        }
+        if (field_at(req, f.offset, &v)) note += " offset=" + std::to_string(v);
+        if (field_at(req, f.length, &v)) note += " length=" + std::to_string(v);
+        return note;
+    }
+    return "";
+}
+
 }  // namespace
+
+EMU_LOG_NOTE(JVX_EP_FLASH, flash_log_note);
 
 EMU_HANDLER(JVX_EP_FLASH, FWUPDATE_CARD_INFO_GET_OPCODE, card_info_get);
 EMU_HANDLER(JVX_EP_FLASH, XCVR_VERSION_GET_OPCODE, xcvr_version_get);

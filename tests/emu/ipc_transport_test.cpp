@@ -13,6 +13,7 @@ namespace {
 constexpr uint32_t EP_DIAG = 250;
 constexpr uint32_t OP_ECHO = 0x10001;
 constexpr uint32_t OP_SIZED = 0x10002;
+constexpr uint32_t OP_SCRIPTED = 0x10003;
 
 std::vector<std::string> log_lines(int card) {
     std::vector<std::string> out;
@@ -122,6 +123,32 @@ TEST_F(GrellFraming, CardErrnoIsStoredWithThePayload) {
     uint32_t err = 0;
     EXPECT_EQ(sized(16, out, sizeof(out), &err), 16);
     EXPECT_EQ(err, 5u);
+}
+
+TEST_F(GrellFraming, ScriptedAnswersAreGivenInOrderThenTheLastRepeats) {
+    auto answers = [&](int n) {
+        std::vector<uint32_t> got;
+        for (int i = 0; i < n; i++) {
+            uint32_t v = 0xdeadbeef, err = 0;
+            iovec rsp{&v, sizeof(v)};
+            EXPECT_EQ(ipc_cmd_send_req_v(&dev, EP_DIAG, OP_SCRIPTED, nullptr, 0, &rsp, 1, &err), 4);
+            got.push_back(v);
+        }
+        return got;
+    };
+    EXPECT_EQ(answers(2), (std::vector<uint32_t>{0, 0})) << "no script: the settled answer";
+    emu::ctl("set 0 diag_script 4,4,0x10,7");
+    EXPECT_EQ(answers(3), (std::vector<uint32_t>{4, 4, 16}));
+    EXPECT_EQ(emu::ctl("get 0 diag_script"), "7\n");
+    EXPECT_EQ(answers(2), (std::vector<uint32_t>{7, 7}));
+    emu::ctl("set 0 diag_script 9");  // a new script starts over
+    EXPECT_EQ(answers(1), (std::vector<uint32_t>{9}));
+
+    std::string answer;
+    for (const char* bad : {"4,,0", "4,x", "-1", "4294967296", "4,"}) {
+        EXPECT_FALSE(emu::ctl_try({"set", "0", "diag_script", bad}, &answer)) << bad;
+    }
+    EXPECT_EQ(emu::ctl("get 0 diag_script"), "9\n") << "a refused script leaves the old one";
 }
 
 TEST(GrellHeaderDeathTest, WrongTypeAccessorsAbort) {

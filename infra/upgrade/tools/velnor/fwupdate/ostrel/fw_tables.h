@@ -16,7 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "infra/upgrade/tools/velnor/fwupdate/ostrel/flash_partition.h"
+// flash_partition_e, flash_partition_to_name and flash_partition_from_name
+// are the flash service's wire numbers, beside its records.
+#include "cardmsg/jvx_flash_msg.h"
 
 using fw_name_map_t = std::unordered_map<std::string, std::string>;
 using fw_files_map_t = std::unordered_map<std::string, std::vector<std::string>>;
