@@ -1,13 +1,12 @@
 // The engine's time stamp, trace and helpers.
 #include <sys/stat.h>
 
-#include <cstdarg>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fwupdate_state.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fwupdate_util.h"
+#include "tests/fwupdate/fw_test_util.h"
 
 namespace {
 
@@ -36,20 +35,6 @@ TEST(FwTimeStamp, MicrosecondsWithoutLeadingZeros) {
     EXPECT_TRUE(stamp_shaped(fw_time_stamp_str()));
 }
 
-struct collected_s {
-    std::vector<std::pair<trace_level_e, std::string>> lines;
-};
-
-int collect_cb(void* ctxt, trace_level_e level, const char* format, ...) {
-    char buf[1024];
-    va_list ap;
-    va_start(ap, format);
-    vsnprintf(buf, sizeof(buf), format, ap);
-    va_end(ap);
-    static_cast<collected_s*>(ctxt)->lines.emplace_back(level, buf);
-    return 0;
-}
-
 int g_formatted = 0;
 const char* counted(const char* s) {
     g_formatted++;
@@ -57,10 +42,10 @@ const char* counted(const char* s) {
 }
 
 TEST(FwTrace, LevelsAndStamp) {
-    std::thread([] {
-        collected_s got;
+    fw_in_worker([] {
+        fw_trace_lines_s got;
         FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "%s", counted("no callback yet"));
-        g_fwupdate_trace = {collect_cb, TRACE_LEVEL_INFO, &got};
+        g_fwupdate_trace = {fw_collect_cb, TRACE_LEVEL_INFO, &got};
         FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to open file %s", counted("/x"));
         FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Erase partition in progress...");
         FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "%s", counted("too detailed"));
@@ -68,16 +53,16 @@ TEST(FwTrace, LevelsAndStamp) {
         RFC_TRACE(TRACE_LEVEL_ERROR, "%s", counted("client without callback"));
 
         EXPECT_EQ(g_formatted, 1) << "a message that is not delivered is not formatted";
-        ASSERT_EQ(got.lines.size(), 2u);
-        EXPECT_EQ(got.lines[0].first, TRACE_LEVEL_ERROR);
-        const std::string& line = got.lines[0].second;
+        ASSERT_EQ(got.full.size(), 2u);
+        EXPECT_EQ(got.full[0].first, TRACE_LEVEL_ERROR);
+        const std::string& line = got.full[0].second;
         size_t close = line.find("] ");
         ASSERT_NE(close, std::string::npos) << line;
         EXPECT_TRUE(line[0] == '[' && stamp_shaped(line.substr(1, close - 1))) << line;
         EXPECT_EQ(line.substr(close), "] Failed to open file /x");
-        EXPECT_EQ(got.lines[1].first, TRACE_LEVEL_INFO);
-        EXPECT_NE(got.lines[1].second.find("] Erase partition in progress..."), std::string::npos);
-    }).join();
+        EXPECT_EQ(got.full[1].first, TRACE_LEVEL_INFO);
+        EXPECT_EQ(got.lines[1], "3 Erase partition in progress...");
+    });
 }
 
 TEST(FwShellExec, CaptureContract) {

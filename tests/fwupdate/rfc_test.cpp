@@ -3,50 +3,26 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdarg>
 #include <fstream>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/rfc.h"
+#include "tests/fwupdate/fw_test_util.h"
 #include "tests/support/emu_ctl.h"
 #include "tests/support/run.h"
 
 namespace {
 
-struct trace_s {
-    std::vector<std::string> lines;  // "<level> <text without the stamp>"
-};
-
-int collect_cb(void* ctxt, trace_level_e level, const char* format, ...) {
-    char buf[1024];
-    va_list ap;
-    va_start(ap, format);
-    vsnprintf(buf, sizeof(buf), format, ap);
-    va_end(ap);
-    std::string line = buf;
-    size_t close = line.find("] ");
-    static_cast<trace_s*>(ctxt)->lines.push_back(std::to_string(level) + " " +
-                                                 (close == std::string::npos ? line : line.substr(close + 2)));
-    return 0;
-}
-
-rfc_init_params_s params_for(const std::string& bdf, trace_s* trace, uint32_t level = 5,
+rfc_init_params_s params_for(const std::string& bdf, fw_trace_lines_s* trace, uint32_t level = 5,
                              const std::string& oper = "/tmp/velnor") {
     rfc_init_params_s p{};
     snprintf(p.bdf, sizeof(p.bdf), "%s", bdf.c_str());
     snprintf(p.oper_dir, sizeof(p.oper_dir), "%s", oper.c_str());
     p.trace_level = level;
-    p.trace_cb = trace ? collect_cb : nullptr;
+    p.trace_cb = trace ? fw_collect_cb : nullptr;
     p.trace_cb_ctxt = trace;
     return p;
-}
-
-// Runs fn in a fresh worker thread, as every engine call runs.
-template <class Fn>
-void in_worker(Fn fn) {
-    std::thread(fn).join();
 }
 
 TEST(RfcInit, TestSwitchAndSettings) {
@@ -62,8 +38,8 @@ TEST(RfcInit, TestSwitchAndSettings) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.env ? c.env : "(unset)");
-        in_worker([&] {
-            trace_s trace;
+        fw_in_worker([&] {
+            fw_trace_lines_s trace;
             if (c.env) {
                 setenv("RFC_TEST_ENV", c.env, 1);
             } else {
@@ -85,7 +61,7 @@ TEST(RfcInit, TestSwitchAndSettings) {
             }
         });
     }
-    in_worker([] { EXPECT_EQ(g_rfc_test_env, 0) << "a new thread starts without the switch"; });
+    fw_in_worker([] { EXPECT_EQ(g_rfc_test_env, 0) << "a new thread starts without the switch"; });
 }
 
 TEST(RfcInit, ProbeShowsTheStampedTrace) {
@@ -107,7 +83,7 @@ TEST(RfcInit, ProbeShowsTheStampedTrace) {
 }
 
 TEST(RfcInit, OperDirIsCutAt4095Characters) {
-    in_worker([] {
+    fw_in_worker([] {
         std::string oper(4090, 'd');
         rfc_init_params_s p = params_for("0000:03:00.0", nullptr, 5, oper);
         EXPECT_EQ(rfc_init(&p), sdk::SDK_RET_OK);
@@ -118,8 +94,8 @@ TEST(RfcInit, OperDirIsCutAt4095Characters) {
 TEST(RfcOutputFile, WholePathNoLinkNoFifo) {
     const std::string dir = "/tmp/velnor/rfc_out_test/" + std::string(150, 'x') + "/";
     ASSERT_EQ(system(("rm -rf /tmp/velnor/rfc_out_test && mkdir -p " + dir).c_str()), 0);
-    in_worker([&] {
-        trace_s trace;
+    fw_in_worker([&] {
+        fw_trace_lines_s trace;
         rfc_init_params_s p = params_for("bdf", &trace, 5, "/tmp/velnor/rfc_out_test/" + std::string(150, 'x'));
         ASSERT_EQ(rfc_init(&p), sdk::SDK_RET_OK);
         ASSERT_EQ(mkdir((dir + "bdf").c_str(), 0755), 0);
