@@ -28,7 +28,7 @@ sdk::sdk_ret_t rfc_init(const rfc_init_params_s* params) {
 
 FILE* rfc_output_file_open(const std::string& file_name) {
     const std::string path = g_dev_oper_dir + file_name;
-    int fd = open_regular_nofollow(path, O_RDWR | O_CREAT | O_TRUNC);
+    int fd = root_file_open(path, O_RDWR | O_CREAT | O_TRUNC, 0644, nullptr);
     FILE* f = fd < 0 ? nullptr : fdopen(fd, "w+");
     if (!f) {
         if (fd >= 0) close(fd);
