@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "base/sys_util.h"
+#include "nic_ipc/nic_ipc_pci.h"
 
 thread_local std::string g_dev_oper_dir;
 thread_local uint8_t g_rfc_test_env = 0;
@@ -35,4 +37,185 @@ FILE* rfc_output_file_open(const std::string& file_name) {
         RFC_TRACE(TRACE_LEVEL_ERROR, "Failed to open file %s", path.c_str());
     }
     return f;
+}
+
+namespace {
+
+thread_local nic_ipc_handle_s g_ipc;
+thread_local bool g_dev_init = false;
+thread_local std::string g_ipc_bdf;  // the card g_ipc serves, as nic_ipc_open was given it
+
+const char* bdf_shown(const char* bdf) { return bdf ? bdf : "(null)"; }
+
+}  // namespace
+
+sdk::sdk_ret_t fwupdate_ipc_open(const char* bdf) {
+    std::string want = bdf ? bdf : "";
+    if (want == "00.0.0") {
+        const char* env = getenv("HYVO_BDF");
+        want = env ? env : "";
+    }
+    if (g_dev_init) {
+        if (want == g_ipc_bdf) return sdk::SDK_RET_OK;
+        rfc_cleanup();
+    }
+    int32_t rc = nic_ipc_open(&g_ipc, want.c_str());
+    if (rc != 0) {
+        RFC_TRACE(TRACE_LEVEL_ERROR, "device open failed, ret %d", rc);
+        return sdk::SDK_RET_ERR;
+    }
+    RFC_TRACE(TRACE_LEVEL_DEBUG, "device open success, bdf %s", want.c_str());
+    g_ipc_bdf = std::move(want);
+    g_dev_init = true;
+    return sdk::SDK_RET_OK;
+}
+
+sdk::sdk_ret_t rfc_cleanup() {
+    if (g_dev_init) {
+        nic_ipc_close(&g_ipc);
+        g_dev_init = false;
+        g_ipc_bdf.clear();
+    }
+    return sdk::SDK_RET_OK;
+}
+
+bool rfc_exchange(const char* bdf, const fwupdate_msg_s& msg, void* buf, rfc_xchg_s& x) {
+    x.result = -1;
+    x.card_err = 0;
+    x.opened = fwupdate_ipc_open(bdf) == sdk::SDK_RET_OK;
+    if (!x.opened) return false;
+    const uint64_t req_len = x.req_len ? x.req_len : msg.req;
+    const uint64_t capacity = x.capacity ? x.capacity : msg.capacity;
+    x.result = nic_ipc_req_rsp(&g_ipc, JVX_EP_FLASH, msg.opcode, buf, req_len, capacity, &x.card_err);
+    const int send_errno = errno;
+    // Judged in this order: a refusal by the card, a failed exchange, a short
+    // reply; only one text per failed exchange.
+    if (x.card_err != 0) {
+        RFC_TRACE(TRACE_LEVEL_ERROR, "RFC: (%s) : ERROR - Failed to %s%s, err : %u", bdf_shown(bdf), msg.verb,
+                  x.object, x.card_err);
+        return false;
+    }
+    if (x.result < 0) {
+        char text[128];
+        RFC_TRACE(TRACE_LEVEL_ERROR, "RFC: (%s) : ERROR - Failed to send %s, err : %s", bdf_shown(bdf), msg.name,
+                  strerror_r(send_errno, text, sizeof(text)));
+        return false;
+    }
+    if (x.result < static_cast<int64_t>(msg.expected)) {
+        RFC_TRACE(TRACE_LEVEL_ERROR, "RFC: (%s) : ERROR - %s IPC response size %lld doesn't match expected size %u",
+                  bdf_shown(bdf), msg.name, static_cast<long long>(x.result), msg.expected);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+const char* bank_name(uint32_t bank) {
+    switch (bank) {
+        case FWUPDATE_BANK_A:
+            return "A";
+        case FWUPDATE_BANK_B:
+            return "B";
+        case FWUPDATE_BANK_GOLD:
+            return "G";
+        default:
+            return nullptr;
+    }
+}
+
+const char* asic_name(uint8_t asic) { return asic == 4 ? "quenra" : asic == 5 ? "ostrel" : "unknown"; }
+
+const char* life_cycle_name(uint8_t state) {
+    static const char* const names[] = {"disabled", "open", "soft_prod", "prod", "rip"};
+    return state < sizeof(names) / sizeof(names[0]) ? names[state] : "unknown";
+}
+
+std::string board_id_text(uint32_t id) {
+    char buf[16];
+    snprintf(buf, sizeof(buf), "0x%08x", id);
+    return buf;
+}
+
+// A text field of the card's: never read past its width.
+template <size_t N>
+std::string field_text(const char (&field)[N]) {
+    return std::string(field, strnlen(field, N));
+}
+
+sdk::sdk_ret_t card_info_fill(const fwupdate_card_info_get_rsp_s& r, rfc_card_info_s* info) {
+    info->board_id = board_id_text(r.board_id);
+    info->asic = asic_name(r.asic);
+    const char* soc_running = bank_name(r.soc_running);
+    if (!soc_running) {
+        RFC_TRACE(TRACE_LEVEL_ERROR, "Invalid firmware type %u", r.soc_running);
+        return sdk::SDK_RET_ERR;
+    }
+    info->soc_running = soc_running;
+    info->suc_running = r.suc_running == FWUPDATE_BANK_A ? "A" : "B";
+    info->suc_startup = r.suc_startup == FWUPDATE_BANK_A ? "A" : "B";
+    const char* soc_startup = bank_name(r.soc_startup);
+    info->soc_startup = soc_startup ? soc_startup : "unknown";
+    info->life_cycle_state = life_cycle_name(r.life_cycle_state);
+    info->life_cycle_state_fuses = r.life_cycle_state_fuses;
+    info->board_hw_fuse = r.board_hw_fuse;
+    info->board_sigchk = static_cast<uint8_t>(r.board_sigchk);
+    info->board_keyname = field_text(r.board_keyname);
+    info->board_secure_boot = r.secure_boot;
+    info->board_secure_enable = r.secure_enable;
+    if (r.secure_boot == 1) info->secure_life_cycle_state = info->life_cycle_state;
+    return sdk::SDK_RET_OK;
+}
+
+sdk::sdk_ret_t card_info_write(const fwupdate_card_info_get_rsp_s& r, FILE* f) {
+    auto line = [f](const char* key, const std::string& value) { fprintf(f, "\"%s\": \"%s\",\n", key, value.c_str()); };
+    auto hex = [](uint64_t v) {
+        char buf[24];
+        snprintf(buf, sizeof(buf), "%llx", static_cast<unsigned long long>(v));
+        return std::string(buf);
+    };
+    fputs("{\n", f);
+    line("fwupdate_ipc_version", std::to_string(r.version));
+    line("board_id", board_id_text(r.board_id));
+    line("asic", asic_name(r.asic));
+    line("board_keyname", field_text(r.board_keyname));
+    line("board_hw_fuse", hex(r.board_hw_fuse));
+    line("board_sigchk", hex(r.board_sigchk));
+    line("board_secure_enable", hex(r.secure_enable));
+    line("board_secure_boot", hex(r.secure_boot));
+    if (r.secure_boot == 1) {
+        line("life_cycle_state", life_cycle_name(r.life_cycle_state));
+        line("life_cycle_state_fuses", "0x" + hex(r.life_cycle_state_fuses));
+    }
+    const char* soc_running = bank_name(r.soc_running);
+    if (!soc_running) {
+        RFC_TRACE(TRACE_LEVEL_ERROR, "Invalid firmware type %u", r.soc_running);
+        return sdk::SDK_RET_ERR;
+    }
+    line("soc_running", soc_running);
+    line("suc_running", r.suc_running == FWUPDATE_BANK_A ? "A" : "B");
+    line("SUC Startup", r.suc_startup == FWUPDATE_BANK_A ? "A" : "B");
+    line("soc_running", soc_running);
+    const char* soc_startup = bank_name(r.soc_startup);
+    line("SOC Startup", soc_startup ? soc_startup : "Unknown");
+    fputs("}\n", f);
+    return sdk::SDK_RET_OK;
+}
+
+}  // namespace
+
+sdk::sdk_ret_t rfc_card_info_get(const char* bdf, const char* file_name, rfc_card_info_s* info) {
+    rfc_xchg_buf_s buf{};
+    rfc_xchg_s x;
+    if (!rfc_exchange(bdf, k_fwupdate_card_info_get_msg, buf.bytes, x)) {
+        return x.opened ? sdk::SDK_RET_IPC_OP_ERR : sdk::SDK_RET_ERR;
+    }
+    fwupdate_card_info_get_rsp_s r;
+    memcpy(&r, buf.bytes, sizeof(r));
+    if (!file_name) return info ? card_info_fill(r, info) : sdk::SDK_RET_OK;
+    FILE* f = rfc_output_file_open(std::string(file_name) + ".txt");
+    if (!f) return sdk::SDK_RET_IPC_OP_ERR;
+    sdk::sdk_ret_t status = card_info_write(r, f);
+    fclose(f);
+    return status;
 }

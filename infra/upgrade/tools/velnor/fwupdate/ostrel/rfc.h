@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <string>
 
+#include "cardmsg/jvx_flash_msg.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fwupdate_trace.h"
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/rfc_records.h"
 #include "sdk/include/sdk/sdk_ret.h"
 
 constexpr size_t RFC_BDF_MAX = 32;
@@ -42,3 +44,42 @@ sdk::sdk_ret_t rfc_init(const rfc_init_params_s* params);
 // answer file of a request: no symlink followed, no FIFO, regular files only.
 // Null after the level-1 trace "Failed to open file <path>".
 FILE* rfc_output_file_open(const std::string& file_name);
+
+// Makes sure the thread's channel serves the card bdf names: 0 when it is
+// open (already, or now), 255 after the level-1 trace "device open failed,
+// ret <n>". "00.0.0" stands for $HYVO_BDF (the first card when unset). A
+// channel open to another card is closed first, so a request never reaches
+// a card other than the one it names.
+sdk::sdk_ret_t fwupdate_ipc_open(const char* bdf);
+
+// Closes the thread's channel if it is open; 0.
+sdk::sdk_ret_t rfc_cleanup();
+
+// One exchange of a request operation with the card bdf names, on the
+// thread's channel (opened here). buf holds the request on entry and the
+// reply on return, and must have room for both (rfc_xchg_buf_s). A failure
+// is traced at level 1 with one text: the card refused it (the card's errno),
+// the exchange failed (the system's error text), or the reply is shorter than
+// the message's expected size. IGNORE_IPC_ERR does not apply.
+struct rfc_xchg_s {
+    uint64_t req_len = 0;      // request bytes; 0: the message's fixed length
+    uint64_t capacity = 0;     // reply bytes accepted; 0: the message's
+    const char* object = "";   // follows the message's verb ("soc-dtb" after "... for ")
+    int64_t result = -1;       // out: reply length, or -1 when the exchange failed
+    uint32_t card_err = 0;     // out: the card's errno for the request
+    bool opened = true;        // out: false when the channel could not be opened
+};
+bool rfc_exchange(const char* bdf, const fwupdate_msg_s& msg, void* buf, rfc_xchg_s& x);
+
+// A buffer for one exchange of a message whose request and reply both fit
+// the grell payload.
+struct alignas(8) rfc_xchg_buf_s {
+    uint8_t bytes[1024];
+};
+
+// The card information (CARD_INFO_GET). Without a file name fills info when
+// one is given; with one writes <g_dev_oper_dir><file_name>.txt. 0; 63 when
+// the exchange failed or the file could not be opened; 255 when the channel
+// could not be opened or the card names an unknown SOC running bank (the
+// record then filled as far as board_id and asic).
+sdk::sdk_ret_t rfc_card_info_get(const char* bdf, const char* file_name, rfc_card_info_s* info);
