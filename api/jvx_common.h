@@ -25,6 +25,7 @@
 
 #include "api/jvx_card_handle.h"
 #include "api/jvx_status.h"
+#include "base/text_field.h"
 #include "nic_ipc/nic_ipc.h"
 
 // Card UUID text: 8-4-4-4-12 hexadecimal digits, either case.
@@ -114,13 +115,6 @@ jvx_status_e jvx_card_msg(jvx_card_handle_s* handle, const jvx_msg_s& msg, Rsp* 
     jvx_status_e status = jvx_card_msg_validate(handle, err);
     if (status != JVX_STATUS_OK) return status;
     return jvx_card_msg_send(*handle, msg, nullptr, 0, rsp, sizeof(Rsp), err);
-}
-
-// A text field of a card record or reply: bounded by its width, since a card
-// may fill the field without a terminating NUL.
-template <size_t N>
-std::string jvx_text_field(const char (&field)[N]) {
-    return std::string(field, strnlen(field, N));
 }
 
 // A count a card (or a listing) reports, limited to the room the record has;

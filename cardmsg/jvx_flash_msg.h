@@ -175,6 +175,12 @@ constexpr uint32_t FLASH_SLOT_A = 0;
 constexpr uint32_t FLASH_SLOT_B = 1;
 constexpr uint32_t FLASH_SLOT_GOLD = 2;
 
+// The letter of a slot (or bank) number: "A", "B", "G"; null for any other.
+inline const char* flash_slot_letter(uint32_t slot) {
+    static constexpr const char* letters[] = {"A", "B", "G"};
+    return slot <= FLASH_SLOT_GOLD ? letters[slot] : nullptr;
+}
+
 // One partition; text fields NUL-terminated when the card has room.
 struct __attribute__((packed)) flash_partition_info_s {
     int32_t id;

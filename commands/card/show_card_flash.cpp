@@ -103,16 +103,8 @@ std::string hex_alt(unsigned v) {
 }  // namespace
 
 const char* flash_slot_str(uint32_t slot) {
-    switch (slot) {
-        case FLASH_SLOT_A:
-            return "A";
-        case FLASH_SLOT_B:
-            return "B";
-        case FLASH_SLOT_GOLD:
-            return "G";
-        default:
-            return "NA";
-    }
+    const char* letter = flash_slot_letter(slot);
+    return letter ? letter : "NA";
 }
 
 void get_card_flash_partition_cb(card_flash_partition_get_ctxt_s& ctxt) {

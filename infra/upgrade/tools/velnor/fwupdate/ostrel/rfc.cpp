@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/sys_util.h"
+#include "base/text_field.h"
 #include "nic_ipc/nic_ipc_pci.h"
 
 thread_local std::string g_dev_oper_dir;
@@ -111,18 +112,8 @@ bool rfc_exchange(const char* bdf, const fwupdate_msg_s& msg, void* buf, rfc_xch
 
 namespace {
 
-const char* bank_name(uint32_t bank) {
-    switch (bank) {
-        case FWUPDATE_BANK_A:
-            return "A";
-        case FWUPDATE_BANK_B:
-            return "B";
-        case FWUPDATE_BANK_GOLD:
-            return "G";
-        default:
-            return nullptr;
-    }
-}
+// Bank numbers are the flash slots' (0 A, 1 B, 2 gold).
+const char* bank_name(uint32_t bank) { return flash_slot_letter(bank); }
 
 const char* asic_name(uint8_t asic) { return asic == 4 ? "quenra" : asic == 5 ? "ostrel" : "unknown"; }
 
@@ -135,12 +126,6 @@ std::string board_id_text(uint32_t id) {
     char buf[16];
     snprintf(buf, sizeof(buf), "0x%08x", id);
     return buf;
-}
-
-// A text field of the card's: never read past its width.
-template <size_t N>
-std::string field_text(const char (&field)[N]) {
-    return std::string(field, strnlen(field, N));
 }
 
 sdk::sdk_ret_t card_info_fill(const fwupdate_card_info_get_rsp_s& r, rfc_card_info_s* info) {
@@ -160,7 +145,7 @@ sdk::sdk_ret_t card_info_fill(const fwupdate_card_info_get_rsp_s& r, rfc_card_in
     info->life_cycle_state_fuses = r.life_cycle_state_fuses;
     info->board_hw_fuse = r.board_hw_fuse;
     info->board_sigchk = static_cast<uint8_t>(r.board_sigchk);
-    info->board_keyname = field_text(r.board_keyname);
+    info->board_keyname = jvx_text_field(r.board_keyname);
     info->board_secure_boot = r.secure_boot;
     info->board_secure_enable = r.secure_enable;
     if (r.secure_boot == 1) info->secure_life_cycle_state = info->life_cycle_state;
@@ -178,7 +163,7 @@ sdk::sdk_ret_t card_info_write(const fwupdate_card_info_get_rsp_s& r, FILE* f) {
     line("fwupdate_ipc_version", std::to_string(r.version));
     line("board_id", board_id_text(r.board_id));
     line("asic", asic_name(r.asic));
-    line("board_keyname", field_text(r.board_keyname));
+    line("board_keyname", jvx_text_field(r.board_keyname));
     line("board_hw_fuse", hex(r.board_hw_fuse));
     line("board_sigchk", hex(r.board_sigchk));
     line("board_secure_enable", hex(r.secure_enable));
