@@ -128,20 +128,24 @@ std::string board_id_text(uint32_t id) {
     return buf;
 }
 
+// Members are assigned whole strings: GCC 12 in Release warns falsely
+// (-Wrestrict) about a short literal assigned to a string.
+std::string text_of(const char* s) { return s; }
+
 sdk::sdk_ret_t card_info_fill(const fwupdate_card_info_get_rsp_s& r, rfc_card_info_s* info) {
     info->board_id = board_id_text(r.board_id);
-    info->asic = asic_name(r.asic);
+    info->asic = text_of(asic_name(r.asic));
     const char* soc_running = bank_name(r.soc_running);
     if (!soc_running) {
         RFC_TRACE(TRACE_LEVEL_ERROR, "Invalid firmware type %u", r.soc_running);
         return sdk::SDK_RET_ERR;
     }
-    info->soc_running = soc_running;
-    info->suc_running = r.suc_running == FWUPDATE_BANK_A ? "A" : "B";
-    info->suc_startup = r.suc_startup == FWUPDATE_BANK_A ? "A" : "B";
+    info->soc_running = text_of(soc_running);
+    info->suc_running = text_of(r.suc_running == FWUPDATE_BANK_A ? "A" : "B");
+    info->suc_startup = text_of(r.suc_startup == FWUPDATE_BANK_A ? "A" : "B");
     const char* soc_startup = bank_name(r.soc_startup);
-    info->soc_startup = soc_startup ? soc_startup : "unknown";
-    info->life_cycle_state = life_cycle_name(r.life_cycle_state);
+    info->soc_startup = text_of(soc_startup ? soc_startup : "unknown");
+    info->life_cycle_state = text_of(life_cycle_name(r.life_cycle_state));
     info->life_cycle_state_fuses = r.life_cycle_state_fuses;
     info->board_hw_fuse = r.board_hw_fuse;
     info->board_sigchk = static_cast<uint8_t>(r.board_sigchk);
