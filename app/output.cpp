@@ -69,14 +69,21 @@ json_obj_s& child_add(json_obj_s& obj, std::string_view key) {
 
 // A JSON string's body: quotes, backslashes, slashes and control bytes
 // escaped; every other byte (already valid UTF-8) as it is.
+bool json_plain(unsigned char c) {
+    return c == 0x20 || c == 0x21 || (c >= 0x23 && c <= 0x2E) || (c >= 0x30 && c <= 0x5B) || c >= 0x5D;
+}
+
 void json_escape_put(std::string* out, const std::string& s) {
     static const char hex[] = "0123456789ABCDEF";
-    for (char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == 0x20 || c == 0x21 || (c >= 0x23 && c <= 0x2E) || (c >= 0x30 && c <= 0x5B) || c >= 0x5D) {
-            out->push_back(ch);
-            continue;
-        }
+    size_t i = 0;
+    while (i < s.size()) {
+        // The plain run up to the next byte to escape, in one append.
+        size_t end = i;
+        while (end < s.size() && json_plain(static_cast<unsigned char>(s[end]))) end++;
+        out->append(s, i, end - i);
+        if (end == s.size()) break;
+        const auto c = static_cast<unsigned char>(s[end]);
+        i = end + 1;
         out->push_back('\\');
         switch (c) {
             case '\b': out->push_back('b'); break;
@@ -84,13 +91,20 @@ void json_escape_put(std::string* out, const std::string& s) {
             case '\n': out->push_back('n'); break;
             case '\r': out->push_back('r'); break;
             case '\t': out->push_back('t'); break;
-            case '/': case '"': case '\\': out->push_back(ch); break;
+            case '/': case '"': case '\\': out->push_back(static_cast<char>(c)); break;
             default:
                 out->append("u00");
                 out->push_back(hex[c >> 4]);
                 out->push_back(hex[c & 15]);
         }
     }
+}
+
+// About the length of the node's text, so that the text is allocated once.
+size_t json_node_size(const json_obj_s& node, int indent) {
+    size_t n = node.key.size() + node.value.size() + 4 * static_cast<size_t>(indent + 1) + 8;
+    for (const auto& kid : node.kids) n += json_node_size(*kid, indent + 1);
+    return n;
 }
 
 // Pretty-printed, four blanks per level; an object without children is the
@@ -124,6 +138,10 @@ void json_node_put(std::string* out, const json_obj_s& node, int indent) {
 }  // namespace
 
 std::string json_utf8(std::string_view s) {
+    // Most texts are plain ASCII: taken whole.
+    if (std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        return std::string(s);
+    }
     std::string out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size();) {
@@ -200,7 +218,9 @@ json_obj_s* json_push_obj(json_obj_s* obj, std::string_view key) {
 }
 
 std::string json_doc_text(const json_doc_s& doc) {
-    std::string text = "{\n    \"nic\": ";
+    std::string text;
+    text.reserve(json_node_size(*doc.nic, 1) + 32);
+    text.append("{\n    \"nic\": ");
     json_node_put(&text, *doc.nic, 1);
     text.append("\n}\n");
     return text;

@@ -282,3 +282,53 @@ struct __attribute__((packed)) port_pre_fec_ber_get_rsp_s {
 };
 static_assert(sizeof(port_pre_fec_ber_get_rsp_s) == 144);
 static_assert(offsetof(port_pre_fec_ber_get_rsp_s, ber) + offsetof(port_ber_s, lanes) == 14);
+
+// --- transceiver EEPROM ---
+
+constexpr uint32_t PORT_QSFP_GET_OPCODE = 0x1000c;
+constexpr uint32_t PORT_DEBUG_XCVR_EEPROM_UPDATE_OPCODE = 0x10018;
+
+struct port_xcvr_eeprom_update_req_s {
+    uint8_t physical_port;  // front panel, from 1
+    uint8_t page;
+    uint8_t bank;
+    uint8_t offset;
+    uint8_t data;
+};
+static_assert(sizeof(port_xcvr_eeprom_update_req_s) == 5);
+
+// One buffer carries the request and the 4-byte reply.
+struct port_xcvr_eeprom_update_rsp_s {
+    uint32_t status;  // 0 and 11 are success
+    uint8_t rsvd[4];
+};
+static_assert(sizeof(port_xcvr_eeprom_update_rsp_s) == 8);
+
+constexpr uint8_t PORT_QSFP_ALL_PORTS = 0xff;    // request port byte starting a walk over every port
+constexpr uint8_t PORT_QSFP_FIRST_PAGE = 0x0f;   // and its page code
+constexpr uint8_t PORT_QSFP_EXPLICIT = 1;        // flags: bank and page as given
+constexpr uint8_t PORT_QSFP_WALK_END = 0xff;     // reply cursor: the walk is over
+constexpr uint8_t PORT_QSFP_LAST_PAGE = 0x10;    // reply next byte: this was the last page
+constexpr uint8_t PORT_QSFP_PAGE_CODE = 0x0f;    // reply next byte: the next page code
+constexpr uint8_t PORT_QSFP_PAGE_LOW = 4;        // page code of the lower page; 0-3 are upper pages 0-3
+
+struct port_qsfp_get_req_s {
+    uint8_t physical_port;
+    uint8_t rsvd0[3];
+    uint32_t ifindex;
+    uint8_t page;
+    uint8_t bank;
+    uint8_t flags;  // PORT_QSFP_EXPLICIT
+    uint8_t rsvd1;
+};
+static_assert(sizeof(port_qsfp_get_req_s) == 12);
+
+struct port_qsfp_get_rsp_s {
+    int32_t status;  // 0 and 11 are success; 2: no such bank or page
+    uint32_t physical_port;
+    uint8_t data[256];  // a walk's page is the first 128 bytes
+    uint8_t next_port;  // PORT_QSFP_WALK_END
+    uint8_t next;       // PORT_QSFP_PAGE_CODE, PORT_QSFP_LAST_PAGE
+    uint8_t rsvd[2];
+};
+static_assert(sizeof(port_qsfp_get_rsp_s) == 268);

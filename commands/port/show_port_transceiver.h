@@ -1,10 +1,14 @@
-// tarvok show port transceiver: the transceiver module in each port's cage.
-// Not built yet: the node has its final texts and fails when run.
+// tarvok show port transceiver: the transceiver module in each port's cage,
+// from the port record (kind, state, lengths, vendor fields, with --detail
+// the EEPROM image, lane monitoring and thresholds), as text or JSON.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "app/card.h"
+#include "app/port_cmd.h"
 #include "cli/cobalt.h"
 
 class ShowPortTransceiverCommand {
@@ -12,10 +16,17 @@ public:
     Cobalt::Talkback talkback;
     bool json;
     bool detail;
+    std::vector<card_s> cards;
     std::string port;
+    port_card_map_t card_ports;
+    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "transceiver", .description = "show port transceiver"};
 
     void RegisterFlags();
     int Run(const std::vector<std::string>& args);
 };
+
+// The text of EEPROM bytes first..last (inclusive): trailing blanks dropped,
+// bytes outside 0x20-0x7E as '_', at most 32 characters.
+std::string xcvr_eeprom_field_str(const uint8_t* eeprom, uint32_t first, uint32_t last);

@@ -251,8 +251,9 @@ std::string set_port(emu::card_state& card, const std::string& v) {
         const size_t eq = word.find('=');
         if (eq == std::string::npos) return "unknown port field " + word;
         auto it = port_fields().find(word.substr(0, eq));
-        const int set = it != port_fields().end() ? it->second(p, word.substr(eq + 1))
-                                                  : emu::port::stats_field_set(p, word.substr(0, eq), word.substr(eq + 1));
+        const std::string name = word.substr(0, eq), value = word.substr(eq + 1);
+        int set = it != port_fields().end() ? it->second(p, value) : emu::port::stats_field_set(p, name, value);
+        if (set < 0) set = emu::port::xcvr_field_set(card, p, name, value);
         if (set < 0) return "unknown port field " + word;
         if (set == 0) return "bad value for port field " + word;
     }
@@ -298,6 +299,7 @@ void port_info_get(emu::card_state& card, const emu::request& req, emu::reply& r
     r.temperature = p->temperature;
     r.warning_temperature = p->warning_temperature;
     r.alarm_temperature = p->alarm_temperature;
+    emu::port::xcvr_block_fill(card, *p, r);
     rsp.set(r);
 }
 

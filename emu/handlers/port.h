@@ -47,11 +47,17 @@ struct port_s {
     uint64_t tx_pps = 0, tx_bytes_ps = 0, rx_pps = 0, rx_bytes_ps = 0;
     uint64_t fec[PORT_FEC_STATS] = {};
     port_ber_s ber = {};
+    bool dom_valid = true;  // the transceiver's monitoring values (emu/handlers/xcvr.cpp)
 };
 
 // The counter fields of the "port" key (c<i>, f<i>, rates, BER; see
 // emu/handlers/port_stats.cpp): 1 set, 0 a bad value, -1 not such a field.
 int stats_field_set(port_s& p, const std::string& name, const std::string& value);
+// The transceiver fields of the "port" key (ee<offset>, dom; see
+// emu/handlers/xcvr.cpp), as stats_field_set.
+int xcvr_field_set(card_state& card, port_s& p, const std::string& name, const std::string& value);
+// The transceiver block of the port's record, from its cage and module state.
+void xcvr_block_fill(card_state& card, const port_s& p, port_info_get_rsp_s& r);
 // A port's counters and rates as a card that has carried traffic shows them.
 void stats_default(port_s& p, uint32_t n);
 
