@@ -186,9 +186,14 @@ int32_t port_ifindex_list_get(card_ipc_channel_s* ch, const card_s& card, std::v
     return 0;
 }
 
-bool port_worker_begin(card_ipc_channel_s* ch, port_cmd_ctxt_s& ctxt) {
+bool port_channel_open(card_ipc_channel_s* ch, port_cmd_ctxt_s& ctxt) {
     ctxt.error = card_ipc_open(ch, ctxt.card);
-    if (ctxt.error.empty() && port_uuid_prefix_get(ch, ctxt.card, ctxt.port_uuid_prefix, &ctxt.error) == 0 &&
+    ctxt.status = ctxt.error.empty() ? 0 : -1;
+    return ctxt.status == 0;
+}
+
+bool port_worker_begin(card_ipc_channel_s* ch, port_cmd_ctxt_s& ctxt) {
+    if (port_channel_open(ch, ctxt) && port_uuid_prefix_get(ch, ctxt.card, ctxt.port_uuid_prefix, &ctxt.error) == 0 &&
         (!ctxt.ifindexes.empty() || port_ifindex_list_get(ch, ctxt.card, &ctxt.ifindexes, &ctxt.error) == 0)) {
         ctxt.status = 0;
         return true;

@@ -92,6 +92,9 @@ int32_t port_uuid_prefix_get(card_ipc_channel_s* ch, const card_s& card, uint8_t
 int32_t port_ifindex_list_get(card_ipc_channel_s* ch, const card_s& card, std::vector<uint32_t>* ifindexes,
                               std::string* err);
 
+// Opens the worker's channel: status 0, or -1 with the open failure text.
+bool port_channel_open(card_ipc_channel_s* ch, port_cmd_ctxt_s& ctxt);
+
 // The start of every port worker: opens the channel, reads the prefix, and
 // the card's ports when none were named. false with the context's status -1
 // and its error set.

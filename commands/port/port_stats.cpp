@@ -104,12 +104,7 @@ void handle_port_rate_statistics(port_stats_get_ctxt_s& ctxt) {
 
 void clear_port_statistics_cb(port_cmd_ctxt_s& ctxt) {
     card_ipc_channel_s ch;
-    ctxt.error = card_ipc_open(&ch, ctxt.card);
-    if (!ctxt.error.empty()) {
-        ctxt.status = -1;
-        return;
-    }
-    ctxt.status = 0;
+    if (!port_channel_open(&ch, ctxt)) return;
     // ifindex 0 asks the card to reset every port.
     const std::vector<uint32_t> all = {0};
     const bool named = !ctxt.ifindexes.empty();

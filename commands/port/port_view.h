@@ -27,8 +27,7 @@ bool port_text_blocks(const port_cmd_ctxt_s& c, const std::vector<Rec>& recs, F&
 }
 
 // The card's object: "id", then "port", one object per shown port filled by
-// fields(port, rec) after its "spec": {"id": <port uuid>}; "port" is an empty
-// value when no port is shown.
+// fields(port, rec); "port" is an empty value when no port is shown.
 template <class Rec, class F>
 void port_json_card(json_obj_s* card, const port_cmd_ctxt_s& c, const std::vector<Rec>& recs, F&& fields) {
     json_put(card, "id", c.card.uuid);
@@ -36,9 +35,12 @@ void port_json_card(json_obj_s* card, const port_cmd_ctxt_s& c, const std::vecto
     for (const Rec& rec : recs) {
         if (rec.status != 0) continue;
         any = true;
-        json_obj_s* port = json_push_obj(card, "port");
-        json_put(json_put_obj(port, "spec"), "id", port_uuid_text(c, rec.ifindex));
-        fields(port, rec);
+        fields(json_push_obj(card, "port"), rec);
     }
     if (!any) json_put_obj(card, "port");
+}
+
+// "spec": {"id": <port uuid>}, which the statistics views begin a port with.
+inline void port_json_spec_id(json_obj_s* port, const port_cmd_ctxt_s& c, uint32_t ifindex) {
+    json_put(json_put_obj(port, "spec"), "id", port_uuid_text(c, ifindex));
 }

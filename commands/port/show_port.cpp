@@ -5,6 +5,7 @@
 #include "app/card_flags.h"
 #include "app/card_run.h"
 #include "app/runtime.h"
+#include "commands/port/port_view.h"
 #include "commands/port/show_port_breakout.h"
 #include "commands/port/show_port_eeprom.h"
 #include "commands/port/show_port_fsm.h"
@@ -172,16 +173,8 @@ void print_port_info_brief(const port_info_get_ctxt_s& c) {
 }
 
 void port_info_json(out_fields_s& out, const port_info_get_ctxt_s& c) {
-    json_obj_s* card = out.json;
-    json_put(card, "id", c.card.uuid);
-    bool any = false;
-    for (const port_info_s& rec : c.port_infos) {
-        if (rec.status != 0) continue;
-        any = true;
-        port_info_fields(out, json_push_obj(card, "port"), c, rec);
-    }
-    // A card without a port shown has "port" as an empty value.
-    if (!any) json_put_obj(card, "port");
+    port_json_card(out.json, c, c.port_infos,
+                   [&](json_obj_s* port, const port_info_s& rec) { port_info_fields(out, port, c, rec); });
 }
 
 int ShowPortCommand::Run(const std::vector<std::string>& args) {

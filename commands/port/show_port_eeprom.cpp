@@ -123,12 +123,7 @@ void page_walk(card_ipc_channel_s* ch, port_qsfp_get_ctxt_s& ctxt) {
 
 void port_qsfp_get_cb(port_qsfp_get_ctxt_s& ctxt) {
     card_ipc_channel_s ch;
-    ctxt.error = card_ipc_open(&ch, ctxt.card);
-    if (!ctxt.error.empty()) {
-        ctxt.status = -1;
-        return;
-    }
-    ctxt.status = 0;
+    if (!port_channel_open(&ch, ctxt)) return;
     if (!ctxt.ifindexes.empty() && ctxt.bank != k_not_given && ctxt.page != k_not_given) {
         return explicit_pages_get(&ch, ctxt);
     }

@@ -86,7 +86,8 @@ void rate_text(const port_stats_get_ctxt_s& c) {
 }
 
 void generate_port_stats_json_output(out_fields_s& out, const port_stats_get_ctxt_s& c) {
-    port_json_card(out.json, c, c.rate_stats, [](json_obj_s* port, const port_rate_stats_s& rec) {
+    port_json_card(out.json, c, c.rate_stats, [&](json_obj_s* port, const port_rate_stats_s& rec) {
+        port_json_spec_id(port, c, rec.ifindex);
         const rate_texts_s r(rec);
         json_obj_s* stats = json_put_obj(port, "statistics");
         json_put(stats, "tx_pps", r.tx_pps);
@@ -110,7 +111,8 @@ const std::vector<std::string>& counter_keys() {
 }
 
 void counters_json(out_fields_s& out, const port_stats_get_ctxt_s& c) {
-    port_json_card(out.json, c, c.stats, [](json_obj_s* port, const port_stats_s& rec) {
+    port_json_card(out.json, c, c.stats, [&](json_obj_s* port, const port_stats_s& rec) {
+        port_json_spec_id(port, c, rec.ifindex);
         const auto& keys = counter_keys();
         json_obj_s* stats = json_put_obj(port, "statistics");
         for (size_t i = 0; i < PORT_MAC_STATS; i++) {
@@ -178,7 +180,8 @@ void ber_json_side(json_obj_s* ber, const char* side, int lane, uint16_t curr, u
 }
 
 void print_port_fec_stats_json_format(out_fields_s& out, const port_fec_stats_get_ctxt_s& c) {
-    port_json_card(out.json, c, c.fec_stats, [](json_obj_s* port, const port_fec_stats_s& rec) {
+    port_json_card(out.json, c, c.fec_stats, [&](json_obj_s* port, const port_fec_stats_s& rec) {
+        port_json_spec_id(port, c, rec.ifindex);
         json_obj_s* stats = json_put_obj(port, "statistics");
         for (size_t i = 0; i < PORT_FEC_STATS; i++) {
             json_put(stats, format_string_for_json(port_fec_stat_to_str(i)), std::to_string(rec.counters[i]));

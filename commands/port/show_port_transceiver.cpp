@@ -142,14 +142,8 @@ void print_port_xcvr_info(const port_info_get_ctxt_s& c, bool detail) {
 
 void xcvr_json(out_fields_s& out, const port_info_get_ctxt_s& c) {
     if (c.port_infos.empty()) return;  // an empty card object
-    json_obj_s* card = out.json;
-    json_put(card, "id", c.card.uuid);
-    bool any = false;
-    for (const port_info_s& rec : c.port_infos) {
-        if (rec.status != 0) continue;
-        any = true;
+    port_json_card(out.json, c, c.port_infos, [&](json_obj_s* p, const port_info_s& rec) {
         const port_info_get_rsp_s& r = rec.body;
-        json_obj_s* p = json_push_obj(card, "port");
         json_put(p, "id", port_uuid_text(c, rec.ifindex));
         json_put(p, "type", xcvr_kind_to_str(port_bits_get(r.xcvr, PORT_XCVR_KIND)));
         json_put(p, "state", xcvr_state_to_str(port_bits_get(r.xcvr, PORT_XCVR_STATE)));
@@ -187,8 +181,7 @@ void xcvr_json(out_fields_s& out, const port_info_get_ctxt_s& c) {
         for (size_t t = 0; t < PORT_XCVR_THRESHOLDS; t++) {
             json_put(thr, k_threshold_keys[t], r.dom_valid ? json_float(get(r.thresholds[t])) : "N/A");
         }
-    }
-    if (!any) json_put_obj(card, "port");
+    });
 }
 
 }  // namespace
