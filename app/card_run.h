@@ -139,6 +139,9 @@ struct card_view_s {
     // The text of one card, printed by the view itself, in place of the row's
     // table row or lines; the row then gives the card's JSON only.
     std::function<void(const Ctx& ctxt)> text = nullptr;
+    // The text also for cards whose status is not 0, which show what they
+    // gathered before failing (a late card's context holds nothing).
+    bool text_failed = false;
 };
 
 // The output pass of a view, whatever its card context.
@@ -251,12 +254,16 @@ int card_view_run(X* cmd, const card_view_s<Ctx>& view) {
     if constexpr (requires { cmd->json; }) json = cmd->json;
     card_view_pass_s pass(json, view.detail, view.table, view.detail_fmt, view.card_head, view.card_tail,
                           view.table_blank_unless_errors);
-    card_output_pass(ctxts, [&](const Ctx& ctxt) {
-        if (view.text && !json) return view.text(ctxt);
-        const auto& id = card_ctxt_id(ctxt);
-        view.row(pass.card_begin(id.uuid, id.bdf), ctxt);
-        pass.card_end();
-    });
+    if (view.text && view.text_failed && !json) {
+        for (const auto& ctxt : ctxts) view.text(*ctxt);
+    } else {
+        card_output_pass(ctxts, [&](const Ctx& ctxt) {
+            if (view.text && !json) return view.text(ctxt);
+            const auto& id = card_ctxt_id(ctxt);
+            view.row(pass.card_begin(id.uuid, id.bdf), ctxt);
+            pass.card_end();
+        });
+    }
     pass.end(rep);
     return card_report_result(rep, card_run_detail::failed_cards(cmd));
 }

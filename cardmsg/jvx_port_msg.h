@@ -332,3 +332,80 @@ struct port_qsfp_get_rsp_s {
     uint8_t rsvd[2];
 };
 static_assert(sizeof(port_qsfp_get_rsp_s) == 268);
+
+// PORT_TEMPERATURE_METRICS_GET: a port's transceiver temperature and its two
+// thresholds, degrees Celsius; a threshold of 0 is none. The request is the
+// ifindex alone (the head of the reply's buffer).
+constexpr uint32_t PORT_TEMPERATURE_METRICS_GET_OPCODE = 0x10001;
+
+struct port_temperature_get_rsp_s {
+    uint32_t status;  // sdk::sdk_ret_t; 11: nothing for the port
+    uint32_t rsvd0;
+    uint32_t ifindex;
+    uint32_t rsvd1;
+    uint64_t temperature;
+    uint64_t warning;
+    uint64_t alarm;
+};
+static_assert(sizeof(port_temperature_get_rsp_s) == 40);
+static_assert(offsetof(port_temperature_get_rsp_s, temperature) == 16);
+
+// PORT_MAC_INFO: a port's MAC configuration and status. Request: the ifindex.
+constexpr uint32_t PORT_MAC_INFO_OPCODE = 0x10019;
+
+constexpr uint8_t PORT_MAC_FLAG_TX_PAD = 1 << 0;
+constexpr uint8_t PORT_MAC_FLAG_RX_PAD = 1 << 1;
+constexpr uint8_t PORT_MAC_FLAG_FORCE_INIT = 1 << 2;
+constexpr uint8_t PORT_MAC_FLAG_TX_PAUSE = 1 << 3;
+constexpr uint8_t PORT_MAC_FLAG_RX_PAUSE = 1 << 4;
+
+struct port_mac_info_s {
+    uint32_t status;  // sdk::sdk_ret_t
+    uint32_t physical_port;
+    uint32_t rsvd0;
+    uint32_t mac_channel;
+    uint32_t speed;
+    uint32_t num_lanes;
+    uint32_t fec;
+    uint32_t mtu;
+    uint32_t tx_lane_map;
+    uint32_t rx_lane_map;
+    uint8_t loopback;
+    uint8_t pause;
+    uint8_t flags;  // PORT_MAC_FLAG_*
+    uint8_t rsvd1;
+    uint32_t tx_ch_mode;
+    uint32_t rx_ch_mode;
+    uint32_t tx_ch_cfg;
+    uint32_t rx_ch_cfg;
+    uint32_t tx_ch_status;
+    uint32_t rx_ch_status;
+    uint32_t tx_ch_intr_status;
+    uint32_t rx_ch_intr_status;
+};
+static_assert(sizeof(port_mac_info_s) == 76);
+static_assert(offsetof(port_mac_info_s, loopback) == 40);
+static_assert(offsetof(port_mac_info_s, tx_ch_mode) == 44);
+
+// PORT_FSM_GET: the port's last 16 link state changes, a ring the card
+// writes round; the oldest change need not be in slot 0. Request: the ifindex.
+constexpr uint32_t PORT_FSM_GET_OPCODE = 0x1000a;
+constexpr size_t PORT_FSM_SLOTS = 16;
+
+struct port_fsm_slot_s {
+    uint8_t valid;  // bit 0: the slot holds a change
+    uint8_t rsvd0[7];
+    int64_t seconds;  // since the epoch
+    int64_t nanoseconds;
+    uint8_t state;  // port_link_fsm_state_to_str
+    uint8_t rsvd1[7];
+};
+static_assert(sizeof(port_fsm_slot_s) == 32);
+
+struct port_fsm_get_rsp_s {
+    uint32_t status;  // sdk::sdk_ret_t
+    uint32_t rsvd;
+    port_fsm_slot_s slots[PORT_FSM_SLOTS];
+};
+static_assert(sizeof(port_fsm_get_rsp_s) == 520);
+static_assert(offsetof(port_fsm_get_rsp_s, slots) == 8);

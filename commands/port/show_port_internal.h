@@ -1,12 +1,13 @@
 // tarvok show port internal: the internal port views, mac (each port's MAC
-// configuration and status) and the serdes views. Not built yet: mac has its
-// final texts and fails when run.
+// configuration and status, text only) and the serdes views.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/port_cmd.h"
+#include "cardmsg/jvx_port_msg.h"
 #include "cli/cobalt.h"
 
 class ShowPortMacCommand {
@@ -14,13 +15,26 @@ public:
     Cobalt::Talkback talkback;
     std::string card;
     std::string bdf;
+    std::vector<card_s> cards;
     std::string port;
+    port_card_map_t card_ports;
+    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "mac", .description = "Show port mac information"};
 
     void RegisterFlags();
     int Run(const std::vector<std::string>& args);
 };
+
+// Every answered port's PORT_MAC_INFO reply as it came (status 0 or 11).
+struct port_mac_get_ctxt_s : port_cmd_ctxt_s {
+    std::vector<port_mac_info_s> mac_info;
+};
+
+// PORT_MAC_INFO per port; the first failure ends the card.
+void handle_port_mac_info_cb(port_mac_get_ctxt_s& ctxt);
+// The card's blocks, one per answered port, each under the card's line.
+void print_port_mac_info(const port_mac_get_ctxt_s& ctxt);
 
 // Not runnable: a group of views.
 class ShowPortInternalCommand {

@@ -20,6 +20,15 @@
 //   transceiver    phy xcvr_kind xcvr_state xcvr_pid xcvr_loopback
 //                  temp temp_warning temp_alarm fw_active fw_inactive
 //   counters       see emu/handlers/port_stats.cpp
+//   MAC record     mac_speed mac_fec mac_lanes mac_mtu mac_pause mac_loopback
+//                  mac_flags tx_lane_map rx_lane_map tx_ch_mode rx_ch_mode
+//                  tx_ch_cfg rx_ch_cfg tx_ch_status rx_ch_status
+//                  tx_ch_intr rx_ch_intr (PORT_MAC_INFO)
+//
+//   cardemu ctl set 0 port_fsm "2 5 1 1700000000 5000000 24"
+//                                      slot 5 of port 2's state-machine ring:
+//                                      valid, seconds, nanoseconds (both
+//                                      signed), state; "2 clear" empties it
 //
 //   cardemu ctl set 0 pf_stats 3:2:100  PF 3 queue 2 counts 100 and on:
 //                                      ingress pkt_count 100, byte_count 101,
@@ -157,6 +166,27 @@ port_s port_default(const emu::card_state& card, uint32_t n) {
     p.fw_active = "2.1." + std::to_string(n);
     p.fw_inactive = "2.0." + std::to_string(n);
     emu::port::stats_default(p, n);
+    port_mac_info_s& m = p.mac_info;
+    m.physical_port = n;
+    m.mac_channel = 0;
+    m.speed = 200000;
+    m.num_lanes = 4;
+    m.fec = 2;
+    m.mtu = 9216;
+    m.tx_lane_map = m.rx_lane_map = 0xf;
+    m.pause = 1;
+    m.flags = PORT_MAC_FLAG_TX_PAD | PORT_MAC_FLAG_TX_PAUSE | PORT_MAC_FLAG_RX_PAUSE;
+    m.tx_ch_mode = m.rx_ch_mode = 0x3;
+    m.tx_ch_cfg = m.rx_ch_cfg = 0x2400;
+    m.tx_ch_status = m.rx_ch_status = 0x1;
+    // A link that came up: reset, then waiting for the module, then up.
+    const uint8_t states[] = {0, 10, 24};
+    for (size_t i = 0; i < sizeof(states); i++) {
+        p.fsm[i].valid = 1;
+        p.fsm[i].seconds = 1800000000 + static_cast<int64_t>(i);
+        p.fsm[i].nanoseconds = 250000000;
+        p.fsm[i].state = states[i];
+    }
     return p;
 }
 
@@ -179,6 +209,17 @@ field_set_fn num_field(T port_s::*member, uint64_t max) {
         uint64_t n;
         if (!parse_u64(v, max, &n)) return false;
         p.*member = static_cast<T>(n);
+        return true;
+    };
+}
+
+// A field of the PORT_MAC_INFO record.
+template <class T>
+field_set_fn mac_field(T port_mac_info_s::*member) {
+    return [member](port_s& p, const std::string& v) {
+        uint64_t n;
+        if (!parse_u64(v, static_cast<T>(~T{0}), &n)) return false;
+        p.mac_info.*member = static_cast<T>(n);
         return true;
     };
 }
@@ -232,6 +273,23 @@ const std::map<std::string, field_set_fn>& port_fields() {
         {"temp_alarm", num_field(&port_s::alarm_temperature, UINT64_MAX)},
         {"fw_active", text_field(&port_s::fw_active)},
         {"fw_inactive", text_field(&port_s::fw_inactive)},
+        {"mac_speed", mac_field(&port_mac_info_s::speed)},
+        {"mac_fec", mac_field(&port_mac_info_s::fec)},
+        {"mac_lanes", mac_field(&port_mac_info_s::num_lanes)},
+        {"mac_mtu", mac_field(&port_mac_info_s::mtu)},
+        {"mac_pause", mac_field(&port_mac_info_s::pause)},
+        {"mac_loopback", mac_field(&port_mac_info_s::loopback)},
+        {"mac_flags", mac_field(&port_mac_info_s::flags)},
+        {"tx_lane_map", mac_field(&port_mac_info_s::tx_lane_map)},
+        {"rx_lane_map", mac_field(&port_mac_info_s::rx_lane_map)},
+        {"tx_ch_mode", mac_field(&port_mac_info_s::tx_ch_mode)},
+        {"rx_ch_mode", mac_field(&port_mac_info_s::rx_ch_mode)},
+        {"tx_ch_cfg", mac_field(&port_mac_info_s::tx_ch_cfg)},
+        {"rx_ch_cfg", mac_field(&port_mac_info_s::rx_ch_cfg)},
+        {"tx_ch_status", mac_field(&port_mac_info_s::tx_ch_status)},
+        {"rx_ch_status", mac_field(&port_mac_info_s::rx_ch_status)},
+        {"tx_ch_intr", mac_field(&port_mac_info_s::tx_ch_intr_status)},
+        {"rx_ch_intr", mac_field(&port_mac_info_s::rx_ch_intr_status)},
     };
     return fields;
 }
@@ -258,6 +316,42 @@ std::string set_port(emu::card_state& card, const std::string& v) {
         if (set == 0) return "bad value for port field " + word;
     }
     emu::port::port_at(card, static_cast<uint32_t>(n)) = p;
+    return "";
+}
+
+bool parse_i64(const std::string& v, int64_t* out) {
+    char* end = nullptr;
+    errno = 0;
+    long long n = strtoll(v.c_str(), &end, 0);
+    if (v.empty() || *end || errno) return false;
+    *out = n;
+    return true;
+}
+
+// "P S valid seconds nanoseconds state", or "P clear".
+std::string set_port_fsm(emu::card_state& card, const std::string& v) {
+    const char* usage = "\"P S valid seconds nanoseconds state\" (slot S 0 to 15) or \"P clear\"";
+    std::istringstream in(v);
+    std::string w[6];
+    int got = 0;
+    while (got < 6 && in >> w[got]) got++;
+    uint64_t n, slot, valid, state;
+    if (got < 2 || !parse_u64(w[0], k_max_ports, &n) || n == 0) return usage;
+    port_s& p = emu::port::port_at(card, static_cast<uint32_t>(n));
+    if (got == 2 && w[1] == "clear") {
+        memset(p.fsm, 0, sizeof(p.fsm));
+        return "";
+    }
+    int64_t sec, nsec;
+    if (got != 6 || !parse_u64(w[1], PORT_FSM_SLOTS - 1, &slot) || !parse_u64(w[2], UINT8_MAX, &valid) ||
+        !parse_i64(w[3], &sec) || !parse_i64(w[4], &nsec) || !parse_u64(w[5], UINT8_MAX, &state)) {
+        return usage;
+    }
+    p.fsm[slot] = port_fsm_slot_s{};
+    p.fsm[slot].valid = static_cast<uint8_t>(valid);
+    p.fsm[slot].seconds = sec;
+    p.fsm[slot].nanoseconds = nsec;
+    p.fsm[slot].state = static_cast<uint8_t>(state);
     return "";
 }
 
@@ -301,6 +395,42 @@ void port_info_get(emu::card_state& card, const emu::request& req, emu::reply& r
     r.alarm_temperature = p->alarm_temperature;
     emu::port::xcvr_block_fill(card, *p, r);
     rsp.set(r);
+}
+
+// The replies of one port's own records; an unknown ifindex gets status 4.
+template <class Rsp, class Fill>
+void port_record_get(emu::card_state& card, const emu::request& req, emu::reply& rsp, Fill fill) {
+    const uint32_t ifindex = req.as<uint32_t>();
+    Rsp r;
+    memset(&r, 0, sizeof(r));
+    const port_s* p = emu::port::port_find(card, ifindex);
+    if (p) {
+        fill(*p, r);
+    } else {
+        r.status = sdk::SDK_RET_ENTRY_NOT_FOUND;
+    }
+    rsp.set(r);
+}
+
+void port_temperature_get(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    port_record_get<port_temperature_get_rsp_s>(card, req, rsp, [](const port_s& p, port_temperature_get_rsp_s& r) {
+        r.ifindex = p.ifindex;
+        r.temperature = p.temperature;
+        r.warning = p.warning_temperature;
+        r.alarm = p.alarm_temperature;
+    });
+}
+
+void port_mac_info(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    port_record_get<port_mac_info_s>(card, req, rsp, [](const port_s& p, port_mac_info_s& r) {
+        r = p.mac_info;
+        r.status = sdk::SDK_RET_OK;
+    });
+}
+
+void port_fsm_get(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    port_record_get<port_fsm_get_rsp_s>(card, req, rsp,
+                                        [](const port_s& p, port_fsm_get_rsp_s& r) { memcpy(r.slots, p.fsm, sizeof(r.slots)); });
 }
 
 void port_uuid_get(emu::card_state& card, const emu::request&, emu::reply& rsp) {
@@ -414,3 +544,7 @@ EMU_HANDLER(PF_STATS_GET_ENDPOINT, PF_STATS_GET_OPCODE, pf_stats_get);
 EMU_STATE_KEY("port_count", default_port_count, set_port_count);
 EMU_STATE_KEY("port", none, set_port);
 EMU_STATE_KEY("pf_stats", default_pf_stats, seed_pf_stats);
+EMU_HANDLER(JVX_EP_PORT, PORT_TEMPERATURE_METRICS_GET_OPCODE, port_temperature_get);
+EMU_HANDLER(JVX_EP_PORT, PORT_MAC_INFO_OPCODE, port_mac_info);
+EMU_HANDLER(JVX_EP_PORT, PORT_FSM_GET_OPCODE, port_fsm_get);
+EMU_STATE_KEY("port_fsm", none, set_port_fsm);

@@ -48,6 +48,8 @@ struct port_s {
     uint64_t fec[PORT_FEC_STATS] = {};
     port_ber_s ber = {};
     bool dom_valid = true;  // the transceiver's monitoring values (emu/handlers/xcvr.cpp)
+    port_mac_info_s mac_info{};                    // PORT_MAC_INFO's reply past its status word
+    port_fsm_slot_s fsm[PORT_FSM_SLOTS] = {};      // PORT_FSM_GET's ring, slot by slot
 };
 
 // The counter fields of the "port" key (c<i>, f<i>, rates, BER; see
