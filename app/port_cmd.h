@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -99,3 +100,25 @@ bool port_channel_open(card_ipc_channel_s* ch, port_cmd_ctxt_s& ctxt);
 // the card's ports when none were named. false with the context's status -1
 // and its error set.
 bool port_worker_begin(card_ipc_channel_s* ch, port_cmd_ctxt_s& ctxt);
+
+// A port worker's whole run for a message asked per port with the ifindex
+// alone: port_worker_begin, then per port one exchange of a zeroed reply
+// record whose head carries the ifindex, handed to keep(ifindex, reply). The
+// first failure ends the card (status -1, its text in error); the ports
+// kept before it stay.
+template <class Rsp, class Ctx, class Keep>
+void port_worker_each(Ctx& ctxt, const card_ipc_msg_s& msg, Keep&& keep) {
+    static_assert(sizeof(Rsp) >= sizeof(uint32_t));
+    card_ipc_channel_s ch;
+    if (!port_worker_begin(&ch, ctxt)) return;
+    for (uint32_t ifindex : ctxt.ifindexes) {
+        Rsp rsp{};
+        memcpy(&rsp, &ifindex, sizeof(ifindex));
+        ctxt.error = card_ipc_exchange(&ch, ctxt.card, msg, &rsp, sizeof(ifindex));
+        if (!ctxt.error.empty()) {
+            ctxt.status = -1;
+            return;
+        }
+        keep(ifindex, rsp);
+    }
+}

@@ -99,22 +99,13 @@ std::string port_fsm_duration_text(const port_fsm_slot_s& prev, const port_fsm_s
 }
 
 void port_fsm_get_cb(port_fsm_get_ctxt_s& ctxt) {
-    card_ipc_channel_s ch;
-    if (!port_worker_begin(&ch, ctxt)) return;
-    ctxt.history.reserve(ctxt.ifindexes.size());
-    for (uint32_t ifindex : ctxt.ifindexes) {
-        port_fsm_get_rsp_s rsp{};
-        memcpy(&rsp, &ifindex, sizeof(ifindex));
-        ctxt.error = card_ipc_exchange(&ch, ctxt.card, k_port_fsm_get_msg, &rsp, sizeof(ifindex));
-        if (!ctxt.error.empty()) {
-            ctxt.status = -1;
-            return;
-        }
+    port_worker_each<port_fsm_get_rsp_s>(ctxt, k_port_fsm_get_msg, [&](uint32_t ifindex, const port_fsm_get_rsp_s& rsp) {
         port_fsm_history_s& h = ctxt.history.emplace_back();
         h.status = rsp.status;
         h.ifindex = ifindex;
+        // With 11 the slots stay empty.
         if (rsp.status == 0) memcpy(h.slots, rsp.slots, sizeof(h.slots));
-    }
+    });
 }
 
 void ShowPortFSMCommand::RegisterFlags() { register_port_uuid_flag(this); }

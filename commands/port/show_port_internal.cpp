@@ -24,19 +24,8 @@ constexpr card_ipc_msg_s k_port_mac_info_msg{JVX_EP_PORT, PORT_MAC_INFO_OPCODE, 
 }  // namespace
 
 void handle_port_mac_info_cb(port_mac_get_ctxt_s& ctxt) {
-    card_ipc_channel_s ch;
-    if (!port_worker_begin(&ch, ctxt)) return;
-    ctxt.mac_info.reserve(ctxt.ifindexes.size());
-    for (uint32_t ifindex : ctxt.ifindexes) {
-        port_mac_info_s rsp{};
-        memcpy(&rsp, &ifindex, sizeof(ifindex));
-        ctxt.error = card_ipc_exchange(&ch, ctxt.card, k_port_mac_info_msg, &rsp, sizeof(ifindex));
-        if (!ctxt.error.empty()) {
-            ctxt.status = -1;
-            return;
-        }
-        ctxt.mac_info.push_back(rsp);
-    }
+    port_worker_each<port_mac_info_s>(ctxt, k_port_mac_info_msg,
+                                      [&](uint32_t, const port_mac_info_s& rsp) { ctxt.mac_info.push_back(rsp); });
 }
 
 void print_port_mac_info(const port_mac_get_ctxt_s& ctxt) {

@@ -64,25 +64,16 @@ const char* port_temperature_mark(const port_temperature_get_rsp_s& t) {
 }
 
 void port_temperature_get_cb(port_temperature_get_ctxt_s& ctxt) {
-    card_ipc_channel_s ch;
-    if (!port_worker_begin(&ch, ctxt)) return;
-    ctxt.temps.reserve(ctxt.ifindexes.size());
-    for (uint32_t ifindex : ctxt.ifindexes) {
-        port_temperature_get_rsp_s rsp{};
-        memcpy(&rsp, &ifindex, sizeof(ifindex));
-        ctxt.error = card_ipc_exchange(&ch, ctxt.card, k_port_temperature_msg, &rsp, sizeof(ifindex));
-        if (!ctxt.error.empty()) {
-            ctxt.status = -1;
-            return;
-        }
+    port_worker_each<port_temperature_get_rsp_s>(ctxt, k_port_temperature_msg, [&](uint32_t ifindex, auto& rsp) {
         if (rsp.status != 0) {
+            // With 11 only the port it was asked for means anything.
             const uint32_t status = rsp.status;
             rsp = port_temperature_get_rsp_s{};
             rsp.status = status;
             rsp.ifindex = ifindex;
         }
         ctxt.temps.push_back(rsp);
-    }
+    });
 }
 
 void ShowPortTemperatureCommand::RegisterFlags() {

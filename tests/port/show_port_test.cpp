@@ -7,24 +7,15 @@
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 
-#include "tests/card/card_test_util.h"
+#include "tests/port/port_views_util.h"
 
 namespace {
 
 using cardtest::CardCmd;
 using cardtest::dashes;
+using porttest::cfmt;
 
 const char* const k_brief_head_fmt = "%-40s%-10s%-12s%-7s%-10s%-10s%-10s%-6s%-7s%-7s%-10s%-12s%-18s%-12s%-20s%-10s\n";
-
-std::string cfmt(const char* f, ...) __attribute__((format(printf, 1, 2)));
-std::string cfmt(const char* f, ...) {
-    char buf[1024];
-    va_list ap;
-    va_start(ap, f);
-    vsnprintf(buf, sizeof(buf), f, ap);
-    va_end(ap);
-    return buf;
-}
 
 class ShowPort : public CardCmd {
   protected:
