@@ -7,14 +7,6 @@
 #include "cardmsg/jvx_device_msg.h"
 #include "sdk/include/sdk/pci_ids.h"
 
-namespace {
-
-constexpr jvx_msg_s k_device_info_get_msg{JVX_EP_DEVICE, DEVICE_INFO_GET_OPCODE, "DEVICE_INFO", "get NIC"};
-constexpr jvx_msg_s k_device_role_get_msg{JVX_EP_PCIE, DEVICE_ROLE_GET_OPCODE, "DEVICE_ROLE_GET",
-                                          "get device role"};
-
-}  // namespace
-
 jvx_status_e jvx_pcie_bdf_get(jvx_pcie_bdf_get_req_s* req, jvx_pcie_bdf_get_rsp_s* rsp) {
     if (!is_uuid_valid(req->uuid)) {
         rsp->error += "Invalid uuid " + req->uuid + "\n";

@@ -16,15 +16,8 @@
 
 namespace {
 
-constexpr jvx_msg_s k_cpld_reload_msg{JVX_EP_DEVICE, CPLD_RELOAD_OPCODE, "CPLD_RELOAD", "reload CPLD"};
-
 constexpr uint32_t k_recommission_reset_delay_s = 30;
 constexpr uint32_t k_recommission_rescan_delay_s = 75;
-
-std::string errno_text(int err) {
-    char buf[128];
-    return strerror_r(err, buf, sizeof(buf));
-}
 
 // The host port of a function: the bridge whose directory holds the
 // function's in the resolved sysfs path. false when the function is not there.
@@ -92,23 +85,21 @@ jvx_status_e reset_request(const jvx_card_decommission_req_s& req, jvx_card_deco
         if (status == JVX_STATUS_OK && ch.card_err != 0) {
             // The card refused although IPC errors are ignored: it is not resetting.
             rsp->error = jvx_card_error_msg(&handle, "ERROR - CARD_RESET IPC operation failed, err" +
-                                                         errno_text(static_cast<int>(ch.card_err)));
+                                                         card_msg_errno_text(static_cast<int>(ch.card_err)));
             status = JVX_STATUS_IPC_OP_ERR;
         }
         return status;
     }
-    alignas(8) uint8_t buf[IPC_MSG_MAX_PAYLOAD] = {};
-    memcpy(buf, &msg, sizeof(msg));
-    uint32_t card_err = 0;
-    int64_t rc = nic_ipc_req_rsp(&ch.ipc, JVX_EP_DEVICE, CARD_RESET_OPCODE, buf, sizeof(msg), sizeof(buf), &card_err);
-    const int send_errno = errno;
+    // Whatever arrived of the reply overwrites the request.
     card_reset_rsp_s reply;
-    memcpy(&reply, buf, sizeof(reply));
+    memcpy(&reply, &msg, sizeof(reply));
+    const card_msg_result_s r = card_msg_exchange(&ch, k_card_reset_msg, &msg, sizeof(msg), &reply, sizeof(reply),
+                                                  {.rsp_min = 0, .strict = true});
     rsp->repeat_cycle = reply.again != 0;
-    if (rc < 0 || card_err != 0) {
+    if (!r.ok()) {
         // A transport failure carries no card code: its own errno says what went wrong.
-        int code = card_err != 0 ? static_cast<int>(card_err) : send_errno;
-        rsp->error = jvx_card_error_msg(&handle, "ERROR - CARD_RESET IPC operation failed, err " + errno_text(code));
+        int code = r.card_err != 0 ? static_cast<int>(r.card_err) : r.send_errno;
+        rsp->error = jvx_card_error_msg(&handle, "ERROR - CARD_RESET IPC operation failed, err " + card_msg_errno_text(code));
         return JVX_STATUS_IPC_OP_ERR;
     }
     return JVX_STATUS_OK;

@@ -9,18 +9,6 @@
 
 namespace {
 
-constexpr jvx_msg_s k_time_get_msg{JVX_EP_DEVICE, TIME_GET_OPCODE, "TIME_GET", "get card time"};
-constexpr jvx_msg_s k_time_update_msg{JVX_EP_DEVICE, TIME_UPDATE_OPCODE, "TIME_UPDATE", "update card"};
-constexpr jvx_msg_s k_coredump_clear_msg{JVX_EP_DEVICE, DEVICE_COREDUMP_CLEAR_OPCODE, "DEVICE_COREDUMP_CLEAR",
-                                         "clear coredump"};
-constexpr jvx_msg_s k_suc_coredump_clear_msg{JVX_EP_DEVICE, SUC_COREDUMP_CLEAR_OPCODE, "SUC_COREDUMP_CLEAR",
-                                             "clear SUC coredump"};
-constexpr jvx_msg_s k_heartbeat_msg{JVX_EP_DEVICE, HEARTBEAT_OPCODE, "HEARTBEAT", "get card heartbeat"};
-constexpr jvx_msg_s k_pss_reset_msg{JVX_EP_DEVICE, PSS_RESET_OPCODE, "PSS_RESET", "reset PSS"};
-constexpr jvx_msg_s k_cmb_get_msg{JVX_EP_LIF, CMB_GET_OPCODE, "CMB_GET", "get card cmb",
-                                  offsetof(cmb_get_rsp_s, status)};
-constexpr jvx_msg_s k_cmb_update_msg{JVX_EP_LIF, CMB_UPDATE_OPCODE, "CMB_UPDATE", "update card"};
-
 // A fresh token per call, from the kernel: workers of different cards check
 // their heartbeats at the same moment, and a generator seeded with the time
 // and shared between them would hand several cards the same token. Kept to

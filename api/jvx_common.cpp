@@ -1,6 +1,5 @@
 #include "api/jvx_common.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -11,15 +10,6 @@
 #include "base/card_prefix.h"
 #include "nic_ipc/nic_ipc_pci.h"
 #include "sdk/include/sdk/bdf.h"
-
-namespace {
-
-std::string errno_text(int err) {
-    char buf[128];
-    return strerror_r(err, buf, sizeof(buf));
-}
-
-}  // namespace
 
 bool is_uuid_valid(const std::string& text) {
     static constexpr std::string_view shape = "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx";
@@ -95,68 +85,46 @@ jvx_status_e jvx_card_msg_open(const jvx_card_handle_s& handle, jvx_card_channel
         *err = jvx_card_error_msg(&handle, "ERROR - Invalid card handle");
         return JVX_STATUS_INVALID_INPUT;
     }
-    if (nic_ipc_open(&ch->ipc, handle.bdf.c_str()) < 0) {
+    if (card_channel_open(ch, handle.bdf.c_str()) < 0) {
         *err = jvx_card_error_msg(&handle, "ERROR - Failed to open IPC connection");
         return JVX_STATUS_IPC_CONN_ERR;
     }
-    ch->is_open = true;
     return JVX_STATUS_OK;
+}
+
+std::string jvx_msg_wording(const card_msg_fail_s& f) {
+    if (f.result.fault != CARD_MSG_STATUS) return card_msg_wording_cmd(f);
+    const jvx_status_e status = sdk_ret_to_jvx_status(static_cast<sdk::sdk_ret_t>(f.result.status));
+    return nic_msg_format(f.uuid, f.bdf,
+                          std::string("ERROR - Failed to ") + f.msg.verb + ", status : " + jvx_status_to_str(status) +
+                              "\n");
+}
+
+jvx_status_e jvx_card_msg_result(const jvx_card_handle_s& handle, const jvx_msg_s& msg, const card_msg_result_s& r,
+                                 std::string* err) {
+    if (r.ok()) return JVX_STATUS_OK;
+    *err = card_msg_text(msg, r, handle.uuid, handle.bdf, nullptr, jvx_msg_wording);
+    switch (r.fault) {
+        case CARD_MSG_SHORT: return JVX_STATUS_SIZE_MISMATCH;
+        case CARD_MSG_STATUS: return sdk_ret_to_jvx_status(static_cast<sdk::sdk_ret_t>(r.status));
+        default: return JVX_STATUS_IPC_OP_ERR;
+    }
 }
 
 jvx_status_e jvx_card_msg_exchange(const jvx_card_handle_s& handle, jvx_card_channel_s* ch, const jvx_msg_s& msg,
                                    const void* req, size_t req_len, void* rsp, size_t rsp_len, std::string* err) {
-    auto fail = [&](jvx_status_e status, const std::string& text) {
-        *err = jvx_card_error_msg(&handle, text);
-        return status;
-    };
-    // A reply longer than expected is accepted (newer firmware may append
-    // fields), but both transports refuse a reply larger than the capacity
-    // they are given, so offer at least the grell payload limit.
-    const size_t capacity = rsp_len > IPC_MSG_MAX_PAYLOAD ? rsp_len : IPC_MSG_MAX_PAYLOAD;
-    const size_t size = req_len > capacity ? req_len : capacity;
+    // The reply lands in a buffer of its own: a failed exchange leaves the
+    // caller's record as it was.
     alignas(8) uint8_t local[IPC_MSG_MAX_PAYLOAD];
     std::vector<uint8_t> large;
     uint8_t* buf = local;
-    if (size > sizeof(local)) {
-        large.assign(size, 0);
+    if (rsp_len > sizeof(local)) {
+        large.resize(rsp_len);
         buf = large.data();
-    } else {
-        memset(local, 0, sizeof(local));
     }
-    if (req_len) memcpy(buf, req, req_len);
-
-    uint32_t card_err = 0;
-    int64_t rc = nic_ipc_req_rsp(&ch->ipc, msg.endpoint, msg.opcode, buf, req_len, capacity, &card_err);
-    const int send_errno = errno;
-    ch->card_err = card_err;
-
-    if (!g_jvx_state.ignore_ipc_err) {
-        if (card_err != 0) {
-            return fail(JVX_STATUS_IPC_OP_ERR, std::string("ERROR - Failed to ") + msg.verb + ", err : " +
-                                                   std::to_string(card_err));
-        }
-        if (rc < 0) {
-            return fail(JVX_STATUS_IPC_OP_ERR,
-                        std::string("ERROR - Failed to send ") + msg.name + ", err : " + errno_text(send_errno));
-        }
-    }
-    // Compared signed: a failed exchange (-1) is a short reply even when IPC
-    // errors are ignored, never a huge one.
-    if (rc < static_cast<int64_t>(rsp_len)) {
-        return fail(JVX_STATUS_SIZE_MISMATCH, std::string("ERROR - ") + msg.name + " IPC response size " +
-                                                  std::to_string(rc) + " doesn't match expected size " +
-                                                  std::to_string(rsp_len));
-    }
-    if (msg.status_offset + sizeof(uint32_t) <= rsp_len) {
-        uint32_t word;
-        memcpy(&word, buf + msg.status_offset, sizeof(word));
-        if (word != sdk::SDK_RET_OK && word != sdk::SDK_RET_NOOP) {
-            jvx_status_e status = sdk_ret_to_jvx_status(static_cast<sdk::sdk_ret_t>(word));
-            return fail(status, std::string("ERROR - Failed to ") + msg.verb + ", status : " +
-                                    jvx_status_to_str(status));
-        }
-    }
-    memcpy(rsp, buf, rsp_len);
+    const card_msg_result_s r = card_msg_exchange(ch, msg, req, req_len, buf, rsp_len);
+    if (!r.ok()) return jvx_card_msg_result(handle, msg, r, err);
+    if (rsp_len) memcpy(rsp, buf, rsp_len);
     return JVX_STATUS_OK;
 }
 

@@ -1,9 +1,9 @@
 // The card handle checks, the per-card error text, and the common call: the
-// one way an API operation sends a message to a card's firmware.
+// API's face of the card-message layer (cardmsg/card_channel.h), the one way
+// an API operation sends a message to a card's firmware.
 //
-// Adding an operation: declare its wire records (fixed-width fields,
-// static_assert on the size), one jvx_msg_s with its endpoint, opcode,
-// message name and verb phrase, then
+// Adding an operation: declare its wire records and its message in the
+// catalogue (cardmsg/*_msg.h, see cardmsg/card_msg.h), then
 //
 //     device_role_get_req_s req{};
 //     device_role_get_rsp_s rsp;
@@ -26,7 +26,7 @@
 #include "api/jvx_card_handle.h"
 #include "api/jvx_status.h"
 #include "base/text_field.h"
-#include "nic_ipc/nic_ipc.h"
+#include "cardmsg/card_channel.h"
 
 // Card UUID text: 8-4-4-4-12 hexadecimal digits, either case.
 bool is_uuid_valid(const std::string& text);
@@ -45,14 +45,8 @@ jvx_status_e jvx_card_handle_validate(jvx_card_handle_s* handle);
 std::string jvx_card_error_msg(const jvx_card_handle_s* handle, const std::string& text);
 std::string jvx_card_error_msg(const std::string& bdf, const std::string& text);
 
-// One card message: where it goes, and the words its failure texts use.
-struct jvx_msg_s {
-    uint32_t endpoint;
-    uint32_t opcode;           // version in bits 16-31, operation in bits 0-15
-    const char* name;          // "DEVICE_INFO": "ERROR - Failed to send DEVICE_INFO, err : ..."
-    const char* verb;          // "get NIC": "ERROR - Failed to get NIC, status : ..."
-    uint32_t status_offset = 0;  // reply offset of the sdk::sdk_ret_t word, inside the reply
-};
+// One card message: the catalogue's declaration (cardmsg/card_msg.h).
+using jvx_msg_s = card_msg_s;
 
 // The handle step of the common call: on failure *err is replaced by the
 // per-card "ERROR - Invalid card handle" and the validation status returned.
@@ -67,51 +61,55 @@ jvx_status_e jvx_card_msg_send(const jvx_card_handle_s& handle, const jvx_msg_s&
 
 // One channel kept for the exchanges of one operation (a walk, a read then a
 // write); closed when it goes out of scope, on every path.
-struct jvx_card_channel_s {
-    nic_ipc_handle_s ipc;
-    bool is_open = false;
-    uint32_t card_err = 0;  // the card's error code of the last exchange
-
-    jvx_card_channel_s() = default;
-    jvx_card_channel_s(const jvx_card_channel_s&) = delete;
-    jvx_card_channel_s& operator=(const jvx_card_channel_s&) = delete;
-    ~jvx_card_channel_s() {
-        if (is_open) nic_ipc_close(&ipc);
-    }
-};
+using jvx_card_channel_s = card_channel_s;
 
 // The open step of the common call on a validated handle.
 jvx_status_e jvx_card_msg_open(const jvx_card_handle_s& handle, jvx_card_channel_s* ch, std::string* err);
 // One exchange with the checks of the common call on an open channel; the
-// same contract as jvx_card_msg_send.
+// same contract as jvx_card_msg_send (status: jvx_card_msg_result).
 jvx_status_e jvx_card_msg_exchange(const jvx_card_handle_s& handle, jvx_card_channel_s* ch, const jvx_msg_s& msg,
                                    const void* req, size_t req_len, void* rsp, size_t rsp_len, std::string* err);
 
 template <class T>
 constexpr bool jvx_wire_record_v = std::is_trivially_copyable_v<T> && std::is_standard_layout_v<T>;
 
+// The API's words for a failed exchange: the commands' texts, but a status
+// word is shown as its status text ("ERROR - Failed to get NIC, status :
+// Generic error").
+std::string jvx_msg_wording(const card_msg_fail_s& fail);
+// The status and the per-card text (into *err) of an exchange's result: 6 for
+// the card's errno and a failed exchange, 15 for a short reply, the status
+// word translated; 0 and *err untouched for a success.
+jvx_status_e jvx_card_msg_result(const jvx_card_handle_s& handle, const jvx_msg_s& msg, const card_msg_result_s& r,
+                                 std::string* err);
+
 // The common call with a request record.
-template <class Req, class Rsp>
-jvx_status_e jvx_card_msg(jvx_card_handle_s* handle, const jvx_msg_s& msg, const Req& req, Rsp* rsp,
-                          std::string* err) {
+template <class M, class Req, class Rsp>
+    requires std::is_base_of_v<card_msg_s, M>
+jvx_status_e jvx_card_msg(jvx_card_handle_s* handle, const M& msg, const Req& req, Rsp* rsp, std::string* err) {
     static_assert(jvx_wire_record_v<Req> && jvx_wire_record_v<Rsp>, "wire records are plain structs");
+    card_msg_records_check<M, Req, Rsp>();
     jvx_status_e status = jvx_card_msg_validate(handle, err);
     if (status != JVX_STATUS_OK) return status;
     return jvx_card_msg_send(*handle, msg, &req, sizeof(Req), rsp, sizeof(Rsp), err);
 }
 
 // One exchange of request and reply records on an open channel.
-template <class Req, class Rsp>
-jvx_status_e jvx_card_msg_exchange(const jvx_card_handle_s& handle, jvx_card_channel_s* ch, const jvx_msg_s& msg,
+template <class M, class Req, class Rsp>
+    requires std::is_base_of_v<card_msg_s, M>
+jvx_status_e jvx_card_msg_exchange(const jvx_card_handle_s& handle, jvx_card_channel_s* ch, const M& msg,
                                    const Req& req, Rsp* rsp, std::string* err) {
     static_assert(jvx_wire_record_v<Req> && jvx_wire_record_v<Rsp>, "wire records are plain structs");
+    card_msg_records_check<M, Req, Rsp>();
     return jvx_card_msg_exchange(handle, ch, msg, &req, sizeof(Req), rsp, sizeof(Rsp), err);
 }
 
 // The common call for a message without request payload.
-template <class Rsp>
-jvx_status_e jvx_card_msg(jvx_card_handle_s* handle, const jvx_msg_s& msg, Rsp* rsp, std::string* err) {
+template <class M, class Rsp>
+    requires std::is_base_of_v<card_msg_s, M>
+jvx_status_e jvx_card_msg(jvx_card_handle_s* handle, const M& msg, Rsp* rsp, std::string* err) {
     static_assert(jvx_wire_record_v<Rsp>, "wire records are plain structs");
+    card_msg_records_check<M, void, Rsp>();
     jvx_status_e status = jvx_card_msg_validate(handle, err);
     if (status != JVX_STATUS_OK) return status;
     return jvx_card_msg_send(*handle, msg, nullptr, 0, rsp, sizeof(Rsp), err);

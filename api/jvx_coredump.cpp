@@ -1,28 +1,30 @@
 // Transfer of the card's stored core dumps and of its DTBs, piece by piece
 // over one channel.
+#include <algorithm>
 #include <cstring>
 
 #include "api/jvx_card_svc.h"
 #include "api/jvx_common.h"
+#include "cardmsg/card_chunks.h"
 #include "cardmsg/jvx_card_svc_msg.h"
 
 namespace {
 
 // What tells the card dump and the SUC dump apart.
 struct coredump_kind_s {
-    uint32_t opcode;
+    const card_msg_def_s<coredump_chunk_req_s, coredump_chunk_rsp_s>& msg;
     uint32_t none_stored[2];  // card-side codes that mean "no dump to give"
     bool compressed_line;     // the card dump's first chunk may flag compression
     const char* prefix;       // of the collection failure texts
     const char* what;         // "coredump" in the connect and closing texts
 };
 
-constexpr coredump_kind_s k_card_dump{COREDUMP_CHUNK_GET_OPCODE,
+constexpr coredump_kind_s k_card_dump{k_coredump_chunk_get_msg,
                                       {COREDUMP_ERR_NONE_STORED, COREDUMP_ERR_NONE_STORED},
                                       true,
                                       "",
                                       "coredump"};
-constexpr coredump_kind_s k_suc_dump{SUC_COREDUMP_CHUNK_GET_OPCODE,
+constexpr coredump_kind_s k_suc_dump{k_suc_coredump_chunk_get_msg,
                                      {SUC_COREDUMP_ERR_NONE_STORED, SUC_COREDUMP_ERR_NOT_SUPPORTED},
                                      false,
                                      "SUC ",
@@ -70,57 +72,69 @@ jvx_status_e coredump_get(const coredump_kind_s& kind, jvx_coredump_get_req_s* r
     }
 
     coredump_text_s text{&rsp->coredump};
-    alignas(8) uint8_t buf[IPC_MSG_MAX_PAYLOAD];
-    uint32_t offset = 0;
-    bool first = true;
-    for (;;) {
-        memset(buf, 0, sizeof(buf));
-        const coredump_chunk_req_s q{offset};
-        memcpy(buf, &q, sizeof(q));
-        uint32_t card_err = 0;
+    constexpr int64_t header = offsetof(coredump_chunk_rsp_s, data);
+    coredump_chunk_rsp_s r;
+    int64_t arrived = 0;
+    bool none_stored = false;
+    std::string why;
+    // The card's word on lengths and the more flag is bounded by the
+    // transfer's rules: the data must lie inside the reply that arrived, an
+    // empty chunk cannot announce more, and no dump grows past the host's
+    // limit.
+    const card_chunks_rules_s rules{.chunk_max = COREDUMP_CHUNK_MAX, .total_max = req->max_size};
+    auto step = [&](uint64_t offset, card_chunk_s* c) {
+        r = coredump_chunk_rsp_s{};
+        const coredump_chunk_req_s q{static_cast<uint32_t>(offset)};
         // The core dump keeps its own checks, whatever IGNORE_IPC_ERR says:
         // a transfer on a failing channel would produce a corrupt dump file.
-        int64_t rc = nic_ipc_req_rsp(&ch.ipc, JVX_EP_COREDUMP, kind.opcode, buf, sizeof(q), sizeof(buf), &card_err);
-        if (card_err == kind.none_stored[0] || card_err == kind.none_stored[1]) {
-            return JVX_STATUS_NOT_FOUND;
+        const card_msg_result_s x = card_msg_exchange(&ch, kind.msg, q, &r, {.rsp_min = 1, .strict = true});
+        arrived = x.len;
+        if (x.fault == CARD_MSG_CARD_ERR) {
+            none_stored = x.card_err == kind.none_stored[0] || x.card_err == kind.none_stored[1];
+            why = prefix + "Coredump collection failed,  err " + std::to_string(x.card_err) + "\n";
+            return false;
         }
-        if (card_err != 0) return fail(prefix + "Coredump collection failed,  err " + std::to_string(card_err) + "\n");
-        if (rc <= 0) return fail(prefix + "Coredump collection failed, err " + std::to_string(rc) + "\n");
-        coredump_chunk_rsp_s r;
-        memcpy(&r, buf, sizeof(r));
+        if (!x.ok()) {
+            why = prefix + "Coredump collection failed, err " + std::to_string(x.len) + "\n";
+            return false;
+        }
         if (r.status != 0) {
-            return fail(prefix + "Coredump collection failed, status " + std::to_string(r.status) + "\n");
+            why = prefix + "Coredump collection failed, status " + std::to_string(r.status) + "\n";
+            return false;
         }
-
-        // The card's word on lengths and the more flag is bounded here: the
-        // data must lie inside the reply that arrived, an empty chunk cannot
-        // announce more, and no dump grows past the host's limit.
-        const int64_t room = rc - static_cast<int64_t>(offsetof(coredump_chunk_rsp_s, data));
-        const bool more = r.flags & COREDUMP_FLAG_MORE;
-        if (r.len > COREDUMP_CHUNK_MAX || static_cast<int64_t>(r.len) > room) {
-            return fail(prefix + "Coredump collection failed, chunk of " + std::to_string(r.len) +
-                        " bytes at offset " + std::to_string(offset) + " overruns the reply of " + std::to_string(rc) +
-                        " bytes\n");
-        }
-        if (more && r.len == 0) {
-            return fail(prefix + "Coredump collection failed, empty chunk at offset " + std::to_string(offset) +
-                        " announces more data\n");
-        }
-        if (static_cast<uint64_t>(offset) + r.len > req->max_size) {
-            return fail(prefix + "Coredump collection failed, dump exceeds " + std::to_string(req->max_size) +
-                        " bytes\n");
-        }
-
-        if (first) {
+        c->data = r.data;
+        c->len = r.len;
+        c->room = x.len > header ? x.len - header : 0;
+        c->more = r.flags & COREDUMP_FLAG_MORE;
+        // A reply that ends inside the chunk header holds no chunk at all.
+        if (x.len < header) c->len = std::max<uint64_t>(c->len, c->room + 1);
+        return true;
+    };
+    auto sink = [&](const uint8_t* data, uint64_t len, uint64_t offset) {
+        if (offset == 0) {
             if (kind.compressed_line && (r.flags & COREDUMP_FLAG_COMPRESSED)) {
                 rsp->coredump += "#CD:This is a compressed coredump.\n";
             }
             rsp->coredump += "#CD:BEGIN#\n";
-            first = false;
         }
-        offset += r.len;
-        coredump_line_add(text, r.data, r.len);
-        if (!more) break;
+        coredump_line_add(text, data, len);
+    };
+    const card_chunks_result_s t = card_chunks_get(rules, step, sink);
+    switch (t.fault) {
+        case CARD_CHUNKS_OK:
+            break;
+        case CARD_CHUNKS_STEP:
+            if (none_stored) return JVX_STATUS_NOT_FOUND;
+            return fail(why);
+        case CARD_CHUNKS_LONG:
+            return fail(prefix + "Coredump collection failed, chunk of " + std::to_string(r.len) + " bytes at offset " +
+                        std::to_string(t.done) + " overruns the reply of " + std::to_string(arrived) + " bytes\n");
+        case CARD_CHUNKS_EMPTY:
+            return fail(prefix + "Coredump collection failed, empty chunk at offset " + std::to_string(t.done) +
+                        " announces more data\n");
+        case CARD_CHUNKS_TOO_LARGE:
+            return fail(prefix + "Coredump collection failed, dump exceeds " + std::to_string(req->max_size) +
+                        " bytes\n");
     }
     coredump_line_flush(text);
     rsp->coredump += "#CD:END#\n";
@@ -150,9 +164,8 @@ jvx_status_e jvx_card_dtb_get(jvx_card_dtb_get_req_s* req, jvx_card_dtb_get_rsp_
         rsp->error = jvx_card_error_msg(&handle, "ERROR - Unknow IPC endpoint for DTB type 0");
         return JVX_STATUS_INVALID_INPUT;
     }
-    const dtb_route_s& route = DTB_ROUTES[req->kind];
-    const jvx_msg_s summary_msg{route.endpoint, route.summary_opcode, "DTB_SUMMARY_GET", "get DTB summary"};
-    const jvx_msg_s data_msg{route.endpoint, route.data_opcode, "DTB_GET", "get DTB"};
+    const auto& summary_msg = k_dtb_summary_msgs[req->kind];
+    const auto& data_msg = k_dtb_get_msgs[req->kind];
 
     jvx_card_channel_s ch;
     status = jvx_card_msg_open(handle, &ch, &rsp->error);
@@ -167,23 +180,27 @@ jvx_status_e jvx_card_dtb_get(jvx_card_dtb_get_req_s* req, jvx_card_dtb_get_rsp_
     if (req->buf_size < summary.size) return JVX_STATUS_INVALID_INPUT;
     rsp->size = summary.size;
 
-    uint32_t done = 0;
-    while (done < summary.size) {
-        const dtb_get_req_s q{done};
-        dtb_get_rsp_s r;
-        status = jvx_card_msg_exchange(handle, &ch, data_msg, q, &r, &rsp->error);
-        if (status != JVX_STATUS_OK) return status;
-        // The copy goes into the caller's buffer of the announced size: a
-        // chunk past the reply or past that size, or one that makes no
-        // progress, ends the transfer.
-        if (r.len == 0 || r.len > DTB_CHUNK_MAX || r.len > summary.size - done) {
-            rsp->error = jvx_card_error_msg(&handle, "ERROR - DTB_GET chunk of " + std::to_string(r.len) +
-                                                         " bytes at offset " + std::to_string(done) +
-                                                         " doesn't fit the DTB size " + std::to_string(summary.size));
-            return JVX_STATUS_SIZE_MISMATCH;
-        }
-        memcpy(req->buf + done, r.data, r.len);
-        done += r.len;
+    // The copy goes into the caller's buffer of the announced size: a chunk
+    // past the reply or past that size, or one that makes no progress, ends
+    // the transfer.
+    dtb_get_rsp_s r;
+    const card_chunks_rules_s rules{.chunk_max = DTB_CHUNK_MAX, .total = summary.size};
+    auto step = [&](uint64_t offset, card_chunk_s* c) {
+        status = jvx_card_msg_exchange(handle, &ch, data_msg, dtb_get_req_s{static_cast<uint32_t>(offset)}, &r,
+                                       &rsp->error);
+        c->data = r.data;
+        c->len = r.len;
+        c->room = sizeof(r.data);
+        return status == JVX_STATUS_OK;
+    };
+    auto sink = [&](const uint8_t* data, uint64_t len, uint64_t offset) { memcpy(req->buf + offset, data, len); };
+    const card_chunks_result_s t = card_chunks_get(rules, step, sink);
+    if (t.fault == CARD_CHUNKS_STEP) return status;
+    if (!t.ok()) {
+        rsp->error = jvx_card_error_msg(&handle, "ERROR - DTB_GET chunk of " + std::to_string(t.len) +
+                                                     " bytes at offset " + std::to_string(t.done) +
+                                                     " doesn't fit the DTB size " + std::to_string(summary.size));
+        return JVX_STATUS_SIZE_MISMATCH;
     }
     return JVX_STATUS_OK;
 }

@@ -6,13 +6,6 @@
 
 namespace {
 
-constexpr jvx_msg_s k_summary_msg{JVX_EP_LIF, DCQCN_PROFILE_SUMMARY_GET_OPCODE, "DCQCN_PROFILE_SUMMARY_GET",
-                                  "get DCQCN summary"};
-constexpr jvx_msg_s k_profile_get_msg{JVX_EP_LIF, DCQCN_PROFILE_GET_OPCODE, "DCQCN_PROFILE_GET",
-                                      "get DCQCN profile"};
-constexpr jvx_msg_s k_profile_update_msg{JVX_EP_LIF, DCQCN_PROFILE_UPDATE_OPCODE, "DCQCN_PROFILE_UPDATE",
-                                         "update DCQCN profile"};
-
 void merge(uint32_t requested, uint32_t* current) {
     if (requested != JVX_DCQCN_UNCHANGED) *current = requested;
 }
@@ -39,7 +32,7 @@ jvx_status_e jvx_dcqcn_summary_get(jvx_dcqcn_summary_get_req_s* req, jvx_dcqcn_s
     status = jvx_lif_id_check(req->handle, req->lif_uuid, &q.lif_id, &rsp->error);
     if (status != JVX_STATUS_OK) return status;
     dcqcn_summary_rsp_s r;
-    status = jvx_card_msg_send(req->handle, k_summary_msg, &q, sizeof(q), &r, sizeof(r), &rsp->error);
+    status = jvx_card_msg_send(req->handle, k_dcqcn_summary_get_msg, &q, sizeof(q), &r, sizeof(r), &rsp->error);
     if (status != JVX_STATUS_OK) return status;
     rsp->num_profiles = r.num_profiles;
     rsp->active_profile_id = r.active_profile_id;
@@ -53,7 +46,7 @@ jvx_status_e jvx_dcqcn_profile_get(jvx_dcqcn_profile_get_req_s* req, jvx_dcqcn_p
     status = jvx_lif_id_check(req->handle, req->lif_uuid, &q.lif_id, &rsp->error);
     if (status != JVX_STATUS_OK) return status;
     dcqcn_profile_get_rsp_s r;
-    status = jvx_card_msg_send(req->handle, k_profile_get_msg, &q, sizeof(q), &r, sizeof(r), &rsp->error);
+    status = jvx_card_msg_send(req->handle, k_dcqcn_profile_get_msg, &q, sizeof(q), &r, sizeof(r), &rsp->error);
     if (status != JVX_STATUS_OK) return status;
     const dcqcn_profile_s& p = r.profile;
     rsp->rate_increase_in_ai_phase = p.rate_increase_in_ai_phase;
@@ -90,7 +83,7 @@ jvx_status_e jvx_dcqcn_profile_update(jvx_dcqcn_profile_upd_req_s* req, jvx_dcqc
     status = jvx_card_msg_open(handle, &ch, &rsp->error);
     if (status != JVX_STATUS_OK) return status;
     dcqcn_profile_get_rsp_s cur;
-    status = jvx_card_msg_exchange(handle, &ch, k_profile_get_msg, get, &cur, &rsp->error);
+    status = jvx_card_msg_exchange(handle, &ch, k_dcqcn_profile_get_msg, get, &cur, &rsp->error);
     if (status != JVX_STATUS_OK) return status;
 
     dcqcn_profile_update_req_s upd{};
@@ -130,5 +123,5 @@ jvx_status_e jvx_dcqcn_profile_update(jvx_dcqcn_profile_upd_req_s* req, jvx_dcqc
     merge(req->pcp_priority_value_used_for_cnp, &p.pcp_priority_value_used_for_cnp);
 
     svc_status_rsp_s r;
-    return jvx_card_msg_exchange(handle, &ch, k_profile_update_msg, upd, &r, &rsp->error);
+    return jvx_card_msg_exchange(handle, &ch, k_dcqcn_profile_update_msg, upd, &r, &rsp->error);
 }

@@ -3,12 +3,6 @@
 #include "api/jvx_common.h"
 #include "cardmsg/jvx_device_msg.h"
 
-namespace {
-
-constexpr jvx_msg_s k_device_info_get_msg{JVX_EP_DEVICE, DEVICE_INFO_GET_OPCODE, "DEVICE_INFO", "get NIC"};
-
-}  // namespace
-
 jvx_status_e jvx_card_firmware_version_get(jvx_card_firmware_version_get_req_s* req,
                                            jvx_card_firmware_version_get_rsp_s* rsp) {
     jvx_status_e status = jvx_card_msg_validate(&req->handle, &rsp->error);

@@ -20,28 +20,16 @@ jvx_status_e jvx_lif_id_check(const jvx_card_handle_s& handle, const std::string
 
 namespace {
 
-constexpr jvx_msg_s k_lif_get_msg{JVX_EP_LIF, LIF_GET_OPCODE, "LIF_GET", "get lif information"};
-constexpr jvx_msg_s k_lif_get_all_msg{JVX_EP_LIF, LIF_GET_ALL_OPCODE, "LIF_GET_ALL", "get lif information"};
-constexpr jvx_msg_s k_lif_mtu_msg{JVX_EP_LIF, LIF_RDMA_MTU_GET_OPCODE, "LIF_RDMA_MTU_GET", "get lif RDMA MTU"};
-constexpr jvx_msg_s k_lif_pte_msg{JVX_EP_LIF, LIF_RDMA_PTE_INFO_GET_OPCODE, "LIF_RDMA_PTE_INFO_GET",
-                                  "get lif PTE information"};
-constexpr jvx_msg_s k_lif_metrics_msg{JVX_EP_LIF, LIF_METRICS_GET_OPCODE, "LIF_METRICS_GET", "get lif statistics"};
-constexpr jvx_msg_s k_pkt_dma_get_msg{JVX_EP_LIF, PACKET_DMA_ADDR_ADJUSTMENT_GET_OPCODE,
-                                      "PACKET_DMA_ADDR_ADJUSTMENT_GET", "get lif packet DMA address adjustment"};
-constexpr jvx_msg_s k_pkt_dma_update_msg{JVX_EP_LIF, PACKET_DMA_ADDR_ADJUSTMENT_UPDATE_OPCODE,
-                                         "PACKET_DMA_ADDR_ADJUSTMENT_UPDATE",
-                                         "update lif packet DMA address adjustment"};
-
 // The MTU and PTE figures are extras of a LIF record: a card that cannot give
 // them still has its LIF listed, with the values of the LIF reply.
 void lif_follow_ups(const jvx_card_handle_s& handle, jvx_card_channel_s* ch, jvx_lif_info_s* rec) {
     const lif_id_req_s q{static_cast<uint16_t>(rec->lif_id)};
     std::string ignored;
     lif_rdma_mtu_rsp_s mtu;
-    if (jvx_card_msg_exchange(handle, ch, k_lif_mtu_msg, q, &mtu, &ignored) == JVX_STATUS_OK) rec->rdma_mtu = mtu.mtu;
+    if (jvx_card_msg_exchange(handle, ch, k_lif_rdma_mtu_get_msg, q, &mtu, &ignored) == JVX_STATUS_OK) rec->rdma_mtu = mtu.mtu;
     if (!rec->rdma_enabled) return;
     lif_rdma_pte_rsp_s pte;
-    if (jvx_card_msg_exchange(handle, ch, k_lif_pte_msg, q, &pte, &ignored) == JVX_STATUS_OK) {
+    if (jvx_card_msg_exchange(handle, ch, k_lif_rdma_pte_info_get_msg, q, &pte, &ignored) == JVX_STATUS_OK) {
         rec->desc.pte_used = pte.used;
         rec->desc.pte_free = pte.free;
     }
@@ -165,7 +153,7 @@ jvx_status_e jvx_lif_stats_get(jvx_lif_stats_get_req_s* req, jvx_lif_stats_get_r
         rsp->lif_stats.reserve(ids.size());
         for (size_t i = 0; i < ids.size(); i++) {
             lif_metrics_rsp_s r;
-            status = jvx_card_msg_exchange(handle, &ch, k_lif_metrics_msg, lif_id_req_s{ids[i]}, &r, &rsp->error);
+            status = jvx_card_msg_exchange(handle, &ch, k_lif_metrics_get_msg, lif_id_req_s{ids[i]}, &r, &rsp->error);
             if (status != JVX_STATUS_OK) return status;
             add(r, req->lif_uuids[i], ids[i]);
         }
@@ -173,7 +161,7 @@ jvx_status_e jvx_lif_stats_get(jvx_lif_stats_get_req_s* req, jvx_lif_stats_get_r
     }
     return lif_chain_walk(handle, "get lif statistics", &rsp->error, [&](uint16_t want, uint16_t* id, uint16_t* next) {
         lif_metrics_rsp_s r;
-        jvx_status_e st = jvx_card_msg_exchange(handle, &ch, k_lif_metrics_msg, lif_id_req_s{want}, &r, &rsp->error);
+        jvx_status_e st = jvx_card_msg_exchange(handle, &ch, k_lif_metrics_get_msg, lif_id_req_s{want}, &r, &rsp->error);
         if (st != JVX_STATUS_OK) return st;
         add(r, jvx_lif_uuid_from_id(r.lif_id, mac), r.lif_id);
         *id = r.lif_id;
@@ -191,7 +179,7 @@ jvx_status_e jvx_lif_pkt_dma_addr_adjustment_get(jvx_lif_pkt_dma_addr_adjustment
     if (status != JVX_STATUS_OK) return status;
     const pkt_dma_adjust_get_req_s q{id, 0, req->qid};
     pkt_dma_adjust_get_rsp_s r;
-    status = jvx_card_msg_send(req->handle, k_pkt_dma_get_msg, &q, sizeof(q), &r, sizeof(r), &rsp->error);
+    status = jvx_card_msg_send(req->handle, k_pkt_dma_adjust_get_msg, &q, sizeof(q), &r, sizeof(r), &rsp->error);
     if (status == JVX_STATUS_OK) rsp->number_of_bytes_to_adjust = r.bytes;
     return status;
 }
@@ -205,5 +193,5 @@ jvx_status_e jvx_lif_pkt_dma_addr_adjustment_update(jvx_lif_pkt_dma_addr_adjustm
     if (status != JVX_STATUS_OK) return status;
     const pkt_dma_adjust_update_req_s q{id, 0, req->qid, req->number_of_bytes_to_adjust};
     svc_status_rsp_s r;
-    return jvx_card_msg_send(req->handle, k_pkt_dma_update_msg, &q, sizeof(q), &r, sizeof(r), &rsp->error);
+    return jvx_card_msg_send(req->handle, k_pkt_dma_adjust_update_msg, &q, sizeof(q), &r, sizeof(r), &rsp->error);
 }

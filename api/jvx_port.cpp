@@ -6,12 +6,6 @@
 
 namespace {
 
-constexpr jvx_msg_s k_port_uuid_get_msg{JVX_EP_PORT, PORT_UUID_GET_OPCODE, "PORT_UUID_GET", "get port list"};
-constexpr jvx_msg_s k_port_xcvr_reset_msg{JVX_EP_PORT, PORT_XCVR_RESET_OPCODE, "PORT_XCVR_RESET",
-                                          "reset port transceiver reset"};
-constexpr jvx_msg_s k_port_xcvr_loopback_msg{JVX_EP_PORT, PORT_XCVR_LOOPBACK_MODE_UPDATE_OPCODE,
-                                             "PORT_XCVR_LOOPBACK_MODE_UPDATE", "configure port transceiver loopback"};
-
 struct loopback_name_s {
     const char* name;
     uint8_t code;

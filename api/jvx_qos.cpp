@@ -3,29 +3,6 @@
 
 #include "api/jvx_qos_internal.h"
 
-namespace {
-
-constexpr jvx_msg_s k_capability_get_msg{JVX_EP_QOS, QOS_CAPABILITY_GET_OPCODE, "CAPABILITY_GET",
-                                         "get QoS capability"};
-constexpr jvx_msg_s k_classification_type_get_msg{JVX_EP_QOS, QOS_CLASSIFICATION_TYPE_GET_OPCODE,
-                                                  "QOS_CLASSIFICATION_TYPE_GET", "get QoS classification type"};
-constexpr jvx_msg_s k_dscp_to_prio_get_msg{JVX_EP_QOS, QOS_DSCP_TO_PRIORITY_MAPPING_GET_OPCODE,
-                                           "DSCP_TO_PRIORITY_MAPPING_GET", "get DSCP to priority"};
-constexpr jvx_msg_s k_pcp_to_prio_get_msg{JVX_EP_QOS, QOS_PCP_TO_PRIORITY_MAPPING_GET_OPCODE,
-                                          "PCP_TO_PRIORITY_MAPPING_GET", "get PCP to priority"};
-constexpr jvx_msg_s k_pfc_get_msg{JVX_EP_QOS, QOS_PFC_CONFIG_GET_OPCODE, "PFC_CONFIG_GET", "get PFC config"};
-constexpr jvx_msg_s k_headroom_get_msg{JVX_EP_QOS, QOS_HEADROOM_GET_OPCODE, "HEADROOM_GET", "get headroom config"};
-constexpr jvx_msg_s k_sched_get_msg{JVX_EP_QOS, QOS_PRIORITY_SCHEDULING_GET_ALL_OPCODE,
-                                    "PRIORITY_SCHEDULING_GET_ALL", "get priority scheduling config"};
-constexpr jvx_msg_s k_dscp_to_purpose_get_msg{JVX_EP_QOS, QOS_DSCP_TO_PURPOSE_MAPPING_GET_OPCODE,
-                                              "DSCP_TO_PURPOSE_MAPPING_GET", "get DSCP to purpose"};
-constexpr jvx_msg_s k_pcp_to_purpose_get_msg{JVX_EP_QOS, QOS_PCP_TO_PURPOSE_MAPPING_GET_OPCODE,
-                                             "PCP_TO_PURPOSE_MAPPING_GET", "get PCP to purpose"};
-constexpr jvx_msg_s k_priority_get_msg{JVX_EP_QOS, QOS_PRIORITY_GET_OPCODE, "PRIORITY_GET", "get priority"};
-constexpr jvx_msg_s k_qos_reset_msg{JVX_EP_QOS, QOS_RESET_OPCODE, "QOS_RESET", "reset QoS rest"};
-
-}  // namespace
-
 jvx_status_e jvx_qos_port_resolve(jvx_card_handle_s* handle, const std::string& port_uuid, uint32_t* ifindex,
                                   std::string* err) {
     jvx_status_e status = jvx_card_msg_validate(handle, err);
@@ -45,7 +22,7 @@ bool jvx_qos_priority_ok(const jvx_card_handle_s* handle, uint32_t priority, std
 jvx_status_e jvx_qos_capability_get(jvx_qos_capability_get_req_s* req, jvx_qos_capability_get_rsp_s* rsp) {
     qos_capability_get_req_s wreq{};
     qos_capability_get_rsp_s wrsp;
-    jvx_status_e status = jvx_card_msg(&req->handle, k_capability_get_msg, wreq, &wrsp, &rsp->error);
+    jvx_status_e status = jvx_card_msg(&req->handle, k_qos_capability_get_msg, wreq, &wrsp, &rsp->error);
     if (status != JVX_STATUS_OK) return status;
     rsp->max_priorities = wrsp.max_priorities;
     rsp->max_no_drop_priorities = wrsp.max_no_drop_priorities;
@@ -57,7 +34,7 @@ jvx_status_e jvx_qos_classification_type_get(jvx_qos_classification_type_get_req
     qos_port_req_s wreq{};
     qos_classification_type_get_rsp_s wrsp;
     jvx_status_e status =
-        jvx_qos_port_msg(&req->handle, req->port_uuid, k_classification_type_get_msg, wreq, &wrsp, &rsp->error);
+        jvx_qos_port_msg(&req->handle, req->port_uuid, k_qos_classification_type_get_msg, wreq, &wrsp, &rsp->error);
     if (status != JVX_STATUS_OK) return status;
     rsp->classification_type = wrsp.type == QOS_CLASSIFICATION_DSCP  ? JVX_QOS_CLASSIFICATION_DSCP
                                : wrsp.type == QOS_CLASSIFICATION_PCP ? JVX_QOS_CLASSIFICATION_PCP
@@ -70,7 +47,7 @@ jvx_status_e jvx_dscp_to_prio_mapping_get(jvx_dscp_to_prio_mapping_get_req_s* re
     qos_port_req_s wreq{};
     qos_dscp_to_prio_get_rsp_s wrsp;
     jvx_status_e status =
-        jvx_qos_port_msg(&req->handle, req->port_uuid, k_dscp_to_prio_get_msg, wreq, &wrsp, &rsp->error);
+        jvx_qos_port_msg(&req->handle, req->port_uuid, k_qos_dscp_to_prio_get_msg, wreq, &wrsp, &rsp->error);
     if (status != JVX_STATUS_OK) return status;
     rsp->count = static_cast<uint8_t>(jvx_count_clamp(wrsp.count, QOS_MAX_DSCP));
     for (size_t i = 0; i < rsp->count; i++) rsp->pairs[i] = {wrsp.pairs[i].value, wrsp.pairs[i].priority};
@@ -82,7 +59,7 @@ jvx_status_e jvx_pcp_to_prio_mapping_get(jvx_pcp_to_prio_mapping_get_req_s* req,
     qos_port_req_s wreq{};
     qos_pcp_to_prio_get_rsp_s wrsp;
     jvx_status_e status =
-        jvx_qos_port_msg(&req->handle, req->port_uuid, k_pcp_to_prio_get_msg, wreq, &wrsp, &rsp->error);
+        jvx_qos_port_msg(&req->handle, req->port_uuid, k_qos_pcp_to_prio_get_msg, wreq, &wrsp, &rsp->error);
     if (status != JVX_STATUS_OK) return status;
     rsp->count = static_cast<uint8_t>(jvx_count_clamp(wrsp.count, QOS_MAX_PCP));
     for (size_t i = 0; i < rsp->count; i++) rsp->pairs[i] = {wrsp.pairs[i].value, wrsp.pairs[i].priority};
@@ -92,7 +69,7 @@ jvx_status_e jvx_pcp_to_prio_mapping_get(jvx_pcp_to_prio_mapping_get_req_s* req,
 jvx_status_e jvx_qos_pfc_priority_get(jvx_qos_pfc_priority_get_req_s* req, jvx_qos_pfc_priority_get_rsp_s* rsp) {
     qos_port_req_s wreq{};
     qos_pfc_get_rsp_s wrsp;
-    jvx_status_e status = jvx_qos_port_msg(&req->handle, req->port_uuid, k_pfc_get_msg, wreq, &wrsp, &rsp->error);
+    jvx_status_e status = jvx_qos_port_msg(&req->handle, req->port_uuid, k_qos_pfc_get_msg, wreq, &wrsp, &rsp->error);
     if (status != JVX_STATUS_OK) return status;
     rsp->count = static_cast<uint8_t>(jvx_count_clamp(wrsp.count, QOS_MAX_PRIORITIES));
     for (size_t i = 0; i < rsp->count; i++) {
@@ -105,7 +82,7 @@ jvx_status_e jvx_qos_headroom_get(jvx_qos_headroom_get_req_s* req, jvx_qos_headr
     qos_port_req_s wreq{};
     qos_headroom_get_rsp_s wrsp;
     jvx_status_e status =
-        jvx_qos_port_msg(&req->handle, req->port_uuid, k_headroom_get_msg, wreq, &wrsp, &rsp->error);
+        jvx_qos_port_msg(&req->handle, req->port_uuid, k_qos_headroom_get_msg, wreq, &wrsp, &rsp->error);
     if (status != JVX_STATUS_OK) return status;
     rsp->headroom_size = wrsp.headroom_size;
     rsp->cable_length = wrsp.cable_length;
@@ -116,7 +93,7 @@ jvx_status_e jvx_qos_priority_scheduling_get(jvx_qos_priority_scheduling_get_req
                                              jvx_qos_priority_scheduling_get_rsp_s* rsp) {
     qos_port_req_s wreq{};
     qos_sched_get_rsp_s wrsp;
-    jvx_status_e status = jvx_qos_port_msg(&req->handle, req->port_uuid, k_sched_get_msg, wreq, &wrsp, &rsp->error);
+    jvx_status_e status = jvx_qos_port_msg(&req->handle, req->port_uuid, k_qos_sched_get_msg, wreq, &wrsp, &rsp->error);
     if (status != JVX_STATUS_OK) return status;
     rsp->count = static_cast<uint8_t>(jvx_count_clamp(wrsp.count, QOS_MAX_PRIORITIES));
     for (size_t i = 0; i < rsp->count; i++) {
@@ -132,7 +109,7 @@ jvx_status_e jvx_dscp_to_purpose_get(jvx_dscp_to_purpose_get_req_s* req, jvx_dsc
     qos_port_req_s wreq{};
     qos_dscp_to_purpose_get_rsp_s wrsp;
     jvx_status_e status =
-        jvx_qos_port_msg(&req->handle, req->port_uuid, k_dscp_to_purpose_get_msg, wreq, &wrsp, &rsp->error);
+        jvx_qos_port_msg(&req->handle, req->port_uuid, k_qos_dscp_to_purpose_get_msg, wreq, &wrsp, &rsp->error);
     if (status != JVX_STATUS_OK) return status;
     rsp->count = static_cast<uint8_t>(jvx_count_clamp(wrsp.count, QOS_MAX_DSCP));
     for (size_t i = 0; i < rsp->count; i++) {
@@ -145,7 +122,7 @@ jvx_status_e jvx_pcp_to_purpose_get(jvx_pcp_to_purpose_get_req_s* req, jvx_pcp_t
     qos_port_req_s wreq{};
     qos_pcp_to_purpose_get_rsp_s wrsp;
     jvx_status_e status =
-        jvx_qos_port_msg(&req->handle, req->port_uuid, k_pcp_to_purpose_get_msg, wreq, &wrsp, &rsp->error);
+        jvx_qos_port_msg(&req->handle, req->port_uuid, k_qos_pcp_to_purpose_get_msg, wreq, &wrsp, &rsp->error);
     if (status != JVX_STATUS_OK) return status;
     rsp->count = static_cast<uint8_t>(jvx_count_clamp(wrsp.count, QOS_MAX_PCP));
     for (size_t i = 0; i < rsp->count; i++) {
@@ -161,7 +138,7 @@ jvx_status_e jvx_priority_get(jvx_priority_get_req_s* req, jvx_priority_get_rsp_
     wreq.priority = req->priority;
     qos_priority_get_rsp_s wrsp;
     jvx_status_e status =
-        jvx_qos_port_msg(&req->handle, req->port_uuid, k_priority_get_msg, wreq, &wrsp, &rsp->error);
+        jvx_qos_port_msg(&req->handle, req->port_uuid, k_qos_priority_get_msg, wreq, &wrsp, &rsp->error);
     if (status != JVX_STATUS_OK) return status;
     const size_t count = jvx_count_clamp(wrsp.count, QOS_MAX_PRIORITIES);
     rsp->count = static_cast<uint8_t>(count);

@@ -18,10 +18,11 @@ bool jvx_qos_priority_ok(const jvx_card_handle_s* handle, uint32_t priority, std
 
 // One per-port QoS exchange: resolve, then the common call with the ifindex
 // in the request record.
-template <class Req, class Rsp>
-jvx_status_e jvx_qos_port_msg(jvx_card_handle_s* handle, const std::string& port_uuid, const jvx_msg_s& msg,
-                              Req& req, Rsp* rsp, std::string* err) {
+template <class M, class Req, class Rsp>
+jvx_status_e jvx_qos_port_msg(jvx_card_handle_s* handle, const std::string& port_uuid, const M& msg, Req& req,
+                              Rsp* rsp, std::string* err) {
     static_assert(jvx_wire_record_v<Req> && jvx_wire_record_v<Rsp>, "wire records are plain structs");
+    card_msg_records_check<M, Req, Rsp>();
     jvx_status_e status = jvx_qos_port_resolve(handle, port_uuid, &req.ifindex, err);
     if (status != JVX_STATUS_OK) return status;
     return jvx_card_msg_send(*handle, msg, &req, sizeof(Req), rsp, sizeof(Rsp), err);

@@ -4,9 +4,6 @@
 
 namespace {
 
-constexpr jvx_msg_s k_queue_map_get_msg{JVX_EP_QOS, QOS_QUEUE_MAP_GET_OPCODE, "QOS_QUEUE_MAP_GET",
-                                        "get queue-map get"};
-
 const char* block_name(const qos_queue_map_entry_s& q) {
     switch (q.block_type) {
         case QOS_BLOCK_UPLINK: return q.uplink_kind ? "uplink_pf" : "uplink_pb";
@@ -47,7 +44,7 @@ jvx_status_e jvx_qos_pb_queue_map_get(jvx_qos_pb_queue_map_get_req_s req, jvx_qo
     zipc_qos_queue_map_get_msg_u msg{};
     status = jvx_qos_port_resolve(&req.handle, req.port_uuid, &msg.req.ifindex, &rsp->error);
     if (status != JVX_STATUS_OK) return status;
-    status = jvx_card_msg_send(req.handle, k_queue_map_get_msg, &msg.req, sizeof(msg.req), &msg, sizeof(msg),
+    status = jvx_card_msg_send(req.handle, k_qos_queue_map_get_msg, &msg.req, sizeof(msg.req), &msg, sizeof(msg),
                                &rsp->error);
     if (status != JVX_STATUS_OK) return status;
     jvx_queue_map_populate_response(role, &msg, rsp);

@@ -9,45 +9,24 @@
 
 namespace {
 
-constexpr jvx_msg_s k_classification_type_upd_msg{JVX_EP_QOS, QOS_CLASSIFICATION_TYPE_UPDATE_OPCODE,
-                                                  "QOS_CLASSIFICATION_TYPE_UPDATE", "update QoS classification type"};
-constexpr jvx_msg_s k_dscp_to_prio_upd_msg{JVX_EP_QOS, QOS_DSCP_TO_PRIORITY_MAPPING_UPDATE_OPCODE,
-                                           "DSCP_TO_PRIORITY_MAPPING_UPDATE", "update DSCP to priority"};
-constexpr jvx_msg_s k_pcp_to_prio_upd_msg{JVX_EP_QOS, QOS_PCP_TO_PRIORITY_MAPPING_UPDATE_OPCODE,
-                                          "PCP_TO_PRIORITY_MAPPING_UPDATE", "update PCP to priority"};
-constexpr jvx_msg_s k_pfc_upd_msg{JVX_EP_QOS, QOS_PFC_CONFIG_UPDATE_OPCODE, "PFC_CONFIG_UPDATE", "update PFC config"};
-constexpr jvx_msg_s k_sched_upd_msg{JVX_EP_QOS, QOS_PRIORITY_SCHEDULING_UPDATE_OPCODE, "PRIORITY_SCHEDULING_UPDATE",
-                                    "update priority scheduling config"};
-constexpr jvx_msg_s k_headroom_upd_msg{JVX_EP_QOS, QOS_HEADROOM_UPDATE_OPCODE, "HEADROOM_UPDATE",
-                                       "update headroom config"};
-constexpr jvx_msg_s k_dscp_to_purpose_upd_msg{JVX_EP_QOS, QOS_DSCP_TO_PURPOSE_MAPPING_UPDATE_OPCODE,
-                                              "DSCP_TO_PURPOSE_MAPPING_UPDATE", "update DSCP to purpose"};
-constexpr jvx_msg_s k_pcp_to_purpose_upd_msg{JVX_EP_QOS, QOS_PCP_TO_PURPOSE_MAPPING_UPDATE_OPCODE,
-                                             "PCP_TO_PURPOSE_MAPPING_UPDATE", "update PCP to purpose"};
-constexpr jvx_msg_s k_priority_purpose_upd_msg{JVX_EP_QOS, QOS_PRIORITY_PURPOSE_UPDATE_OPCODE,
-                                               "PRIORITY_PURPOSE_UPDATE", "update  priority purpose"};
-constexpr jvx_msg_s k_oversubscription_upd_msg{JVX_EP_QOS, QOS_PRIORITY_OVERSUBSCRIPTION_UPDATE_OPCODE,
-                                               "PRIORITY_OVERSUBSCRIPTION_UPDATE", "update priority oversubscribe"};
-constexpr jvx_msg_s k_alpha_upd_msg{JVX_EP_QOS, QOS_PRIORITY_ALPHA_UPDATE_OPCODE, "PRIORITY_ALPHA_UPDATE",
-                                    "update priority alpha"};
-
 jvx_status_e refuse(const jvx_card_handle_s* handle, const std::string& text, std::string* err) {
     *err = jvx_card_error_msg(handle, text);
     return JVX_STATUS_INVALID_INPUT;
 }
 
 // Validate the handle, resolve the port, send: the tail of every update.
-template <class Req>
-jvx_status_e send_update(jvx_card_handle_s* handle, const std::string& port_uuid, const jvx_msg_s& msg, Req& req,
+template <class M, class Req>
+jvx_status_e send_update(jvx_card_handle_s* handle, const std::string& port_uuid, const M& msg, Req& req,
                          std::string* err) {
     qos_status_rsp_s rsp;
     return jvx_qos_port_msg(handle, port_uuid, msg, req, &rsp, err);
 }
 
 // The same for an update that resolved its port itself (req.ifindex is set).
-template <class Req>
-jvx_status_e send_resolved(const jvx_card_handle_s& handle, const jvx_msg_s& msg, const Req& req, std::string* err) {
+template <class M, class Req>
+jvx_status_e send_resolved(const jvx_card_handle_s& handle, const M& msg, const Req& req, std::string* err) {
     qos_status_rsp_s rsp;
+    card_msg_records_check<M, Req, qos_status_rsp_s>();
     return jvx_card_msg_send(handle, msg, &req, sizeof(req), &rsp, sizeof(rsp), err);
 }
 
@@ -163,7 +142,7 @@ jvx_status_e jvx_qos_classification_type_update(jvx_qos_classification_type_upd_
                       &rsp->error);
     }
     wreq.type = static_cast<uint8_t>(req->classification_type);
-    return send_resolved(req->handle, k_classification_type_upd_msg, wreq, &rsp->error);
+    return send_resolved(req->handle, k_qos_classification_type_upd_msg, wreq, &rsp->error);
 }
 
 jvx_status_e jvx_dscp_to_prio_mapping_update(jvx_dscp_to_prio_mapping_upd_req_s* req,
@@ -175,7 +154,7 @@ jvx_status_e jvx_dscp_to_prio_mapping_update(jvx_dscp_to_prio_mapping_upd_req_s*
     wreq.count = req->count;
     memcpy(wreq.dscp, req->dscp, req->count);
     wreq.priority = req->priority;
-    return send_update(&req->handle, req->port_uuid, k_dscp_to_prio_upd_msg, wreq, &rsp->error);
+    return send_update(&req->handle, req->port_uuid, k_qos_dscp_to_prio_upd_msg, wreq, &rsp->error);
 }
 
 jvx_status_e jvx_pcp_to_prio_mapping_update(jvx_pcp_to_prio_mapping_upd_req_s* req,
@@ -187,7 +166,7 @@ jvx_status_e jvx_pcp_to_prio_mapping_update(jvx_pcp_to_prio_mapping_upd_req_s* r
     wreq.count = req->count;
     memcpy(wreq.pcp, req->pcp, req->count);
     wreq.priority = req->priority;
-    return send_update(&req->handle, req->port_uuid, k_pcp_to_prio_upd_msg, wreq, &rsp->error);
+    return send_update(&req->handle, req->port_uuid, k_qos_pcp_to_prio_upd_msg, wreq, &rsp->error);
 }
 
 jvx_status_e jvx_qos_pfc_priority_update(jvx_qos_pfc_priority_upd_req_s* req, jvx_qos_pfc_priority_upd_rsp_s* rsp) {
@@ -237,7 +216,7 @@ jvx_status_e jvx_qos_pfc_priority_update(jvx_qos_pfc_priority_upd_req_s* req, jv
     for (size_t i = 0; i < req->count; i++) {
         wreq.entries[i].priority = wreq.entries[i].priority_copy = req->priorities[i].priority;
     }
-    return send_update(&req->handle, req->port_uuid, k_pfc_upd_msg, wreq, &rsp->error);
+    return send_update(&req->handle, req->port_uuid, k_qos_pfc_upd_msg, wreq, &rsp->error);
 }
 
 jvx_status_e jvx_qos_priority_scheduling_update(jvx_qos_priority_scheduling_upd_req_s* req,
@@ -275,14 +254,14 @@ jvx_status_e jvx_qos_priority_scheduling_update(jvx_qos_priority_scheduling_upd_
         wreq.entries[i].type = static_cast<uint8_t>(e.type);
         wreq.entries[i].value = e.value;
     }
-    return send_resolved(req->handle, k_sched_upd_msg, wreq, &rsp->error);
+    return send_resolved(req->handle, k_qos_sched_upd_msg, wreq, &rsp->error);
 }
 
 jvx_status_e jvx_qos_headroom_update(jvx_qos_headroom_upd_req_s* req, jvx_qos_headroom_upd_rsp_s* rsp) {
     qos_headroom_upd_req_s wreq{};
     wreq.headroom_size = req->headroom_size;
     wreq.cable_length = req->cable_length;
-    return send_update(&req->handle, req->port_uuid, k_headroom_upd_msg, wreq, &rsp->error);
+    return send_update(&req->handle, req->port_uuid, k_qos_headroom_upd_msg, wreq, &rsp->error);
 }
 
 jvx_status_e jvx_dscp_to_purpose_update(jvx_dscp_to_purpose_upd_req_s* req, jvx_dscp_to_purpose_upd_rsp_s* rsp) {
@@ -290,7 +269,7 @@ jvx_status_e jvx_dscp_to_purpose_update(jvx_dscp_to_purpose_upd_req_s* req, jvx_
                     &rsp->error)) {
         return JVX_STATUS_INVALID_INPUT;
     }
-    return key_value_update(&req->handle, req->port_uuid, k_dscp_to_purpose_upd_msg, req->dscp, req->purpose, rsp);
+    return key_value_update(&req->handle, req->port_uuid, k_qos_dscp_to_purpose_upd_msg, req->dscp, req->purpose, rsp);
 }
 
 jvx_status_e jvx_pcp_to_purpose_update(jvx_pcp_to_purpose_upd_req_s* req, jvx_pcp_to_purpose_upd_rsp_s* rsp) {
@@ -298,7 +277,7 @@ jvx_status_e jvx_pcp_to_purpose_update(jvx_pcp_to_purpose_upd_req_s* req, jvx_pc
                     &rsp->error)) {
         return JVX_STATUS_INVALID_INPUT;
     }
-    return key_value_update(&req->handle, req->port_uuid, k_pcp_to_purpose_upd_msg, req->pcp, req->purpose, rsp);
+    return key_value_update(&req->handle, req->port_uuid, k_qos_pcp_to_purpose_upd_msg, req->pcp, req->purpose, rsp);
 }
 
 jvx_status_e jvx_priority_purpose_update(jvx_priority_purpose_upd_req_s* req, jvx_priority_purpose_upd_rsp_s* rsp) {
@@ -306,14 +285,14 @@ jvx_status_e jvx_priority_purpose_update(jvx_priority_purpose_upd_req_s* req, jv
         !jvx_qos_priority_ok(&req->handle, req->priority, &rsp->error)) {
         return JVX_STATUS_INVALID_INPUT;
     }
-    return key_value_update(&req->handle, req->port_uuid, k_priority_purpose_upd_msg, req->priority, req->purpose,
+    return key_value_update(&req->handle, req->port_uuid, k_qos_priority_purpose_upd_msg, req->priority, req->purpose,
                             rsp);
 }
 
 jvx_status_e jvx_priority_oversubscription_update(jvx_priority_oversubscription_upd_req_s* req,
                                                   jvx_priority_oversubscription_upd_rsp_s* rsp) {
     if (!jvx_qos_priority_ok(&req->handle, req->priority, &rsp->error)) return JVX_STATUS_INVALID_INPUT;
-    return key_value_update(&req->handle, req->port_uuid, k_oversubscription_upd_msg, req->priority,
+    return key_value_update(&req->handle, req->port_uuid, k_qos_oversubscription_upd_msg, req->priority,
                             req->oversubscribe, rsp);
 }
 
@@ -352,5 +331,5 @@ jvx_status_e jvx_priority_alpha_update(jvx_priority_alpha_upd_req_s* req, jvx_pr
     wreq.priority = req->priority;
     wreq.alpha = req->alpha;
     wreq.max_threshold = req->max_threshold;
-    return send_resolved(req->handle, k_alpha_upd_msg, wreq, &rsp->error);
+    return send_resolved(req->handle, k_qos_alpha_upd_msg, wreq, &rsp->error);
 }

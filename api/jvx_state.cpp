@@ -2,17 +2,12 @@
 
 #include <cstdio>
 
+#include "base/dirs.h"
 #include "base/sys_util.h"
+#include "cardmsg/card_channel.h"
 
 jvx_state_s g_jvx_state;
 thread_local uint8_t g_jvx_test_env = 0;
-
-namespace {
-
-const std::string k_default_oper_dir = "/tmp/velnor/";
-const std::string k_default_conf_dir = "/etc/korvex/velnor/";
-
-}  // namespace
 
 jvx_status_e jvx_init(const jvx_init_params_s* params) {
     if (g_jvx_state.initialized) {
@@ -28,20 +23,16 @@ jvx_status_e jvx_init(const jvx_init_params_s* params) {
         fputs(err.c_str(), stderr);
         return JVX_STATUS_GENERIC_ERR;
     }
-    g_jvx_state.oper_dir = params->oper_dir;
-    g_jvx_state.conf_dir = params->conf_dir;
-    g_jvx_state.ignore_ipc_err = params->ignore_ipc_err;
+    dirs_oper_set(params->oper_dir);
+    dirs_conf_set(params->conf_dir);
+    g_ignore_ipc_err = params->ignore_ipc_err;
     g_jvx_state.initialized = true;
     return JVX_STATUS_OK;
 }
 
-const std::string& jvx_oper_dir() {
-    return g_jvx_state.oper_dir.empty() ? k_default_oper_dir : g_jvx_state.oper_dir;
-}
+const std::string& jvx_oper_dir() { return dirs_oper(); }
 
-const std::string& jvx_conf_dir() {
-    return g_jvx_state.conf_dir.empty() ? k_default_conf_dir : g_jvx_state.conf_dir;
-}
+const std::string& jvx_conf_dir() { return dirs_conf(); }
 
 const char* jvx_status_to_str(jvx_status_e status) {
     switch (status) {

@@ -11,38 +11,51 @@
 #include "api/jvx_common.h"
 #include "api/jvx_util.h"
 #include "app/card_workers.h"
-#include "app/entry.h"
 #include "base/card_prefix.h"
+#include "cardmsg/card_channel.h"
 #include "cardmsg/jvx_device_msg.h"
-#include "nic_ipc/nic_ipc.h"
 #include "nic_ipc/nic_ipc_pci.h"
 #include "sdk/include/sdk/bdf.h"
 
 namespace {
 
-struct device_info_xchg_s {
-    int64_t len = -1;       // reply length, or -1 when the exchange failed
-    uint32_t card_err = 0;  // the card's errno for the request
-    int send_errno = 0;
-};
+// Selection's words for a failed DEVICE_INFO exchange: they name the card by
+// its BDF only (it has no identity yet) and the system error by its number.
+std::string device_info_wording(const card_msg_fail_s& f) {
+    const card_msg_result_s& r = f.result;
+    char text[256];
+    switch (r.fault) {
+        case CARD_MSG_CARD_ERR:
+            snprintf(text, sizeof(text), "ERROR - Failed to get NIC %s generation id, err %u\n", f.bdf.c_str(),
+                     r.card_err);
+            break;
+        case CARD_MSG_SEND_ERR:
+            snprintf(text, sizeof(text), "ERROR - Failed to send DEVICE_INFO_GET IPC to %s, err %u\n", f.bdf.c_str(),
+                     static_cast<unsigned>(r.send_errno));
+            break;
+        default:
+            snprintf(text, sizeof(text),
+                     "ERROR - DEVICE_INFO IPC response size %ld from NIC %s doesn't match expected size %lu\n",
+                     static_cast<long>(r.len), f.bdf.c_str(), static_cast<unsigned long>(r.expected));
+            break;
+    }
+    return text;
+}
 
-// One DEVICE_INFO_GET on a channel of its own, into a zeroed reply. false when
-// no channel could be opened. Only a well-formed BDF may go on: an empty one
-// would open the host's default card. A card whose IPC functions are known
+// One DEVICE_INFO_GET on a channel of its own; false when no channel could be
+// opened (errno tells why). Selection reads the reply whatever its status word
+// says; rsp_min bytes must arrive. Only a well-formed BDF may go on: an empty
+// one would open the host's default card. A card whose IPC functions are known
 // already (fns) is opened through them, without looking them up again.
-bool device_info_exchange(const char* bdf, device_info_get_rsp_s* rsp, device_info_xchg_s* x,
-                          const card_s* fns = nullptr) {
+bool device_info_exchange(const char* bdf, device_info_get_rsp_s* rsp, card_msg_result_s* r,
+                          size_t rsp_min = sizeof(device_info_get_rsp_s), const card_s* fns = nullptr) {
     if (!bdf || !sdk::bdf_format_ok(bdf)) return false;
-    nic_ipc_handle_s ipc;
+    card_channel_s ch;
     const int32_t rc = fns && (!fns->grell_bdf.empty() || !fns->core_bdf.empty())
-                           ? nic_ipc_open_fns(&ipc, fns->grell_bdf.c_str(), fns->core_bdf.c_str())
-                           : nic_ipc_open(&ipc, bdf);
+                           ? card_channel_open_fns(&ch, fns->grell_bdf.c_str(), fns->core_bdf.c_str())
+                           : card_channel_open(&ch, bdf);
     if (rc < 0) return false;
-    memset(rsp, 0, sizeof(*rsp));
-    x->card_err = 0;
-    x->len = nic_ipc_req_rsp(&ipc, JVX_EP_DEVICE, DEVICE_INFO_GET_OPCODE, rsp, 0, sizeof(*rsp), &x->card_err);
-    x->send_errno = errno;
-    nic_ipc_close(&ipc);
+    *r = card_msg_exchange(&ch, k_device_info_get_msg, rsp, {.rsp_min = rsp_min, .status_unchecked = true});
     return true;
 }
 
@@ -97,35 +110,17 @@ int32_t card_identity_get(const char* name, card_s* card, std::string* err) {
 int32_t card_generation_get(card_s* card, std::string* err, bool* timed_out) {
     const char* name = card->bdf.c_str();
     char text[256];
-    device_info_get_rsp_s info;
-    device_info_xchg_s x;
-    if (!device_info_exchange(name, &info, &x, card)) {
+    device_info_get_rsp_s info{};
+    card_msg_result_s r;
+    if (!device_info_exchange(name, &info, &r, sizeof(info), card)) {
         *timed_out = errno == ETIMEDOUT;
         snprintf(text, sizeof(text), "ERROR - Failed to open IPC connection to NIC %s\n", name);
         *err = text;
         return -1;
     }
-    *timed_out = x.len < 0 && x.send_errno == ETIMEDOUT;
-    if (!g_ignore_ipc_err) {
-        if (x.card_err != 0) {
-            snprintf(text, sizeof(text), "ERROR - Failed to get NIC %s generation id, err %u\n", name, x.card_err);
-            *err = text;
-            return -1;
-        }
-        if (x.len < 0) {
-            snprintf(text, sizeof(text), "ERROR - Failed to send DEVICE_INFO_GET IPC to %s, err %u\n", name,
-                     static_cast<unsigned>(x.send_errno));
-            *err = text;
-            return -1;
-        }
-    }
-    // Compared signed: a failed exchange stays a failure when IPC errors are
-    // ignored, instead of passing as a huge length over a zeroed reply.
-    if (x.len < static_cast<int64_t>(sizeof(info))) {
-        snprintf(text, sizeof(text),
-                 "ERROR - DEVICE_INFO IPC response size %ld from NIC %s doesn't match expected size %lu\n",
-                 static_cast<long>(x.len), name, static_cast<unsigned long>(sizeof(info)));
-        *err = text;
+    *timed_out = r.len < 0 && r.send_errno == ETIMEDOUT;
+    if (!r.ok()) {
+        *err = card_msg_text(k_device_info_get_msg, r, card->uuid, name, device_info_wording);
         return -1;
     }
     card->generation_id = uuid_to_str(info.info.generation_id);
@@ -203,19 +198,18 @@ std::vector<card_read_s> card_info_read_all(const std::vector<std::string>& bdfs
 
 int32_t card_find_by_mac(card_s* card, const uint8_t mac[6], const std::vector<std::string>& bdfs,
                          card_mac_cache_s* cache) {
-    constexpr int64_t mac_end = offsetof(device_info_get_rsp_s, info) + offsetof(device_info_s, fru_mac) + 6;
+    constexpr size_t mac_end = offsetof(device_info_get_rsp_s, info) + offsetof(device_info_s, fru_mac) + 6;
     card_mac_cache_s own;
     if (!cache) cache = &own;
     for (const auto& bdf : bdfs) {
         auto known = cache->macs.find(bdf);
         if (known == cache->macs.end()) {
             device_info_get_rsp_s info;
-            device_info_xchg_s x;
+            card_msg_result_s r;
             std::optional<std::array<uint8_t, 6>> fru;
             // A card whose reply does not reach the MAC (a failed exchange
             // included) cannot match: it must not be compared on zeros.
-            if (device_info_exchange(bdf.c_str(), &info, &x) && (g_ignore_ipc_err || x.card_err == 0) &&
-                x.len >= mac_end) {
+            if (device_info_exchange(bdf.c_str(), &info, &r, mac_end) && r.ok()) {
                 fru.emplace();
                 memcpy(fru->data(), info.info.fru_mac, 6);
             }

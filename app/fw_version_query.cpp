@@ -1,6 +1,5 @@
 #include "app/fw_version_query.h"
 
-
 #include "app/card_ipc.h"
 #include "app/card_lock.h"
 #include "app/card_workers.h"
@@ -11,10 +10,9 @@
 
 namespace {
 
-constexpr card_ipc_msg_s k_device_info_msg{JVX_EP_DEVICE, DEVICE_INFO_GET_OPCODE, "DEVICE_INFO", "get device info"};
-// The flash service's card information has no status word.
-constexpr card_ipc_msg_s k_card_info_msg{JVX_EP_FLASH, FWUPDATE_CARD_INFO_GET_OPCODE, "FWUPDATE_CARD_INFO_GET",
-                                         "get card info", false};
+// This query's texts name DEVICE_INFO's verb its own way.
+constexpr card_msg_s k_device_info_msg = k_device_info_get_msg.worded("DEVICE_INFO", "get device info");
+constexpr card_msg_s k_card_info_msg = k_fwupdate_card_info_get_msg.worded("FWUPDATE_CARD_INFO_GET", "get card info");
 
 // The card's queries, under its lock; "" or the card-prefixed failure text.
 std::string fw_query_card(show_fw_version_ctxt_s& ctxt) {
@@ -38,7 +36,8 @@ std::string fw_query_card(show_fw_version_ctxt_s& ctxt) {
     // The request (one byte, 0) is the head of the zeroed reply.
     fwupdate_card_info_get_rsp_s card_info{};
     if (err.empty()) {
-        err = card_ipc_exchange(&ch, ctxt.card, k_card_info_msg, &card_info, sizeof(fwupdate_card_info_get_req_s));
+        err = card_ipc_exchange(&ch, ctxt.card, k_card_info_msg, &card_info,
+                                sizeof(fwupdate_card_info_get_req_s));
     }
     if (!err.empty()) return err;
     ctxt.board_id = card_info.board_id;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "api/jvx_state.h"
-#include "app/entry.h"
+#include "cardmsg/card_channel.h"
 #include "app/runtime.h"
 #include "app/verbs/root.h"
 #include "cli/cobalt.h"

@@ -3,19 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "api/jvx_common.h"
 #include "app/card_info.h"
 #include "app/card_select.h"
-#include "app/entry.h"
 #include "base/card_prefix.h"
 #include "cardmsg/jvx_device_msg.h"
 #include "cardmsg/jvx_port_msg.h"
 #include "nic_ipc/nic_ipc_pci.h"
-#include "sdk/include/sdk/sdk_ret.h"
 
 namespace {
 
@@ -24,24 +21,12 @@ const char* const k_port_type_names[16] = {
     "loopback", "control", "host", "internal-mgmt", "dpa",    "crypto",    "none", "none",
 };
 
-// One exchange whose failure texts the caller words itself.
-struct port_xchg_s {
-    int64_t len = -1;
-    uint32_t card_err = 0;
-    int send_errno = 0;
-};
-
-port_xchg_s port_xchg(card_ipc_channel_s* ch, uint32_t endpoint, uint32_t opcode, void* buf, size_t req_len,
-                      size_t rsp_len) {
-    port_xchg_s x;
-    x.len = nic_ipc_req_rsp(&ch->ipc, endpoint, opcode, buf, req_len, rsp_len, &x.card_err);
-    x.send_errno = errno;
-    return x;
-}
-
-std::string size_text(const char* name, int64_t len, size_t expected) {
-    return std::string("ERROR - ") + name + " IPC response size " + std::to_string(len) +
-           " doesn't match expected size " + std::to_string(expected) + "\n";
+// The port list's send failure, in words of its own.
+std::string port_ifindex_wording(const card_msg_fail_s& f) {
+    if (f.result.fault != CARD_MSG_SEND_ERR) return card_msg_wording_cmd(f);
+    return nic_msg_format(f.uuid, f.bdf,
+                          "ERROR - Failed to get send PORT_IFINDEX_GET IPC, err : " + std::to_string(f.result.card_err) +
+                              "\n");
 }
 
 bool has_upper(const std::string& s) {
@@ -136,25 +121,14 @@ const std::vector<uint32_t>& port_cmd_ports_of(const port_card_map_t& card_ports
 int32_t port_uuid_prefix_get(card_ipc_channel_s* ch, const card_s& card, uint8_t prefix[6], std::string* err) {
     device_info_get_rsp_s rsp;
     memset(&rsp, 0, sizeof(rsp));
-    const port_xchg_s x = port_xchg(ch, JVX_EP_DEVICE, DEVICE_INFO_GET_OPCODE, &rsp, 0, sizeof(rsp));
-    std::string text;
-    if (!g_ignore_ipc_err) {
-        if (x.card_err != 0) {
-            text = "ERROR - Failed to get NIC info, err : " + std::to_string(x.card_err) + "\n";
-        } else if (x.len < 0) {
-            char sys[128];
-            text = std::string("ERROR - Failed to send DEVICE_INFO, err : ") +
-                   strerror_r(x.send_errno, sys, sizeof(sys)) + "\n";
-        } else if (x.len < static_cast<int64_t>(sizeof(rsp))) {
-            text = size_text("DEVICE_INFO", x.len, sizeof(rsp));
-        }
-    } else if (x.len < 0) {
-        // IGNORE_IPC_ERR takes a short reply as it came, but an exchange that
-        // brought nothing back is no answer.
-        text = size_text("DEVICE_INFO", x.len, sizeof(rsp));
-    }
-    if (!text.empty()) {
-        *err = nic_msg_format(card, text);
+    // The status word is not read; IGNORE_IPC_ERR takes a short reply as it
+    // came, but an exchange that brought nothing back is no answer.
+    static constexpr card_msg_s k_msg = k_device_info_get_msg.worded("DEVICE_INFO", "get NIC info");
+    card_msg_result_s r = card_msg_exchange(ch, k_msg, nullptr, 0, &rsp, sizeof(rsp),
+                                            {.rsp_min = g_ignore_ipc_err ? 0 : sizeof(rsp), .status_unchecked = true});
+    if (!r.ok()) {
+        r.expected = sizeof(rsp);
+        *err = card_msg_text(k_msg, r, card.uuid, card.bdf);
         return -1;
     }
     memcpy(prefix, rsp.info.fru_mac, 6);
@@ -165,20 +139,9 @@ int32_t port_ifindex_list_get(card_ipc_channel_s* ch, const card_s& card, std::v
                               std::string* err) {
     port_ifindex_get_rsp_s rsp;
     memset(&rsp, 0, sizeof(rsp));
-    const port_xchg_s x =
-        port_xchg(ch, JVX_EP_PORT, PORT_IFINDEX_GET_OPCODE, &rsp, sizeof(port_ifindex_get_req_s), sizeof(rsp));
-    std::string text;
-    if (!g_ignore_ipc_err && x.card_err != 0) {
-        text = "ERROR - Failed to get port ifindex, err : " + std::to_string(x.card_err) + "\n";
-    } else if (!g_ignore_ipc_err && x.len < 0) {
-        text = "ERROR - Failed to get send PORT_IFINDEX_GET IPC, err : " + std::to_string(x.card_err) + "\n";
-    } else if (x.len < static_cast<int64_t>(sizeof(rsp))) {
-        text = size_text("PORT_IFINDEX_GET", x.len, sizeof(rsp));
-    } else if (rsp.status != sdk::SDK_RET_OK) {
-        text = "ERROR - Failed to get port ifindex, status : " + std::to_string(rsp.status) + "\n";
-    }
-    if (!text.empty()) {
-        *err = nic_msg_format(card, text);
+    const card_msg_result_s r = card_msg_exchange(ch, k_port_ifindex_get_msg, port_ifindex_get_req_s{}, &rsp);
+    if (!r.ok()) {
+        *err = card_msg_text(k_port_ifindex_get_msg, r, card.uuid, card.bdf, port_ifindex_wording);
         return -1;
     }
     const size_t count = jvx_count_clamp(rsp.count, PORT_IFINDEX_GET_MAX_PORTS);

@@ -107,7 +107,7 @@ bool port_worker_begin(card_ipc_channel_s* ch, port_cmd_ctxt_s& ctxt);
 // first failure ends the card (status -1, its text in error); the ports
 // kept before it stay.
 template <class Rsp, class Ctx, class Keep>
-void port_worker_each(Ctx& ctxt, const card_ipc_msg_s& msg, Keep&& keep) {
+void port_worker_each(Ctx& ctxt, const card_msg_s& msg, Keep&& keep) {
     static_assert(sizeof(Rsp) >= sizeof(uint32_t));
     card_ipc_channel_s ch;
     if (!port_worker_begin(&ch, ctxt)) return;

@@ -12,38 +12,36 @@
 
 #include <sys/wait.h>
 
+#include "base/dirs.h"
+
 namespace {
 
-std::string g_tarvok_oper_dir;
-std::string g_tarvok_conf_dir;
 std::once_flag g_tarvok_oper_dir_once;
 std::once_flag g_tarvok_conf_dir_once;
 
-void dir_fix(std::string& dir, const char* var, const char* fallback) {
+std::string dir_fix(const char* var, const std::string& fallback) {
     const char* val = getenv(var);
-    if (!val) {
-        dir = fallback;
-        return;
-    }
+    if (!val) return fallback;
     if (access(val, R_OK | W_OK | X_OK) != 0) {
         fprintf(stderr, "ERROR - %s %s doesn't exist or doesn't have required permissions, err %s\n", var, val,
                 strerror(errno));
         exit(1);
     }
-    dir = val;
+    return val;
 }
 
 }  // namespace
 
 std::string oper_dir_get() {
-    std::call_once(g_tarvok_oper_dir_once, dir_fix, std::ref(g_tarvok_oper_dir), "VELNOR_OPER_DIR", "/tmp/velnor/");
-    return g_tarvok_oper_dir;
+    std::call_once(g_tarvok_oper_dir_once,
+                   [] { dirs_oper_set(dir_fix("VELNOR_OPER_DIR", k_default_oper_dir)); });
+    return dirs_oper();
 }
 
 std::string conf_dir_get() {
-    std::call_once(g_tarvok_conf_dir_once, dir_fix, std::ref(g_tarvok_conf_dir), "VELNOR_CONF_DIR",
-                   "/etc/korvex/velnor/");
-    return g_tarvok_conf_dir;
+    std::call_once(g_tarvok_conf_dir_once,
+                   [] { dirs_conf_set(dir_fix("VELNOR_CONF_DIR", k_default_conf_dir)); });
+    return dirs_conf();
 }
 
 int cmd_timeout_get(int default_s) {

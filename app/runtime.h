@@ -10,7 +10,8 @@
 
 // The operational directory (VELNOR_OPER_DIR, default "/tmp/velnor/") and the
 // configuration directory (VELNOR_CONF_DIR, default "/etc/korvex/velnor/").
-// The first call fixes the value for the life of the process; a directory
+// The first call fixes the value for the life of the process (held in
+// base/dirs.h, where the API reads it too); a directory
 // named by the environment that cannot be read, written and searched ends the
 // process with status 1 and a message on stderr. Callers append file names
 // directly, so a directory from the environment must end in "/".

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "bench/bench_util.h"
+#include "cardmsg/card_channel.h"
 #include "cardmsg/jvx_device_msg.h"
-#include "nic_ipc/nic_ipc.h"
 #include "nic_ipc/nic_ipc_pci.h"
 #include "sdk/include/sdk/pci_ids.h"
 
@@ -48,25 +48,24 @@ struct rtt_s {
 rtt_s round_trip_medians(const char* bdf) {
     rtt_s r;
     std::vector<double> kept, fresh;
-    nic_ipc_handle_s open_h;
-    if (nic_ipc_open(&open_h, bdf) < 0) return r;
+    card_channel_s open_ch;
+    if (card_channel_open(&open_ch, bdf) < 0) return r;
     for (int i = 0; i < k_round_trips; i++) {
         device_info_get_rsp_s rsp{};
-        uint32_t err = 0;
         auto t0 = clock_s::now();
-        int64_t n = nic_ipc_req_rsp(&open_h, JVX_EP_DEVICE, DEVICE_INFO_GET_OPCODE, &rsp, 0, sizeof(rsp), &err);
+        card_msg_result_s x = card_msg_exchange(&open_ch, k_device_info_get_msg, &rsp);
         kept.push_back(std::chrono::duration<double>(clock_s::now() - t0).count());
-        if (n != static_cast<int64_t>(sizeof(rsp))) break;
+        if (!x.ok()) break;
 
-        nic_ipc_handle_s h;
         t0 = clock_s::now();
-        if (nic_ipc_open(&h, bdf) < 0) break;
-        n = nic_ipc_req_rsp(&h, JVX_EP_DEVICE, DEVICE_INFO_GET_OPCODE, &rsp, 0, sizeof(rsp), &err);
-        nic_ipc_close(&h);
+        {
+            card_channel_s ch;
+            if (card_channel_open(&ch, bdf) < 0) break;
+            x = card_msg_exchange(&ch, k_device_info_get_msg, &rsp);
+        }
         fresh.push_back(std::chrono::duration<double>(clock_s::now() - t0).count());
-        if (n != static_cast<int64_t>(sizeof(rsp))) break;
+        if (!x.ok()) break;
     }
-    nic_ipc_close(&open_h);
     if (kept.size() == static_cast<size_t>(k_round_trips)) r.exchange = median(kept);
     if (fresh.size() == static_cast<size_t>(k_round_trips)) r.open_exchange_close = median(fresh);
     return r;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "cardmsg/jvx_card_svc_msg.h"
+#include "cardmsg/card_msg.h"
 #include "cardmsg/jvx_device_msg.h"
 
 constexpr uint32_t JVX_EP_CARD_CONFIG = 18;  // configuration preference (the LIF service)
@@ -281,3 +282,53 @@ struct cpld_register_get_rsp_s {
 #pragma pack(pop)
 static_assert(sizeof(cpld_register_get_rsp_s) == 1016);
 static_assert(offsetof(cpld_register_get_rsp_s, data) == 7);
+
+// Messages.
+inline constexpr auto k_health_monitor_msg = card_msg_declare<health_monitor_req_s, health_monitor_rsp_s>(
+    JVX_EP_DEVICE, HEALTH_MONITOR_OPCODE, "HEALTH_MONITOR", "update health monitor");
+// The environment gets print their status word signed, all but FREQUENCY_GET.
+inline constexpr auto k_power_metrics_msg = card_msg_declare<env_get_req_s, power_metrics_rsp_s>(
+    JVX_EP_DEVICE, POWER_METRICS_OPCODE, "POWER_METRICS", "get power metrics", {.flags = CARD_MSG_STATUS_SIGNED});
+inline constexpr auto k_power_threshold_get_msg = card_msg_declare<env_get_req_s, power_threshold_get_rsp_s>(
+    JVX_EP_DEVICE, POWER_THRESHOLD_GET_OPCODE, "POWER_THRESHOLD", "get power threshold",
+    {.flags = CARD_MSG_STATUS_SIGNED});
+inline constexpr auto k_temperature_metrics_msg = card_msg_declare<env_get_req_s, temperature_metrics_rsp_s>(
+    JVX_EP_DEVICE, TEMPERATURE_METRICS_OPCODE, "TEMPERATURE_METRICS", "get temperature metrics",
+    {.flags = CARD_MSG_STATUS_SIGNED});
+inline constexpr auto k_temperature_threshold_get_msg =
+    card_msg_declare<env_get_req_s, temperature_threshold_get_rsp_s>(
+        JVX_EP_DEVICE, TEMPERATURE_THRESHOLD_GET_OPCODE, "TEMPERATURE_THRESHOLD", "get temperature threshold",
+        {.flags = CARD_MSG_STATUS_SIGNED});
+inline constexpr auto k_voltage_metrics_msg = card_msg_declare<env_get_req_s, voltage_metrics_rsp_s>(
+    JVX_EP_DEVICE, VOLTAGE_METRICS_OPCODE, "VOLTAGE_METRICS", "get voltage metrics", {.flags = CARD_MSG_STATUS_SIGNED});
+inline constexpr auto k_frequency_get_msg = card_msg_declare<env_get_req_s, frequency_get_rsp_s>(
+    JVX_EP_DEVICE, FREQUENCY_GET_OPCODE, "FREQUENCY_GET", "get frequency");
+inline constexpr auto k_power_threshold_update_msg = card_msg_declare<power_threshold_update_req_s, env_status_rsp_s>(
+    JVX_EP_DEVICE, POWER_THRESHOLD_UPDATE_OPCODE, "POWER_THRESHOLD", "update power threshold");
+inline constexpr auto k_temperature_threshold_update_msg =
+    card_msg_declare<temperature_threshold_update_req_s, env_status_rsp_s>(
+        JVX_EP_DEVICE, TEMPERATURE_THRESHOLD_UPDATE_OPCODE, "TEMPERATURE_THRESHOLD_UPDATE",
+        "update temperature threshold");
+inline constexpr auto k_multiplane_bmp_get_msg = card_msg_declare<multiplane_bmp_get_req_s, multiplane_bmp_get_rsp_s>(
+    JVX_EP_PIPELINE, MULTIPLANE_BMP_GET_OPCODE, "MULTIPLANE_BMP_GET", "show Multiplane Bmp");
+inline constexpr auto k_multiplane_bmp_update_msg = card_msg_declare<multiplane_bmp_update_req_s, env_status_rsp_s>(
+    JVX_EP_PIPELINE, MULTIPLANE_BMP_UPDATE_OPCODE, "MULTIPLANE_BMP_UPDATE", "update Multiplane bmp");
+inline constexpr auto k_card_config_preference_get_msg =
+    card_msg_declare<card_config_preference_get_req_s, card_config_preference_get_rsp_s>(
+        JVX_EP_CARD_CONFIG, CARD_CONFIG_PREFERENCE_GET_OPCODE, "CARD_CONFIG_PREFERNCE_GET",
+        "get card config preference");
+inline constexpr auto k_card_config_preference_update_msg =
+    card_msg_declare<card_config_preference_update_req_s, card_config_preference_update_rsp_s>(
+        JVX_EP_CARD_CONFIG, CARD_CONFIG_PREFERENCE_UPDATE_OPCODE, "CARD_CONFIG_PREFERNCE_UPDATE",
+        "update card config preference");
+// The log collections word their failures themselves and read the status
+// word of each reply (the fault log's 11 ends the collection).
+inline constexpr auto k_console_log_get_msg = card_msg_declare<console_log_req_s, console_log_rsp_s>(
+    JVX_EP_COREDUMP, CONSOLE_LOG_GET_OPCODE, "CONSOLE_LOG_GET", "get console logs");
+inline constexpr auto k_suc_log_get_msg = card_msg_declare<suc_log_req_s, console_log_rsp_s>(
+    JVX_EP_COREDUMP, SUC_LOG_GET_OPCODE, "SUC_LOG_GET", "get SUC logs");
+inline constexpr auto k_fault_log_get_msg = card_msg_declare<fault_log_req_s, fault_log_rsp_s>(
+    JVX_EP_COREDUMP, FAULT_LOG_GET_OPCODE, "FAULT_LOG_GET", "get fault logs");
+// A reply is as long as its data, CPLD_REGISTER_RSP_MIN bytes at least.
+inline constexpr auto k_cpld_register_get_msg = card_msg_declare<cpld_register_get_req_s, cpld_register_get_rsp_s>(
+    JVX_EP_COREDUMP, CPLD_REGISTER_GET_OPCODE, "CPLD_REGISTER_GET", "get NIC");

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cardmsg/card_msg.h"
 #include "cardmsg/jvx_device_msg.h"
 #include "cardmsg/jvx_port_msg.h"
 
@@ -150,3 +151,42 @@ struct dtb_get_rsp_s {
     uint8_t data[DTB_CHUNK_MAX];
 };
 static_assert(sizeof(dtb_get_rsp_s) == 520);
+
+// Messages.
+inline constexpr auto k_time_get_msg =
+    card_msg_declare<svc_empty_req_s, time_get_rsp_s>(JVX_EP_DEVICE, TIME_GET_OPCODE, "TIME_GET", "get card time");
+inline constexpr auto k_time_update_msg =
+    card_msg_declare<card_time_s, svc_status_rsp_s>(JVX_EP_DEVICE, TIME_UPDATE_OPCODE, "TIME_UPDATE", "update card");
+inline constexpr auto k_coredump_clear_msg = card_msg_declare<svc_empty_req_s, svc_status_rsp_s>(
+    JVX_EP_DEVICE, DEVICE_COREDUMP_CLEAR_OPCODE, "DEVICE_COREDUMP_CLEAR", "clear coredump");
+inline constexpr auto k_suc_coredump_clear_msg = card_msg_declare<svc_empty_req_s, svc_status_rsp_s>(
+    JVX_EP_DEVICE, SUC_COREDUMP_CLEAR_OPCODE, "SUC_COREDUMP_CLEAR", "clear SUC coredump");
+inline constexpr auto k_heartbeat_msg = card_msg_declare<heartbeat_req_s, heartbeat_rsp_s>(
+    JVX_EP_DEVICE, HEARTBEAT_OPCODE, "HEARTBEAT", "get card heartbeat");
+inline constexpr auto k_pss_reset_msg =
+    card_msg_declare<void, svc_status_rsp_s>(JVX_EP_DEVICE, PSS_RESET_OPCODE, "PSS_RESET", "reset PSS");
+inline constexpr auto k_cmb_get_msg = card_msg_declare<svc_empty_req_s, cmb_get_rsp_s>(
+    JVX_EP_LIF, CMB_GET_OPCODE, "CMB_GET", "get card cmb", {.status_offset = offsetof(cmb_get_rsp_s, status)});
+inline constexpr auto k_cmb_update_msg =
+    card_msg_declare<cmb_update_req_s, svc_status_rsp_s>(JVX_EP_LIF, CMB_UPDATE_OPCODE, "CMB_UPDATE", "update card");
+// The chunks' status and lengths are checked by the transfer (api/jvx_coredump.cpp).
+inline constexpr auto k_coredump_chunk_get_msg = card_msg_declare<coredump_chunk_req_s, coredump_chunk_rsp_s>(
+    JVX_EP_COREDUMP, COREDUMP_CHUNK_GET_OPCODE, "COREDUMP_CHUNK_GET", "get coredump",
+    {.status_offset = CARD_MSG_NO_STATUS});
+inline constexpr auto k_suc_coredump_chunk_get_msg = card_msg_declare<coredump_chunk_req_s, coredump_chunk_rsp_s>(
+    JVX_EP_COREDUMP, SUC_COREDUMP_CHUNK_GET_OPCODE, "SUC_COREDUMP_CHUNK_GET", "get SUC coredump",
+    {.status_offset = CARD_MSG_NO_STATUS});
+
+// The DTB messages of each kind, indexed by kind (DTB_ROUTES).
+constexpr card_msg_def_s<svc_empty_req_s, dtb_summary_rsp_s> dtb_summary_msg(uint32_t kind) {
+    return card_msg_declare<svc_empty_req_s, dtb_summary_rsp_s>(
+        DTB_ROUTES[kind].endpoint, DTB_ROUTES[kind].summary_opcode, "DTB_SUMMARY_GET", "get DTB summary");
+}
+constexpr card_msg_def_s<dtb_get_req_s, dtb_get_rsp_s> dtb_get_msg(uint32_t kind) {
+    return card_msg_declare<dtb_get_req_s, dtb_get_rsp_s>(DTB_ROUTES[kind].endpoint, DTB_ROUTES[kind].data_opcode,
+                                                          "DTB_GET", "get DTB");
+}
+inline constexpr card_msg_def_s<svc_empty_req_s, dtb_summary_rsp_s> k_dtb_summary_msgs[DTB_KIND_MAX + 1] = {
+    dtb_summary_msg(0), dtb_summary_msg(1), dtb_summary_msg(2), dtb_summary_msg(3), dtb_summary_msg(4)};
+inline constexpr card_msg_def_s<dtb_get_req_s, dtb_get_rsp_s> k_dtb_get_msgs[DTB_KIND_MAX + 1] = {
+    dtb_get_msg(0), dtb_get_msg(1), dtb_get_msg(2), dtb_get_msg(3), dtb_get_msg(4)};

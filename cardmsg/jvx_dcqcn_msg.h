@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cardmsg/card_msg.h"
 #include "cardmsg/jvx_lif_msg.h"
 
 constexpr uint32_t DCQCN_PROFILE_GET_OPCODE = 0x1001a;
@@ -78,3 +79,11 @@ struct dcqcn_profile_update_req_s {
     dcqcn_profile_s profile;
 };
 static_assert(sizeof(dcqcn_profile_update_req_s) == 84);
+
+// Messages.
+inline constexpr auto k_dcqcn_summary_get_msg = card_msg_declare<lif_id_req_s, dcqcn_summary_rsp_s>(
+    JVX_EP_LIF, DCQCN_PROFILE_SUMMARY_GET_OPCODE, "DCQCN_PROFILE_SUMMARY_GET", "get DCQCN summary");
+inline constexpr auto k_dcqcn_profile_get_msg = card_msg_declare<dcqcn_profile_get_req_s, dcqcn_profile_get_rsp_s>(
+    JVX_EP_LIF, DCQCN_PROFILE_GET_OPCODE, "DCQCN_PROFILE_GET", "get DCQCN profile");
+inline constexpr auto k_dcqcn_profile_update_msg = card_msg_declare<dcqcn_profile_update_req_s, svc_status_rsp_s>(
+    JVX_EP_LIF, DCQCN_PROFILE_UPDATE_OPCODE, "DCQCN_PROFILE_UPDATE", "update DCQCN profile");

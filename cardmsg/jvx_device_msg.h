@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cardmsg/card_msg.h"
+
 constexpr uint32_t JVX_EP_PCIE = 11;    // PCIe service
 constexpr uint32_t JVX_EP_DEVICE = 19;  // device service
 
@@ -73,3 +75,9 @@ struct device_role_get_rsp_s {
     uint32_t role;    // device_role_e
 };
 static_assert(sizeof(device_role_get_rsp_s) == 8);
+
+// Messages.
+inline constexpr auto k_device_info_get_msg =
+    card_msg_declare<void, device_info_get_rsp_s>(JVX_EP_DEVICE, DEVICE_INFO_GET_OPCODE, "DEVICE_INFO", "get NIC");
+inline constexpr auto k_device_role_get_msg = card_msg_declare<device_role_get_req_s, device_role_get_rsp_s>(
+    JVX_EP_PCIE, DEVICE_ROLE_GET_OPCODE, "DEVICE_ROLE_GET", "get device role");

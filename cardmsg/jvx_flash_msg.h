@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "cardmsg/card_msg.h"
+
 constexpr uint32_t JVX_EP_FLASH = 12;
 
 constexpr uint32_t FWUPDATE_CARD_INFO_GET_OPCODE = 0x10008;
@@ -22,43 +24,57 @@ constexpr uint32_t FWUPDATE_CARD_INFO_GET_OPCODE = 0x10008;
 //
 // A verb ending in "for " takes the partition name after it. req is the
 // request length (0: the chunk or key decides, plus the fixed head), capacity
-// the most reply bytes accepted, expected the fewest that pass.
-struct fwupdate_msg_s {
-    uint32_t opcode;
-    const char* name;
-    const char* verb;
-    uint32_t req;
-    uint32_t capacity;
-    uint32_t expected;
+// the most reply bytes accepted, expected the fewest that pass. These are the
+// catalogue's declarations of the flash service (cardmsg/card_msg.h), with
+// the client's reply bounds.
+struct fwupdate_msg_s : card_msg_s {
+    uint32_t capacity;  // the most reply bytes accepted
+    uint32_t expected;  // the fewest that pass
 };
 
-inline constexpr fwupdate_msg_s k_fwupdate_firmware_select_msg{0x10001, "FIRMWARE_SELECT", "set firmware selection", 4, 4, 4};
-inline constexpr fwupdate_msg_s k_fwupdate_flash_erase_msg{0x10002, "FLASH_ERASE", "erase flash", 16, 1, 1};
-inline constexpr fwupdate_msg_s k_fwupdate_flash_write_msg{0x10003, "FLASH_WRITE", "write flash", 0, 8, 8};
+// The client reads each reply's status itself: the catalogue declares none.
+constexpr fwupdate_msg_s fwupdate_msg_declare(uint32_t opcode, const char* name, const char* verb, uint32_t req,
+                                              uint32_t capacity, uint32_t expected) {
+    fwupdate_msg_s m{};
+    m.endpoint = JVX_EP_FLASH;
+    m.opcode = opcode;
+    m.name = name;
+    m.verb = verb;
+    m.status_offset = CARD_MSG_NO_STATUS;
+    m.req_size = req;
+    m.rsp_size = expected;
+    m.capacity = capacity;
+    m.expected = expected;
+    return m;
+}
+
+inline constexpr fwupdate_msg_s k_fwupdate_firmware_select_msg = fwupdate_msg_declare(0x10001, "FIRMWARE_SELECT", "set firmware selection", 4, 4, 4);
+inline constexpr fwupdate_msg_s k_fwupdate_flash_erase_msg = fwupdate_msg_declare(0x10002, "FLASH_ERASE", "erase flash", 16, 1, 1);
+inline constexpr fwupdate_msg_s k_fwupdate_flash_write_msg = fwupdate_msg_declare(0x10003, "FLASH_WRITE", "write flash", 0, 8, 8);
 // The card's reply is not checked for length (a reply of 0 bytes passes).
-inline constexpr fwupdate_msg_s k_fwupdate_boot_ops_set_msg{0x10004, "BOOT_OPS_SET", "set startup image", 4, 1, 0};
-inline constexpr fwupdate_msg_s k_fwupdate_checksum_get_msg{0x10005, "CHECKSUM_GET", "get checksum", 16, 65, 1};
-inline constexpr fwupdate_msg_s k_fwupdate_meta_data_get_msg{0x10006, "META_DATA_GET", "get partition metadata for ", 8, 1000, 1000};
-inline constexpr fwupdate_msg_s k_fwupdate_startup_image_verify_msg{0x10007, "STARTUP_IMAGE_VERIFY", "verify startup image", 4, 924, 924};
-inline constexpr fwupdate_msg_s k_fwupdate_card_info_get_msg{FWUPDATE_CARD_INFO_GET_OPCODE, "CARD_INFO_GET", "get card info", 1, 353, 353};
-inline constexpr fwupdate_msg_s k_fwupdate_partition_count_msg{0x10009, "PARTITION_INFO_GET", "get partition count", 8, 1016, 1};
-inline constexpr fwupdate_msg_s k_fwupdate_partition_info_msg{0x10009, "PARTITION_INFO_GET", "get partition info", 8, 158, 1};
-inline constexpr fwupdate_msg_s k_fwupdate_flash_sector_erase_msg{0x1000a, "FLASH_SECTOR_ERASE", "erase flash sector", 168, 1, 1};
-inline constexpr fwupdate_msg_s k_fwupdate_secure_boot_update_msg{0x1000b, "SECURE_BOOT_UPDATE", "set secure boot", 904, 904, 904};
-inline constexpr fwupdate_msg_s k_fwupdate_secure_image_info_get_msg{0x1000c, "SECURE_IMAGE_INFO_GET", "get secure image info", 4, 628, 628};
-inline constexpr fwupdate_msg_s k_fwupdate_secure_image_info_update_msg{0x1000d, "SECURE_IMAGE_INFO_UPDATE", "set secure image info", 136, 4, 4};
-inline constexpr fwupdate_msg_s k_fwupdate_signed_meta_data_get_msg{0x1000e, "SIGNED_META_DATA_GET", "get partition signed metadate for ", 4, 864, 864};
+inline constexpr fwupdate_msg_s k_fwupdate_boot_ops_set_msg = fwupdate_msg_declare(0x10004, "BOOT_OPS_SET", "set startup image", 4, 1, 0);
+inline constexpr fwupdate_msg_s k_fwupdate_checksum_get_msg = fwupdate_msg_declare(0x10005, "CHECKSUM_GET", "get checksum", 16, 65, 1);
+inline constexpr fwupdate_msg_s k_fwupdate_meta_data_get_msg = fwupdate_msg_declare(0x10006, "META_DATA_GET", "get partition metadata for ", 8, 1000, 1000);
+inline constexpr fwupdate_msg_s k_fwupdate_startup_image_verify_msg = fwupdate_msg_declare(0x10007, "STARTUP_IMAGE_VERIFY", "verify startup image", 4, 924, 924);
+inline constexpr fwupdate_msg_s k_fwupdate_card_info_get_msg = fwupdate_msg_declare(FWUPDATE_CARD_INFO_GET_OPCODE, "CARD_INFO_GET", "get card info", 1, 353, 353);
+inline constexpr fwupdate_msg_s k_fwupdate_partition_count_msg = fwupdate_msg_declare(0x10009, "PARTITION_INFO_GET", "get partition count", 8, 1016, 1);
+inline constexpr fwupdate_msg_s k_fwupdate_partition_info_msg = fwupdate_msg_declare(0x10009, "PARTITION_INFO_GET", "get partition info", 8, 158, 1);
+inline constexpr fwupdate_msg_s k_fwupdate_flash_sector_erase_msg = fwupdate_msg_declare(0x1000a, "FLASH_SECTOR_ERASE", "erase flash sector", 168, 1, 1);
+inline constexpr fwupdate_msg_s k_fwupdate_secure_boot_update_msg = fwupdate_msg_declare(0x1000b, "SECURE_BOOT_UPDATE", "set secure boot", 904, 904, 904);
+inline constexpr fwupdate_msg_s k_fwupdate_secure_image_info_get_msg = fwupdate_msg_declare(0x1000c, "SECURE_IMAGE_INFO_GET", "get secure image info", 4, 628, 628);
+inline constexpr fwupdate_msg_s k_fwupdate_secure_image_info_update_msg = fwupdate_msg_declare(0x1000d, "SECURE_IMAGE_INFO_UPDATE", "set secure image info", 136, 4, 4);
+inline constexpr fwupdate_msg_s k_fwupdate_signed_meta_data_get_msg = fwupdate_msg_declare(0x1000e, "SIGNED_META_DATA_GET", "get partition signed metadate for ", 4, 864, 864);
 // The same message as the image signature check words it.
-inline constexpr fwupdate_msg_s k_fwupdate_signature_meta_data_get_msg{0x1000e, "SIGNED_META_DATA_GET", "verify image signature for ", 4, 864, 864};
-inline constexpr fwupdate_msg_s k_fwupdate_image_verify_msg{0x1000f, "IMAGE_VERIFY", "verify checksum", 88, 1, 1};
-inline constexpr fwupdate_msg_s k_fwupdate_crypto_op_msg{0x10010, "CRYPTO_OP", "get image signature for ", 0, 72, 72};
-inline constexpr fwupdate_msg_s k_fwupdate_version_info_get_msg{0x10015, "VERSION_INFO_GET", "get version info", 4, 904, 904};
-inline constexpr fwupdate_msg_s k_fwupdate_flash_erase_hash_msg{0x10016, "FLASH_ERASE", "erase flash", 408, 1, 1};
-inline constexpr fwupdate_msg_s k_fwupdate_image_checksum_verify_msg{0x10017, "IMAGE_CHEKSUM_VERIFY", "verify checksum image", 8, 65, 65};
-inline constexpr fwupdate_msg_s k_fwupdate_abort_operation_msg{0x1001a, "FWUPDATE_ABORT_OPERATION", "abort fwupdate operation", 1, 4, 4};
-inline constexpr fwupdate_msg_s k_fwupdate_start_operation_msg{0x1001b, "FWUPDATE_START_OPERATION", "start fwupdate operation", 1, 4, 4};
-inline constexpr fwupdate_msg_s k_fwupdate_xcvr_write_msg{0x1001c, "XCVR_WRITE", "write xcvr eeprom", 0, 16, 16};
-inline constexpr fwupdate_msg_s k_fwupdate_xcvr_version_get_msg{0x1001d, "XCVR_VERSION_GET", "get XCVR version", 1, 132, 132};
+inline constexpr fwupdate_msg_s k_fwupdate_signature_meta_data_get_msg = fwupdate_msg_declare(0x1000e, "SIGNED_META_DATA_GET", "verify image signature for ", 4, 864, 864);
+inline constexpr fwupdate_msg_s k_fwupdate_image_verify_msg = fwupdate_msg_declare(0x1000f, "IMAGE_VERIFY", "verify checksum", 88, 1, 1);
+inline constexpr fwupdate_msg_s k_fwupdate_crypto_op_msg = fwupdate_msg_declare(0x10010, "CRYPTO_OP", "get image signature for ", 0, 72, 72);
+inline constexpr fwupdate_msg_s k_fwupdate_version_info_get_msg = fwupdate_msg_declare(0x10015, "VERSION_INFO_GET", "get version info", 4, 904, 904);
+inline constexpr fwupdate_msg_s k_fwupdate_flash_erase_hash_msg = fwupdate_msg_declare(0x10016, "FLASH_ERASE", "erase flash", 408, 1, 1);
+inline constexpr fwupdate_msg_s k_fwupdate_image_checksum_verify_msg = fwupdate_msg_declare(0x10017, "IMAGE_CHEKSUM_VERIFY", "verify checksum image", 8, 65, 65);
+inline constexpr fwupdate_msg_s k_fwupdate_abort_operation_msg = fwupdate_msg_declare(0x1001a, "FWUPDATE_ABORT_OPERATION", "abort fwupdate operation", 1, 4, 4);
+inline constexpr fwupdate_msg_s k_fwupdate_start_operation_msg = fwupdate_msg_declare(0x1001b, "FWUPDATE_START_OPERATION", "start fwupdate operation", 1, 4, 4);
+inline constexpr fwupdate_msg_s k_fwupdate_xcvr_write_msg = fwupdate_msg_declare(0x1001c, "XCVR_WRITE", "write xcvr eeprom", 0, 16, 16);
+inline constexpr fwupdate_msg_s k_fwupdate_xcvr_version_get_msg = fwupdate_msg_declare(0x1001d, "XCVR_VERSION_GET", "get XCVR version", 1, 132, 132);
 
 // Bank codes of the card information.
 constexpr uint32_t FWUPDATE_BANK_A = 0;
@@ -248,3 +264,22 @@ struct xcvr_version_get_rsp_s {
     char inactive[XCVR_VERSION_TEXT];     // the firmware of the other bank
 };
 static_assert(sizeof(xcvr_version_get_rsp_s) == 132);
+
+// Messages.
+inline constexpr auto k_xcvr_version_get_msg = card_msg_declare<xcvr_version_get_req_s, xcvr_version_get_rsp_s>(
+    JVX_EP_FLASH, XCVR_VERSION_GET_OPCODE, "XCVR_VERSION_GET", "get XCVR firmware version");
+// FLASH_PARTITION's replies carry no status word.
+inline constexpr auto k_flash_partition_count_msg = card_msg_declare<flash_partition_req_s, flash_partition_count_rsp_s>(
+    JVX_EP_FLASH, FLASH_PARTITION_OPCODE, "FLASH_PARTITION COUNT", "get card flash partition count information",
+    {.status_offset = CARD_MSG_NO_STATUS});
+inline constexpr auto k_flash_partition_info_msg = card_msg_declare<flash_partition_req_s, flash_partition_info_rsp_s>(
+    JVX_EP_FLASH, FLASH_PARTITION_OPCODE, "FLASH_PARTITION INFO", "get card flash partition information",
+    {.status_offset = CARD_MSG_NO_STATUS});
+inline constexpr auto k_flash_status_reg_get_msg = card_msg_declare<flash_protect_req_s, flash_protect_rsp_s>(
+    JVX_EP_FLASH, FLASH_STATUS_REG_GET_OPCODE, "FLASH_STATUS_REG", "get card flash status register");
+inline constexpr auto k_flash_status_reg_update_msg = card_msg_declare<flash_protect_req_s, flash_protect_rsp_s>(
+    JVX_EP_FLASH, FLASH_STATUS_REG_UPDATE_OPCODE, "FLASH_STATUS_REG", "update card flash status register");
+inline constexpr auto k_flash_write_protect_get_msg = card_msg_declare<flash_protect_req_s, flash_protect_rsp_s>(
+    JVX_EP_FLASH, FLASH_WRITE_PROTECT_GET_OPCODE, "FLASH_WRITE_PROTECT", "get card flash write protect");
+inline constexpr auto k_flash_write_protect_update_msg = card_msg_declare<flash_protect_req_s, flash_protect_rsp_s>(
+    JVX_EP_FLASH, FLASH_WRITE_PROTECT_UPDATE_OPCODE, "FLASH_WRITE_PROTECT", "update card flash write protect");

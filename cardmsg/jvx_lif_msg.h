@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cardmsg/card_msg.h"
 #include "cardmsg/jvx_card_svc_msg.h"
 
 constexpr uint32_t LIF_GET_OPCODE = 0x10000;
@@ -131,3 +132,21 @@ struct pkt_dma_adjust_update_req_s {
     int32_t bytes;
 };
 static_assert(sizeof(pkt_dma_adjust_update_req_s) == 12);
+
+// Messages.
+inline constexpr auto k_lif_get_msg =
+    card_msg_declare<lif_id_req_s, lif_get_rsp_s>(JVX_EP_LIF, LIF_GET_OPCODE, "LIF_GET", "get lif information");
+inline constexpr auto k_lif_get_all_msg = card_msg_declare<lif_id_req_s, lif_get_rsp_s>(
+    JVX_EP_LIF, LIF_GET_ALL_OPCODE, "LIF_GET_ALL", "get lif information");
+inline constexpr auto k_lif_rdma_mtu_get_msg = card_msg_declare<lif_id_req_s, lif_rdma_mtu_rsp_s>(
+    JVX_EP_LIF, LIF_RDMA_MTU_GET_OPCODE, "LIF_RDMA_MTU_GET", "get lif RDMA MTU");
+inline constexpr auto k_lif_rdma_pte_info_get_msg = card_msg_declare<lif_id_req_s, lif_rdma_pte_rsp_s>(
+    JVX_EP_LIF, LIF_RDMA_PTE_INFO_GET_OPCODE, "LIF_RDMA_PTE_INFO_GET", "get lif PTE information");
+inline constexpr auto k_lif_metrics_get_msg = card_msg_declare<lif_id_req_s, lif_metrics_rsp_s>(
+    JVX_EP_LIF, LIF_METRICS_GET_OPCODE, "LIF_METRICS_GET", "get lif statistics");
+inline constexpr auto k_pkt_dma_adjust_get_msg = card_msg_declare<pkt_dma_adjust_get_req_s, pkt_dma_adjust_get_rsp_s>(
+    JVX_EP_LIF, PACKET_DMA_ADDR_ADJUSTMENT_GET_OPCODE, "PACKET_DMA_ADDR_ADJUSTMENT_GET",
+    "get lif packet DMA address adjustment");
+inline constexpr auto k_pkt_dma_adjust_update_msg = card_msg_declare<pkt_dma_adjust_update_req_s, svc_status_rsp_s>(
+    JVX_EP_LIF, PACKET_DMA_ADDR_ADJUSTMENT_UPDATE_OPCODE, "PACKET_DMA_ADDR_ADJUSTMENT_UPDATE",
+    "update lif packet DMA address adjustment");

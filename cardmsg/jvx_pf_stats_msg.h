@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "cardmsg/card_msg.h"
+
 constexpr uint32_t PF_STATS_GET_ENDPOINT = 17;
 constexpr uint32_t PF_STATS_GET_OPCODE = 42;  // operation 42, version 0
 constexpr uint32_t PF_STATS_NUM_PFS = 8;
@@ -59,3 +61,6 @@ struct pf_stats_get_rsp_s {
     sdk::qos::pf_stats_s stats;
 };
 static_assert(sizeof(pf_stats_get_rsp_s) == 656);
+
+inline constexpr auto k_pf_stats_get_msg = card_msg_declare<pf_stats_get_req_s, pf_stats_get_rsp_s>(
+    PF_STATS_GET_ENDPOINT, PF_STATS_GET_OPCODE, "PF_STATS_GET", "get PF stats");

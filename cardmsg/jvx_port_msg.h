@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cardmsg/card_msg.h"
+
 constexpr uint32_t JVX_EP_PORT = 17;  // port service
 
 constexpr uint32_t PORT_UUID_GET_OPCODE = 0x10012;
@@ -409,3 +411,48 @@ struct port_fsm_get_rsp_s {
 };
 static_assert(sizeof(port_fsm_get_rsp_s) == 520);
 static_assert(offsetof(port_fsm_get_rsp_s, slots) == 8);
+
+// Messages.
+inline constexpr auto k_port_info_get_msg = card_msg_declare<port_info_get_req_s, port_info_get_rsp_s>(
+    JVX_EP_PORT, PORT_INFO_GET_OPCODE, "PORT_INFO_GET", "get port information");
+// Only 0 is success for the port list; its send failure is worded by its
+// caller (app/port_cmd.cpp).
+inline constexpr auto k_port_ifindex_get_msg = card_msg_declare<port_ifindex_get_req_s, port_ifindex_get_rsp_s>(
+    JVX_EP_PORT, PORT_IFINDEX_GET_OPCODE, "PORT_IFINDEX_GET", "get port ifindex", {.flags = CARD_MSG_STATUS_ZERO_ONLY});
+inline constexpr auto k_port_uuid_get_msg = card_msg_declare<port_uuid_get_req_s, port_uuid_get_rsp_s>(
+    JVX_EP_PORT, PORT_UUID_GET_OPCODE, "PORT_UUID_GET", "get port list");
+inline constexpr auto k_port_metrics_get_msg = card_msg_declare<port_ifindex_req_s, port_metrics_get_rsp_s>(
+    JVX_EP_PORT, PORT_METRICS_GET_OPCODE, "PORT_METRICS_GET", "get Port statistics");
+inline constexpr auto k_port_rate_metrics_get_msg = card_msg_declare<port_ifindex_req_s, port_rate_metrics_get_rsp_s>(
+    JVX_EP_PORT, PORT_RATE_METRICS_GET_OPCODE, "PORT_RATE_METRICS_GET", "get Port rate statistics");
+inline constexpr auto k_port_fec_stats_get_msg = card_msg_declare<port_ifindex_req_s, port_fec_stats_get_rsp_s>(
+    JVX_EP_PORT, PORT_FEC_STATS_GET_OPCODE, "PORT_FEC_STATS_GET", "get port FEC statistics");
+// Only 0 is success; its failure texts are worded by the clear command.
+inline constexpr auto k_port_metrics_reset_msg = card_msg_declare<port_ifindex_req_s, port_status_rsp_s>(
+    JVX_EP_PORT, PORT_METRICS_RESET_OPCODE, "PORT_METRICS_RESET", "reset port statistics",
+    {.flags = CARD_MSG_STATUS_ZERO_ONLY});
+inline constexpr auto k_port_pre_fec_ber_get_msg = card_msg_declare<port_ifindex_req_s, port_pre_fec_ber_get_rsp_s>(
+    JVX_EP_PORT, PORT_PRE_FEC_BER_GET_OPCODE, "PORT_PRE_FEC_BER_GET", "get port pre-FEC BER");
+inline constexpr auto k_port_xcvr_reset_msg = card_msg_declare<port_xcvr_reset_req_s, port_status_rsp_s>(
+    JVX_EP_PORT, PORT_XCVR_RESET_OPCODE, "PORT_XCVR_RESET", "reset port transceiver reset");
+inline constexpr auto k_port_xcvr_loopback_msg =
+    card_msg_declare<port_xcvr_loopback_mode_update_req_s, port_status_rsp_s>(
+        JVX_EP_PORT, PORT_XCVR_LOOPBACK_MODE_UPDATE_OPCODE, "PORT_XCVR_LOOPBACK_MODE_UPDATE",
+        "configure port transceiver loopback");
+// The transceiver EEPROM: a status word shown signed; the explicit page's
+// failure is worded "get port qsfp eeprom page dump".
+inline constexpr auto k_port_qsfp_get_msg = card_msg_declare<port_qsfp_get_req_s, port_qsfp_get_rsp_s>(
+    JVX_EP_PORT, PORT_QSFP_GET_OPCODE, "PORT_QSFP_GET", "get Port QSFP information", {.flags = CARD_MSG_STATUS_SIGNED});
+// The reply is the status word alone.
+inline constexpr auto k_port_debug_xcvr_eeprom_update_msg =
+    card_msg_declare<port_xcvr_eeprom_update_req_s, port_status_rsp_s>(
+        JVX_EP_PORT, PORT_DEBUG_XCVR_EEPROM_UPDATE_OPCODE, "PORT_DEBUG_XCVR_EEPROM_UPDATE",
+        "update port transceiver eeprom");
+inline constexpr auto k_port_temperature_metrics_get_msg =
+    card_msg_declare<port_ifindex_req_s, port_temperature_get_rsp_s>(
+        JVX_EP_PORT, PORT_TEMPERATURE_METRICS_GET_OPCODE, "PORT_TEMPERATURE_METRICS_GET",
+        "get Port temperature metrics");
+inline constexpr auto k_port_mac_info_msg = card_msg_declare<port_ifindex_req_s, port_mac_info_s>(
+    JVX_EP_PORT, PORT_MAC_INFO_OPCODE, "PORT_MAC_INFO", "get port mac info");
+inline constexpr auto k_port_fsm_get_msg = card_msg_declare<port_ifindex_req_s, port_fsm_get_rsp_s>(
+    JVX_EP_PORT, PORT_FSM_GET_OPCODE, "PORT_FSM_GET", "get Port FSM information");

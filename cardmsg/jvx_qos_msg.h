@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cardmsg/card_msg.h"
+
 constexpr uint32_t JVX_EP_QOS = 21;  // QoS service
 
 constexpr uint32_t QOS_CAPABILITY_GET_OPCODE = 0x10000;
@@ -326,3 +328,55 @@ union zipc_qos_queue_map_get_msg_u {
 };
 static_assert(sizeof(zipc_qos_queue_map_get_msg_u) == 280);
 static_assert(offsetof(zipc_qos_queue_map_get_msg_u, rsp.entries) == 8);
+
+// Messages.
+inline constexpr auto k_qos_capability_get_msg = card_msg_declare<qos_capability_get_req_s, qos_capability_get_rsp_s>(
+    JVX_EP_QOS, QOS_CAPABILITY_GET_OPCODE, "CAPABILITY_GET", "get QoS capability");
+inline constexpr auto k_qos_classification_type_get_msg =
+    card_msg_declare<qos_port_req_s, qos_classification_type_get_rsp_s>(
+        JVX_EP_QOS, QOS_CLASSIFICATION_TYPE_GET_OPCODE, "QOS_CLASSIFICATION_TYPE_GET", "get QoS classification type");
+inline constexpr auto k_qos_dscp_to_prio_get_msg = card_msg_declare<qos_port_req_s, qos_dscp_to_prio_get_rsp_s>(
+    JVX_EP_QOS, QOS_DSCP_TO_PRIORITY_MAPPING_GET_OPCODE, "DSCP_TO_PRIORITY_MAPPING_GET", "get DSCP to priority");
+inline constexpr auto k_qos_pcp_to_prio_get_msg = card_msg_declare<qos_port_req_s, qos_pcp_to_prio_get_rsp_s>(
+    JVX_EP_QOS, QOS_PCP_TO_PRIORITY_MAPPING_GET_OPCODE, "PCP_TO_PRIORITY_MAPPING_GET", "get PCP to priority");
+inline constexpr auto k_qos_pfc_get_msg = card_msg_declare<qos_port_req_s, qos_pfc_get_rsp_s>(
+    JVX_EP_QOS, QOS_PFC_CONFIG_GET_OPCODE, "PFC_CONFIG_GET", "get PFC config");
+inline constexpr auto k_qos_headroom_get_msg = card_msg_declare<qos_port_req_s, qos_headroom_get_rsp_s>(
+    JVX_EP_QOS, QOS_HEADROOM_GET_OPCODE, "HEADROOM_GET", "get headroom config");
+inline constexpr auto k_qos_sched_get_msg = card_msg_declare<qos_port_req_s, qos_sched_get_rsp_s>(
+    JVX_EP_QOS, QOS_PRIORITY_SCHEDULING_GET_ALL_OPCODE, "PRIORITY_SCHEDULING_GET_ALL", "get priority scheduling config");
+inline constexpr auto k_qos_dscp_to_purpose_get_msg = card_msg_declare<qos_port_req_s, qos_dscp_to_purpose_get_rsp_s>(
+    JVX_EP_QOS, QOS_DSCP_TO_PURPOSE_MAPPING_GET_OPCODE, "DSCP_TO_PURPOSE_MAPPING_GET", "get DSCP to purpose");
+inline constexpr auto k_qos_pcp_to_purpose_get_msg = card_msg_declare<qos_port_req_s, qos_pcp_to_purpose_get_rsp_s>(
+    JVX_EP_QOS, QOS_PCP_TO_PURPOSE_MAPPING_GET_OPCODE, "PCP_TO_PURPOSE_MAPPING_GET", "get PCP to purpose");
+inline constexpr auto k_qos_priority_get_msg = card_msg_declare<qos_priority_get_req_s, qos_priority_get_rsp_s>(
+    JVX_EP_QOS, QOS_PRIORITY_GET_OPCODE, "PRIORITY_GET", "get priority");
+inline constexpr auto k_qos_reset_msg =
+    card_msg_declare<qos_port_req_s, qos_status_rsp_s>(JVX_EP_QOS, QOS_RESET_OPCODE, "QOS_RESET", "reset QoS rest");
+inline constexpr auto k_qos_queue_map_get_msg = card_msg_declare<qos_port_req_s, zipc_qos_queue_map_get_msg_u>(
+    JVX_EP_QOS, QOS_QUEUE_MAP_GET_OPCODE, "QOS_QUEUE_MAP_GET", "get queue-map get");
+inline constexpr auto k_qos_classification_type_upd_msg =
+    card_msg_declare<qos_classification_type_upd_req_s, qos_status_rsp_s>(
+        JVX_EP_QOS, QOS_CLASSIFICATION_TYPE_UPDATE_OPCODE, "QOS_CLASSIFICATION_TYPE_UPDATE",
+        "update QoS classification type");
+inline constexpr auto k_qos_dscp_to_prio_upd_msg = card_msg_declare<qos_dscp_to_prio_upd_req_s, qos_status_rsp_s>(
+    JVX_EP_QOS, QOS_DSCP_TO_PRIORITY_MAPPING_UPDATE_OPCODE, "DSCP_TO_PRIORITY_MAPPING_UPDATE", "update DSCP to priority");
+inline constexpr auto k_qos_pcp_to_prio_upd_msg = card_msg_declare<qos_pcp_to_prio_upd_req_s, qos_status_rsp_s>(
+    JVX_EP_QOS, QOS_PCP_TO_PRIORITY_MAPPING_UPDATE_OPCODE, "PCP_TO_PRIORITY_MAPPING_UPDATE", "update PCP to priority");
+inline constexpr auto k_qos_pfc_upd_msg = card_msg_declare<qos_pfc_upd_req_s, qos_status_rsp_s>(
+    JVX_EP_QOS, QOS_PFC_CONFIG_UPDATE_OPCODE, "PFC_CONFIG_UPDATE", "update PFC config");
+inline constexpr auto k_qos_sched_upd_msg = card_msg_declare<qos_sched_upd_req_s, qos_status_rsp_s>(
+    JVX_EP_QOS, QOS_PRIORITY_SCHEDULING_UPDATE_OPCODE, "PRIORITY_SCHEDULING_UPDATE", "update priority scheduling config");
+inline constexpr auto k_qos_headroom_upd_msg = card_msg_declare<qos_headroom_upd_req_s, qos_status_rsp_s>(
+    JVX_EP_QOS, QOS_HEADROOM_UPDATE_OPCODE, "HEADROOM_UPDATE", "update headroom config");
+inline constexpr auto k_qos_dscp_to_purpose_upd_msg = card_msg_declare<qos_key_value_upd_req_s, qos_status_rsp_s>(
+    JVX_EP_QOS, QOS_DSCP_TO_PURPOSE_MAPPING_UPDATE_OPCODE, "DSCP_TO_PURPOSE_MAPPING_UPDATE", "update DSCP to purpose");
+inline constexpr auto k_qos_pcp_to_purpose_upd_msg = card_msg_declare<qos_key_value_upd_req_s, qos_status_rsp_s>(
+    JVX_EP_QOS, QOS_PCP_TO_PURPOSE_MAPPING_UPDATE_OPCODE, "PCP_TO_PURPOSE_MAPPING_UPDATE", "update PCP to purpose");
+inline constexpr auto k_qos_priority_purpose_upd_msg = card_msg_declare<qos_key_value_upd_req_s, qos_status_rsp_s>(
+    JVX_EP_QOS, QOS_PRIORITY_PURPOSE_UPDATE_OPCODE, "PRIORITY_PURPOSE_UPDATE", "update  priority purpose");
+inline constexpr auto k_qos_oversubscription_upd_msg = card_msg_declare<qos_key_value_upd_req_s, qos_status_rsp_s>(
+    JVX_EP_QOS, QOS_PRIORITY_OVERSUBSCRIPTION_UPDATE_OPCODE, "PRIORITY_OVERSUBSCRIPTION_UPDATE",
+    "update priority oversubscribe");
+inline constexpr auto k_qos_alpha_upd_msg = card_msg_declare<qos_alpha_upd_req_s, qos_status_rsp_s>(
+    JVX_EP_QOS, QOS_PRIORITY_ALPHA_UPDATE_OPCODE, "PRIORITY_ALPHA_UPDATE", "update priority alpha");

@@ -1,7 +1,8 @@
 // The card emulator: fake PCI functions, BAR files and driver nodes for N
 // cards, and a registry of message handlers that answer the cards' IPC.
 //
-// Handler files (emu/handlers/*.cpp) register with EMU_HANDLER and
+// Handler files (emu/handlers/*.cpp) register with EMU_MSG_HANDLER (a message
+// of the catalogue, cardmsg/*_msg.h), EMU_HANDLER (endpoint and opcode) and
 // EMU_STATE_KEY; a handler runs under the emulator's lock with the card's
 // state and one request, and fills the reply. SerDes-bus ioctls on the
 // /dev/sbusN nodes register with EMU_SBUS_HANDLER; register writes of the
@@ -186,6 +187,10 @@ bool parse_mac(const std::string& text, uint8_t out[6]);
 #define EMU_CAT(a, b) EMU_CAT2(a, b)
 #define EMU_HANDLER(endpoint, opcode, fn) \
     static ::emu::registrar EMU_CAT(emu_handler_, __LINE__)(endpoint, opcode, fn, #fn)
+// The handler of a message of the catalogue (cardmsg/*_msg.h): its endpoint
+// and opcode come from the declaration.
+#define EMU_MSG_HANDLER(msg, fn) \
+    static ::emu::registrar EMU_CAT(emu_handler_, __LINE__)((msg).endpoint, (msg).opcode, fn, #fn)
 #define EMU_SBUS_HANDLER(request, fn) \
     static ::emu::registrar EMU_CAT(emu_sbus_handler_, __LINE__)(0, request, fn, #fn, true)
 #define EMU_REG_HOOK(first, last, fn) \

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "nic_ipc/nic_fwctl_rpc.h"
 #include "nic_ipc/nic_ipc.h"
@@ -37,21 +38,35 @@ bool in_ranges(const key_range_s (&ranges)[N], uint32_t key) {
 uint32_t message_key(uint32_t endpoint, uint32_t opcode) { return opcode | (endpoint << 16); }
 
 int64_t rpc(nic_ipc_handle_s* handle, uint32_t scope, uint32_t endpoint, uint32_t opcode, const void* request,
-            uint64_t request_length, void* reply, uint64_t reply_capacity, uint32_t* reply_errno) {
+            uint64_t request_length, const iovec* reply, size_t reply_count, uint32_t* reply_errno) {
+    uint64_t capacity = 0;
+    for (size_t i = 0; i < reply_count; i++) capacity += reply[i].iov_len;
+    if (reply_count > NIC_IPC_REPLY_SEGMENTS_MAX) {
+        errno = EINVAL;
+        return -1;
+    }
+    // The driver writes the reply to one address: several segments take a
+    // buffer of their own, spread afterwards.
+    std::vector<uint8_t> bounce;
+    void* reply_addr = reply_count ? reply[0].iov_base : nullptr;
+    if (reply_count > 1 && !handle->dev.is_socket) {
+        bounce.resize(capacity);
+        reply_addr = bounce.data();
+    }
     fwctl_rpc_record_s rec;
     memset(&rec, 0, sizeof(rec));
     rec.opcode = opcode;
     rec.endpoint = endpoint;
     rec.req_len = static_cast<uint32_t>(request_length);
     rec.req_addr = reinterpret_cast<uintptr_t>(request);
-    rec.rsp_len = static_cast<uint32_t>(reply_capacity);
-    rec.rsp_addr = reinterpret_cast<uintptr_t>(reply);
+    rec.rsp_len = static_cast<uint32_t>(capacity);
+    rec.rsp_addr = reinterpret_cast<uintptr_t>(reply_addr);
     fwctl_rpc_s io{sizeof(fwctl_rpc_s), scope, sizeof(rec), sizeof(rec), reinterpret_cast<uintptr_t>(&rec),
                    reinterpret_cast<uintptr_t>(&rec)};
 
     if (handle->dev.is_socket) {
         // The emulator's node: the ioctl's records and the request travel as
-        // one message; the answer lands directly in the reply buffer.
+        // one message; the answer lands directly in the reply segments.
         iovec out[3] = {{&io, sizeof(io)}, {&rec, sizeof(rec)}, {const_cast<void*>(request), rec.req_len}};
         msghdr m{};
         m.msg_iov = out;
@@ -65,9 +80,10 @@ int64_t rpc(nic_ipc_handle_s* handle, uint32_t scope, uint32_t endpoint, uint32_
             return -1;
         }
         fwctl_sock_answer_s ans;
-        iovec in[2] = {{&ans, sizeof(ans)}, {reply, rec.rsp_len}};
+        iovec in[1 + NIC_IPC_REPLY_SEGMENTS_MAX] = {{&ans, sizeof(ans)}};
+        for (size_t i = 0; i < reply_count; i++) in[1 + i] = reply[i];
         m.msg_iov = in;
-        m.msg_iovlen = 2;
+        m.msg_iovlen = 1 + reply_count;
         ssize_t n;
         do {
             n = sdk::deadline_wait_fd(handle->dev.fd, POLLIN) == 0 ? recvmsg(handle->dev.fd, &m, 0) : -1;
@@ -81,9 +97,21 @@ int64_t rpc(nic_ipc_handle_s* handle, uint32_t scope, uint32_t endpoint, uint32_
         }
         rec.rsp_status = ans.status;
         rec.rsp_len = ans.len;
-    } else if (ioctl(handle->dev.fd, FWCTL_RPC, &io) != 0) {
-        errno = EIO;
-        return -1;
+    } else {
+        if (ioctl(handle->dev.fd, FWCTL_RPC, &io) != 0) {
+            errno = EIO;
+            return -1;
+        }
+        if (!bounce.empty()) {
+            const uint8_t* src = bounce.data();
+            uint64_t left = rec.rsp_len < capacity ? rec.rsp_len : capacity;
+            for (size_t i = 0; i < reply_count && left > 0; i++) {
+                const uint64_t take = reply[i].iov_len < left ? reply[i].iov_len : left;
+                memcpy(reply[i].iov_base, src, take);
+                src += take;
+                left -= take;
+            }
+        }
     }
     *reply_errno = rec.rsp_status;
     return rec.rsp_len;
@@ -98,16 +126,10 @@ uint32_t nic_fwctl_scope(uint32_t endpoint, uint32_t opcode) {
     return 1;
 }
 
-int64_t nic_fwctl_ipc_req_rsp(nic_ipc_handle_s* handle, uint32_t endpoint, uint32_t opcode, void* buffer,
-                              uint64_t request_length, uint64_t reply_capacity, uint32_t* reply_errno) {
-    return rpc(handle, nic_fwctl_scope(endpoint, opcode), endpoint, opcode, buffer, request_length, buffer,
-               reply_capacity, reply_errno);
-}
-
-int64_t nic_fwctl_ipc_req_rsp(nic_ipc_handle_s* handle, uint32_t endpoint, uint32_t opcode, const void* request,
-                              uint64_t request_length, void* reply, uint64_t reply_capacity, uint32_t* reply_errno) {
-    uint32_t scope = in_ranges(CONFIG_KEYS, message_key(endpoint, opcode)) ? 0 : 1;
-    return rpc(handle, scope, endpoint, opcode, request, request_length, reply, reply_capacity, reply_errno);
+int64_t nic_fwctl_ipc_xfer(nic_ipc_handle_s* handle, uint32_t endpoint, uint32_t opcode, const void* request,
+                           uint64_t request_length, const iovec* reply, size_t reply_count, uint32_t* reply_errno) {
+    return rpc(handle, nic_fwctl_scope(endpoint, opcode), endpoint, opcode, request, request_length, reply,
+               reply_count, reply_errno);
 }
 
 int32_t nic_fwctl_ipc_open(nic_ipc_handle_s* handle, const char* path) {

@@ -38,15 +38,15 @@ int32_t nic_ipc_open_nodes(nic_ipc_handle_s* handle, const char* grell_path, con
     return -1;
 }
 
-int64_t nic_ipc_req_rsp(nic_ipc_handle_s* handle, uint32_t endpoint, uint32_t opcode, void* buffer,
-                        uint64_t request_length, uint64_t reply_capacity, uint32_t* reply_errno) {
+int64_t nic_ipc_xfer(nic_ipc_handle_s* handle, uint32_t endpoint, uint32_t opcode, const void* request,
+                     uint64_t request_length, const iovec* reply, size_t reply_count, uint32_t* reply_errno) {
     switch (handle->kind) {
         case NIC_IPC_TRANSPORT_GRELL:
-            return nic_grell_ipc_req_rsp(handle, endpoint, opcode, buffer, request_length, reply_capacity,
-                                         reply_errno);
+            return nic_grell_ipc_xfer(handle, endpoint, opcode, request, request_length, reply, reply_count,
+                                      reply_errno);
         case NIC_IPC_TRANSPORT_FWCTL:
-            return nic_fwctl_ipc_req_rsp(handle, endpoint, opcode, buffer, request_length, reply_capacity,
-                                         reply_errno);
+            return nic_fwctl_ipc_xfer(handle, endpoint, opcode, request, request_length, reply, reply_count,
+                                      reply_errno);
         default:
             return -1;
     }
@@ -64,11 +64,11 @@ int32_t nic_grell_ipc_open(nic_ipc_handle_s* handle, const char* path) {
     return ipc_cmd_dev_open2(&handle->dev, path);
 }
 
-int64_t nic_grell_ipc_req_rsp(nic_ipc_handle_s* handle, uint32_t endpoint, uint32_t opcode, void* buffer,
-                              uint64_t request_length, uint64_t reply_capacity, uint32_t* reply_errno) {
-    iovec req{buffer, request_length};
-    iovec rsp{buffer, reply_capacity};
-    return ipc_cmd_send_req_v(&handle->dev, endpoint, opcode, &req, 1, &rsp, 1, reply_errno);
+int64_t nic_grell_ipc_xfer(nic_ipc_handle_s* handle, uint32_t endpoint, uint32_t opcode, const void* request,
+                           uint64_t request_length, const iovec* reply, size_t reply_count, uint32_t* reply_errno) {
+    iovec req{const_cast<void*>(request), request_length};
+    return ipc_cmd_send_req_v(&handle->dev, endpoint, opcode, &req, request_length ? 1 : 0, reply, reply_count,
+                              reply_errno);
 }
 
 int32_t nic_grell_ipc_close(nic_ipc_handle_s* handle) {

@@ -24,22 +24,26 @@ int32_t nic_ipc_transport();
 // thread's transport first, the other one when it is allowed and the first
 // has no node. 0, or -1 with the handle untouched when no node may be used.
 int32_t nic_ipc_open_nodes(nic_ipc_handle_s* handle, const char* grell_path, const char* fwctl_path);
-// One exchange in one buffer: the request on entry, the reply payload on
-// return. Result: reply length with the card's status in *reply_errno, or -1.
-int64_t nic_ipc_req_rsp(nic_ipc_handle_s* handle, uint32_t endpoint, uint32_t opcode, void* buffer,
-                        uint64_t request_length, uint64_t reply_capacity, uint32_t* reply_errno);
+// Most reply segments an exchange takes.
+constexpr size_t NIC_IPC_REPLY_SEGMENTS_MAX = 4;
+// One exchange: request_length bytes from request out, the reply spread over
+// the reply segments in order (a reply larger than they are fails with
+// EMSGSIZE). The request may lie inside a reply segment: it is sent before the
+// reply lands. Result: the reply's length with the card's status in
+// *reply_errno, or -1 with errno set. Card messages go through the
+// card-message layer (cardmsg/card_channel.h), not through this.
+int64_t nic_ipc_xfer(nic_ipc_handle_s* handle, uint32_t endpoint, uint32_t opcode, const void* request,
+                     uint64_t request_length, const iovec* reply, size_t reply_count, uint32_t* reply_errno);
 void nic_ipc_close(nic_ipc_handle_s* handle);
 
 int32_t nic_grell_ipc_open(nic_ipc_handle_s* handle, const char* path);
-int64_t nic_grell_ipc_req_rsp(nic_ipc_handle_s* handle, uint32_t endpoint, uint32_t opcode, void* buffer,
-                              uint64_t request_length, uint64_t reply_capacity, uint32_t* reply_errno);
+int64_t nic_grell_ipc_xfer(nic_ipc_handle_s* handle, uint32_t endpoint, uint32_t opcode, const void* request,
+                           uint64_t request_length, const iovec* reply, size_t reply_count, uint32_t* reply_errno);
 int32_t nic_grell_ipc_close(nic_ipc_handle_s* handle);
 
 int32_t nic_fwctl_ipc_open(nic_ipc_handle_s* handle, const char* path);
-int64_t nic_fwctl_ipc_req_rsp(nic_ipc_handle_s* handle, uint32_t endpoint, uint32_t opcode, void* buffer,
-                              uint64_t request_length, uint64_t reply_capacity, uint32_t* reply_errno);
-int64_t nic_fwctl_ipc_req_rsp(nic_ipc_handle_s* handle, uint32_t endpoint, uint32_t opcode, const void* request,
-                              uint64_t request_length, void* reply, uint64_t reply_capacity, uint32_t* reply_errno);
+int64_t nic_fwctl_ipc_xfer(nic_ipc_handle_s* handle, uint32_t endpoint, uint32_t opcode, const void* request,
+                           uint64_t request_length, const iovec* reply, size_t reply_count, uint32_t* reply_errno);
 int32_t nic_fwctl_ipc_close(nic_ipc_handle_s* handle);
 
 // fwctl scope of a message: 0 configuration, 1 debug read-only, 2 debug write.

@@ -1,5 +1,6 @@
 #include "commands/card/card_logs.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -9,13 +10,10 @@
 #include "api/jvx_card_svc.h"
 #include "app/card_ipc.h"
 #include "app/card_workers.h"
+#include "cardmsg/card_chunks.h"
 #include "cardmsg/card_cmd_msg.h"
 
 namespace {
-
-constexpr card_ipc_msg_s k_console_log{JVX_EP_COREDUMP, CONSOLE_LOG_GET_OPCODE, "CONSOLE_LOG_GET", "get console logs"};
-constexpr card_ipc_msg_s k_suc_log{JVX_EP_COREDUMP, SUC_LOG_GET_OPCODE, "SUC_LOG_GET", "get SUC logs"};
-constexpr card_ipc_msg_s k_fault_log{JVX_EP_COREDUMP, FAULT_LOG_GET_OPCODE, "FAULT_LOG_GET", "get fault logs"};
 
 // What one reply of a log collection gave.
 struct card_log_step_s {
@@ -31,7 +29,7 @@ struct card_log_step_s {
 // fills buf and gives the request length; reply checks a reply of len bytes
 // and says what it holds, or sets *error. Bounded by max_bytes and by
 // CARD_LOG_MAX_IDLE_REPLIES replies in a row that add nothing.
-int card_log_loop(const card_s& card, const card_ipc_msg_s& msg, const std::string& head, const char* ret_word,
+int card_log_loop(const card_s& card, const card_msg_s& msg, const std::string& head, const char* ret_word,
                   const char* connect_what, size_t max_bytes, std::string* error, std::string* text,
                   const std::function<size_t(uint8_t* buf, bool first)>& request,
                   const std::function<bool(const uint8_t* buf, int64_t len, card_log_step_s* step, std::string* error)>&
@@ -42,34 +40,54 @@ int card_log_loop(const card_s& card, const card_ipc_msg_s& msg, const std::stri
         return -1;
     }
     alignas(8) uint8_t buf[CARD_LOG_RSP_SIZE];
-    unsigned idle = 0;
-    for (bool first = true;; first = false) {
+    unsigned idle = 0;  // replies in a row that added nothing
+    bool first = true;
+    auto step = [&](uint64_t, card_chunk_s* c) {
+        if (idle > 0 && card_worker_abandoned()) {
+            *error = head + ", no log data in " + std::to_string(idle) + " replies\n";
+            return false;
+        }
         memset(buf, 0, sizeof(buf));
         const size_t req_len = request(buf, first);
-        uint32_t card_err = 0;
-        int sys_err = 0;
-        const int64_t len = card_ipc_exchange_raw(&ch, msg, buf, req_len, sizeof(buf), &card_err, &sys_err);
-        if (card_err != 0) {
-            *error = head + ", err " + std::to_string(card_err) + "\n";
-            return -1;
+        first = false;
+        // The collections read every reply's status word themselves; a card
+        // errno fails them whatever IGNORE_IPC_ERR says.
+        const card_msg_result_s r = card_msg_exchange(&ch, msg, buf, req_len, buf, sizeof(buf),
+                                                      {.rsp_min = 1, .strict = true, .status_unchecked = true});
+        if (r.fault == CARD_MSG_CARD_ERR) {
+            *error = head + ", err " + std::to_string(r.card_err) + "\n";
+            return false;
         }
-        if (len < 1) {
-            *error = head + ", " + ret_word + " " + strerror(sys_err) + "\n";
-            return -1;
+        if (!r.ok()) {
+            *error = head + ", " + ret_word + " " + strerror(r.send_errno) + "\n";
+            return false;
         }
-        card_log_step_s step;
-        if (!reply(buf, len, &step, error)) return -1;
-        if (step.len > max_bytes - text->size()) {
+        card_log_step_s got;
+        const int64_t len = std::min<int64_t>(r.len, sizeof(buf));
+        if (!reply(buf, len, &got, error)) return false;
+        c->data = got.data;
+        c->len = c->room = got.len;
+        c->more = got.more;
+        idle = got.len ? 0 : idle + 1;
+        return true;
+    };
+    auto sink = [&](const uint8_t* data, uint64_t len, uint64_t) {
+        text->append(reinterpret_cast<const char*>(data), len);
+    };
+    const card_chunks_rules_s rules{.total_max = max_bytes - std::min(max_bytes, text->size()),
+                                    .empty_retries = CARD_LOG_MAX_IDLE_REPLIES - 1};
+    const card_chunks_result_s r = card_chunks_get(rules, step, sink);
+    switch (r.fault) {
+        case CARD_CHUNKS_OK:
+            return 0;
+        case CARD_CHUNKS_TOO_LARGE:
             *error = head + ", log exceeds " + std::to_string(max_bytes) + " bytes\n";
             return -1;
-        }
-        text->append(reinterpret_cast<const char*>(step.data), step.len);
-        if (!step.more) return 0;
-        idle = step.len ? 0 : idle + 1;
-        if (idle >= CARD_LOG_MAX_IDLE_REPLIES || card_worker_abandoned()) {
+        case CARD_CHUNKS_EMPTY:
             *error = head + ", no log data in " + std::to_string(idle) + " replies\n";
             return -1;
-        }
+        default:
+            return -1;  // the step's text
     }
 }
 
@@ -139,7 +157,7 @@ int card_console_log_collect(const card_s& card, uint8_t type, std::string* erro
     const std::string head = "Console logs collection failed";
     console_log_rsp_s prev{};
     int rc = card_log_loop(
-        card, k_console_log, head, "ret", "console logs", max_bytes, error, text,
+        card, k_console_log_get_msg, head, "ret", "console logs", max_bytes, error, text,
         [&](uint8_t* buf, bool first) {
             console_log_req_s q{static_cast<uint8_t>((first ? CONSOLE_LOG_FLAG_FIRST : 0) | (type & 3) << 1),
                                 first ? uint8_t{0} : prev.cont_byte, 0, first ? 0u : prev.cont_word};
@@ -162,7 +180,7 @@ int card_console_log_collect(const card_s& card, uint8_t type, std::string* erro
 int card_suc_log_collect(const card_s& card, std::string* error, std::string* text, size_t max_bytes) {
     const std::string head = "SUC logs collection failed";
     return card_log_loop(
-        card, k_suc_log, head, "ret", "SUC logs", max_bytes, error, text,
+        card, k_suc_log_get_msg, head, "ret", "SUC logs", max_bytes, error, text,
         [](uint8_t*, bool) { return sizeof(suc_log_req_s); },
         [&](const uint8_t* buf, int64_t len, card_log_step_s* step, std::string* err) {
             return console_log_reply(head, buf, len, step, err);
@@ -181,7 +199,7 @@ int card_fault_log_collect(const card_s& card, uint8_t type, std::string* error,
     const std::string head = std::string(name) + " logs collection failed";
     uint32_t cont_word = 0;
     return card_log_loop(
-        card, k_fault_log, head, "err", "console logs", max_bytes, error, text,
+        card, k_fault_log_get_msg, head, "err", "console logs", max_bytes, error, text,
         [&](uint8_t* buf, bool first) {
             fault_log_req_s q{type, {}, first ? 0u : cont_word};
             memcpy(buf, &q, sizeof(q));

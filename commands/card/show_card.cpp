@@ -29,12 +29,6 @@
 using Cobalt::detail::Command;
 using Cobalt::detail::Convert;
 
-namespace {
-
-constexpr card_ipc_msg_s k_device_info_msg{JVX_EP_DEVICE, DEVICE_INFO_GET_OPCODE, "DEVICE_INFO", "get NIC"};
-
-}  // namespace
-
 const char* card_asic_name(uint8_t asic_type) {
     switch (asic_type) {
         case DEVICE_ASIC_MALTOR: return "maltor";
@@ -98,7 +92,7 @@ void card_device_info_get_cb(card_device_info_ctxt_s& ctxt) {
     card_ipc_channel_s ch;
     device_info_get_rsp_s rsp{};
     ctxt.error = card_ipc_open(&ch, ctxt.card);
-    if (ctxt.error.empty()) ctxt.error = card_ipc_exchange(&ch, ctxt.card, k_device_info_msg, &rsp, 0);
+    if (ctxt.error.empty()) ctxt.error = card_ipc_exchange(&ch, ctxt.card, k_device_info_get_msg, &rsp);
     if (!ctxt.error.empty()) {
         ctxt.status = -1;
         return;
@@ -109,12 +103,7 @@ void card_device_info_get_cb(card_device_info_ctxt_s& ctxt) {
     // The health monitor state is extra: a card that cannot tell keeps its
     // view, without the line.
     health_monitor_rsp_s hm{};
-    const health_monitor_req_s req{HEALTH_MONITOR_READ};
-    memcpy(&hm, &req, sizeof(req));
-    uint32_t card_err = 0;
-    const int64_t len =
-        nic_ipc_req_rsp(&ch.ipc, JVX_EP_DEVICE, HEALTH_MONITOR_OPCODE, &hm, sizeof(req), sizeof(hm), &card_err);
-    if (len == static_cast<int64_t>(sizeof(hm)) && card_err == 0 && hm.status == 0) {
+    if (card_ipc_extra(&ch, k_health_monitor_msg, health_monitor_req_s{HEALTH_MONITOR_READ}, &hm) && hm.status == 0) {
         ctxt.health_monitor_valid = true;
         ctxt.health_monitor = hm.enabled != 0;
     }

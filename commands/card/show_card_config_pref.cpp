@@ -5,13 +5,6 @@
 #include "app/card_run.h"
 #include "cardmsg/card_cmd_msg.h"
 
-namespace {
-
-constexpr card_ipc_msg_s k_config_preference_get_msg{JVX_EP_CARD_CONFIG, CARD_CONFIG_PREFERENCE_GET_OPCODE,
-                                                     "CARD_CONFIG_PREFERNCE_GET", "get card config preference"};
-
-}  // namespace
-
 void ShowConfigPreferenceCommand::RegisterFlags() {
     register_card_flags(
         this, {.kind = CARD_FLAGS_INHERITED, .json = "Show card configuration preference mode in json format"});
@@ -27,7 +20,7 @@ const char* card_config_preference_str(uint8_t preference) {
 
 void card_config_preference_get_cb(card_config_preference_get_ctxt_s& ctxt) {
     card_config_preference_get_rsp_s rsp{};  // the request's one byte, 0, is its head
-    ctxt.error = card_ipc_request(ctxt.card, k_config_preference_get_msg, &rsp,
+    ctxt.error = card_ipc_request(ctxt.card, k_card_config_preference_get_msg, &rsp,
                                   sizeof(card_config_preference_get_req_s));
     ctxt.status = ctxt.error.empty() ? 0 : -1;
     if (ctxt.status == 0) ctxt.preference = rsp.preference;

@@ -14,27 +14,6 @@ using Cobalt::detail::Convert;
 
 namespace {
 
-// FLASH_PARTITION's replies carry no status word.
-constexpr card_ipc_msg_s k_partition_count_msg{.endpoint = JVX_EP_FLASH,
-                                               .opcode = FLASH_PARTITION_OPCODE,
-                                               .name = "FLASH_PARTITION COUNT",
-                                               .verb = "get card flash partition count information",
-                                               .status_word = false};
-constexpr card_ipc_msg_s k_partition_info_msg{.endpoint = JVX_EP_FLASH,
-                                              .opcode = FLASH_PARTITION_OPCODE,
-                                              .name = "FLASH_PARTITION INFO",
-                                              .verb = "get card flash partition information",
-                                              .status_word = false};
-
-constexpr card_ipc_msg_s k_status_reg_get_msg{JVX_EP_FLASH, FLASH_STATUS_REG_GET_OPCODE, "FLASH_STATUS_REG",
-                                              "get card flash status register"};
-constexpr card_ipc_msg_s k_status_reg_update_msg{JVX_EP_FLASH, FLASH_STATUS_REG_UPDATE_OPCODE, "FLASH_STATUS_REG",
-                                                 "update card flash status register"};
-constexpr card_ipc_msg_s k_write_protect_get_msg{JVX_EP_FLASH, FLASH_WRITE_PROTECT_GET_OPCODE, "FLASH_WRITE_PROTECT",
-                                                 "get card flash write protect"};
-constexpr card_ipc_msg_s k_write_protect_update_msg{JVX_EP_FLASH, FLASH_WRITE_PROTECT_UPDATE_OPCODE,
-                                                    "FLASH_WRITE_PROTECT", "update card flash write protect"};
-
 constexpr int k_partition_frame = 135;
 
 bool partition_skipped(unsigned index) {
@@ -76,7 +55,7 @@ void put_card_flash_partition_json(json_obj_s* obj, const card_flash_partition_g
 
 // One protection message: the request word out, the status word (and for a
 // read the registers) back.
-flash_protect_rsp_s flash_protect_exchange(card_flash_reg_ctxt_s& ctxt, const card_ipc_msg_s& msg, uint32_t op) {
+flash_protect_rsp_s flash_protect_exchange(card_flash_reg_ctxt_s& ctxt, const card_msg_s& msg, uint32_t op) {
     flash_protect_rsp_s rsp{};
     const flash_protect_req_s req{op};
     memcpy(&rsp, &req, sizeof(req));
@@ -85,7 +64,7 @@ flash_protect_rsp_s flash_protect_exchange(card_flash_reg_ctxt_s& ctxt, const ca
     return rsp;
 }
 
-void flash_protect_read(card_flash_reg_ctxt_s& ctxt, const card_ipc_msg_s& msg) {
+void flash_protect_read(card_flash_reg_ctxt_s& ctxt, const card_msg_s& msg) {
     const flash_protect_rsp_s rsp = flash_protect_exchange(ctxt, msg, FLASH_PROTECT_READ);
     if (ctxt.status == 0) ctxt.reg1 = rsp.reg1, ctxt.reg2 = rsp.reg2;
 }
@@ -121,7 +100,7 @@ void get_card_flash_partition_cb(card_flash_partition_get_ctxt_s& ctxt) {
     } buf;
     memset(&buf, 0, sizeof(buf));
     buf.req.kind = FLASH_PARTITION_COUNT;
-    ctxt.error = card_ipc_exchange(&ch, ctxt.card, k_partition_count_msg, &buf, sizeof(buf.req), sizeof(buf.count));
+    ctxt.error = card_ipc_exchange(&ch, ctxt.card, k_flash_partition_count_msg, &buf, sizeof(buf.req), sizeof(buf.count));
     if (!ctxt.error.empty()) return;
     ctxt.count = buf.count.count;
     ctxt.partitions.reserve(ctxt.count);
@@ -131,23 +110,23 @@ void get_card_flash_partition_cb(card_flash_partition_get_ctxt_s& ctxt) {
         memset(&buf, 0, sizeof(buf));
         buf.req.index = static_cast<uint8_t>(i);
         buf.req.kind = FLASH_PARTITION_INFO;
-        ctxt.error = card_ipc_exchange(&ch, ctxt.card, k_partition_info_msg, &buf, sizeof(buf.req), sizeof(buf.info));
+        ctxt.error = card_ipc_exchange(&ch, ctxt.card, k_flash_partition_info_msg, &buf, sizeof(buf.req), sizeof(buf.info));
         if (!ctxt.error.empty()) return;
         ctxt.partitions.push_back(buf.info.info);
     }
     ctxt.status = 0;
 }
 
-void get_card_flash_status_reg_cb(card_flash_reg_ctxt_s& ctxt) { flash_protect_read(ctxt, k_status_reg_get_msg); }
+void get_card_flash_status_reg_cb(card_flash_reg_ctxt_s& ctxt) { flash_protect_read(ctxt, k_flash_status_reg_get_msg); }
 
-void get_card_write_protect_cb(card_flash_reg_ctxt_s& ctxt) { flash_protect_read(ctxt, k_write_protect_get_msg); }
+void get_card_write_protect_cb(card_flash_reg_ctxt_s& ctxt) { flash_protect_read(ctxt, k_flash_write_protect_get_msg); }
 
 void set_card_flash_status_reg_cb(card_flash_reg_ctxt_s& ctxt) {
-    flash_protect_exchange(ctxt, k_status_reg_update_msg, flash_protect_op(ctxt));
+    flash_protect_exchange(ctxt, k_flash_status_reg_update_msg, flash_protect_op(ctxt));
 }
 
 void set_card_write_protect_cb(card_flash_reg_ctxt_s& ctxt) {
-    flash_protect_exchange(ctxt, k_write_protect_update_msg, flash_protect_op(ctxt));
+    flash_protect_exchange(ctxt, k_flash_write_protect_update_msg, flash_protect_op(ctxt));
 }
 
 namespace {

@@ -96,7 +96,7 @@ void handle_card_config_info_get_cb(card_config_info_get_ctxt_s& ctxt) {
         ctxt.status = -1;
         ctxt.error = "Failed to read board config for part id " + std::to_string(part) + "\n";
         // A failed exchange closed the channel; the next part needs it again.
-        if (!ch.open && boardcfg_ipc_chan_open(&ch, ctxt.card.grell_bdf.c_str()) != 0) return;
+        if (!ch.is_open && boardcfg_ipc_chan_open(&ch, ctxt.card.grell_bdf.c_str()) != 0) return;
     }
 }
 

@@ -12,6 +12,7 @@
 #include "app/card_run.h"
 #include "app/runtime.h"
 #include "base/sys_util.h"
+#include "cardmsg/card_chunks.h"
 #include "cardmsg/card_cmd_msg.h"
 
 using Cobalt::detail::Command;
@@ -34,38 +35,47 @@ void ShowCardInternalRegisterCommand::RegisterFlags() {
 }
 
 void show_card_cpld_register_get_cb(card_cpld_register_get_ctxt_s& ctxt) {
-    constexpr card_ipc_msg_s k_msg{JVX_EP_COREDUMP, CPLD_REGISTER_GET_OPCODE, "CPLD_REGISTER_GET", "get NIC"};
     card_ipc_channel_s ch;
     ctxt.error = card_ipc_open(&ch, ctxt.card);
     ctxt.status = ctxt.error.empty() ? 0 : -1;
     if (ctxt.status != 0) return;
-    uint32_t offset = 0;
-    for (;;) {
-        cpld_register_get_rsp_s rsp{};
-        const cpld_register_get_req_s req{static_cast<uint16_t>(offset)};
-        memcpy(&rsp, &req, sizeof(req));
-        int64_t len = 0;
-        ctxt.error = card_ipc_exchange(&ch, ctxt.card, k_msg, &rsp, sizeof(req), CPLD_REGISTER_RSP_MIN, sizeof(rsp), &len);
-        // The card's count is held to the bytes that arrived.
-        const size_t need = offsetof(cpld_register_get_rsp_s, data) + rsp.count;
-        if (ctxt.error.empty() && (rsp.count > CPLD_REGISTER_DATA_MAX || len < static_cast<int64_t>(need))) {
-            ctxt.error = nic_msg_format(ctxt.card, "ERROR - CPLD_REGISTER_GET IPC response size " + std::to_string(len) +
-                                                       " doesn't match expected size " + std::to_string(need) + "\n");
-        }
-        if (!ctxt.error.empty()) {
-            ctxt.status = -1;
-            return;
-        }
-        ctxt.registers.insert(ctxt.registers.end(), rsp.data, rsp.data + rsp.count);
-        offset += rsp.count;
-        if (!(rsp.flags & CPLD_REGISTER_FLAG_MORE)) return;
+    cpld_register_get_rsp_s rsp;
+    int64_t len = 0;
+    auto step = [&](uint64_t offset, card_chunk_s* c) {
         // The request carries a 16-bit offset: a card that says "more" past
         // the end of that space is not followed further.
         if (offset > 0xffff) {
-            ctxt.status = -1;
             ctxt.error = nic_msg_format(ctxt.card, "ERROR - CPLD_REGISTER_GET more data past offset 65535\n");
-            return;
+            return false;
         }
+        rsp = cpld_register_get_rsp_s{};
+        const cpld_register_get_req_s req{static_cast<uint16_t>(offset)};
+        memcpy(&rsp, &req, sizeof(req));
+        ctxt.error = card_ipc_exchange(&ch, ctxt.card, k_cpld_register_get_msg, &rsp, sizeof(req),
+                                       CPLD_REGISTER_RSP_MIN, sizeof(rsp), &len);
+        if (!ctxt.error.empty()) return false;
+        c->data = rsp.data;
+        c->len = rsp.count;
+        c->room = static_cast<uint64_t>(len) - offsetof(cpld_register_get_rsp_s, data);
+        c->more = rsp.flags & CPLD_REGISTER_FLAG_MORE;
+        return true;
+    };
+    auto sink = [&](const uint8_t* data, uint64_t n, uint64_t) {
+        ctxt.registers.insert(ctxt.registers.end(), data, data + n);
+    };
+    const card_chunks_result_s r = card_chunks_get({.chunk_max = CPLD_REGISTER_DATA_MAX}, step, sink);
+    if (r.ok()) return;
+    ctxt.status = -1;
+    // The card's count is held to the bytes that arrived.
+    if (r.fault == CARD_CHUNKS_LONG) {
+        ctxt.error = nic_msg_format(ctxt.card, "ERROR - CPLD_REGISTER_GET IPC response size " + std::to_string(len) +
+                                                   " doesn't match expected size " +
+                                                   std::to_string(offsetof(cpld_register_get_rsp_s, data) + r.len) +
+                                                   "\n");
+    } else if (r.fault == CARD_CHUNKS_EMPTY) {
+        // A card that says "more" and sends nothing would be asked forever.
+        ctxt.error = nic_msg_format(ctxt.card, "ERROR - CPLD_REGISTER_GET no data at offset " +
+                                                   std::to_string(r.done) + "\n");
     }
 }
 

@@ -11,22 +11,6 @@
 
 namespace {
 
-// The gets print their status word signed, all but FREQUENCY_GET.
-constexpr card_ipc_msg_s env_get_msg(uint32_t opcode, const char* name, const char* verb, bool status_signed = true) {
-    return {.endpoint = JVX_EP_DEVICE, .opcode = opcode, .name = name, .verb = verb, .status_signed = status_signed};
-}
-constexpr card_ipc_msg_s k_power_metrics_msg = env_get_msg(POWER_METRICS_OPCODE, "POWER_METRICS", "get power metrics");
-constexpr card_ipc_msg_s k_power_threshold_get_msg =
-    env_get_msg(POWER_THRESHOLD_GET_OPCODE, "POWER_THRESHOLD", "get power threshold");
-constexpr card_ipc_msg_s k_temperature_metrics_msg =
-    env_get_msg(TEMPERATURE_METRICS_OPCODE, "TEMPERATURE_METRICS", "get temperature metrics");
-constexpr card_ipc_msg_s k_temperature_threshold_get_msg =
-    env_get_msg(TEMPERATURE_THRESHOLD_GET_OPCODE, "TEMPERATURE_THRESHOLD", "get temperature threshold");
-constexpr card_ipc_msg_s k_voltage_metrics_msg =
-    env_get_msg(VOLTAGE_METRICS_OPCODE, "VOLTAGE_METRICS", "get voltage metrics");
-constexpr card_ipc_msg_s k_frequency_get_msg =
-    env_get_msg(FREQUENCY_GET_OPCODE, "FREQUENCY_GET", "get frequency", false);
-
 const char* crit_mark(bool crossed) { return crossed ? "  [CRITICAL]" : ""; }
 
 // One temperature with its critical threshold under it; neither line for a
@@ -139,7 +123,7 @@ void card_env_get_cb(card_env_ctxt_s& ctxt) {
     ctxt.status = -1;
     ctxt.error = card_ipc_open(&ch, ctxt.card);
     if (!ctxt.error.empty()) return;
-    auto get = [&](const card_ipc_msg_s& msg, auto* rsp) {
+    auto get = [&](const card_msg_s& msg, auto* rsp) {
         return card_ipc_exchange(&ch, ctxt.card, msg, rsp, sizeof(env_get_req_s));
     };
     ctxt.error = get(k_power_metrics_msg, &ctxt.power);

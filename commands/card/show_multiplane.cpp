@@ -5,13 +5,6 @@
 #include "app/card_run.h"
 #include "cardmsg/card_cmd_msg.h"
 
-namespace {
-
-constexpr card_ipc_msg_s k_multiplane_bmp_get_msg{JVX_EP_PIPELINE, MULTIPLANE_BMP_GET_OPCODE, "MULTIPLANE_BMP_GET",
-                                                  "show Multiplane Bmp"};
-
-}  // namespace
-
 void ShowMultiplaneStatusCommand::RegisterFlags() {
     register_card_flags(this, {.arg_value_names = true, .json = "Display output in JSON format"});
 }

@@ -8,14 +8,6 @@
 
 using Cobalt::detail::Command;
 
-namespace {
-
-constexpr card_ipc_msg_s k_config_preference_update_msg{JVX_EP_CARD_CONFIG, CARD_CONFIG_PREFERENCE_UPDATE_OPCODE,
-                                                        "CARD_CONFIG_PREFERNCE_UPDATE",
-                                                        "update card config preference"};
-
-}  // namespace
-
 void UpdateConfigPreferenceCommand::RegisterFlags() {
     Command::AddPersistentFlag(this, &card, "card",
                                {.shorthand = "c", .usage = "Specify NIC UUIDs as comma separated list"});
@@ -34,6 +26,6 @@ void card_config_preference_update_cb(card_config_preference_update_ctxt_s& ctxt
     card_config_preference_update_rsp_s rsp{};
     const card_config_preference_update_req_s req{ctxt.preference};
     memcpy(&rsp, &req, sizeof(req));
-    ctxt.error = card_ipc_request(ctxt.card, k_config_preference_update_msg, &rsp, sizeof(req));
+    ctxt.error = card_ipc_request(ctxt.card, k_card_config_preference_update_msg, &rsp, sizeof(req));
     ctxt.status = ctxt.error.empty() ? 0 : -1;
 }

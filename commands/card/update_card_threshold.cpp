@@ -12,17 +12,12 @@ using Cobalt::detail::Convert;
 
 namespace {
 
-constexpr card_ipc_msg_s k_power_threshold_update_msg{JVX_EP_DEVICE, POWER_THRESHOLD_UPDATE_OPCODE, "POWER_THRESHOLD",
-                                                      "update power threshold"};
-constexpr card_ipc_msg_s k_temp_threshold_update_msg{JVX_EP_DEVICE, TEMPERATURE_THRESHOLD_UPDATE_OPCODE,
-                                                     "TEMPERATURE_THRESHOLD_UPDATE", "update temperature threshold"};
-
 constexpr unsigned long k_power_min_w = 30, k_power_max_w = 100;
 constexpr int k_temp_min_c = 1, k_temp_max_c = 110;
 
 // One request out, the status word back into the same buffer.
 template <class Req>
-std::string update_exchange(const card_s& card, const card_ipc_msg_s& msg, const Req& req) {
+std::string update_exchange(const card_s& card, const card_msg_s& msg, const Req& req) {
     union {
         Req req;
         env_status_rsp_s rsp;
@@ -64,7 +59,7 @@ void update_power_threshold_cb(card_power_threshold_ctxt_s& ctxt) {
 }
 
 void update_temp_threshold_cb(card_temp_threshold_ctxt_s& ctxt) {
-    ctxt.error = update_exchange(ctxt.card, k_temp_threshold_update_msg, ctxt.req);
+    ctxt.error = update_exchange(ctxt.card, k_temperature_threshold_update_msg, ctxt.req);
     ctxt.status = ctxt.error.empty() ? 0 : -1;
 }
 

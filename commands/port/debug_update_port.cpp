@@ -16,9 +16,6 @@ namespace {
 
 constexpr uint32_t k_not_given = 0xFFFFFFFFu;
 
-constexpr card_ipc_msg_s k_eeprom_update_msg{JVX_EP_PORT, PORT_DEBUG_XCVR_EEPROM_UPDATE_OPCODE,
-                                             "PORT_DEBUG_XCVR_EEPROM_UPDATE", "update port transceiver eeprom"};
-
 struct port_xcvr_eeprom_update_ctxt_s : port_cmd_ctxt_s {
     port_xcvr_eeprom_update_req_s req{};
 };
@@ -31,7 +28,8 @@ void debug_update_port_xcvr_eeprom_update_cb(port_xcvr_eeprom_update_ctxt_s& ctx
     card_ipc_channel_s ch;
     ctxt.error = card_ipc_open(&ch, ctxt.card);
     if (ctxt.error.empty()) {
-        ctxt.error = card_ipc_exchange(&ch, ctxt.card, k_eeprom_update_msg, &buf, sizeof(ctxt.req), sizeof(uint32_t));
+        ctxt.error = card_ipc_exchange(&ch, ctxt.card, k_port_debug_xcvr_eeprom_update_msg, &buf, sizeof(ctxt.req),
+                                       sizeof(port_status_rsp_s));
     }
     ctxt.status = ctxt.error.empty() ? 0 : -1;
 }

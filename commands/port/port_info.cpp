@@ -10,11 +10,6 @@
 
 namespace {
 
-constexpr card_ipc_msg_s k_port_info_get_msg{JVX_EP_PORT, PORT_INFO_GET_OPCODE, "PORT_INFO_GET",
-                                             "get port information"};
-constexpr card_ipc_msg_s k_xcvr_version_get_msg{JVX_EP_FLASH, XCVR_VERSION_GET_OPCODE, "XCVR_VERSION_GET",
-                                                "get XCVR firmware version"};
-
 // The text of a code from a table of names; a code beyond it, or without a
 // name, gets the table's other text.
 template <size_t N>
@@ -25,8 +20,7 @@ const char* code_text(const char* const (&names)[N], uint32_t code, const char* 
 void xcvr_versions_get(card_ipc_channel_s* ch, port_info_get_ctxt_s& ctxt, port_info_s& rec) {
     xcvr_version_get_rsp_s rsp{};
     const xcvr_version_get_req_s req{static_cast<uint8_t>(rec.body.physical_port)};
-    memcpy(&rsp, &req, sizeof(req));
-    std::string err = card_ipc_exchange(ch, ctxt.card, k_xcvr_version_get_msg, &rsp, sizeof(req));
+    std::string err = card_ipc_exchange(ch, ctxt.card, k_xcvr_version_get_msg, req, &rsp);
     if (!err.empty()) {
         // Kept as the worker's last word on the card, which still succeeds.
         ctxt.error = std::move(err);
@@ -47,8 +41,7 @@ void port_info_get_cb(port_info_get_ctxt_s& ctxt) {
         port_info_s& rec = ctxt.port_infos.emplace_back();
         rec.ifindex = ifindex;
         const port_info_get_req_s req{ifindex, static_cast<uint8_t>(ctxt.xcvr_detail & PORT_INFO_XCVR_DETAIL), {}};
-        memcpy(&rec.body, &req, sizeof(req));
-        ctxt.error = card_ipc_exchange(&ch, ctxt.card, k_port_info_get_msg, &rec.body, sizeof(req));
+        ctxt.error = card_ipc_exchange(&ch, ctxt.card, k_port_info_get_msg, req, &rec.body);
         if (!ctxt.error.empty()) {
             ctxt.port_infos.pop_back();
             ctxt.status = -1;

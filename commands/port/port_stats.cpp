@@ -1,6 +1,5 @@
 #include "commands/port/port_stats.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,12 +10,26 @@
 
 namespace {
 
-constexpr card_ipc_msg_s k_metrics_get_msg{JVX_EP_PORT, PORT_METRICS_GET_OPCODE, "PORT_METRICS_GET",
-                                           "get Port statistics"};
-constexpr card_ipc_msg_s k_rate_get_msg{JVX_EP_PORT, PORT_RATE_METRICS_GET_OPCODE, "PORT_RATE_METRICS_GET",
-                                        "get Port rate statistics"};
-constexpr card_ipc_msg_s k_fec_get_msg{JVX_EP_PORT, PORT_FEC_STATS_GET_OPCODE, "PORT_FEC_STATS_GET",
-                                       "get port FEC statistics"};
+// The clear command's texts: the port in the verb, no colon before a card
+// errno or a status word.
+std::string port_reset_wording(const card_msg_fail_s& f) {
+    const card_msg_result_s& r = f.result;
+    std::string text;
+    switch (r.fault) {
+        case CARD_MSG_CARD_ERR:
+            text = std::string("ERROR - Failed to ") + f.msg.verb + ", err " + std::to_string(r.card_err);
+            break;
+        case CARD_MSG_SEND_ERR:
+            text = std::string("ERROR - Failed to send ") + f.msg.name + " IPC, err : " + card_msg_errno_text(r.send_errno);
+            break;
+        case CARD_MSG_STATUS:
+            text = std::string("ERROR - Failed to ") + f.msg.verb + ", status " + std::to_string(r.status);
+            break;
+        default:
+            return card_msg_wording_cmd(f);
+    }
+    return nic_msg_format(f.uuid, f.bdf, text + "\n");
+}
 
 const char* const k_mac_stat_names[PORT_MAC_STATS] = {
     "FRAMES_RX_OK", "FRAMES_RX_ALL", "FRAMES_RX_BAD_FCS", "FRAMES_RX_BAD_ALL", "OCTETS_RX_OK", "OCTETS_RX_ALL",
@@ -64,7 +77,7 @@ void line_out(std::string* out, const char* text) {
 // the exchange's text, the records before it kept. after(rec) runs on each
 // kept record.
 template <class Rec, class After>
-void port_records_get(card_ipc_channel_s* ch, port_cmd_ctxt_s& ctxt, const card_ipc_msg_s& msg,
+void port_records_get(card_ipc_channel_s* ch, port_cmd_ctxt_s& ctxt, const card_msg_s& msg,
                       std::vector<Rec>* records, size_t rsp_len, After&& after) {
     records->reserve(ctxt.ifindexes.size());
     for (uint32_t ifindex : ctxt.ifindexes) {
@@ -92,13 +105,13 @@ void port_statistics_get_cb(port_stats_get_ctxt_s& ctxt) {
     if (ctxt.rate) return handle_port_rate_statistics(ctxt);
     card_ipc_channel_s ch;
     if (!port_worker_begin(&ch, ctxt)) return;
-    port_records_get(&ch, ctxt, k_metrics_get_msg, &ctxt.stats, sizeof(port_stats_s), [](port_stats_s&) {});
+    port_records_get(&ch, ctxt, k_port_metrics_get_msg, &ctxt.stats, sizeof(port_stats_s), [](port_stats_s&) {});
 }
 
 void handle_port_rate_statistics(port_stats_get_ctxt_s& ctxt) {
     card_ipc_channel_s ch;
     if (!port_worker_begin(&ch, ctxt)) return;
-    port_records_get(&ch, ctxt, k_rate_get_msg, &ctxt.rate_stats, sizeof(port_rate_stats_s),
+    port_records_get(&ch, ctxt, k_port_rate_metrics_get_msg, &ctxt.rate_stats, sizeof(port_rate_stats_s),
                      [](port_rate_stats_s&) {});
 }
 
@@ -111,29 +124,17 @@ void clear_port_statistics_cb(port_cmd_ctxt_s& ctxt) {
     for (uint32_t ifindex : named ? ctxt.ifindexes : all) {
         char port[32] = "";
         if (named) snprintf(port, sizeof(port), ", ifindex 0x%x", ifindex);
-        port_status_rsp_s rsp{ifindex};
-        uint32_t card_err = 0;
-        const int64_t len = nic_ipc_req_rsp(&ch.ipc, JVX_EP_PORT, PORT_METRICS_RESET_OPCODE, &rsp,
-                                            sizeof(port_ifindex_req_s), sizeof(rsp), &card_err);
-        const int send_errno = errno;
-        std::string text;
-        if (card_err != 0) {
-            text = std::string("ERROR - Failed to reset port statistics") + port + ", err " + std::to_string(card_err);
-        } else if (len < 0) {
-            char sys[128];
-            text = std::string("ERROR - Failed to send PORT_METRICS_RESET IPC, err : ") +
-                   strerror_r(send_errno, sys, sizeof(sys));
-        } else if (len < static_cast<int64_t>(sizeof(rsp))) {
-            text = "ERROR - PORT_METRICS_RESET IPC response size " + std::to_string(len) +
-                   " doesn't match expected size " + std::to_string(sizeof(rsp));
-        } else if (rsp.status != sdk::SDK_RET_OK) {
-            text = std::string("ERROR - Failed to reset port statistics") + port + ", status " +
-                   std::to_string(rsp.status);
-        }
+        std::string verb = "reset port statistics";
+        verb += port;
+        auto msg = k_port_metrics_reset_msg;
+        msg.verb = verb.c_str();
+        port_status_rsp_s rsp{};
+        // IPC errors are never ignored here.
+        const card_msg_result_s r = card_msg_exchange(&ch, msg, port_ifindex_req_s{ifindex}, &rsp, {.strict = true});
+        const std::string text = card_msg_text(msg, r, ctxt.card.uuid, ctxt.card.bdf, port_reset_wording);
         if (!text.empty()) {
             // The card's text names its last failing port; the others are still reset.
-            text += '\n';
-            ctxt.error = nic_msg_format(ctxt.card, text);
+            ctxt.error = text;
             ctxt.status = -1;
         }
     }
@@ -195,18 +196,14 @@ std::string port_rate_to_str(uint64_t value) {
 void port_fec_statistics_get_cb(port_fec_stats_get_ctxt_s& ctxt) {
     card_ipc_channel_s ch;
     if (!port_worker_begin(&ch, ctxt)) return;
-    port_records_get(&ch, ctxt, k_fec_get_msg, &ctxt.fec_stats, sizeof(port_fec_stats_get_rsp_s),
+    port_records_get(&ch, ctxt, k_port_fec_stats_get_msg, &ctxt.fec_stats, sizeof(port_fec_stats_get_rsp_s),
                      [&](port_fec_stats_s& rec) {
                          // A card without BER for the port says so in any way it
                          // likes: the port is shown without BER, the card succeeds.
                          port_pre_fec_ber_get_rsp_s ber{};
-                         memcpy(&ber, &rec.ifindex, sizeof(rec.ifindex));
-                         uint32_t card_err = 0;
-                         const int64_t len =
-                             nic_ipc_req_rsp(&ch.ipc, JVX_EP_PORT, PORT_PRE_FEC_BER_GET_OPCODE, &ber,
-                                             sizeof(port_ifindex_req_s), sizeof(ber), &card_err);
-                         if (len >= static_cast<int64_t>(sizeof(ber)) &&
-                             (ber.status == sdk::SDK_RET_OK || ber.status == sdk::SDK_RET_NOOP)) {
+                         if (card_msg_exchange(&ch, k_port_pre_fec_ber_get_msg, port_ifindex_req_s{rec.ifindex}, &ber,
+                                               {.strict = true})
+                                 .ok()) {
                              rec.ber = ber.ber;
                          }
                      });

@@ -16,10 +16,7 @@ constexpr uint32_t k_not_given = 0xFFFFFFFFu;
 constexpr size_t k_page = 128;
 constexpr int k_max_exchanges = 16;  // a whole walk of two ports takes 10
 
-constexpr card_ipc_msg_s k_page_get_msg{JVX_EP_PORT, PORT_QSFP_GET_OPCODE, "PORT_QSFP_GET",
-                                        "get port qsfp eeprom page dump", true, true};
-constexpr card_ipc_msg_s k_walk_get_msg{JVX_EP_PORT, PORT_QSFP_GET_OPCODE, "PORT_QSFP_GET",
-                                        "get Port QSFP information", true, true};
+constexpr card_msg_s k_page_get_msg = k_port_qsfp_get_msg.worded("PORT_QSFP_GET", "get port qsfp eeprom page dump");
 
 struct port_qsfp_slot_s {
     uint8_t physical_port = 0;
@@ -87,7 +84,7 @@ void page_walk(card_ipc_channel_s* ch, port_qsfp_get_ctxt_s& ctxt) {
         }
         port_qsfp_get_rsp_s rsp{};
         memcpy(&rsp, &req, sizeof(req));
-        std::string err = card_ipc_exchange(ch, ctxt.card, k_walk_get_msg, &rsp, sizeof(req));
+        std::string err = card_ipc_exchange(ch, ctxt.card, k_port_qsfp_get_msg, &rsp, sizeof(req));
         if (!err.empty()) {
             ctxt.error = std::move(err);
             ctxt.status = -1;

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr card_ipc_msg_s k_port_fsm_get_msg{JVX_EP_PORT, PORT_FSM_GET_OPCODE, "PORT_FSM_GET",
-                                            "get Port FSM information"};
 constexpr int64_t k_ns_per_s = 1000000000;
 
 // A card's nanoseconds, or 0 when they are not within a second.

@@ -17,12 +17,6 @@ void ShowPortMacCommand::RegisterFlags() {
     Command::AddFlag(this, &port, "port", {.shorthand = "p", .usage = k_port_flag_usage});
 }
 
-namespace {
-
-constexpr card_ipc_msg_s k_port_mac_info_msg{JVX_EP_PORT, PORT_MAC_INFO_OPCODE, "PORT_MAC_INFO", "get port mac info"};
-
-}  // namespace
-
 void handle_port_mac_info_cb(port_mac_get_ctxt_s& ctxt) {
     port_worker_each<port_mac_info_s>(ctxt, k_port_mac_info_msg,
                                       [&](uint32_t, const port_mac_info_s& rsp) { ctxt.mac_info.push_back(rsp); });

@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr card_ipc_msg_s k_port_temperature_msg{JVX_EP_PORT, PORT_TEMPERATURE_METRICS_GET_OPCODE,
-                                                "PORT_TEMPERATURE_METRICS_GET", "get Port temperature metrics"};
-
 void print_port_temperature(const port_temperature_get_ctxt_s& c) {
     bool head = false;
     for (const auto& t : c.temps) {
@@ -64,7 +61,7 @@ const char* port_temperature_mark(const port_temperature_get_rsp_s& t) {
 }
 
 void port_temperature_get_cb(port_temperature_get_ctxt_s& ctxt) {
-    port_worker_each<port_temperature_get_rsp_s>(ctxt, k_port_temperature_msg, [&](uint32_t ifindex, auto& rsp) {
+    port_worker_each<port_temperature_get_rsp_s>(ctxt, k_port_temperature_metrics_get_msg, [&](uint32_t ifindex, auto& rsp) {
         if (rsp.status != 0) {
             // With 11 only the port it was asked for means anything.
             const uint32_t status = rsp.status;

@@ -25,9 +25,7 @@ static_assert(sizeof(card_pb_ctxt_s::summary) == 7 * 8);
 
 namespace {
 
-constexpr card_ipc_msg_s k_pf_stats_get{PF_STATS_GET_ENDPOINT, PF_STATS_GET_OPCODE, "PF_STATS_GET", "get PF stats"};
-constexpr card_ipc_msg_s k_pf_stats_reset{PF_STATS_GET_ENDPOINT, PF_STATS_GET_OPCODE, "PF_STATS_GET",
-                                          "reset PF stats"};
+constexpr card_msg_s k_pf_stats_reset_msg = k_pf_stats_get_msg.worded("PF_STATS_GET", "reset PF stats");
 
 // A result handed back by a child: the statistics block is exactly one record
 // and the text is bounded.
@@ -43,16 +41,13 @@ int32_t pf_stats_exchange(const card_s& card, uint8_t pf, bool reset, sdk::qos::
     }
     pf_stats_get_rsp_s rsp{};
     const pf_stats_get_req_s req{.pf = pf, .reset = static_cast<uint8_t>(reset ? 1 : 0), .rsvd = {}};
-    memcpy(&rsp, &req, sizeof(req));
-    int64_t got = -1;
-    err = card_ipc_exchange(&ch, card, reset ? k_pf_stats_reset : k_pf_stats_get, &rsp, sizeof(req), sizeof(rsp),
-                            &got);
+    const card_msg_s& msg = reset ? k_pf_stats_reset_msg : k_pf_stats_get_msg;
+    err = card_msg_text(msg, card_msg_exchange(&ch, msg, &req, sizeof(req), &rsp, sizeof(rsp)), card.uuid, card.bdf);
     if (!err.empty()) {
         error = err;
-        // Status 2 only when the card itself sent it (the request's PF number
-        // lies where the status word goes).
-        return got >= static_cast<int64_t>(sizeof(rsp.status)) && rsp.status == sdk::SDK_RET_INVALID_ARG ? 2
-                                                                                                           : 255;
+        // Status 2 only when the card itself sent it (the reply has a buffer
+        // of its own: nothing else fills its status word).
+        return rsp.status == sdk::SDK_RET_INVALID_ARG ? 2 : 255;
     }
     if (stats && !reset) *stats = rsp.stats;
     return static_cast<int32_t>(rsp.status);

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "cardmsg/boardcfg_msg.h"
 #include "emu/emu.h"
-#include "sdk/platform/pal/src/ipc/boardcfg_ipc.h"
 
 namespace {
 
@@ -144,12 +144,12 @@ void erase_part(emu::card_state& card, const emu::request& req, emu::reply& rsp)
 
 void reload(emu::card_state& card, const emu::request&, emu::reply&) { card.get<boardcfg_state_s>().reloads++; }
 
-EMU_HANDLER(BOARDCFG_IPC_EP, BOARDCFG_IPC_OP_NPARTS, nparts);
-EMU_HANDLER(BOARDCFG_IPC_EP, BOARDCFG_IPC_OP_SIZE, part_size);
-EMU_HANDLER(BOARDCFG_IPC_EP, BOARDCFG_IPC_OP_READ, read_chunk);
-EMU_HANDLER(BOARDCFG_IPC_EP, BOARDCFG_IPC_OP_WRITE, write_chunk);
-EMU_HANDLER(BOARDCFG_IPC_EP, BOARDCFG_IPC_OP_ERASE, erase_part);
-EMU_HANDLER(BOARDCFG_IPC_EP, BOARDCFG_IPC_OP_RELOAD, reload);
+EMU_MSG_HANDLER(k_boardcfg_nparts_msg, nparts);
+EMU_MSG_HANDLER(k_boardcfg_size_msg, part_size);
+EMU_MSG_HANDLER(k_boardcfg_read_msg, read_chunk);
+EMU_MSG_HANDLER(k_boardcfg_write_msg, write_chunk);
+EMU_MSG_HANDLER(k_boardcfg_erase_msg, erase_part);
+EMU_MSG_HANDLER(k_boardcfg_reload_msg, reload);
 EMU_STATE_KEY("hwcfg_version", default_version, set_record_number);
 EMU_STATE_KEY("hwcfg_name", default_name, set_record_name);
 EMU_STATE_KEY("hwcfg_core_freq", default_core_freq, set_record_number);

@@ -185,11 +185,11 @@ std::string zero(const emu::card_topology&) { return "0"; }
 
 }  // namespace
 
-EMU_HANDLER(JVX_EP_DEVICE, DEVICE_INFO_GET_OPCODE, device_info_get);
-EMU_HANDLER(JVX_EP_DEVICE, CARD_RESET_OPCODE, card_reset);
-EMU_HANDLER(JVX_EP_DEVICE, CPLD_RELOAD_OPCODE, cpld_reload);
-EMU_HANDLER(JVX_EP_DEVICE, HEALTH_MONITOR_OPCODE, health_monitor);
-EMU_HANDLER(JVX_EP_PCIE, DEVICE_ROLE_GET_OPCODE, device_role_get);
+EMU_MSG_HANDLER(k_device_info_get_msg, device_info_get);
+EMU_MSG_HANDLER(k_card_reset_msg, card_reset);
+EMU_MSG_HANDLER(k_cpld_reload_msg, cpld_reload);
+EMU_MSG_HANDLER(k_health_monitor_msg, health_monitor);
+EMU_MSG_HANDLER(k_device_role_get_msg, device_role_get);
 
 EMU_STATE_KEY("mac", default_mac, set_mac);
 EMU_STATE_KEY("generation_id", default_generation_id, set_uuid);

@@ -39,6 +39,6 @@ void config_preference_update(emu::card_state& card, const emu::request& req, em
 
 }  // namespace
 
-EMU_HANDLER(JVX_EP_CARD_CONFIG, CARD_CONFIG_PREFERENCE_GET_OPCODE, config_preference_get);
-EMU_HANDLER(JVX_EP_CARD_CONFIG, CARD_CONFIG_PREFERENCE_UPDATE_OPCODE, config_preference_update);
+EMU_MSG_HANDLER(k_card_config_preference_get_msg, config_preference_get);
+EMU_MSG_HANDLER(k_card_config_preference_update_msg, config_preference_update);
 EMU_STATE_KEY("config_preference", none, set_preference);

@@ -105,6 +105,6 @@ void dcqcn_profile_update(emu::card_state& card, const emu::request& req, emu::r
 
 }  // namespace
 
-EMU_HANDLER(JVX_EP_LIF, DCQCN_PROFILE_SUMMARY_GET_OPCODE, dcqcn_summary_get);
-EMU_HANDLER(JVX_EP_LIF, DCQCN_PROFILE_GET_OPCODE, dcqcn_profile_get);
-EMU_HANDLER(JVX_EP_LIF, DCQCN_PROFILE_UPDATE_OPCODE, dcqcn_profile_update);
+EMU_MSG_HANDLER(k_dcqcn_summary_get_msg, dcqcn_summary_get);
+EMU_MSG_HANDLER(k_dcqcn_profile_get_msg, dcqcn_profile_get);
+EMU_MSG_HANDLER(k_dcqcn_profile_update_msg, dcqcn_profile_update);

@@ -130,14 +130,14 @@ void temperature_threshold_update(emu::card_state& card, const emu::request& req
 
 }  // namespace
 
-EMU_HANDLER(JVX_EP_DEVICE, POWER_METRICS_OPCODE, power_metrics);
-EMU_HANDLER(JVX_EP_DEVICE, POWER_THRESHOLD_GET_OPCODE, power_threshold_get);
-EMU_HANDLER(JVX_EP_DEVICE, TEMPERATURE_METRICS_OPCODE, temperature_metrics);
-EMU_HANDLER(JVX_EP_DEVICE, TEMPERATURE_THRESHOLD_GET_OPCODE, temperature_threshold_get);
-EMU_HANDLER(JVX_EP_DEVICE, VOLTAGE_METRICS_OPCODE, voltage_metrics);
-EMU_HANDLER(JVX_EP_DEVICE, FREQUENCY_GET_OPCODE, frequency_get);
-EMU_HANDLER(JVX_EP_DEVICE, POWER_THRESHOLD_UPDATE_OPCODE, power_threshold_update);
-EMU_HANDLER(JVX_EP_DEVICE, TEMPERATURE_THRESHOLD_UPDATE_OPCODE, temperature_threshold_update);
+EMU_MSG_HANDLER(k_power_metrics_msg, power_metrics);
+EMU_MSG_HANDLER(k_power_threshold_get_msg, power_threshold_get);
+EMU_MSG_HANDLER(k_temperature_metrics_msg, temperature_metrics);
+EMU_MSG_HANDLER(k_temperature_threshold_get_msg, temperature_threshold_get);
+EMU_MSG_HANDLER(k_voltage_metrics_msg, voltage_metrics);
+EMU_MSG_HANDLER(k_frequency_get_msg, frequency_get);
+EMU_MSG_HANDLER(k_power_threshold_update_msg, power_threshold_update);
+EMU_MSG_HANDLER(k_temperature_threshold_update_msg, temperature_threshold_update);
 
 EMU_STATE_KEY("power_pin", (def<48250, 1125>), set_u64);
 EMU_STATE_KEY("power_pout1", (def<31500, 750>), set_u64);

@@ -312,13 +312,13 @@ std::string flash_log_note(const emu::request& req) {
 
 EMU_LOG_NOTE(JVX_EP_FLASH, flash_log_note);
 
-EMU_HANDLER(JVX_EP_FLASH, FWUPDATE_CARD_INFO_GET_OPCODE, card_info_get);
-EMU_HANDLER(JVX_EP_FLASH, XCVR_VERSION_GET_OPCODE, xcvr_version_get);
-EMU_HANDLER(JVX_EP_FLASH, FLASH_PARTITION_OPCODE, flash_partition);
-EMU_HANDLER(JVX_EP_FLASH, FLASH_STATUS_REG_GET_OPCODE, status_reg_get);
-EMU_HANDLER(JVX_EP_FLASH, FLASH_STATUS_REG_UPDATE_OPCODE, status_reg_update);
-EMU_HANDLER(JVX_EP_FLASH, FLASH_WRITE_PROTECT_GET_OPCODE, write_protect_get);
-EMU_HANDLER(JVX_EP_FLASH, FLASH_WRITE_PROTECT_UPDATE_OPCODE, write_protect_update);
+EMU_MSG_HANDLER(k_fwupdate_card_info_get_msg, card_info_get);
+EMU_MSG_HANDLER(k_xcvr_version_get_msg, xcvr_version_get);
+EMU_MSG_HANDLER(k_flash_partition_count_msg, flash_partition);
+EMU_MSG_HANDLER(k_flash_status_reg_get_msg, status_reg_get);
+EMU_MSG_HANDLER(k_flash_status_reg_update_msg, status_reg_update);
+EMU_MSG_HANDLER(k_flash_write_protect_get_msg, write_protect_get);
+EMU_MSG_HANDLER(k_flash_write_protect_update_msg, write_protect_update);
 
 EMU_STATE_KEY("board_id", board_id, set_u32);
 EMU_STATE_KEY("flash_partitions", default_partitions, set_u8);

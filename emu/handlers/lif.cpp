@@ -243,13 +243,13 @@ lif_s* lif_find(emu::card_state& card, uint16_t hw_id) {
 
 }  // namespace emu_lif
 
-EMU_HANDLER(JVX_EP_LIF, LIF_GET_OPCODE, emu_lif::lif_get);
-EMU_HANDLER(JVX_EP_LIF, LIF_GET_ALL_OPCODE, emu_lif::lif_get_all);
-EMU_HANDLER(JVX_EP_LIF, LIF_METRICS_GET_OPCODE, emu_lif::lif_metrics_get);
-EMU_HANDLER(JVX_EP_LIF, LIF_RDMA_MTU_GET_OPCODE, emu_lif::lif_rdma_mtu_get);
-EMU_HANDLER(JVX_EP_LIF, LIF_RDMA_PTE_INFO_GET_OPCODE, emu_lif::lif_rdma_pte_get);
-EMU_HANDLER(JVX_EP_LIF, PACKET_DMA_ADDR_ADJUSTMENT_GET_OPCODE, emu_lif::pkt_dma_adjust_get);
-EMU_HANDLER(JVX_EP_LIF, PACKET_DMA_ADDR_ADJUSTMENT_UPDATE_OPCODE, emu_lif::pkt_dma_adjust_update);
+EMU_MSG_HANDLER(k_lif_get_msg, emu_lif::lif_get);
+EMU_MSG_HANDLER(k_lif_get_all_msg, emu_lif::lif_get_all);
+EMU_MSG_HANDLER(k_lif_metrics_get_msg, emu_lif::lif_metrics_get);
+EMU_MSG_HANDLER(k_lif_rdma_mtu_get_msg, emu_lif::lif_rdma_mtu_get);
+EMU_MSG_HANDLER(k_lif_rdma_pte_info_get_msg, emu_lif::lif_rdma_pte_get);
+EMU_MSG_HANDLER(k_pkt_dma_adjust_get_msg, emu_lif::pkt_dma_adjust_get);
+EMU_MSG_HANDLER(k_pkt_dma_adjust_update_msg, emu_lif::pkt_dma_adjust_update);
 
 EMU_STATE_KEY("lif_chain", emu_lif::no_chain, emu_lif::set_chain);
 EMU_CARD_INIT(emu_lif::seed_lifs);

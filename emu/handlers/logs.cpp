@@ -174,9 +174,9 @@ std::string zero(const emu::card_topology&) { return "0"; }
 
 }  // namespace
 
-EMU_HANDLER(JVX_EP_COREDUMP, CONSOLE_LOG_GET_OPCODE, console_log);
-EMU_HANDLER(JVX_EP_COREDUMP, SUC_LOG_GET_OPCODE, suc_log);
-EMU_HANDLER(JVX_EP_COREDUMP, FAULT_LOG_GET_OPCODE, fault_log);
+EMU_MSG_HANDLER(k_console_log_get_msg, console_log);
+EMU_MSG_HANDLER(k_suc_log_get_msg, suc_log);
+EMU_MSG_HANDLER(k_fault_log_get_msg, fault_log);
 EMU_STATE_KEY("log_console", default_console, set_text);
 EMU_STATE_KEY("log_console_fill", zero, set_number);
 EMU_STATE_KEY("log_persistent", default_persistent, set_text);

@@ -36,6 +36,6 @@ void multiplane_bmp_update(emu::card_state& card, const emu::request& req, emu::
 
 }  // namespace
 
-EMU_HANDLER(JVX_EP_PIPELINE, MULTIPLANE_BMP_GET_OPCODE, multiplane_bmp_get);
-EMU_HANDLER(JVX_EP_PIPELINE, MULTIPLANE_BMP_UPDATE_OPCODE, multiplane_bmp_update);
+EMU_MSG_HANDLER(k_multiplane_bmp_get_msg, multiplane_bmp_get);
+EMU_MSG_HANDLER(k_multiplane_bmp_update_msg, multiplane_bmp_update);
 EMU_STATE_KEY("multiplane", default_multiplane, set_multiplane);

@@ -28,8 +28,8 @@
 #include <vector>
 
 #include "cardmsg/card_cmd_msg.h"
+#include "cardmsg/pal_ipc_msg.h"
 #include "emu/emu.h"
-#include "sdk/platform/pal/src/ipc/pal_ipc_msg.h"
 #include "sdk/platform/pal/src/ostrel/sbus.h"
 
 namespace {
@@ -140,11 +140,6 @@ void sensor(emu::card_state&, const emu::request& req, emu::reply& rsp) {
     rsp.set(pal_ipc_sensor_rsp_s{0, 0, values[req.opcode - PAL_IPC_OP_SENSOR_FIRST]});
 }
 
-EMU_HANDLER(PAL_IPC_EP_BOARD, PAL_IPC_OP_FRU_READ, fru_read);
-EMU_HANDLER(PAL_IPC_EP_BOARD, PAL_IPC_OP_GET_SYSTEM_LED, get_system_led);
-EMU_HANDLER(PAL_IPC_EP_BOARD, PAL_IPC_OP_SET_SYSTEM_LED, set_system_led);
-EMU_HANDLER(PAL_IPC_EP_BOARD, PAL_IPC_OP_SET_CARD_STATUS, set_card_status);
-EMU_HANDLER(PAL_IPC_EP_BOARD, PAL_IPC_OP_WRITE_FW_VER, write_fw_ver);
 // CPLD_REGISTER_GET on endpoint 4: the register space in chunks. The first
 // 256 bytes are the board's CPLD registers, the rest a pattern.
 void cpld_register_get(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
@@ -174,25 +169,30 @@ EMU_STATE_KEY("cpld_space", default_cpld_space);
 EMU_STATE_KEY("cpld_chunk", default_cpld_chunk);
 EMU_STATE_KEY("cpld_endless", zero_text);
 
-EMU_HANDLER(JVX_EP_COREDUMP, CPLD_REGISTER_GET_OPCODE, cpld_register_get);
-EMU_HANDLER(PAL_IPC_EP_BOARD, PAL_IPC_OP_CPLD_REV, cpld_rev);
-EMU_HANDLER(PAL_IPC_EP_BOARD, PAL_IPC_OP_CPLD_ID, cpld_id);
-EMU_HANDLER(PAL_IPC_EP_BOARD, PAL_IPC_OP_CPLD_MINOR_REV, cpld_minor_rev);
-EMU_HANDLER(PAL_IPC_EP_BOARD, PAL_IPC_OP_CPLD_BOOT_STATUS, cpld_boot_status);
-EMU_HANDLER(PAL_IPC_EP_BOARD, PAL_IPC_OP_GET_RST_CAUSE, get_rst_cause);
-EMU_HANDLER(PAL_IPC_EP_BOARD, PAL_IPC_OP_GET_RST_EVENT, get_rst_event);
-EMU_HANDLER(PAL_IPC_EP_BOARD, PAL_IPC_OP_GET_CPLD_REG, get_cpld_reg);
-EMU_HANDLER(PAL_IPC_EP_BOARD, PAL_IPC_OP_SET_CPLD_REG, set_cpld_reg);
-EMU_HANDLER(PAL_IPC_EP_BOARD, PAL_IPC_OP_FWSEL, fwsel);
-EMU_HANDLER(PAL_IPC_EP_BOARD, 0x1000F, sensor);
-EMU_HANDLER(PAL_IPC_EP_BOARD, 0x10010, sensor);
-EMU_HANDLER(PAL_IPC_EP_BOARD, 0x10011, sensor);
-EMU_HANDLER(PAL_IPC_EP_BOARD, 0x10012, sensor);
-EMU_HANDLER(PAL_IPC_EP_BOARD, 0x10013, sensor);
-EMU_HANDLER(PAL_IPC_EP_BOARD, 0x10014, sensor);
-EMU_HANDLER(PAL_IPC_EP_BOARD, 0x10015, sensor);
-EMU_HANDLER(PAL_IPC_EP_BOARD, 0x10016, sensor);
-EMU_HANDLER(PAL_IPC_EP_BOARD, 0x10017, sensor);
+EMU_MSG_HANDLER(k_cpld_register_get_msg, cpld_register_get);
+EMU_MSG_HANDLER(k_pal_fru_read_msg, fru_read);
+EMU_MSG_HANDLER(k_pal_get_system_led_msg, get_system_led);
+EMU_MSG_HANDLER(k_pal_set_system_led_msg, set_system_led);
+EMU_MSG_HANDLER(k_pal_set_card_status_msg, set_card_status);
+EMU_MSG_HANDLER(k_pal_write_fw_ver_msg, write_fw_ver);
+EMU_MSG_HANDLER(k_pal_cpld_rev_msg, cpld_rev);
+EMU_MSG_HANDLER(k_pal_cpld_id_msg, cpld_id);
+EMU_MSG_HANDLER(k_pal_cpld_minor_rev_msg, cpld_minor_rev);
+EMU_MSG_HANDLER(k_pal_cpld_boot_status_msg, cpld_boot_status);
+EMU_MSG_HANDLER(k_pal_get_rst_cause_msg, get_rst_cause);
+EMU_MSG_HANDLER(k_pal_get_rst_event_msg, get_rst_event);
+EMU_MSG_HANDLER(k_pal_get_cpld_reg_msg, get_cpld_reg);
+EMU_MSG_HANDLER(k_pal_set_cpld_reg_msg, set_cpld_reg);
+EMU_MSG_HANDLER(k_pal_fwsel_msg, fwsel);
+EMU_MSG_HANDLER(k_pal_sensor_msgs[0], sensor);
+EMU_MSG_HANDLER(k_pal_sensor_msgs[1], sensor);
+EMU_MSG_HANDLER(k_pal_sensor_msgs[2], sensor);
+EMU_MSG_HANDLER(k_pal_sensor_msgs[3], sensor);
+EMU_MSG_HANDLER(k_pal_sensor_msgs[4], sensor);
+EMU_MSG_HANDLER(k_pal_sensor_msgs[5], sensor);
+EMU_MSG_HANDLER(k_pal_sensor_msgs[6], sensor);
+EMU_MSG_HANDLER(k_pal_sensor_msgs[7], sensor);
+EMU_MSG_HANDLER(k_pal_sensor_msgs[8], sensor);
 
 // ---- QSFP modules (endpoint 7) ----
 
@@ -346,26 +346,26 @@ void qsfp_write(emu::card_state& card, const emu::request& req, emu::reply& rsp)
     qsfp_reply(rsp, 0, 0);
 }
 
-EMU_HANDLER(PAL_IPC_EP_QSFP, PAL_IPC_OP_QSFP_PRESENT, qsfp_present);
-EMU_HANDLER(PAL_IPC_EP_QSFP, PAL_IPC_OP_QSFP_IS_RESET, qsfp_query<qsfp_get<&qsfp_module_s::in_reset>>);
-EMU_HANDLER(PAL_IPC_EP_QSFP, PAL_IPC_OP_QSFP_SET_PORT, (qsfp_query<qsfp_set<&qsfp_module_s::in_reset, false>>));
-EMU_HANDLER(PAL_IPC_EP_QSFP, PAL_IPC_OP_QSFP_RESET_PORT, (qsfp_query<qsfp_set<&qsfp_module_s::in_reset, true>>));
-EMU_HANDLER(PAL_IPC_EP_QSFP, PAL_IPC_OP_QSFP_SET_LPMODE, (qsfp_query<qsfp_set<&qsfp_module_s::low_power, true>>));
-EMU_HANDLER(PAL_IPC_EP_QSFP, PAL_IPC_OP_QSFP_RESET_LPMODE,
+EMU_MSG_HANDLER(k_pal_qsfp_present_msg, qsfp_present);
+EMU_MSG_HANDLER(k_pal_qsfp_is_reset_msg, qsfp_query<qsfp_get<&qsfp_module_s::in_reset>>);
+EMU_MSG_HANDLER(k_pal_qsfp_set_port_msg, (qsfp_query<qsfp_set<&qsfp_module_s::in_reset, false>>));
+EMU_MSG_HANDLER(k_pal_qsfp_reset_port_msg, (qsfp_query<qsfp_set<&qsfp_module_s::in_reset, true>>));
+EMU_MSG_HANDLER(k_pal_qsfp_set_lpmode_msg, (qsfp_query<qsfp_set<&qsfp_module_s::low_power, true>>));
+EMU_MSG_HANDLER(k_pal_qsfp_reset_lpmode_msg,
             (qsfp_query<qsfp_set<&qsfp_module_s::low_power, false>>));
-EMU_HANDLER(PAL_IPC_EP_QSFP, PAL_IPC_OP_QSFP_SET_LED, qsfp_set_led);
-EMU_HANDLER(PAL_IPC_EP_QSFP, PAL_IPC_OP_QSFP_READ, qsfp_read);
-EMU_HANDLER(PAL_IPC_EP_QSFP, PAL_IPC_OP_QSFP_WRITE, qsfp_write);
-EMU_HANDLER(PAL_IPC_EP_QSFP, PAL_IPC_OP_QSFP_DOM_READ, qsfp_read);
-EMU_HANDLER(PAL_IPC_EP_QSFP, PAL_IPC_OP_QSFP_TEMP, qsfp_temp);
-EMU_HANDLER(PAL_IPC_EP_QSFP, PAL_IPC_OP_QSFP_LINK_STATUS, qsfp_link_status);
-EMU_HANDLER(PAL_IPC_EP_QSFP, PAL_IPC_OP_QSFP_POWER_ON, (qsfp_query<qsfp_set<&qsfp_module_s::powered, true>>));
-EMU_HANDLER(PAL_IPC_EP_QSFP, PAL_IPC_OP_QSFP_POWER_OFF, (qsfp_query<qsfp_set<&qsfp_module_s::powered, false>>));
-EMU_HANDLER(PAL_IPC_EP_QSFP, PAL_IPC_OP_QSFP_POWERED_UP, qsfp_query<qsfp_get<&qsfp_module_s::powered>>);
-EMU_HANDLER(PAL_IPC_EP_QSFP, PAL_IPC_OP_QSFP_POWER_FAILURE, qsfp_query<qsfp_power_failure>);
-EMU_HANDLER(PAL_IPC_EP_QSFP, PAL_IPC_OP_QSFP_POWER_CTRL, qsfp_query<qsfp_power_ctrl>);
-EMU_HANDLER(PAL_IPC_EP_QSFP, PAL_IPC_OP_QSFP_INTR_PENDING, qsfp_query<qsfp_get<&qsfp_module_s::intr_pending>>);
-EMU_HANDLER(PAL_IPC_EP_QSFP, PAL_IPC_OP_QSFP_INTR_CLEAR,
+EMU_MSG_HANDLER(k_pal_qsfp_set_led_msg, qsfp_set_led);
+EMU_MSG_HANDLER(k_pal_qsfp_read_msg, qsfp_read);
+EMU_MSG_HANDLER(k_pal_qsfp_write_msg, qsfp_write);
+EMU_MSG_HANDLER(k_pal_qsfp_dom_read_msg, qsfp_read);
+EMU_MSG_HANDLER(k_pal_qsfp_temp_msg, qsfp_temp);
+EMU_MSG_HANDLER(k_pal_qsfp_link_status_msg, qsfp_link_status);
+EMU_MSG_HANDLER(k_pal_qsfp_power_on_msg, (qsfp_query<qsfp_set<&qsfp_module_s::powered, true>>));
+EMU_MSG_HANDLER(k_pal_qsfp_power_off_msg, (qsfp_query<qsfp_set<&qsfp_module_s::powered, false>>));
+EMU_MSG_HANDLER(k_pal_qsfp_powered_up_msg, qsfp_query<qsfp_get<&qsfp_module_s::powered>>);
+EMU_MSG_HANDLER(k_pal_qsfp_power_failure_msg, qsfp_query<qsfp_power_failure>);
+EMU_MSG_HANDLER(k_pal_qsfp_power_ctrl_msg, qsfp_query<qsfp_power_ctrl>);
+EMU_MSG_HANDLER(k_pal_qsfp_intr_pending_msg, qsfp_query<qsfp_get<&qsfp_module_s::intr_pending>>);
+EMU_MSG_HANDLER(k_pal_qsfp_intr_clear_msg,
             (qsfp_query<qsfp_set<&qsfp_module_s::intr_pending, false>>));
 
 // ---- SerDes bus ----

@@ -534,17 +534,17 @@ port_s* port_by_physical(card_state& card, uint32_t physical_port) {
 
 }  // namespace emu::port
 
-EMU_HANDLER(JVX_EP_PORT, PORT_INFO_GET_OPCODE, port_info_get);
-EMU_HANDLER(JVX_EP_PORT, PORT_IFINDEX_GET_OPCODE, port_ifindex_get);
-EMU_HANDLER(JVX_EP_PORT, PORT_UUID_GET_OPCODE, port_uuid_get);
-EMU_HANDLER(JVX_EP_PORT, PORT_XCVR_RESET_OPCODE, xcvr_reset);
-EMU_HANDLER(JVX_EP_PORT, PORT_XCVR_LOOPBACK_MODE_UPDATE_OPCODE, xcvr_loopback_update);
-EMU_HANDLER(PF_STATS_GET_ENDPOINT, PF_STATS_GET_OPCODE, pf_stats_get);
+EMU_MSG_HANDLER(k_port_info_get_msg, port_info_get);
+EMU_MSG_HANDLER(k_port_ifindex_get_msg, port_ifindex_get);
+EMU_MSG_HANDLER(k_port_uuid_get_msg, port_uuid_get);
+EMU_MSG_HANDLER(k_port_xcvr_reset_msg, xcvr_reset);
+EMU_MSG_HANDLER(k_port_xcvr_loopback_msg, xcvr_loopback_update);
+EMU_MSG_HANDLER(k_pf_stats_get_msg, pf_stats_get);
 
 EMU_STATE_KEY("port_count", default_port_count, set_port_count);
 EMU_STATE_KEY("port", none, set_port);
 EMU_STATE_KEY("pf_stats", default_pf_stats, seed_pf_stats);
-EMU_HANDLER(JVX_EP_PORT, PORT_TEMPERATURE_METRICS_GET_OPCODE, port_temperature_get);
-EMU_HANDLER(JVX_EP_PORT, PORT_MAC_INFO_OPCODE, port_mac_info);
-EMU_HANDLER(JVX_EP_PORT, PORT_FSM_GET_OPCODE, port_fsm_get);
+EMU_MSG_HANDLER(k_port_temperature_metrics_get_msg, port_temperature_get);
+EMU_MSG_HANDLER(k_port_mac_info_msg, port_mac_info);
+EMU_MSG_HANDLER(k_port_fsm_get_msg, port_fsm_get);
 EMU_STATE_KEY("port_fsm", none, set_port_fsm);

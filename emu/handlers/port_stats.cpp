@@ -223,8 +223,8 @@ void stats_default(port_s& p, uint32_t n) {
 
 }  // namespace emu::port
 
-EMU_HANDLER(JVX_EP_PORT, PORT_METRICS_GET_OPCODE, metrics_get);
-EMU_HANDLER(JVX_EP_PORT, PORT_METRICS_RESET_OPCODE, metrics_reset);
-EMU_HANDLER(JVX_EP_PORT, PORT_RATE_METRICS_GET_OPCODE, rate_metrics_get);
-EMU_HANDLER(JVX_EP_PORT, PORT_FEC_STATS_GET_OPCODE, fec_stats_get);
-EMU_HANDLER(JVX_EP_PORT, PORT_PRE_FEC_BER_GET_OPCODE, pre_fec_ber_get);
+EMU_MSG_HANDLER(k_port_metrics_get_msg, metrics_get);
+EMU_MSG_HANDLER(k_port_metrics_reset_msg, metrics_reset);
+EMU_MSG_HANDLER(k_port_rate_metrics_get_msg, rate_metrics_get);
+EMU_MSG_HANDLER(k_port_fec_stats_get_msg, fec_stats_get);
+EMU_MSG_HANDLER(k_port_pre_fec_ber_get_msg, pre_fec_ber_get);

@@ -438,30 +438,30 @@ void alpha_update(emu::card_state& card, const emu::request& req, emu::reply& rs
 
 }  // namespace
 
-EMU_HANDLER(JVX_EP_QOS, QOS_CAPABILITY_GET_OPCODE, capability_get);
-EMU_HANDLER(JVX_EP_QOS, QOS_CLASSIFICATION_TYPE_GET_OPCODE, classification_type_get);
-EMU_HANDLER(JVX_EP_QOS, QOS_DSCP_TO_PRIORITY_MAPPING_GET_OPCODE, dscp_to_prio_get);
-EMU_HANDLER(JVX_EP_QOS, QOS_PCP_TO_PRIORITY_MAPPING_GET_OPCODE, pcp_to_prio_get);
-EMU_HANDLER(JVX_EP_QOS, QOS_PFC_CONFIG_GET_OPCODE, pfc_get);
-EMU_HANDLER(JVX_EP_QOS, QOS_HEADROOM_GET_OPCODE, headroom_get);
-EMU_HANDLER(JVX_EP_QOS, QOS_PRIORITY_SCHEDULING_GET_ALL_OPCODE, sched_get_all);
-EMU_HANDLER(JVX_EP_QOS, QOS_DSCP_TO_PURPOSE_MAPPING_GET_OPCODE, dscp_to_purpose_get);
-EMU_HANDLER(JVX_EP_QOS, QOS_PCP_TO_PURPOSE_MAPPING_GET_OPCODE, pcp_to_purpose_get);
-EMU_HANDLER(JVX_EP_QOS, QOS_PRIORITY_GET_OPCODE, priority_get);
-EMU_HANDLER(JVX_EP_QOS, QOS_QUEUE_MAP_GET_OPCODE, queue_map_get);
-EMU_HANDLER(JVX_EP_QOS, QOS_RESET_OPCODE, qos_reset);
+EMU_MSG_HANDLER(k_qos_capability_get_msg, capability_get);
+EMU_MSG_HANDLER(k_qos_classification_type_get_msg, classification_type_get);
+EMU_MSG_HANDLER(k_qos_dscp_to_prio_get_msg, dscp_to_prio_get);
+EMU_MSG_HANDLER(k_qos_pcp_to_prio_get_msg, pcp_to_prio_get);
+EMU_MSG_HANDLER(k_qos_pfc_get_msg, pfc_get);
+EMU_MSG_HANDLER(k_qos_headroom_get_msg, headroom_get);
+EMU_MSG_HANDLER(k_qos_sched_get_msg, sched_get_all);
+EMU_MSG_HANDLER(k_qos_dscp_to_purpose_get_msg, dscp_to_purpose_get);
+EMU_MSG_HANDLER(k_qos_pcp_to_purpose_get_msg, pcp_to_purpose_get);
+EMU_MSG_HANDLER(k_qos_priority_get_msg, priority_get);
+EMU_MSG_HANDLER(k_qos_queue_map_get_msg, queue_map_get);
+EMU_MSG_HANDLER(k_qos_reset_msg, qos_reset);
 
-EMU_HANDLER(JVX_EP_QOS, QOS_CLASSIFICATION_TYPE_UPDATE_OPCODE, classification_type_update);
-EMU_HANDLER(JVX_EP_QOS, QOS_DSCP_TO_PRIORITY_MAPPING_UPDATE_OPCODE, dscp_to_prio_update);
-EMU_HANDLER(JVX_EP_QOS, QOS_PCP_TO_PRIORITY_MAPPING_UPDATE_OPCODE, pcp_to_prio_update);
-EMU_HANDLER(JVX_EP_QOS, QOS_PFC_CONFIG_UPDATE_OPCODE, pfc_update);
-EMU_HANDLER(JVX_EP_QOS, QOS_HEADROOM_UPDATE_OPCODE, headroom_update);
-EMU_HANDLER(JVX_EP_QOS, QOS_PRIORITY_SCHEDULING_UPDATE_OPCODE, sched_update);
-EMU_HANDLER(JVX_EP_QOS, QOS_DSCP_TO_PURPOSE_MAPPING_UPDATE_OPCODE, dscp_to_purpose_update);
-EMU_HANDLER(JVX_EP_QOS, QOS_PCP_TO_PURPOSE_MAPPING_UPDATE_OPCODE, pcp_to_purpose_update);
-EMU_HANDLER(JVX_EP_QOS, QOS_PRIORITY_PURPOSE_UPDATE_OPCODE, priority_purpose_update);
-EMU_HANDLER(JVX_EP_QOS, QOS_PRIORITY_OVERSUBSCRIPTION_UPDATE_OPCODE, oversubscription_update);
-EMU_HANDLER(JVX_EP_QOS, QOS_PRIORITY_ALPHA_UPDATE_OPCODE, alpha_update);
+EMU_MSG_HANDLER(k_qos_classification_type_upd_msg, classification_type_update);
+EMU_MSG_HANDLER(k_qos_dscp_to_prio_upd_msg, dscp_to_prio_update);
+EMU_MSG_HANDLER(k_qos_pcp_to_prio_upd_msg, pcp_to_prio_update);
+EMU_MSG_HANDLER(k_qos_pfc_upd_msg, pfc_update);
+EMU_MSG_HANDLER(k_qos_headroom_upd_msg, headroom_update);
+EMU_MSG_HANDLER(k_qos_sched_upd_msg, sched_update);
+EMU_MSG_HANDLER(k_qos_dscp_to_purpose_upd_msg, dscp_to_purpose_update);
+EMU_MSG_HANDLER(k_qos_pcp_to_purpose_upd_msg, pcp_to_purpose_update);
+EMU_MSG_HANDLER(k_qos_priority_purpose_upd_msg, priority_purpose_update);
+EMU_MSG_HANDLER(k_qos_oversubscription_upd_msg, oversubscription_update);
+EMU_MSG_HANDLER(k_qos_alpha_upd_msg, alpha_update);
 
 EMU_STATE_KEY("qos_max_priorities", default_max_priorities, set_u8);
 EMU_STATE_KEY("qos_max_no_drop", default_max_no_drop, set_u8);

@@ -209,6 +209,6 @@ int xcvr_field_set(card_state& card, port_s& p, const std::string& name, const s
 
 }  // namespace emu::port
 
-EMU_HANDLER(JVX_EP_PORT, PORT_QSFP_GET_OPCODE, qsfp_get);
-EMU_HANDLER(JVX_EP_PORT, PORT_DEBUG_XCVR_EEPROM_UPDATE_OPCODE, eeprom_update);
+EMU_MSG_HANDLER(k_port_qsfp_get_msg, qsfp_get);
+EMU_MSG_HANDLER(k_port_debug_xcvr_eeprom_update_msg, eeprom_update);
 EMU_STATE_KEY("qsfp_walk", walk_default, set_walk);

@@ -202,14 +202,36 @@ TEST_F(CardApi, FirmwareFactsFollowEmulatorState) {
               "card=0 grell ep=19 op=0x10001 scope=0 tag=0 len=0 data=\n"
               "card=0 grell ep=11 op=0x10006 scope=0 tag=0 len=1 data=00\n");
 
-    emu::ctl("fault add 0 11 0x10006 status 44 times=1");
+    emu::ctl(emu::fault(0, k_device_role_get_msg, "status 44 times=1"));
     EXPECT_EQ(jvx_get_device_role(h0, &role, err), JVX_STATUS_NOT_SUPPORTED);
     EXPECT_EQ(err, "NIC " + uuid(0) + " (" + cards[0].bdf +
                        ") : ERROR - Failed to get device role, status : Operation not supported\n");
-    emu::ctl("fault add 0 11 0x10006 short 1 times=1");
+    emu::ctl(emu::fault(0, k_device_role_get_msg, "short 1 times=1"));
     EXPECT_EQ(jvx_get_device_role(h0, &role, err), JVX_STATUS_SIZE_MISMATCH);
     EXPECT_EQ(err, "NIC " + uuid(0) + " (" + cards[0].bdf +
                        ") : ERROR - DEVICE_ROLE_GET IPC response size 7 doesn't match expected size 8\n");
+}
+
+// Newer firmware may append fields to DEVICE_INFO: a longer reply is read as
+// the record it begins with; one byte short still fails.
+TEST_F(CardApi, DeviceInfoReplySizes) {
+    jvx_card_handle_s h{"", cards[0].bdf};
+    uint8_t want[6], mac[6];
+    std::string err;
+    ASSERT_EQ(korvex_get_card_fru_mac(h, want, err), JVX_STATUS_OK) << err;
+    emu::ctl(emu::fault(0, k_device_info_get_msg, "long 12"));
+    device_info_get_rsp_s rsp;
+    ASSERT_EQ(jvx_card_msg(&h, k_device_info_get_msg, &rsp, &err), JVX_STATUS_OK) << err;
+    EXPECT_EQ(jvx_text_field(rsp.info.serial_num), cards[0].serial);
+    ASSERT_EQ(korvex_get_card_fru_mac(h, mac, err), JVX_STATUS_OK) << err;
+    EXPECT_EQ(memcmp(mac, want, 6), 0);
+    EXPECT_NE(emu::ctl("log 0").find("op=0x10001"), std::string::npos);
+
+    emu::ctl("fault clear");
+    emu::ctl(emu::fault(0, k_device_info_get_msg, "size 387"));
+    EXPECT_EQ(jvx_card_msg(&h, k_device_info_get_msg, &rsp, &err), JVX_STATUS_SIZE_MISMATCH);
+    EXPECT_EQ(err, "NIC " + uuid(0) + " (" + cards[0].bdf +
+                       ") : ERROR - DEVICE_INFO IPC response size 387 doesn't match expected size 388\n");
 }
 
 // The whole DEVICE_INFO record as the emulator serves it, and text fields

@@ -20,7 +20,7 @@ struct outcome_s {
 
 struct case_s {
     const char* name;
-    std::vector<const char*> setup;  // emulator control lines
+    std::vector<std::string> setup;  // emulator control lines
     outcome_s checked;               // IPC errors checked
     outcome_s ignored;               // IGNORE_IPC_ERR
 };
@@ -30,23 +30,23 @@ const char* const k_short = "ERROR - DEVICE_INFO IPC response size 387 doesn't m
 
 const case_s k_cases[] = {
     {"plain", {}, {0, ""}, {0, ""}},
-    {"card errno", {"fault add 0 19 0x10001 errno 5"}, {6, "ERROR - Failed to get NIC, err : 5"}, {0, ""}},
-    {"status 0", {"fault add 0 19 0x10001 status 0"}, {0, ""}, {0, ""}},
-    {"status 11 is success", {"fault add 0 19 0x10001 status 11"}, {0, ""}, {0, ""}},
+    {"card errno", {emu::fault(0, k_device_info_get_msg, "errno 5")}, {6, "ERROR - Failed to get NIC, err : 5"}, {0, ""}},
+    {"status 0", {emu::fault(0, k_device_info_get_msg, "status 0")}, {0, ""}, {0, ""}},
+    {"status 11 is success", {emu::fault(0, k_device_info_get_msg, "status 11")}, {0, ""}, {0, ""}},
     {"status 1",
-     {"fault add 0 19 0x10001 status 1"},
+     {emu::fault(0, k_device_info_get_msg, "status 1")},
      {255, "ERROR - Failed to get NIC, status : Generic error"},
      {255, "ERROR - Failed to get NIC, status : Generic error"}},
     {"status 62",
-     {"fault add 0 19 0x10001 status 62"},
+     {emu::fault(0, k_device_info_get_msg, "status 62")},
      {5, "ERROR - Failed to get NIC, status : Korvex VELNOR card IPC connection error"},
      {5, "ERROR - Failed to get NIC, status : Korvex VELNOR card IPC connection error"}},
-    {"short reply", {"fault add 0 19 0x10001 short 1"}, {15, k_short}, {15, k_short}},
-    {"long reply", {"fault add 0 19 0x10001 long 12"}, {0, ""}, {0, ""}},
+    {"short reply", {emu::fault(0, k_device_info_get_msg, "short 1")}, {15, k_short}, {15, k_short}},
+    {"long reply", {emu::fault(0, k_device_info_get_msg, "long 12")}, {0, ""}, {0, ""}},
     // A failed exchange is never a success: with errors ignored it is a
     // reply of -1 bytes.
     {"dead transport",
-     {"fault add 0 19 0x10001 fail"},
+     {emu::fault(0, k_device_info_get_msg, "fail")},
      {6, k_send_fail},
      {15, "ERROR - DEVICE_INFO IPC response size -1 doesn't match expected size 388"}},
     {"no channel",
@@ -62,7 +62,7 @@ const char* const k_transports[] = {"grell", "fwctl"};
 std::string run_case(const case_s& c, const std::string& transport) {
     emu::reset();
     if (transport == "fwctl") emu::ctl("bind 0 grell off");
-    for (const char* line : c.setup) emu::ctl(line);
+    for (const std::string& line : c.setup) emu::ctl(line);
     const emu::card_info card = emu::cards().at(0);
     jvx_card_handle_s h{apitest::card_uuid(card.serial), card.bdf};
     uint8_t mac[6] = {};

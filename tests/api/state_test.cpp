@@ -58,7 +58,7 @@ TEST(JvxInit, StartsOnceAndKeepsTheFirstState) {
         s += std::to_string(jvx_init(&p)) + "|";
         jvx_init_params_s again{"/tmp/jvx2/oper", "/tmp/jvx2/conf", false};
         s += std::to_string(jvx_init(&again)) + "|";
-        s += jvx_oper_dir() + "|" + jvx_conf_dir() + "|" + std::to_string(g_jvx_state.ignore_ipc_err) + "|";
+        s += jvx_oper_dir() + "|" + jvx_conf_dir() + "|" + std::to_string(g_ignore_ipc_err) + "|";
         s += std::to_string(is_dir("/tmp/jvx1/oper/a")) + std::to_string(is_dir("/tmp/jvx1/conf")) +
              std::to_string(is_dir("/tmp/jvx2"));
         return s;

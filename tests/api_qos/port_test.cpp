@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "api/jvx_port.h"
+#include "cardmsg/jvx_port_msg.h"
 #include "tests/api_qos/qos_fixture.h"
 
 namespace {
@@ -34,7 +35,7 @@ TEST_F(PortApi, InventoryListsTheCardsPorts) {
     EXPECT_EQ(rsp.port_uuids[10], port_uuid(0x110b0000));
 
     // A failure keeps the caller's list.
-    emu::ctl("fault add 0 17 0x10012 errno 19");
+    emu::ctl(emu::fault(0, k_port_uuid_get_msg, "errno 19"));
     rsp.port_uuids = {"kept"};
     EXPECT_EQ(jvx_port_inventory_get(&req, &rsp), JVX_STATUS_IPC_OP_ERR);
     EXPECT_EQ(rsp.error, prefix() + "ERROR - Failed to get port list, err : 19\n");

@@ -8,6 +8,7 @@
 #include "api/jvx_port.h"
 #include "api/jvx_qos.h"
 #include "api/jvx_qos_queue_map.h"
+#include "cardmsg/jvx_qos_msg.h"
 #include "tests/api_qos/qos_fixture.h"
 
 namespace {
@@ -330,7 +331,7 @@ TEST_F(QosApi, ResetPutsBackTheDefaultsOfThatPortOnly) {
     EXPECT_EQ(headroom(ETH1_1), "131072/40");
     EXPECT_EQ(headroom(ETH1_2), "73728/5");
 
-    emu::ctl("fault add 0 21 0x10016 status 1");
+    emu::ctl(emu::fault(0, k_qos_reset_msg, "status 1"));
     EXPECT_EQ(jvx_qos_reset(&req, &rsp), JVX_STATUS_GENERIC_ERR);
     EXPECT_EQ(rsp.error, prefix() + "ERROR - Failed to reset QoS rest, status : Generic error\n");
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "api/jvx_qos.h"
+#include "cardmsg/jvx_qos_msg.h"
 #include "tests/api_qos/qos_fixture.h"
 
 namespace {
@@ -198,7 +199,7 @@ TEST_F(QosApi, PriorityMapUpdateChecks) {
     EXPECT_EQ(qos_sent(QOS_PCP_TO_PRIORITY_MAPPING_UPDATE_OPCODE), 0);
 
     // A failing read ends the update with the read's own text.
-    emu::ctl("fault add 0 21 0x10005 errno 5 times=1");
+    emu::ctl(emu::fault(0, k_qos_classification_type_get_msg, "errno 5 times=1"));
     pcp.count = 1;
     pcp.pcp[0] = 1;
     EXPECT_EQ(jvx_pcp_to_prio_mapping_update(&pcp, &pcp_rsp), JVX_STATUS_IPC_OP_ERR);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "api/jvx_qos_queue_map.h"
+#include "cardmsg/jvx_device_msg.h"
 #include "tests/api_qos/qos_fixture.h"
 
 namespace {
@@ -70,7 +71,7 @@ TEST_F(QosApi, QueueMapOfAPort) {
 
     // No device role, no queue map request.
     emu::ctl("log clear");
-    emu::ctl("fault add 0 11 0x10006 errno 5");
+    emu::ctl(emu::fault(0, k_device_role_get_msg, "errno 5"));
     jvx_qos_pb_queue_map_get_rsp_s failed;
     EXPECT_EQ(jvx_qos_pb_queue_map_get({handle, port_uuid(ETH1_1)}, &failed), JVX_STATUS_IPC_OP_ERR);
     EXPECT_EQ(failed.error, prefix() + "ERROR - Failed to get device role, err : 5\n");

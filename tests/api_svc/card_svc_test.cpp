@@ -52,7 +52,7 @@ TEST_F(SvcApi, TimeUpdateThenGetRoundTrips) {
 // The words each operation puts into the common call's texts.
 struct words_case_s {
     const char* name;
-    uint32_t ep, op;
+    const card_msg_s* m;  // the message whose faults are injected
     const char* verb;
     const char* msg;
     uint32_t rsp_len;
@@ -72,34 +72,33 @@ std::function<jvx_status_e(const jvx_card_handle_s&, std::string*)> call_of(jvx_
 
 TEST_F(SvcApi, FailureTextsNameTheMessage) {
     const words_case_s cases[] = {
-        {"time get", JVX_EP_DEVICE, TIME_GET_OPCODE, "get card time", "TIME_GET", 56, call_of(jvx_card_time_get)},
-        {"time update", JVX_EP_DEVICE, TIME_UPDATE_OPCODE, "update card", "TIME_UPDATE", 4,
+        {"time get", &k_time_get_msg, "get card time", "TIME_GET", 56, call_of(jvx_card_time_get)},
+        {"time update", &k_time_update_msg, "update card", "TIME_UPDATE", 4,
          call_of(jvx_card_time_update)},
-        {"coredump clear", JVX_EP_DEVICE, DEVICE_COREDUMP_CLEAR_OPCODE, "clear coredump", "DEVICE_COREDUMP_CLEAR", 4,
+        {"coredump clear", &k_coredump_clear_msg, "clear coredump", "DEVICE_COREDUMP_CLEAR", 4,
          call_of(jvx_card_coredump_clear)},
-        {"SUC coredump clear", JVX_EP_DEVICE, SUC_COREDUMP_CLEAR_OPCODE, "clear SUC coredump", "SUC_COREDUMP_CLEAR", 4,
+        {"SUC coredump clear", &k_suc_coredump_clear_msg, "clear SUC coredump", "SUC_COREDUMP_CLEAR", 4,
          call_of(jvx_suc_coredump_clear)},
-        {"heartbeat", JVX_EP_DEVICE, HEARTBEAT_OPCODE, "get card heartbeat", "HEARTBEAT", 16,
+        {"heartbeat", &k_heartbeat_msg, "get card heartbeat", "HEARTBEAT", 16,
          call_of(jvx_card_liveness_check)},
-        {"PSS reset", JVX_EP_DEVICE, PSS_RESET_OPCODE, "reset PSS", "PSS_RESET", 4, call_of(jvx_card_pss_reset)},
-        {"CMB get", JVX_EP_LIF, CMB_GET_OPCODE, "get card cmb", "CMB_GET", 8, call_of(jvx_card_cmb_get)},
-        {"CMB update", JVX_EP_LIF, CMB_UPDATE_OPCODE, "update card", "CMB_UPDATE", 4, call_of(jvx_card_cmb_update)},
+        {"PSS reset", &k_pss_reset_msg, "reset PSS", "PSS_RESET", 4, call_of(jvx_card_pss_reset)},
+        {"CMB get", &k_cmb_get_msg, "get card cmb", "CMB_GET", 8, call_of(jvx_card_cmb_get)},
+        {"CMB update", &k_cmb_update_msg, "update card", "CMB_UPDATE", 4, call_of(jvx_card_cmb_update)},
     };
     for (const words_case_s& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string where = " 0 " + std::to_string(c.ep) + " " + std::to_string(c.op);
         std::string err;
 
         emu::reset();
         ASSERT_EQ(c.call(handle(), &err), JVX_STATUS_OK) << err;
         EXPECT_EQ(err, "");
 
-        emu::ctl("fault add" + where + " errno 5");
+        emu::ctl(emu::fault(0, *c.m, "errno 5"));
         EXPECT_EQ(c.call(handle(), &err), JVX_STATUS_IPC_OP_ERR);
         EXPECT_EQ(err, prefix() + "ERROR - Failed to " + c.verb + ", err : 5\n");
 
         emu::reset();
-        emu::ctl("fault add" + where + " short 1");
+        emu::ctl(emu::fault(0, *c.m, "short 1"));
         EXPECT_EQ(c.call(handle(), &err), JVX_STATUS_SIZE_MISMATCH);
         EXPECT_EQ(err, prefix() + "ERROR - " + c.msg + " IPC response size " + std::to_string(c.rsp_len - 1) +
                            " doesn't match expected size " + std::to_string(c.rsp_len) + "\n");

@@ -109,18 +109,18 @@ TEST_F(CoredumpApi, FailuresAndNothingStored) {
     } cases[] = {
         {"card dump none stored", {"set 0 coredump_size 0"}, false, JVX_STATUS_NOT_FOUND, ""},
         {"SUC dump none stored", {}, true, JVX_STATUS_NOT_FOUND, ""},
-        {"SUC dump not supported", {"set 0 suc_coredump_size 10", "fault add 0 4 0x10009 errno -95"}, true,
+        {"SUC dump not supported", {"set 0 suc_coredump_size 10", emu::fault(0, k_suc_coredump_chunk_get_msg, "errno -95")}, true,
          JVX_STATUS_NOT_FOUND, ""},
-        {"card errno", {"fault add 0 4 0x10001 errno 5"}, false, JVX_STATUS_GENERIC_ERR,
+        {"card errno", {emu::fault(0, k_coredump_chunk_get_msg, "errno 5")}, false, JVX_STATUS_GENERIC_ERR,
          "Coredump collection failed,  err 5\n"},
-        {"SUC errno", {"set 0 suc_coredump_size 10", "fault add 0 4 0x10009 errno 5"}, true, JVX_STATUS_GENERIC_ERR,
+        {"SUC errno", {"set 0 suc_coredump_size 10", emu::fault(0, k_suc_coredump_chunk_get_msg, "errno 5")}, true, JVX_STATUS_GENERIC_ERR,
          "SUC Coredump collection failed,  err 5\n"},
-        {"transport", {"fault add 0 4 0x10001 fail"}, false, JVX_STATUS_GENERIC_ERR,
+        {"transport", {emu::fault(0, k_coredump_chunk_get_msg, "fail")}, false, JVX_STATUS_GENERIC_ERR,
          "Coredump collection failed, err -1\n"},
         // Only 0 is success for a chunk.
-        {"status 11", {"fault add 0 4 0x10001 status 11"}, false, JVX_STATUS_GENERIC_ERR,
+        {"status 11", {emu::fault(0, k_coredump_chunk_get_msg, "status 11")}, false, JVX_STATUS_GENERIC_ERR,
          "Coredump collection failed, status 11\n"},
-        {"length past the reply", {"fault add 0 4 0x10001 short 900"}, false, JVX_STATUS_GENERIC_ERR,
+        {"length past the reply", {emu::fault(0, k_coredump_chunk_get_msg, "short 900")}, false, JVX_STATUS_GENERIC_ERR,
          "Coredump collection failed, chunk of 1007 bytes at offset 0 overruns the reply of 116 bytes\n"},
         {"empty chunk announcing more", {"set 0 coredump_chunk 0"}, false, JVX_STATUS_GENERIC_ERR,
          "Coredump collection failed, empty chunk at offset 0 announces more data\n"},
@@ -146,7 +146,7 @@ TEST_F(CoredumpApi, FailuresAndNothingStored) {
 }
 
 TEST_F(CoredumpApi, IgnoringIpcErrorsDoesNotReachTheDump) {
-    emu::ctl("fault add 0 4 0x10001 errno 5");
+    emu::ctl(emu::fault(0, k_coredump_chunk_get_msg, "errno 5"));
     auto r = apitest::in_child([this] {
         jvx_init_params_s p{"/tmp/velnor/", "/etc/korvex/velnor/", true};
         if (jvx_init(&p) != JVX_STATUS_OK) return std::string("init");
@@ -257,7 +257,7 @@ TEST_F(SvcApi, DtbChunksMustFitTheAnnouncedSize) {
 
     // Unlike a core dump chunk, a DTB chunk with status 11 is a success.
     emu::reset();
-    emu::ctl("fault add 0 17 0x10010 status 11");
+    emu::ctl(emu::fault(0, k_dtb_get_msgs[2], "status 11"));
     std::vector<uint8_t> buf(real);
     dtb_s d = dtb_get(handle(), 2, &buf);
     EXPECT_EQ(d.status, JVX_STATUS_OK) << d.error;

@@ -173,7 +173,7 @@ TEST_F(DcqcnApi, ClampTexts) {
 
 TEST_F(DcqcnApi, ReadFailuresComeFirst) {
     // The read is checked before the clamping text.
-    emu::ctl("fault add 0 18 0x1001a short 1");
+    emu::ctl(emu::fault(0, k_dcqcn_profile_get_msg, "short 1"));
     jvx_dcqcn_profile_upd_req_s req = update_req(1);
     req.clamp_target_rate = "bogus";
     jvx_dcqcn_profile_upd_rsp_s rsp;
@@ -187,7 +187,7 @@ TEST_F(DcqcnApi, ReadFailuresComeFirst) {
     EXPECT_EQ(rsp.error, prefix() + "ERROR - Failed to get DCQCN profile, status : " +
                              jvx_status_to_str(JVX_STATUS_NOT_FOUND) + "\n");
 
-    emu::ctl("fault add 0 18 0x1001b errno 7");
+    emu::ctl(emu::fault(0, k_dcqcn_profile_update_msg, "errno 7"));
     jvx_dcqcn_profile_upd_req_s write = update_req(1);
     EXPECT_EQ(jvx_dcqcn_profile_update(&write, &rsp), JVX_STATUS_IPC_OP_ERR);
     EXPECT_EQ(rsp.error, prefix() + "ERROR - Failed to update DCQCN profile, err : 7\n");

@@ -6,6 +6,8 @@
 #include "api/jvx_common.h"
 #include "api/jvx_lif.h"
 #include "api/jvx_util.h"
+#include "cardmsg/jvx_device_msg.h"
+#include "cardmsg/jvx_lif_msg.h"
 #include "tests/api_svc/svc_fixture.h"
 
 namespace {
@@ -136,8 +138,8 @@ TEST_F(LifApi, MalformedUuidSendsNothing) {
 }
 
 TEST_F(LifApi, FollowUpFailuresLeaveTheRecord) {
-    emu::ctl("fault add 0 18 0x1000f errno 5");  // every MTU request
-    emu::ctl("fault add 0 18 0x10019 short 4");  // every PTE request
+    emu::ctl(emu::fault(0, k_lif_rdma_mtu_get_msg, "errno 5"));  // every MTU request
+    emu::ctl(emu::fault(0, k_lif_rdma_pte_info_get_msg, "short 4"));  // every PTE request
     jvx_lif_get_rsp_s rsp;
     ASSERT_EQ(lif_get(0, {}, &rsp), JVX_STATUS_OK) << rsp.error;
     EXPECT_EQ(rsp.error, "");
@@ -171,7 +173,7 @@ TEST_F(LifApi, StatsWalkAndList) {
 
 TEST_F(LifApi, StatsFailures) {
     // The FRU MAC address comes first, in list mode too: no LIF request without it.
-    emu::ctl("fault add 0 19 0x10001 errno 5");
+    emu::ctl(emu::fault(0, k_device_info_get_msg, "errno 5"));
     jvx_lif_stats_get_rsp_s rsp;
     rsp.lif_stats.resize(1);
     EXPECT_EQ(stats_get(0, {lif_uuid(0, 1)}, &rsp), JVX_STATUS_IPC_OP_ERR);
@@ -180,7 +182,7 @@ TEST_F(LifApi, StatsFailures) {
     EXPECT_TRUE(ids_asked(0, LIF_METRICS_GET_OPCODE).empty());
 
     emu::reset();
-    emu::ctl("fault add 0 18 0x10002 short 1");
+    emu::ctl(emu::fault(0, k_lif_metrics_get_msg, "short 1"));
     EXPECT_EQ(stats_get(0, {}, &rsp), JVX_STATUS_SIZE_MISMATCH);
     EXPECT_EQ(rsp.error, prefix() + "ERROR - LIF_METRICS_GET IPC response size 287 doesn't match expected size 288\n");
     EXPECT_TRUE(rsp.lif_stats.empty());

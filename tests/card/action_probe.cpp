@@ -11,8 +11,8 @@
 #include "api/jvx_state.h"
 #include "app/card_flags.h"
 #include "app/card_run.h"
-#include "app/entry.h"
 #include "app/runtime.h"
+#include "cardmsg/card_channel.h"
 #include "cli/cobalt.h"
 #include "commands/card/update_card_config_pref.h"
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cardmsg/card_cmd_msg.h"
+#include "cardmsg/jvx_card_svc_msg.h"
 #include "commands/card/show_env.h"
 #include "tests/card/card_test_util.h"
 
@@ -132,7 +133,7 @@ TEST_F(ShowEnv, ZerosAndMarks) {
 TEST_F(ShowEnv, PowerThresholdIsOptional) {
     for (const char* fault : {"status 1", "short 1", "errno 5"}) {
         emu::ctl("fault clear");
-        emu::ctl(std::string("fault add 0 19 0x10012 ") + fault);
+        emu::ctl(emu::fault(0, k_power_threshold_get_msg, "") + fault);
         auto r = tarvok({"show", "environment", "-c", uuid(0)});
         EXPECT_EQ(r.status, 0) << fault << r.err;
         EXPECT_EQ(r.err, "") << fault;
@@ -147,20 +148,22 @@ TEST_F(ShowEnv, PowerThresholdIsOptional) {
 
 TEST_F(ShowEnv, FailedExchangeFailsOnlyItsCard) {
     struct case_s {
+        const card_msg_s& msg;
         const char* fault;
         std::string err;
     };
     const std::vector<case_s> cases = {
-        {"19 0x10006 status 11", ""},
-        {"19 0x10002 status 0xffffffff", "ERROR - Failed to get power metrics, status : -1\n"},
-        {"19 0x10007 status 0xffffffff", "ERROR - Failed to get frequency, status : 4294967295\n"},
-        {"19 0x10011 errno 7", "ERROR - Failed to get temperature threshold, err : 7\n"},
-        {"19 0x10003 short 1", "ERROR - TEMPERATURE_METRICS IPC response size 119 doesn't match expected size 120\n"},
+        {k_voltage_metrics_msg, "status 11", ""},
+        {k_power_metrics_msg, "status 0xffffffff", "ERROR - Failed to get power metrics, status : -1\n"},
+        {k_frequency_get_msg, "status 0xffffffff", "ERROR - Failed to get frequency, status : 4294967295\n"},
+        {k_temperature_threshold_get_msg, "errno 7", "ERROR - Failed to get temperature threshold, err : 7\n"},
+        {k_temperature_metrics_msg, "short 1",
+         "ERROR - TEMPERATURE_METRICS IPC response size 119 doesn't match expected size 120\n"},
     };
     for (const auto& c : cases) {
         emu::ctl("fault clear");
         emu::ctl("log clear");
-        emu::ctl(std::string("fault add 0 ") + c.fault);
+        emu::ctl(emu::fault(0, c.msg, c.fault));
         auto r = tarvok({"show", "environment"});
         if (c.err.empty()) {
             EXPECT_EQ(r.status, 0) << c.fault << r.err;
@@ -177,13 +180,13 @@ TEST_F(ShowEnv, FailedExchangeFailsOnlyItsCard) {
     EXPECT_EQ(sent(1, JVX_EP_DEVICE, VOLTAGE_METRICS_OPCODE).size(), 1u);
 
     emu::ctl("fault clear");
-    emu::ctl("fault add 0 19 0x10003 short 1");
+    emu::ctl(emu::fault(0, k_temperature_metrics_msg, "short 1"));
     auto r = tarvok({"show", "environment", "-j"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out.find(uuid(0)), std::string::npos);
     EXPECT_NE(r.out.find(uuid(1)), std::string::npos);
 
-    emu::ctl("fault add 1 19 0x10003 short 1");
+    emu::ctl(emu::fault(1, k_temperature_metrics_msg, "short 1"));
     r = tarvok({"show", "environment", "-j"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "\n\n");  // no document when no card is left
@@ -192,7 +195,7 @@ TEST_F(ShowEnv, FailedExchangeFailsOnlyItsCard) {
 // A card that does not answer in time is reported when the deadline passes;
 // the command does not wait for it.
 TEST_F(ShowEnv, LateCardTimesOut) {
-    emu::ctl("fault add 1 19 0x10006 delay 30000");
+    emu::ctl(emu::fault(1, k_voltage_metrics_msg, "delay 30000"));
     const auto t0 = std::chrono::steady_clock::now();
     auto r = tarvok({"show", "environment"}, {"TARVOK_CMD_TIMEOUT=1"});
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -279,7 +282,7 @@ TEST_F(UpdateThreshold, CardReplies) {
     };
     for (const auto& c : cases) {
         emu::ctl("fault clear");
-        emu::ctl(std::string("fault add 1 19 0x10013 ") + c.fault);
+        emu::ctl(emu::fault(1, k_power_threshold_update_msg, "") + c.fault);
         auto r = tarvok({"update", "card", "threshold", "power", "-p", "50"});
         const bool ok = c.err.empty();
         EXPECT_EQ(r.status, ok ? 0 : 255) << c.fault;
@@ -289,7 +292,7 @@ TEST_F(UpdateThreshold, CardReplies) {
         EXPECT_EQ(r.err, ok ? "" : prefix(1) + c.err) << c.fault;
     }
     emu::ctl("fault clear");
-    emu::ctl("fault add 0 19 0x10014 status 2");
+    emu::ctl(emu::fault(0, k_temperature_threshold_update_msg, "status 2"));
     auto r = tarvok({"update", "card", "threshold", "temperature", "--die-critical", "90", "-c", uuid(0)});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, prefix(0) + "ERROR - Failed to update temperature threshold, status : 2\n");
@@ -338,7 +341,7 @@ TEST_F(UpdateCardTime, BadTimesTouchNoCard) {
 }
 
 TEST_F(UpdateCardTime, FailedCardIsReported) {
-    emu::ctl("fault add 1 19 0x10009 status 3");
+    emu::ctl(emu::fault(1, k_time_update_msg, "status 3"));
     auto r = tarvok({"update", "card", "time"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "\n" + prefix(0) + "Successful\n" + prefix(1) + "Unsuccessful\n\n\n");

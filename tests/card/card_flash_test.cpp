@@ -108,7 +108,7 @@ TEST_F(ShowFlashPartition, FailedCardLeavesTheOthers) {
     };
     for (const auto& c : cases) {
         emu::ctl("fault clear");
-        emu::ctl(std::string("fault add 0 12 0x10009 ") + c.fault + " times=1");
+        emu::ctl(emu::fault(0, k_flash_partition_count_msg, "") + c.fault + " times=1");
         auto r = tarvok({"show", "card", "flash", "partition"});
         EXPECT_EQ(r.status, 255) << c.fault;
         EXPECT_EQ(r.err, prefix(0) + c.err) << c.fault;
@@ -116,7 +116,7 @@ TEST_F(ShowFlashPartition, FailedCardLeavesTheOthers) {
             << c.fault << r.out;
     }
     emu::ctl("fault clear");
-    emu::ctl("fault add * 12 0x10009 short 1 skip=1");
+    emu::ctl(emu::fault(-1, k_flash_partition_count_msg, "short 1 skip=1"));
     auto r = tarvok({"show", "card", "flash", "partition", "-j"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "");
@@ -159,19 +159,22 @@ TEST_F(ShowFlashProtect, FailedCard) {
     struct case_s {
         const char* view;
         int frame;
+        const card_msg_s& msg;
         const char* fault;
         std::string err;
     };
     const std::vector<case_s> cases = {
-        {"status-register", 82, "0x10011 status 1", "ERROR - Failed to get card flash status register, status : 1\n"},
-        {"status-register", 82, "0x10011 status 11", ""},
-        {"write-protect", 75, "0x10013 size 4",
+        {"status-register", 82, k_flash_status_reg_get_msg, "status 1",
+         "ERROR - Failed to get card flash status register, status : 1\n"},
+        {"status-register", 82, k_flash_status_reg_get_msg, "status 11", ""},
+        {"write-protect", 75, k_flash_write_protect_get_msg, "size 4",
          "ERROR - FLASH_WRITE_PROTECT IPC response size 4 doesn't match expected size 8\n"},
-        {"write-protect", 75, "0x10013 errno 3", "ERROR - Failed to get card flash write protect, err : 3\n"},
+        {"write-protect", 75, k_flash_write_protect_get_msg, "errno 3",
+         "ERROR - Failed to get card flash write protect, err : 3\n"},
     };
     for (const auto& c : cases) {
         emu::ctl("fault clear");
-        emu::ctl(std::string("fault add 0 12 ") + c.fault);
+        emu::ctl(emu::fault(0, c.msg, c.fault));
         auto r = tarvok({"show", "card", "flash", c.view});
         if (c.err.empty()) {
             EXPECT_EQ(r.status, 0) << c.fault << r.err;
@@ -186,7 +189,7 @@ TEST_F(ShowFlashProtect, FailedCard) {
         EXPECT_EQ(r.out.rfind(dashes(c.frame)) + c.frame + 1, row) << r.out;
     }
     emu::ctl("fault clear");
-    emu::ctl("fault add * 12 0x10013 status 1");
+    emu::ctl(emu::fault(-1, k_flash_write_protect_get_msg, "status 1"));
     auto r = tarvok({"show", "card", "flash", "write-protect", "-j"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "");
@@ -226,15 +229,15 @@ TEST_F(UpdateFlash, ChangesWhatTheViewsShow) {
 }
 
 TEST_F(UpdateFlash, FailedCardIsReported) {
-    emu::ctl("fault add 1 12 0x10014 status 5");
+    emu::ctl(emu::fault(1, k_flash_write_protect_update_msg, "status 5"));
     auto r = tarvok({"update", "card", "flash", "write-protect", "--enable"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "\n" + prefix(0) + "Successful\n" + prefix(1) + "Unsuccessful\n\n\n");
     EXPECT_EQ(r.err, prefix(1) + "ERROR - Failed to update card flash write protect, status : 5\n");
 
     emu::ctl("fault clear");
-    emu::ctl("fault add 0 12 0x10012 status 11");
-    emu::ctl("fault add 1 12 0x10012 status 5");
+    emu::ctl(emu::fault(0, k_flash_status_reg_update_msg, "status 11"));
+    emu::ctl(emu::fault(1, k_flash_status_reg_update_msg, "status 5"));
     r = tarvok({"update", "card", "flash", "status-register", "--disable"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "\n" + prefix(0) + "Successful\n" + prefix(1) + "Unsuccessful\n\n\n");
@@ -291,7 +294,7 @@ TEST_F(CmbWorkers, UpdateAndRead) {
         EXPECT_EQ(get.enabled, enable);
     }
 
-    emu::ctl("fault add 0 18 0x10012 status 3");
+    emu::ctl(emu::fault(0, k_cmb_update_msg, "status 3"));
     card_cmb_update_ctxt_s up;
     up.handle = handle;
     up.request = {handle, 1};
@@ -299,7 +302,7 @@ TEST_F(CmbWorkers, UpdateAndRead) {
     EXPECT_EQ(up.status, -1);
     EXPECT_EQ(up.error.rfind(prefix(0) + "ERROR - ", 0), 0u) << up.error;
 
-    emu::ctl("fault add 0 18 0x10011 size 4");
+    emu::ctl(emu::fault(0, k_cmb_get_msg, "size 4"));
     card_cmb_get_ctxt_s get;
     get.handle = handle;
     handle_card_cmb_get_cb(get);

@@ -1,6 +1,8 @@
 // The per-card runners: the report layouts of an action (through
 // action_probe, an action on card_action_run), and the flags the views
 // register through register_card_flags.
+#include "cardmsg/card_cmd_msg.h"
+#include "cardmsg/jvx_device_msg.h"
 #include "tests/card/card_test_util.h"
 
 namespace {
@@ -37,7 +39,7 @@ TEST_F(CardAction, ReportLayouts) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("layout ") + c.layout + (c.fail ? ", second card failing" : ""));
         emu::ctl("fault clear");
-        if (c.fail) emu::ctl("fault add 1 18 0x10007 status 2");
+        if (c.fail) emu::ctl(emu::fault(1, k_card_config_preference_update_msg, "status 2"));
         auto r = probe({"--layout", c.layout, "--mode", "2"});
         EXPECT_EQ(r.status, c.fail ? 255 : 0);
         EXPECT_EQ(r.out, c.out);
@@ -50,14 +52,14 @@ TEST_F(CardAction, ReportLayouts) {
 // selected card succeeded; a card that misses the deadline is "Unsuccessful"
 // with the time-out text.
 TEST_F(CardAction, UnreadCardAndLateCardFail) {
-    emu::ctl("fault add 0 19 0x10001 errno 5 times=1");
+    emu::ctl(emu::fault(0, k_device_info_get_msg, "errno 5 times=1"));
     auto r = probe({});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "\n" + line(1, "Successful") + "\n");
     EXPECT_NE(r.err.find("ERROR - Failed to get NIC " + cards[0].bdf + " information\n"), std::string::npos) << r.err;
 
     emu::ctl("fault clear");
-    emu::ctl("fault add 1 18 0x10007 delay 2500");
+    emu::ctl(emu::fault(1, k_card_config_preference_update_msg, "delay 2500"));
     r = probe({}, {"TARVOK_CMD_TIMEOUT=1"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "\n" + line(0, "Successful") + line(1, "Unsuccessful") + "\n\n");

@@ -6,6 +6,8 @@
 
 #include "app/card_workers.h"
 #include "cardmsg/card_cmd_msg.h"
+#include "cardmsg/jvx_card_svc_msg.h"
+#include "cardmsg/jvx_device_msg.h"
 #include "commands/card/show_card_heartbeat.h"
 #include "commands/card/show_card_time.h"
 #include "commands/card/show_multiplane.h"
@@ -68,7 +70,7 @@ TEST_F(ShowCardTime, BlockPerCardAndJson) {
 // A card that holds its answer back is reported at the deadline; the command
 // does not wait for it.
 TEST_F(ShowCardTime, LateCardTimesOutAlone) {
-    emu::ctl("fault add 0 19 0x1000c delay 30000");
+    emu::ctl(emu::fault(0, k_time_get_msg, "delay 30000"));
     const auto t0 = std::chrono::steady_clock::now();
     auto r = tarvok({"show", "card", "time"}, {"TARVOK_CMD_TIMEOUT=1"});
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -83,7 +85,7 @@ TEST_F(ShowCardTime, LateCardTimesOutAlone) {
 // In process: the abandoned worker ends after the runner returned and its
 // results were dropped; the sanitizers watch it write its own context.
 TEST_F(ShowCardTime, LateWorkerEndsSafely) {
-    emu::ctl("fault add 0 19 0x1000c delay 1500 times=1");
+    emu::ctl(emu::fault(0, k_time_get_msg, "delay 1500 times=1"));
     setenv("TARVOK_CMD_TIMEOUT", "1", 1);
     std::vector<card_s> sel(2);
     for (int i = 0; i < 2; i++) sel[i].uuid = uuid(i), sel[i].bdf = cards[i].bdf;
@@ -180,7 +182,7 @@ TEST_F(ShowConfigPreference, FailuresAndHiddenNode) {
     for (const auto& [fault, text] : cases) {
         SCOPED_TRACE(fault);
         emu::ctl("fault clear");
-        emu::ctl(std::string("fault add 0 18 0x10006 ") + fault);
+        emu::ctl(emu::fault(0, k_card_config_preference_get_msg, "") + fault);
         auto r = tarvok({"show", "card", "config-preference"});
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(r.err, prefix(0) + text);
@@ -188,7 +190,7 @@ TEST_F(ShowConfigPreference, FailuresAndHiddenNode) {
                              fmt(row, {uuid(1), cards[1].bdf, "none"}));
     }
     emu::ctl("fault clear");
-    emu::ctl("fault add * 18 0x10006 status 3");
+    emu::ctl(emu::fault(-1, k_card_config_preference_get_msg, "status 3"));
     auto r = tarvok({"show", "card", "config-preference", "-j"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "\n\n");
@@ -237,7 +239,7 @@ TEST_F(ConfigPreferenceUpdate, Failures) {
     for (const auto& [fault, text] : cases) {
         SCOPED_TRACE(fault);
         emu::ctl("fault clear");
-        emu::ctl(std::string("fault add 0 18 0x10007 ") + fault);
+        emu::ctl(emu::fault(0, k_card_config_preference_update_msg, "") + fault);
         auto ctxt = run(1);
         EXPECT_EQ(ctxt.status, text.empty() ? 0 : -1);
         EXPECT_EQ(ctxt.error, text.empty() ? "" : prefix(0) + text);
@@ -274,7 +276,7 @@ TEST_F(ShowMultiplane, PlanesAndEpoch) {
 }
 
 TEST_F(ShowMultiplane, FailedCardsFailTheCommand) {
-    emu::ctl("fault add 1 24 0x10013 status 4");
+    emu::ctl(emu::fault(1, k_multiplane_bmp_get_msg, "status 4"));
     auto r = tarvok({"show", "multiplane", "-j"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, prefix(1) + "ERROR - Failed to show Multiplane Bmp, status : 4\n");
@@ -283,7 +285,7 @@ TEST_F(ShowMultiplane, FailedCardsFailTheCommand) {
 
     // A detected card that card selection cannot read is not a success either.
     emu::ctl("fault clear");
-    emu::ctl("fault add 0 19 0x10001 errno 5 times=1");
+    emu::ctl(emu::fault(0, k_device_info_get_msg, "errno 5 times=1"));
     r = tarvok({"show", "multiplane"});
     EXPECT_EQ(r.status, 255);
     EXPECT_NE(r.out.find(uuid(1)), std::string::npos);

@@ -2,6 +2,8 @@
 // JSON document, and how a card that cannot be read fails the command.
 #include "commands/card/show_card.h"
 
+#include "cardmsg/card_cmd_msg.h"
+#include "cardmsg/jvx_device_msg.h"
 #include "tests/card/card_test_util.h"
 
 namespace {
@@ -53,7 +55,7 @@ TEST_F(ShowCard, UnreadableCardFailsAloneAndFailsTheCommand) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.fault) + (c.env.empty() ? "" : " ignoring IPC errors"));
         emu::ctl("fault clear");
-        emu::ctl(std::string("fault add 0 19 0x10001 ") + c.fault + " skip=1");
+        emu::ctl(emu::fault(0, k_device_info_get_msg, "") + c.fault + " skip=1");
         auto r = tarvok({"show", "card"}, c.env);
         if (c.text.empty()) {
             EXPECT_EQ(r.status, 0) << r.err;
@@ -66,8 +68,25 @@ TEST_F(ShowCard, UnreadableCardFailsAloneAndFailsTheCommand) {
     }
 }
 
+// Newer firmware may append fields to DEVICE_INFO: selection and the views
+// read such a reply as the record it begins with.
+TEST_F(ShowCard, LongerDeviceInfoReplyIsShownAsUsual) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"show", "card"}, {"show", "card", "-d"}, {"show", "card", "-j"}}) {
+        SCOPED_TRACE(args.back());
+        emu::ctl("fault clear");
+        const auto want = tarvok(args);
+        ASSERT_EQ(want.status, 0) << want.err;
+        emu::ctl(emu::fault(-1, k_device_info_get_msg, "long 12"));
+        auto r = tarvok(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, want.out);
+    }
+}
+
 TEST_F(ShowCard, SelectionFailureStillShowsTheOthersAndFails) {
-    emu::ctl("fault add 0 19 0x10001 errno 5 times=1");
+    emu::ctl(emu::fault(0, k_device_info_get_msg, "errno 5 times=1"));
     auto r = tarvok({"show", "card"});
     EXPECT_EQ(r.status, 255);
     EXPECT_NE(r.err.find("ERROR - Failed to get NIC " + cards[0].bdf + " information\n"), std::string::npos) << r.err;
@@ -104,7 +123,7 @@ TEST_F(ShowCard, HealthMonitorLineOnlyWhenTheCardAnswers) {
     for (const char* fault : {"status 1", "size 7", "errno 5", "fail"}) {
         SCOPED_TRACE(fault);
         emu::ctl("fault clear");
-        emu::ctl(std::string("fault add 0 19 0x10033 ") + fault);
+        emu::ctl(emu::fault(0, k_health_monitor_msg, "") + fault);
         auto r = tarvok({"show", "card", "-d"});
         EXPECT_EQ(r.status, 0) << r.err;
         const size_t second = r.out.find("Id  ", 10);
@@ -144,7 +163,7 @@ TEST_F(ShowCard, JsonHasOnlyTheDocument) {
 }
 
 TEST_F(ShowCard, JsonWithEveryCardFailedPrintsNoDocument) {
-    emu::ctl("fault add * 19 0x10001 status 1 skip=2");
+    emu::ctl(emu::fault(-1, k_device_info_get_msg, "status 1 skip=2"));
     auto r = tarvok({"show", "card", "-j"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "\n\n");

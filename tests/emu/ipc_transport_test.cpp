@@ -15,6 +15,13 @@ constexpr uint32_t OP_ECHO = 0x10001;
 constexpr uint32_t OP_SIZED = 0x10002;
 constexpr uint32_t OP_SCRIPTED = 0x10003;
 
+// One exchange in one buffer: the request on entry, the reply on return.
+int64_t xfer(nic_ipc_handle_s* h, uint32_t endpoint, uint32_t opcode, void* buf, uint64_t req_len, uint64_t cap,
+             uint32_t* err) {
+    const iovec rsp{buf, cap};
+    return nic_ipc_xfer(h, endpoint, opcode, buf, req_len, &rsp, 1, err);
+}
+
 std::vector<std::string> log_lines(int card) {
     std::vector<std::string> out;
     std::istringstream in(emu::ctl("log " + std::to_string(card)));
@@ -192,11 +199,11 @@ TEST_F(Fwctl, ExchangeCarriesScopeAndHasNo1024Limit) {
     for (size_t i = 0; i < buf.size(); i++) buf[i] = static_cast<uint8_t>(i * 7);
     auto sent = buf;
     uint32_t err = 9;
-    EXPECT_EQ(nic_ipc_req_rsp(&h, EP_DIAG, OP_ECHO, buf.data(), buf.size(), buf.size(), &err), 2000);
+    EXPECT_EQ(xfer(&h, EP_DIAG, OP_ECHO, buf.data(), buf.size(), buf.size(), &err), 2000);
     EXPECT_EQ(err, 0u);
     EXPECT_EQ(buf, sent);
     // endpoint 18 / opcode 0x10003 is a debug write; the firmware does not know it here
-    EXPECT_EQ(nic_ipc_req_rsp(&h, 18, 0x10003, buf.data(), 4, 16, &err), 0);
+    EXPECT_EQ(xfer(&h, 18, 0x10003, buf.data(), 4, 16, &err), 0);
     EXPECT_EQ(err, 95u);
     auto log = log_lines(1);
     ASSERT_EQ(log.size(), 2u);
@@ -209,7 +216,7 @@ TEST_F(Fwctl, FailedIoctlIsEioAndStoresNothing) {
     uint8_t buf[16] = {};
     uint32_t err = 0xdeadbeef;
     errno = 0;
-    EXPECT_EQ(nic_ipc_req_rsp(&h, EP_DIAG, OP_ECHO, buf, 4, sizeof(buf), &err), -1);
+    EXPECT_EQ(xfer(&h, EP_DIAG, OP_ECHO, buf, 4, sizeof(buf), &err), -1);
     EXPECT_EQ(errno, EIO);
     EXPECT_EQ(err, 0xdeadbeef);
 
@@ -218,7 +225,7 @@ TEST_F(Fwctl, FailedIoctlIsEioAndStoresNothing) {
     null_dev.kind = NIC_IPC_TRANSPORT_FWCTL;
     ASSERT_EQ(nic_fwctl_ipc_open(&null_dev, "/dev/null"), 0);
     errno = 0;
-    EXPECT_EQ(nic_ipc_req_rsp(&null_dev, EP_DIAG, OP_ECHO, buf, 4, sizeof(buf), &err), -1);
+    EXPECT_EQ(xfer(&null_dev, EP_DIAG, OP_ECHO, buf, 4, sizeof(buf), &err), -1);
     EXPECT_EQ(errno, EIO);
     nic_ipc_close(&null_dev);
 }
@@ -273,7 +280,7 @@ TEST_F(IpcOpen, TransportChoiceAndFallBack) {
             }
             EXPECT_EQ(h.kind, c.kind);
             uint32_t n = 0, err = 1;
-            EXPECT_EQ(nic_ipc_req_rsp(&h, EP_DIAG, OP_SIZED, &n, sizeof(n), sizeof(n), &err), 0);
+            EXPECT_EQ(xfer(&h, EP_DIAG, OP_SIZED, &n, sizeof(n), sizeof(n), &err), 0);
             EXPECT_EQ(err, 0u);
             nic_ipc_close(&h);
             EXPECT_EQ(h.dev.fd, -1);
@@ -310,13 +317,13 @@ TEST_F(IpcOpen, EmptyBdfSelectsTheDefaultCard) {
         EXPECT_EQ(nic_ipc_open(&h, ""), 0);
         EXPECT_EQ(h.kind, 1u);
         uint32_t n = 0, err;
-        EXPECT_EQ(nic_ipc_req_rsp(&h, EP_DIAG, OP_SIZED, &n, 4, 4, &err), 0);
+        EXPECT_EQ(xfer(&h, EP_DIAG, OP_SIZED, &n, 4, 4, &err), 0);
         nic_ipc_close(&h);
 
         nic_ipc_init(2, true);
         EXPECT_EQ(nic_ipc_open(&h, nullptr), 0);
         EXPECT_EQ(h.kind, 2u);
-        EXPECT_EQ(nic_ipc_req_rsp(&h, EP_DIAG, OP_SIZED, &n, 4, 4, &err), 0);
+        EXPECT_EQ(xfer(&h, EP_DIAG, OP_SIZED, &n, 4, 4, &err), 0);
         nic_ipc_close(&h);
     });
     auto log = log_lines(0);
@@ -330,7 +337,7 @@ TEST_F(IpcOpen, UnknownHandleKindLeavesErrnoAlone) {
     uint8_t buf[4];
     uint32_t err = 3;
     errno = 1234;
-    EXPECT_EQ(nic_ipc_req_rsp(&h, EP_DIAG, OP_ECHO, buf, 4, 4, &err), -1);
+    EXPECT_EQ(xfer(&h, EP_DIAG, OP_ECHO, buf, 4, 4, &err), -1);
     EXPECT_EQ(errno, 1234);
     EXPECT_EQ(err, 3u);
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "api/jvx_status.h"
+#include "cardmsg/jvx_card_reset_msg.h"
 #include "nic_ipc/nic_ipc_pci.h"
 #include "tests/pcie/pcie_test_util.h"
 
@@ -117,13 +118,13 @@ TEST_F(PcieReset, AFailedDecommissionPutsTheHostBack) {
         const char* repeat;
     };
     const case_s cases[] = {
-        {"card refuses CARD_RESET", {"fault add 0 19 0x10008 errno 5"}, {}, JVX_STATUS_IPC_OP_ERR,
+        {"card refuses CARD_RESET", {emu::fault(0, k_card_reset_msg, "errno 5")}, {}, JVX_STATUS_IPC_OP_ERR,
          "ERROR - CARD_RESET IPC operation failed, err Input/output error", false, "0"},
-        {"card refuses CPLD_RELOAD", {"fault add 0 19 0x1000e errno 22"}, {"--cpld"}, JVX_STATUS_IPC_OP_ERR,
+        {"card refuses CPLD_RELOAD", {emu::fault(0, k_cpld_reload_msg, "errno 22")}, {"--cpld"}, JVX_STATUS_IPC_OP_ERR,
          "ERROR - Failed to reload CPLD, err : 22", false, "1"},
-        {"short CPLD_RELOAD reply", {"fault add 0 19 0x1000e size 2"}, {"--cpld"}, JVX_STATUS_SIZE_MISMATCH,
+        {"short CPLD_RELOAD reply", {emu::fault(0, k_cpld_reload_msg, "size 2")}, {"--cpld"}, JVX_STATUS_SIZE_MISMATCH,
          "ERROR - CPLD_RELOAD IPC response size 2 doesn't match expected size 4", false, "1"},
-        {"CPLD_RELOAD status", {"fault add 0 19 0x1000e status 3"}, {"--cpld"},
+        {"CPLD_RELOAD status", {emu::fault(0, k_cpld_reload_msg, "status 3")}, {"--cpld"},
          sdk_ret_to_jvx_status(static_cast<sdk::sdk_ret_t>(3)),
          std::string("ERROR - Failed to reload CPLD, status : ") +
              jvx_status_to_str(sdk_ret_to_jvx_status(static_cast<sdk::sdk_ret_t>(3))),
@@ -170,10 +171,10 @@ TEST_F(PcieReset, TheCardsReplyDecidesWhetherTheCycleRepeats) {
         {"reply word 0", {}, {"--delay", "30"}, "op=0x10008 ", "0"},
         {"reply word 1", {"set 0 card_reset_word 1"}, {"--delay", "30"}, "op=0x10008 ", "1"},
         // The reply is not checked for size or status: its first word is the answer.
-        {"reply bytes 07 00 00 00", {"fault add 0 19 0x10008 status 7"}, {}, "op=0x10008 ", "1"},
-        {"empty reply, delay 0", {"fault add 0 19 0x10008 size 0"}, {}, "op=0x10008 ", "0"},
+        {"reply bytes 07 00 00 00", {emu::fault(0, k_card_reset_msg, "status 7")}, {}, "op=0x10008 ", "1"},
+        {"empty reply, delay 0", {emu::fault(0, k_card_reset_msg, "size 0")}, {}, "op=0x10008 ", "0"},
         {"CPLD reload", {}, {"--cpld", "--delay", "30"}, "op=0x1000e ", "1"},
-        {"CPLD reload status 11", {"fault add 0 19 0x1000e status 11"}, {"--cpld"}, "op=0x1000e ", "1"},
+        {"CPLD reload status 11", {emu::fault(0, k_cpld_reload_msg, "status 11")}, {"--cpld"}, "op=0x1000e ", "1"},
         {"no reset request", {}, {"--no-reset"}, "", "0"},
     };
     for (const auto& k : cases) {

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "cardmsg/boardcfg_msg.h"
+#include "cardmsg/pal_ipc_msg.h"
 #include "sdk/lib/logger/logger.h"
 #include "sdk/lib/pal/pal.h"
 #include "sdk/lib/pal/pal_telnet.h"
@@ -150,7 +152,7 @@ TEST_F(Card, QsfpChunkedReadBoundsEveryCopy) {
         SCOPED_TRACE(c.name);
         emu::reset();
         std::string fault = c.fault;
-        if (!fault.empty()) emu::ctl("fault add 0 7 0x10008 " + fault);
+        if (!fault.empty()) emu::ctl(emu::fault(0, k_pal_qsfp_read_msg, "") + fault);
         // A guard behind the buffer shows any copy past its end.
         std::vector<uint8_t> buf(c.size + 64, 0x5a);
         EXPECT_EQ(pal_qsfp_read(buf.data(), c.size, 0, 0, PORT), c.rc);
@@ -181,7 +183,7 @@ TEST_F(Card, QsfpQueries) {
     emu::ctl("set 0 qsfp_present 0x1");
     EXPECT_EQ(pal_is_qsfp_port_psnt(2), 0);
     EXPECT_EQ(pal_is_qsfp_port_reset(2), -2) << "the card's status, negated";
-    emu::ctl("fault add 0 7 0x10001 size 2");
+    emu::ctl(emu::fault(0, k_pal_qsfp_present_msg, "size 2"));
     EXPECT_EQ(pal_is_qsfp_port_psnt(1), -71) << "a reply without the value";
     EXPECT_NE(traces().find("pal IPC qsfp port prsnt command failed to send err:-71"), std::string::npos)
         << traces();
@@ -208,7 +210,7 @@ TEST_F(Card, PagedQsfpSlots) {
     for (uint32_t i = 0; i < 16; i++) EXPECT_EQ(buf[i], (2u << 5) ^ i);
 
     emu::ctl("log clear");
-    emu::ctl("fault add 0 7 0x10009 status 2 times=1");
+    emu::ctl(emu::fault(0, k_pal_qsfp_write_msg, "status 2 times=1"));
     EXPECT_EQ(sdk::lib::pal_qsfp_write(buf, 4, 130, static_cast<sdk::lib::qsfp_page_t>(1), 0, PORT),
               sdk::lib::PAL_RET_NOK);
     EXPECT_EQ(requests("ep=7").size(), 1u) << "no data after a failed page select";
@@ -239,7 +241,7 @@ TEST_F(Card, FruRead) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 6), "KORVEX");
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buf) + 16, 14), emu::cards()[0].serial);
 
-    emu::ctl("fault add 0 6 0x10001 status 2 times=1");
+    emu::ctl(emu::fault(0, k_pal_fru_read_msg, "status 2 times=1"));
     memset(buf, 0, sizeof(buf));
     EXPECT_EQ(pal_fru_read(buf, 512, 0), -2);
     for (uint8_t b : buf) ASSERT_EQ(b, 0xff);
@@ -249,7 +251,7 @@ TEST_F(Card, FruRead) {
     EXPECT_EQ(pal_ipc_c_fru_read(buf, 513, 0), -5);
     EXPECT_TRUE(requests("ep=6").empty());
 
-    emu::ctl("fault add 0 6 0x10001 short 12 times=1");
+    emu::ctl(emu::fault(0, k_pal_fru_read_msg, "short 12 times=1"));
     EXPECT_EQ(pal_fru_read(buf, 512, 0), -71) << "a reply without the whole image";
 }
 
@@ -277,13 +279,13 @@ TEST_F(Card, CpldAndLeds) {
     EXPECT_EQ(temp, 41u);
 
     // A refused or truncated request is no value at all.
-    emu::ctl("fault add 0 6 0x10007 errno 95 times=1");
+    emu::ctl(emu::fault(0, k_pal_cpld_id_msg, "errno 95 times=1"));
     EXPECT_EQ(pal_get_cpld_id(), 0);
-    emu::ctl("fault add 0 6 0x10007 size 4 times=1");
+    emu::ctl(emu::fault(0, k_pal_cpld_id_msg, "size 4 times=1"));
     uint32_t id = 7;
     EXPECT_EQ(pal_ipc_c_cpld_id(&id), -71);
     EXPECT_EQ(id, 7u);
-    emu::ctl("fault add 0 6 0x10003 status 9 times=1");
+    emu::ctl(emu::fault(0, k_pal_set_system_led_msg, "status 9 times=1"));
     EXPECT_EQ(pal_system_set_led(0, 1), -9);
 }
 
@@ -297,7 +299,7 @@ TEST_F(Card, ResetReasons) {
         emu::ctl(std::string("set 0 reset_events ") + bits);
         EXPECT_EQ(pal_get_rst_reason(), reason) << bits;
     }
-    emu::ctl("fault add 0 6 0x1000b fail times=1");
+    emu::ctl(emu::fault(0, k_pal_get_rst_event_msg, "fail times=1"));
     EXPECT_EQ(pal_get_reset_events(), 0u);
     emu::ctl("set 0 reset_events 0x2000");
     EXPECT_EQ(pal_get_rst_reason(), 12) << "a failed exchange does not stop later requests";
@@ -331,7 +333,7 @@ TEST_F(Card, BoardConfigReadsInChunks) {
 
     // A chunk the card cuts short is continued where it ended.
     emu::ctl("log clear");
-    emu::ctl("fault add 0 1 0x10003 short 212 times=1");
+    emu::ctl(emu::fault(0, k_boardcfg_read_msg, "short 212 times=1"));
     std::fill(back.begin(), back.end(), 0);
     ASSERT_EQ(boardcfg_ipc_read(0, back.data(), back.size()), 0);
     EXPECT_EQ(back, data);
@@ -352,7 +354,7 @@ TEST_F(Card, BoardConfigFailures) {
 
     std::vector<uint8_t> buf(1200);
     emu::ctl("log clear");
-    emu::ctl("fault add 0 1 0x10003 size 8");
+    emu::ctl(emu::fault(0, k_boardcfg_read_msg, "size 8"));
     testing::internal::CaptureStderr();
     EXPECT_EQ(boardcfg_ipc_read(0, buf.data(), buf.size()), -1);
     std::string err = testing::internal::GetCapturedStderr();
@@ -360,17 +362,17 @@ TEST_F(Card, BoardConfigFailures) {
     EXPECT_NE(err.find("boardcfg read IPC no data for part 0 at offset 0 of 1200"), std::string::npos) << err;
     emu::ctl("fault clear");
 
-    emu::ctl("fault add 0 1 0x10003 errno 5 times=1");
+    emu::ctl(emu::fault(0, k_boardcfg_read_msg, "errno 5 times=1"));
     testing::internal::CaptureStderr();
     EXPECT_EQ(boardcfg_ipc_read(0, buf.data(), buf.size()), -1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "boardcfg read IPC err 5, ret 520\n");
 
-    emu::ctl("fault add 0 1 0x10004 size 2 times=1");
+    emu::ctl(emu::fault(0, k_boardcfg_write_msg, "size 2 times=1"));
     testing::internal::CaptureStderr();
     EXPECT_EQ(boardcfg_ipc_write(1, buf.data(), 10), -1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "boardcfg write IPC err 0, ret 2\n");
 
-    emu::ctl("fault add 0 1 0x10005 errno 22 times=1");
+    emu::ctl(emu::fault(0, k_boardcfg_erase_msg, "errno 22 times=1"));
     testing::internal::CaptureStderr();
     EXPECT_EQ(boardcfg_ipc_erase(1), -1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -380,7 +382,7 @@ TEST_F(Card, BoardConfigFailures) {
     EXPECT_EQ(boardcfg_ipc_reload(), 0);
 
     // A channel that failed is replaced by the next operation.
-    emu::ctl("fault add 0 1 0x10001 fail times=1");
+    emu::ctl(emu::fault(0, k_boardcfg_nparts_msg, "fail times=1"));
     EXPECT_EQ(boardcfg_ipc_nparts(&n), -1);
     EXPECT_EQ(boardcfg_ipc_nparts(&n), 0);
 }

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "app/card_info.h"
-#include "app/entry.h"
+#include "cardmsg/card_channel.h"
+#include "cardmsg/jvx_device_msg.h"
 #include "tests/select/select_test_util.h"
 #include "tests/support/emu_ctl.h"
 
@@ -109,6 +110,7 @@ TEST_F(CardInfo, DeviceInfoFailures) {
     } cases[] = {
         {"size 387", false, -1, size_head + "387" + size_tail},
         {"size 387", true, -1, size_head + "387" + size_tail},
+        {"long 12", false, 0, ""},
         {"errno 5", false, -1, "ERROR - Failed to get NIC " + bdf + " generation id, err 5\n"},
         {"errno 5", true, 0, ""},
         {"fail", false, -1, "ERROR - Failed to send DEVICE_INFO_GET IPC to " + bdf + ", err ..."},
@@ -118,7 +120,7 @@ TEST_F(CardInfo, DeviceInfoFailures) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault + (c.ignore ? " ignored" : ""));
         emu::ctl("fault clear");
-        emu::ctl("fault add 0 19 0x10001 " + c.fault);
+        emu::ctl(emu::fault(0, k_device_info_get_msg, "") + c.fault);
         g_ignore_ipc_err = c.ignore;
         card_s card;
         CaptureStderr();
@@ -179,8 +181,8 @@ TEST_F(CardInfo, FindByMac) {
 
     // Card 1 answers with an error but still sends its MAC; card 2's exchange
     // fails. Card 2 must not be taken for card 1 on what card 1 sent.
-    emu::ctl("fault add 1 19 0x10001 errno 5");
-    emu::ctl("fault add 2 19 0x10001 fail");
+    emu::ctl(emu::fault(1, k_device_info_get_msg, "errno 5"));
+    emu::ctl(emu::fault(2, k_device_info_get_msg, "fail"));
     CaptureStderr();
     EXPECT_EQ(card_find_by_mac(&card, mac, {cards[1].bdf, cards[2].bdf}), -1);
     EXPECT_EQ(GetCapturedStderr(), "");

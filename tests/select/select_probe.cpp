@@ -13,8 +13,8 @@
 #include "api/jvx_state.h"
 #include "app/card_flags.h"
 #include "app/card_select.h"
-#include "app/entry.h"
 #include "app/runtime.h"
+#include "cardmsg/card_channel.h"
 #include "cli/cobalt.h"
 
 namespace {

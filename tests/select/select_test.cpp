@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "cardmsg/jvx_device_msg.h"
+#include "cardmsg/jvx_flash_msg.h"
 #include "tests/select/select_test_util.h"
 #include "tests/support/emu_ctl.h"
 
@@ -102,9 +104,9 @@ TEST_F(CardSelect, ByUuidBdfOrAll) {
         {"no such function", {"-b", "0000:99:00.0"}, {}, {}, {},
          "ERROR - Failed to resolve BDF 0000:99:00.0 to card controller, err ..."},
         {"all cards", {}, {}, {}, {card(0), card(1), card(2)}, ""},
-        {"all cards, one unreadable", {}, {}, {"fault add 1 19 0x10001 errno 5"},
+        {"all cards, one unreadable", {}, {}, {emu::fault(1, k_device_info_get_msg, "errno 5")},
          {"failed " + cards[1].bdf, card(0), card(2)}, ""},
-        {"named card unreadable", {"-b", cards[1].bdf}, {}, {"fault add 1 19 0x10001 errno 5"}, {},
+        {"named card unreadable", {"-b", cards[1].bdf}, {}, {emu::fault(1, k_device_info_get_msg, "errno 5")}, {},
          "ERROR - Failed to get NIC " + cards[1].bdf + " generation id, err 5\nERROR - Failed to get NIC " +
              cards[1].bdf + " information\n"},
         {"handles by UUID", {"--jvx", "-c", uuid[1] + "," + upper(uuid[1])}, {}, {}, {handle(1)}, ""},
@@ -176,12 +178,12 @@ TEST_F(CardSelect, VersionCheck) {
          {card(0), card(1), card(2)}, ""},
         {"unknown running bank", {"-c", uuid[0]}, on, with({"set 0 fw_running 4"}), {},
          nic0 + "ERROR - Unknown running firmware version 4\n\n"},
-        {"device info status", {"-c", uuid[0]}, on, with({"fault add 0 19 0x10001 status 5"}), {},
+        {"device info status", {"-c", uuid[0]}, on, with({emu::fault(0, k_device_info_get_msg, "status 5")}), {},
          nic0 + "ERROR - Failed to get device info, status : 5\n\n"},
-        {"short card info", {"-c", uuid[0]}, on, with({"fault add 0 12 0x10008 size 352"}), {},
+        {"short card info", {"-c", uuid[0]}, on, with({emu::fault(0, k_fwupdate_card_info_get_msg, "size 352")}), {},
          nic0 + "ERROR - FWUPDATE_CARD_INFO_GET IPC response size 352 doesn't match expected size 353\n\n"},
         {"failed card info, errors ignored", {"-c", uuid[0]}, {"VELNOR_VERSION_CHECK=1", "IGNORE_IPC_ERR="},
-         with({"fault add 0 12 0x10008 fail"}), {},
+         with({emu::fault(0, k_fwupdate_card_info_get_msg, "fail")}), {},
          nic0 + "ERROR - FWUPDATE_CARD_INFO_GET IPC response size -1 doesn't match expected size 353\n\n"},
     });
 

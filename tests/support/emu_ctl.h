@@ -1,6 +1,7 @@
 // The card emulator's control channel, as tests use it inside the sandbox.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -23,5 +24,18 @@ std::vector<card_info> cards();
 
 // Back to the emulator's start state: card state, faults, logs and the tree.
 void reset();
+
+// The control line that injects a fault (what: "errno 5", "size 387 times=1",
+// ...) into one message of the catalogue (cardmsg/*_msg.h), on one card or on
+// every card (card -1):
+//
+//   emu::ctl(emu::fault(0, k_device_info_get_msg, "errno 5"));
+template <class Msg>
+std::string fault(int card, const Msg& msg, const std::string& what) {
+    char opcode[16];
+    snprintf(opcode, sizeof(opcode), "0x%x", static_cast<unsigned>(msg.opcode));
+    return "fault add " + (card < 0 ? std::string("*") : std::to_string(card)) + " " + std::to_string(msg.endpoint) +
+           " " + opcode + " " + what;
+}
 
 }  // namespace emu

@@ -9,7 +9,7 @@
 
 #include "base/sys_util.h"
 #include "base/text_field.h"
-#include "nic_ipc/nic_ipc_pci.h"
+#include "cardmsg/card_channel.h"
 
 thread_local std::string g_dev_oper_dir;
 thread_local uint8_t g_rfc_test_env = 0;
@@ -42,9 +42,8 @@ FILE* rfc_output_file_open(const std::string& file_name) {
 
 namespace {
 
-thread_local nic_ipc_handle_s g_ipc;
-thread_local bool g_dev_init = false;
-thread_local std::string g_ipc_bdf;  // the card g_ipc serves, as nic_ipc_open was given it
+thread_local card_channel_s g_ch;
+thread_local std::string g_ipc_bdf;  // the card g_ch serves, as card_channel_open was given it
 
 const char* bdf_shown(const char* bdf) { return bdf ? bdf : "(null)"; }
 
@@ -56,27 +55,25 @@ sdk::sdk_ret_t fwupdate_ipc_open(const char* bdf) {
         const char* env = getenv("HYVO_BDF");
         want = env ? env : "";
     }
-    if (g_dev_init) {
+    // A channel the layer closed (a reply that missed the deadline) is opened
+    // afresh.
+    if (g_ch.is_open) {
         if (want == g_ipc_bdf) return sdk::SDK_RET_OK;
         rfc_cleanup();
     }
-    int32_t rc = nic_ipc_open(&g_ipc, want.c_str());
+    int32_t rc = card_channel_open(&g_ch, want.c_str());
     if (rc != 0) {
         RFC_TRACE(TRACE_LEVEL_ERROR, "device open failed, ret %d", rc);
         return sdk::SDK_RET_ERR;
     }
     RFC_TRACE(TRACE_LEVEL_DEBUG, "device open success, bdf %s", want.c_str());
     g_ipc_bdf = std::move(want);
-    g_dev_init = true;
     return sdk::SDK_RET_OK;
 }
 
 sdk::sdk_ret_t rfc_cleanup() {
-    if (g_dev_init) {
-        nic_ipc_close(&g_ipc);
-        g_dev_init = false;
-        g_ipc_bdf.clear();
-    }
+    g_ch.close();
+    g_ipc_bdf.clear();
     return sdk::SDK_RET_OK;
 }
 
@@ -85,29 +82,32 @@ bool rfc_exchange(const char* bdf, const fwupdate_msg_s& msg, void* buf, rfc_xch
     x.card_err = 0;
     x.opened = fwupdate_ipc_open(bdf) == sdk::SDK_RET_OK;
     if (!x.opened) return false;
-    const uint64_t req_len = x.req_len ? x.req_len : msg.req;
+    const uint64_t req_len = x.req_len ? x.req_len : msg.req_size;
     const uint64_t capacity = x.capacity ? x.capacity : msg.capacity;
-    x.result = nic_ipc_req_rsp(&g_ipc, JVX_EP_FLASH, msg.opcode, buf, req_len, capacity, &x.card_err);
-    const int send_errno = errno;
+    const card_msg_result_s r = card_msg_exchange(&g_ch, msg, buf, req_len, buf, capacity,
+                                                  {.rsp_min = msg.expected, .strict = true, .status_unchecked = true, .rsp_bounded = true});
+    x.result = r.len;
+    x.card_err = r.card_err;
     // Judged in this order: a refusal by the card, a failed exchange, a short
     // reply; only one text per failed exchange.
-    if (x.card_err != 0) {
-        RFC_TRACE(TRACE_LEVEL_ERROR, "RFC: (%s) : ERROR - Failed to %s%s, err : %u", bdf_shown(bdf), msg.verb,
-                  x.object, x.card_err);
-        return false;
+    switch (r.fault) {
+        case CARD_MSG_OK:
+        case CARD_MSG_STATUS:
+            return true;
+        case CARD_MSG_CARD_ERR:
+            RFC_TRACE(TRACE_LEVEL_ERROR, "RFC: (%s) : ERROR - Failed to %s%s, err : %u", bdf_shown(bdf), msg.verb,
+                      x.object, x.card_err);
+            return false;
+        case CARD_MSG_SEND_ERR:
+            RFC_TRACE(TRACE_LEVEL_ERROR, "RFC: (%s) : ERROR - Failed to send %s, err : %s", bdf_shown(bdf), msg.name,
+                      card_msg_errno_text(r.send_errno).c_str());
+            return false;
+        case CARD_MSG_SHORT:
+            RFC_TRACE(TRACE_LEVEL_ERROR, "RFC: (%s) : ERROR - %s IPC response size %lld doesn't match expected size %u",
+                      bdf_shown(bdf), msg.name, static_cast<long long>(x.result), msg.expected);
+            return false;
     }
-    if (x.result < 0) {
-        char text[128];
-        RFC_TRACE(TRACE_LEVEL_ERROR, "RFC: (%s) : ERROR - Failed to send %s, err : %s", bdf_shown(bdf), msg.name,
-                  strerror_r(send_errno, text, sizeof(text)));
-        return false;
-    }
-    if (x.result < static_cast<int64_t>(msg.expected)) {
-        RFC_TRACE(TRACE_LEVEL_ERROR, "RFC: (%s) : ERROR - %s IPC response size %lld doesn't match expected size %u",
-                  bdf_shown(bdf), msg.name, static_cast<long long>(x.result), msg.expected);
-        return false;
-    }
-    return true;
+    return false;
 }
 
 namespace {

@@ -1,3 +1,0 @@
-#include "app/entry.h"
-
-bool g_ignore_ipc_err = false;
