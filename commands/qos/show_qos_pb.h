@@ -13,6 +13,10 @@
 #include "cli/cobalt.h"
 #include "commands/qos/qos_run.h"
 
+// "0x" and the value's bits in upper-case hexadecimal without leading zeros:
+// the XOFF values in JSON.
+std::string qos_hex_str(uint64_t value);
+
 class ShowPacketBufferCommand {
 public:
     Cobalt::Talkback talkback;
