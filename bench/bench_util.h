@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,13 @@ inline double run_once(const std::vector<std::string>& argv) {
     waitpid(pid, &ws, 0);
     const double secs = std::chrono::duration<double>(clock_s::now() - t0).count();
     return WIFEXITED(ws) && WEXITSTATUS(ws) == 0 ? secs : -1;
+}
+
+// A program of the build: in TARVOK_BUILD_DIR, else beside the benchmark
+// (argv0).
+inline std::string built(const char* argv0, const char* name) {
+    const char* build = getenv("TARVOK_BUILD_DIR");
+    return (build ? std::string(build) : std::filesystem::path(argv0).parent_path().string()) + "/" + name;
 }
 
 inline double median(std::vector<double> v) {

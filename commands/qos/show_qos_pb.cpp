@@ -105,7 +105,8 @@ constexpr id_list_s k_pb_config_port_ids{k_pb_port_ids.range_msg, k_pb_port_ids.
 constexpr id_list_s k_pb_iq_ids{nullptr, "ERROR - Invalid packet-buffer input queue(s) %s specified\n", true};
 constexpr id_list_s k_group_ids{"ERROR - Invalid group range %u-%u specified\n",
                                 "ERROR - Invalid group(s) %s specified\n"};
-constexpr id_list_s k_pool_ids{"ERROR - Invalid pool range %u-%u specified\n", "ERROR - Invalid pool(s) %s specified\n"};
+constexpr id_list_s k_pool_ids{"ERROR - Invalid pool range %u-%u specified\n",
+                               "ERROR - Invalid pool(s) %s specified\n"};
 
 // Comma-separated pieces "first-last" or "n", each id kept once in the order
 // it first appears. The lists hold 8-bit ids: an id above 255 is refused as a
@@ -197,6 +198,16 @@ void pb_table_print(const char* nic_fmt, const jvx_card_handle_s& h, int rule, v
 constexpr const char* k_nic_line = "\nNIC  : %s (%s)\n";
 
 void put_u(json_obj_s* obj, const char* key, uint32_t value) { json_put(obj, key, std::to_string(value)); }
+
+// A card's "id", then under key one object per entry, which fill(object,
+// entry) writes.
+template <class T, class F>
+void pb_entries_json(json_obj_s* card, const jvx_card_handle_s& h, const char* key, const std::vector<T>& entries,
+                     F fill) {
+    json_put(card, "id", h.uuid);
+    json_obj_s* list = qos_json_list(card, key);
+    for (const T& e : entries) fill(qos_json_item(list), e);
+}
 
 // --- queue-map ---
 
@@ -387,10 +398,7 @@ void config_print(const config_ctxt_s& ctxt) {
 }
 
 void config_json(json_obj_s* card, const config_ctxt_s& ctxt) {
-    json_put(card, "id", ctxt.handle.uuid);
-    json_obj_s* list = qos_json_list(card, "buffer_config");
-    for (const auto& c : ctxt.rsp.configs) {
-        json_obj_s* item = qos_json_item(list);
+    pb_entries_json(card, ctxt.handle, "buffer_config", ctxt.rsp.configs, [](json_obj_s* item, const auto& c) {
         put_u(item, "pb_port", c.port);
         put_u(item, "pb_input_queue", c.iq);
         put_u(item, "accounting_group", c.acc_group);
@@ -399,7 +407,7 @@ void config_json(json_obj_s* card, const config_ctxt_s& ctxt) {
         put_u(item, "shared_pool_threshold", c.sp_threshold);
         put_u(item, "xoff_threshold", c.xoff_threshold);
         put_u(item, "max_threshold", c.max_threshold);
-    }
+    });
 }
 
 // --- accounting-group and shared-pool ---
@@ -423,21 +431,20 @@ void acc_group_header() {
 
 void acc_group_print(const acc_group_ctxt_s& ctxt) {
     pb_table_print(k_nic_line, ctxt.handle, 80, acc_group_header, [&] {
-        for (const auto& g : ctxt.rsp.groups) printf("%-20u%-20u%-20u%-20u\n", g.group, g.pool, g.alpha, g.max_threshold);
+        for (const auto& g : ctxt.rsp.groups) {
+            printf("%-20u%-20u%-20u%-20u\n", g.group, g.pool, g.alpha, g.max_threshold);
+        }
     });
     printf("\n");
 }
 
 void acc_group_json(json_obj_s* card, const acc_group_ctxt_s& ctxt) {
-    json_put(card, "id", ctxt.handle.uuid);
-    json_obj_s* list = qos_json_list(card, "accounting_group");
-    for (const auto& g : ctxt.rsp.groups) {
-        json_obj_s* item = qos_json_item(list);
+    pb_entries_json(card, ctxt.handle, "accounting_group", ctxt.rsp.groups, [](json_obj_s* item, const auto& g) {
         put_u(item, "id", g.group);
         put_u(item, "shared_pool", g.pool);
         put_u(item, "alpha", g.alpha);
         put_u(item, "max_threshold", g.max_threshold);
-    }
+    });
 }
 
 void shared_pool_header() {
@@ -454,13 +461,10 @@ void shared_pool_print(const shared_pool_ctxt_s& ctxt) {
 }
 
 void shared_pool_json(json_obj_s* card, const shared_pool_ctxt_s& ctxt) {
-    json_put(card, "id", ctxt.handle.uuid);
-    json_obj_s* list = qos_json_list(card, "shared_pool");
-    for (const auto& p : ctxt.rsp.pools) {
-        json_obj_s* item = qos_json_item(list);
+    pb_entries_json(card, ctxt.handle, "shared_pool", ctxt.rsp.pools, [](json_obj_s* item, const auto& p) {
         put_u(item, "id", p.pool);
         put_u(item, "max_threshold", p.max_threshold);
-    }
+    });
 }
 
 // The selection, then the id list: these two views read their ids only once
@@ -499,14 +503,11 @@ void headroom_print(const headroom_ctxt_s& ctxt) {
 }
 
 void headroom_json(json_obj_s* card, const headroom_ctxt_s& ctxt) {
-    json_put(card, "id", ctxt.handle.uuid);
-    json_obj_s* list = qos_json_list(card, "headroom_map");
-    for (const auto& e : ctxt.rsp.entries) {
-        json_obj_s* item = qos_json_item(list);
+    pb_entries_json(card, ctxt.handle, "headroom_map", ctxt.rsp.entries, [](json_obj_s* item, const auto& e) {
         put_u(item, "pb_port", e.port);
         put_u(item, "pb_iq", e.iq);
         json_put(item, "headroom_group", headroom_group_str(e));
-    }
+    });
 }
 
 }  // namespace

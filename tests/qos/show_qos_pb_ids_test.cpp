@@ -52,8 +52,8 @@ TEST_F(ShowQosPb, BufferConfig) {
     r = pb({"buffer-config", "--pb-port", "6"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, prefix(0) + "ERROR - Invalid packet-buffer port value 6, please specify values between 0 and 5\n" +
-                         prefix(1) + "ERROR - Invalid packet-buffer port value 6, please specify values between 0 and 5\n");
+    const std::string text = "ERROR - Invalid packet-buffer port value 6, please specify values between 0 and 5\n";
+    EXPECT_EQ(r.err, prefix(0) + text + prefix(1) + text);
 }
 
 // The id lists of the four views that take them, and --port, refused before
@@ -72,7 +72,8 @@ TEST_F(ShowQosPb, BadIdLists) {
         {{"buffer-config", "--pb-port", "1"}, "ERROR - Invalid packet-buffer port(s) 1 specified\n"},
         {{"buffer-config", "--pb-port", "0-2"}, "ERROR - Invalid packet-buffer port(s) 0-2 specified\n"},
         // Above 255: refused before a range is walked, never wrapped to 0.
-        {{"buffer-config", "--pb-port", "0-4294967295"}, "ERROR - Invalid packet-buffer port(s) 0-4294967295 specified\n"},
+        {{"buffer-config", "--pb-port", "0-4294967295"},
+         "ERROR - Invalid packet-buffer port(s) 0-4294967295 specified\n"},
         {{"buffer-config", "--pb-port", "4294967296"}, "ERROR - Invalid packet-buffer port(s) 4294967296 specified\n"},
         {{"buffer-config", "--pb-port", "256"}, "ERROR - Invalid packet-buffer port(s) 256 specified\n"},
         {{"buffer-config", "-p", port(0, 1)}, usage},
