@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/jvx_card_handle.h"
@@ -19,11 +20,17 @@ using cardtest::fmt;
 
 class ShowQosPb : public QosCmd {
   protected:
-    static void reg(int card, uint64_t pa, uint32_t value) {
-        emu::ctl({"reg", std::to_string(card), "write", std::to_string(pa), std::to_string(value)});
+    // The card's registers outlive the emulator's reset: every register a
+    // test seeds is zeroed after it.
+    void TearDown() override {
+        for (const auto& [card, pa] : seeded_) write(card, pa, 0);
+    }
+    void reg(int card, uint64_t pa, uint32_t value) {
+        seeded_.emplace_back(card, pa);
+        write(card, pa, value);
     }
     // A 64-bit register, low word first.
-    static void reg64(int card, uint64_t pa, uint64_t value) {
+    void reg64(int card, uint64_t pa, uint64_t value) {
         reg(card, pa, static_cast<uint32_t>(value));
         reg(card, pa + 4, static_cast<uint32_t>(value >> 32));
     }
@@ -43,6 +50,12 @@ class ShowQosPb : public QosCmd {
     }
     // Requests of any kind the cards got.
     static size_t requests() { return lines_from(emu::ctl(std::string("log")), "").size(); }
+
+  private:
+    static void write(int card, uint64_t pa, uint32_t value) {
+        emu::ctl({"reg", std::to_string(card), "write", std::to_string(pa), std::to_string(value)});
+    }
+    std::vector<std::pair<int, uint64_t>> seeded_;
 };
 
 // A table row of unsigned numbers (2, 4 or 8 of them).

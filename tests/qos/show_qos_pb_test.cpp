@@ -48,6 +48,11 @@ TEST_F(ShowQosPb, QueueMap) {
     EXPECT_EQ(queues[19].get<std::string>("input-queue"), "11");
     EXPECT_EQ(queues[19].get<std::string>("output-queue"), "3");
 
+    // A port no card reports selects nothing: no output, success.
+    r = pb({"queue-map", "-p", "024b56a0-0900-4242-4242-000011010000"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out + r.err, "");
+
     // A failing second port fails its card: nothing of it on stdout.
     emu::ctl("fault add 0 21 0x10015 status 5 skip=1 times=1");
     r = pb({"queue-map"});
@@ -173,6 +178,27 @@ TEST_F(ShowQosPb, Xoff) {
     reg(0, XOFF_OUT_PF0, 0x10);
     r = pb({"xoff", "-c", uuid(0)});
     EXPECT_NE(r.out.find(fmt("    %-15s%-15s0x%-15s\n", {"0", "PF 0", "10"})), std::string::npos) << r.out;
+}
+
+// A card whose registers cannot be mapped fails alone, with the API's text.
+TEST_F(ShowQosPb, UnmappableCard) {
+    const std::string bar = "/sys/bus/pci/devices/" + cards[1].rsc + "/resource0";
+    ASSERT_EQ(rename(bar.c_str(), (bar + ".off").c_str()), 0);
+    const std::string text = prefix(1) + "ERROR - Failed to initialize PAL with resource device " + cards[1].rsc + "\n";
+    auto r = pb({"headroom-map", "--pb-port", "3", "--pb-iq", "0"});
+    auto x = pb({"xoff"});
+    rename((bar + ".off").c_str(), bar.c_str());
+    EXPECT_EQ(r.status, 255);
+    EXPECT_NE(r.err.find(text), std::string::npos) << r.err;
+    // A newline, the errors, a newline, then the other card's table.
+    EXPECT_EQ(r.out, "\n\n" + fill("NIC  : @U1@ (@B1@)\n\n") + dashes(50) +
+                         fmt("%-20s%-20s%-20s\n", {"Port", "Input", "Headroom"}) +
+                         fmt("%25s%20s\n", {"queue", "group"}) + dashes(50) +
+                         fmt("%-20s%-20s%-20s\n", {"3", "0", "-"}) + dashes(50));
+    EXPECT_EQ(x.status, 255);
+    EXPECT_NE(x.err.find(text), std::string::npos) << x.err;
+    EXPECT_EQ(x.out.rfind(fill("\nNIC  : @U1@ (@B1@)\n\nPacket-buffer XOFF Status : \n"), 0), 0u) << x.out;
+    EXPECT_EQ(x.out.find(uuid(1)), std::string::npos);
 }
 
 }  // namespace
