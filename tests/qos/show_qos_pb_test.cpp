@@ -54,7 +54,7 @@ TEST_F(ShowQosPb, QueueMap) {
     EXPECT_EQ(r.out + r.err, "");
 
     // A failing second port fails its card: nothing of it on stdout.
-    emu::ctl("fault add 0 21 0x10015 status 5 skip=1 times=1");
+    emu::ctl(emu::fault(0, k_qos_queue_map_get_msg, "status 5 skip=1 times=1"));
     r = pb({"queue-map"});
     EXPECT_EQ(r.status, 255);
     EXPECT_TRUE(cardtest::like(r.err, prefix(0) + "ERROR - Failed to get queue-map get, status : *\n")) << r.err;
