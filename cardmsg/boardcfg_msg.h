@@ -100,8 +100,9 @@ inline constexpr auto k_boardcfg_size_msg = card_msg_declare<uint32_t, uint32_t>
 inline constexpr auto k_boardcfg_read_msg = card_msg_declare<boardcfg_ipc_chunk_s, boardcfg_ipc_read_rsp_s>(
     BOARDCFG_IPC_EP, BOARDCFG_IPC_OP_READ, "BOARDCFG_READ", "read board configuration",
     {.status_offset = CARD_MSG_NO_STATUS});
-// The request carries chunk.length data bytes after its header.
-inline constexpr auto k_boardcfg_write_msg = card_msg_declare<boardcfg_ipc_write_req_s, uint32_t>(
+// The request is the chunk header, chunk.length data bytes after it
+// (boardcfg_ipc_write_req_s holds the largest).
+inline constexpr auto k_boardcfg_write_msg = card_msg_declare<boardcfg_ipc_chunk_s, uint32_t>(
     BOARDCFG_IPC_EP, BOARDCFG_IPC_OP_WRITE, "BOARDCFG_WRITE", "write board configuration",
     {.status_offset = CARD_MSG_NO_STATUS});
 inline constexpr auto k_boardcfg_erase_msg = card_msg_declare<uint32_t, void>(

@@ -11,6 +11,7 @@ namespace emu {
 struct handler_entry {
     handler_fn fn;
     const char* name;
+    uint32_t req_min = 0;  // the catalogue's request size
 };
 
 struct state_key_entry {

@@ -125,7 +125,10 @@ using handler_fn = void (*)(card_state&, const request&, reply&);
 
 struct registrar {
     // sbus: the handler answers the SerDes-bus ioctl `opcode` on every ring.
-    registrar(uint32_t endpoint, uint32_t opcode, handler_fn fn, const char* name, bool sbus = false);
+    // req_min: a shorter request is refused with errno 22 (EINVAL) before the
+    // handler sees it, as the firmware refuses a malformed message.
+    registrar(uint32_t endpoint, uint32_t opcode, handler_fn fn, const char* name, bool sbus = false,
+              uint32_t req_min = 0);
 };
 
 // A state key that `cardemu ctl set` accepts; on_set (optional) applies a new
@@ -187,10 +190,11 @@ bool parse_mac(const std::string& text, uint8_t out[6]);
 #define EMU_CAT(a, b) EMU_CAT2(a, b)
 #define EMU_HANDLER(endpoint, opcode, fn) \
     static ::emu::registrar EMU_CAT(emu_handler_, __LINE__)(endpoint, opcode, fn, #fn)
-// The handler of a message of the catalogue (cardmsg/*_msg.h): its endpoint
-// and opcode come from the declaration.
-#define EMU_MSG_HANDLER(msg, fn) \
-    static ::emu::registrar EMU_CAT(emu_handler_, __LINE__)((msg).endpoint, (msg).opcode, fn, #fn)
+// The handler of a message of the catalogue (cardmsg/*_msg.h): its endpoint,
+// opcode and request size come from the declaration.
+#define EMU_MSG_HANDLER(msg, fn)                                                                          \
+    static ::emu::registrar EMU_CAT(emu_handler_, __LINE__)((msg).endpoint, (msg).opcode, fn, #fn, false, \
+                                                            (msg).req_size)
 #define EMU_SBUS_HANDLER(request, fn) \
     static ::emu::registrar EMU_CAT(emu_sbus_handler_, __LINE__)(0, request, fn, #fn, true)
 #define EMU_REG_HOOK(first, last, fn) \

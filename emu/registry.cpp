@@ -57,9 +57,10 @@ std::map<uint64_t, reg_hook_entry>& reg_hooks() {
     return m;
 }
 
-registrar::registrar(uint32_t endpoint, uint32_t opcode, handler_fn fn, const char* name, bool sbus) {
+registrar::registrar(uint32_t endpoint, uint32_t opcode, handler_fn fn, const char* name, bool sbus,
+                     uint32_t req_min) {
     uint64_t key = sbus ? sbus_handler_key(opcode) : handler_key(endpoint, opcode);
-    auto [it, fresh] = handlers().emplace(key, handler_entry{fn, name});
+    auto [it, fresh] = handlers().emplace(key, handler_entry{fn, name, req_min});
     if (!fresh) {
         fprintf(stderr, "cardemu: %s and %s both answer endpoint %u opcode 0x%x\n", it->second.name, name,
                 endpoint, opcode);
@@ -202,7 +203,9 @@ fault handle_request(const request& req, reply& rsp) {
     card_state& card = *e.cards.at(req.card);
     auto it = handlers().find(req.transport == transport_e::sbus ? sbus_handler_key(req.opcode)
                                                                  : handler_key(req.endpoint, req.opcode));
-    if (it != handlers().end()) {
+    if (it != handlers().end() && req.len < it->second.req_min) {
+        rsp.err = EINVAL;  // shorter than the catalogue's request: the firmware refuses it unread
+    } else if (it != handlers().end()) {
         it->second.fn(card, req, rsp);
     } else {
         rsp.err = 95;  // the firmware does not know the message
