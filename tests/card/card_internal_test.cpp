@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "cardmsg/boardcfg_msg.h"
 #include "cardmsg/card_cmd_msg.h"
 #include "cardmsg/jvx_card_svc_msg.h"
 #include "tests/card/card_test_util.h"
@@ -92,13 +93,13 @@ TEST_F(HardwareConfig, UnreadablePartsAndCards) {
     EXPECT_EQ(r.out, hw_block(uuid(0), cards[0].bdf, 0, 13, 1100, "velnor-0"));
 
     // Every part fails: the last one is named; the other card is still shown.
-    emu::ctl({"fault", "add", "1", "1", "0x10003", "errno", "5"});
+    emu::ctl(emu::fault(1, k_boardcfg_read_msg, "errno 5"));
     r = tarvok({"show", "card", "hardware-config"});
     EXPECT_EQ(r.status, 255);
     EXPECT_NE(r.err.find("Failed to read board config for part id 2\n"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "\n\n" + hw_block(uuid(0), cards[0].bdf, 0, 13, 1100, "velnor-0"));
 
-    emu::ctl({"fault", "add", "1", "1", "0x10001", "errno", "5"});
+    emu::ctl(emu::fault(1, k_boardcfg_nparts_msg, "errno 5"));
     r = tarvok({"show", "card", "hardware-config", "-c", uuid(1)});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, "Failed find number of board config parts\n");
@@ -143,8 +144,7 @@ TEST_F(CpldRegisters, Failures) {
 
     // A card that never says "done" fails well before the deadline.
     set(0, "cpld_endless", "1");
-    emu::ctl({"fault", "add", "1", std::to_string(JVX_EP_COREDUMP), std::to_string(CPLD_REGISTER_GET_OPCODE), "size",
-              "4"});
+    emu::ctl(emu::fault(1, k_cpld_register_get_msg, "size 4"));
     r = tarvok({"show", "card", "internal", "register", "--cpld"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, prefix(0) + "ERROR - CPLD_REGISTER_GET more data past offset 65535\n\n" + prefix(1) +
@@ -154,8 +154,7 @@ TEST_F(CpldRegisters, Failures) {
     // A count beyond the bytes that arrived.
     emu::ctl("fault clear");
     set(0, "cpld_endless", "0");
-    emu::ctl({"fault", "add", "0", std::to_string(JVX_EP_COREDUMP), std::to_string(CPLD_REGISTER_GET_OPCODE), "short",
-              "10"});
+    emu::ctl(emu::fault(0, k_cpld_register_get_msg, "short 10"));
     r = tarvok({"show", "card", "internal", "register", "--cpld", "-c", uuid(0)});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, prefix(0) + "ERROR - CPLD_REGISTER_GET IPC response size 253 doesn't match expected size 263\n\n");

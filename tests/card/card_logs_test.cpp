@@ -164,8 +164,7 @@ TEST_F(CardLogs, ConsoleLogInChunksWithStampsFromTheBootTime) {
 
 TEST_F(CardLogs, AllKindsIntoADirectory) {
     // The boot-fault log (the second fault log asked for) fails.
-    emu::ctl({"fault", "add", "0", std::to_string(JVX_EP_COREDUMP), std::to_string(FAULT_LOG_GET_OPCODE), "status",
-              "5", "skip=2"});
+    emu::ctl(emu::fault(0, k_fault_log_get_msg, "status 5 skip=2"));
     set(0, "log_fault_empty", "1");
     auto r = logs({"--all", "-c", uuid(0), "-o", "/tmp/logs_out/my logs"});
     EXPECT_EQ(r.status, 255) << r.err;
@@ -213,7 +212,7 @@ TEST_F(CardLogs, CronJobAppendsToOneFile) {
 }
 
 TEST_F(CardLogs, SucFailureBesideAGoodConsoleLog) {
-    emu::ctl({"fault", "add", "0", std::to_string(JVX_EP_COREDUMP), std::to_string(SUC_LOG_GET_OPCODE), "errno", "5"});
+    emu::ctl(emu::fault(0, k_suc_log_get_msg, "errno 5"));
     set(0, "log_console", "console\n");
     auto r = logs({"-c", uuid(0)});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -244,7 +243,7 @@ TEST_F(CardLogs, HostileCardsAreBounded) {
     // A byte count beyond the reply is held to what arrived.
     set(0, "log_endless", "0");
     set(0, "log_suc", "abc");
-    emu::ctl({"fault", "add", "0", std::to_string(JVX_EP_COREDUMP), std::to_string(SUC_LOG_GET_OPCODE), "size", "18"});
+    emu::ctl(emu::fault(0, k_suc_log_get_msg, "size 18"));
     error.clear(), text.clear();
     EXPECT_EQ(card_suc_log_collect(card(0), &error, &text), 0) << error;
     EXPECT_EQ(text, "ab");
@@ -308,10 +307,8 @@ TEST_F(CardCoredump, ClearRunsBothClears) {
     EXPECT_EQ(emu::ctl("get 0 coredump_size"), "0\n");
     EXPECT_EQ(emu::ctl("get 1 suc_coredump_size"), "0\n");
 
-    emu::ctl({"fault", "add", "1", std::to_string(JVX_EP_DEVICE), std::to_string(DEVICE_COREDUMP_CLEAR_OPCODE),
-              "errno", "5"});
-    emu::ctl({"fault", "add", "1", std::to_string(JVX_EP_DEVICE), std::to_string(SUC_COREDUMP_CLEAR_OPCODE), "errno",
-              "6"});
+    emu::ctl(emu::fault(1, k_coredump_clear_msg, "errno 5"));
+    emu::ctl(emu::fault(1, k_suc_coredump_clear_msg, "errno 6"));
     r = tarvok({"clear", "card", "coredump", "--card", uuid(1)});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "\n" + prefix(1) + "Unsuccessful\n\n\n");

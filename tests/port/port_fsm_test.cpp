@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "cardmsg/jvx_port_msg.h"
 #include "commands/port/show_port_fsm.h"
 #include "tests/port/port_views_util.h"
 
@@ -127,7 +128,7 @@ TEST_F(PortViews, FsmHostileTimesAndSkippedPorts) {
         << r.out;
 
     // The first port answers status 11: it alone is left out.
-    emu::ctl("fault add 0 17 0x1000a status 11 times=1");
+    emu::ctl(emu::fault(0, k_port_fsm_get_msg, "status 11 times=1"));
     r = tarvok({"show", "port", "fsm", "-c", uuid(0)}, k_utc);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.find("eth1/1)"), std::string::npos) << r.out;
@@ -135,7 +136,7 @@ TEST_F(PortViews, FsmHostileTimesAndSkippedPorts) {
 
     // The second port fails: the first is still shown, after the error.
     emu::ctl("fault clear");
-    emu::ctl("fault add 0 17 0x1000a errno 5 skip=1");
+    emu::ctl(emu::fault(0, k_port_fsm_get_msg, "errno 5 skip=1"));
     r = tarvok({"show", "port", "fsm", "-c", uuid(0)}, k_utc);
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, prefix(0) + "ERROR - Failed to get Port FSM information, err : 5\n");
@@ -145,7 +146,7 @@ TEST_F(PortViews, FsmHostileTimesAndSkippedPorts) {
 
     // A short reply fails the card even when IPC errors are ignored.
     emu::ctl("fault clear");
-    emu::ctl("fault add 0 17 0x1000a short 1");
+    emu::ctl(emu::fault(0, k_port_fsm_get_msg, "short 1"));
     r = tarvok({"show", "port", "fsm", "-c", uuid(0)}, {"TZ=UTC", "IGNORE_IPC_ERR=1"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, prefix(0) + "ERROR - PORT_FSM_GET IPC response size 519 doesn't match expected size 520\n");

@@ -1,6 +1,7 @@
 // The port views show port temperature and show port internal mac against
 // the emulator: the temperature marks and N/A rules, the MAC record, and the
 // ports and cards that fail or are left out.
+#include "cardmsg/jvx_port_msg.h"
 #include "tests/port/port_views_util.h"
 
 namespace {
@@ -54,7 +55,7 @@ TEST_F(PortViews, TemperatureMarksAndNotAvailable) {
 
 TEST_F(PortViews, TemperatureLeftOutAndFailing) {
     // A port answering status 11 is shown in neither view.
-    emu::ctl("fault add 0 17 0x10001 status 11 times=1");
+    emu::ctl(emu::fault(0, k_port_temperature_metrics_get_msg, "status 11 times=1"));
     auto r = tarvok({"show", "port", "temperature", "-c", uuid(0)});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.find(port_uuid(0, 1)), std::string::npos) << r.out;
@@ -62,7 +63,7 @@ TEST_F(PortViews, TemperatureLeftOutAndFailing) {
 
     // A card without a port shown: its empty line, and an empty "port".
     emu::ctl("fault clear");
-    emu::ctl("fault add 1 17 0x10001 status 11");
+    emu::ctl(emu::fault(1, k_port_temperature_metrics_get_msg, "status 11"));
     r = tarvok({"show", "port", "temperature", "-c", uuid(1)});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "\n\n");
@@ -72,7 +73,7 @@ TEST_F(PortViews, TemperatureLeftOutAndFailing) {
 
     // A 39-byte reply fails the card with the size text.
     emu::ctl("fault clear");
-    emu::ctl("fault add 0 17 0x10001 short 1");
+    emu::ctl(emu::fault(0, k_port_temperature_metrics_get_msg, "short 1"));
     r = tarvok({"show", "port", "temperature"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err,
@@ -118,14 +119,14 @@ TEST_F(PortViews, MacInformation) {
     EXPECT_NE(r.out.find("MAC Tx channel mode       : 0x00000000000abc\n"), std::string::npos);
 
     // Status 11 prints like status 0.
-    emu::ctl("fault add 0 17 0x10019 status 11 times=1");
+    emu::ctl(emu::fault(0, k_port_mac_info_msg, "status 11 times=1"));
     r = tarvok({"show", "port", "internal", "mac", "-c", uuid(0)});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "\n" + p1 + p2 + p3);
     emu::ctl("fault clear");
 
     // Only the named ports are asked; a card failing reaches stderr.
-    emu::ctl("fault add 1 17 0x10019 errno 7");
+    emu::ctl(emu::fault(1, k_port_mac_info_msg, "errno 7"));
     emu::ctl("log clear");
     r = tarvok({"show", "port", "internal", "mac", "-p", port_uuid(0, 2) + "," + port_uuid(1, 1)});
     EXPECT_EQ(r.status, 255);
@@ -135,7 +136,7 @@ TEST_F(PortViews, MacInformation) {
 
     // A reply a byte short fails also with IPC errors ignored.
     emu::ctl("fault clear");
-    emu::ctl("fault add 0 17 0x10019 short 1");
+    emu::ctl(emu::fault(0, k_port_mac_info_msg, "short 1"));
     r = tarvok({"show", "port", "internal", "mac", "-c", uuid(0)}, {"IGNORE_IPC_ERR=1"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, prefix(0) + "ERROR - PORT_MAC_INFO IPC response size 75 doesn't match expected size 76\n");

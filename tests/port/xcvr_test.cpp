@@ -6,6 +6,7 @@
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 
+#include "cardmsg/jvx_port_msg.h"
 #include "commands/port/show_port_transceiver.h"
 #include "tests/card/card_test_util.h"
 
@@ -139,7 +140,7 @@ TEST_F(Xcvr, ExplicitReadFailures) {
     EXPECT_EQ(r.out, "\n\n" + head(0) +
                          "Physical port/page/bank : 0/7/0\nUnable to dump QSFP port page info\nCheck page/bank value\n");
 
-    emu::ctl("fault add 0 17 0x1000c status 11");
+    emu::ctl(emu::fault(0, k_port_qsfp_get_msg, "status 11"));
     r = tarvok({"show", "port", "eeprom", "-p", k_port1, "--bank", "0", "--page", "0"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, prefix(0) + "ERROR - Failed to get page dump\n");
