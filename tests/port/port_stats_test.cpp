@@ -140,7 +140,7 @@ TEST_F(PortStats, ClearThenNoAnomalies) {
 }
 
 TEST_F(PortStats, ClearFailures) {
-    emu::ctl("fault add 0 17 0x10003 status 11");
+    emu::ctl(emu::fault(0, k_port_metrics_reset_msg, "status 11"));
     auto r = tarvok({"clear", "port", "statistics"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "\n" + prefix(0) + "Unsuccessful\n" + prefix(1) + "Successful\n\n\n");
@@ -148,7 +148,7 @@ TEST_F(PortStats, ClearFailures) {
 
     // Both named ports fail: both are tried, the second is reported.
     emu::ctl("fault clear");
-    emu::ctl("fault add 0 17 0x10003 status 5");
+    emu::ctl(emu::fault(0, k_port_metrics_reset_msg, "status 5"));
     emu::ctl("log clear");
     r = tarvok({"clear", "port", "statistics", "-p",
                 "02000000-0001-4242-4242-000011010000,02000000-0001-4242-4242-000011020000"});
@@ -157,13 +157,13 @@ TEST_F(PortStats, ClearFailures) {
     EXPECT_EQ(r.err, prefix(0) + "ERROR - Failed to reset port statistics, ifindex 0x11020000, status 5\n");
 
     // IPC errors are never ignored here; a short reply names its size.
-    const std::pair<const char*, std::string> cases[] = {
-        {"0 17 0x10003 errno 7", "ERROR - Failed to reset port statistics, err 7\n"},
-        {"0 17 0x10003 size 2", "ERROR - PORT_METRICS_RESET IPC response size 2 doesn't match expected size 4\n"},
+    const std::pair<std::string, std::string> cases[] = {
+        {emu::fault(0, k_port_metrics_reset_msg, "errno 7"), "ERROR - Failed to reset port statistics, err 7\n"},
+        {emu::fault(0, k_port_metrics_reset_msg, "size 2"), "ERROR - PORT_METRICS_RESET IPC response size 2 doesn't match expected size 4\n"},
     };
     for (const auto& [fault, text] : cases) {
         emu::ctl("fault clear");
-        emu::ctl(std::string("fault add ") + fault);
+        emu::ctl(fault);
         r = tarvok({"clear", "port", "statistics", "-c", uuid(0)}, {"IGNORE_IPC_ERR=1"});
         EXPECT_EQ(r.status, 255) << fault;
         EXPECT_EQ(r.err, prefix(0) + text);
@@ -187,7 +187,7 @@ TEST_F(PortStats, Rates) {
 TEST_F(PortStats, CounterFailures) {
     // A reply a byte short fails the card, also with IPC errors ignored; a
     // port answered with 11 is left out.
-    emu::ctl("fault add 0 17 0x10002 short 1");
+    emu::ctl(emu::fault(0, k_port_metrics_get_msg, "short 1"));
     auto r = tarvok({"show", "port", "statistics", "-j"}, {"IGNORE_IPC_ERR=1"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, prefix(0) + "ERROR - PORT_METRICS_GET IPC response size 919 doesn't match expected size 920\n");
@@ -195,8 +195,8 @@ TEST_F(PortStats, CounterFailures) {
     EXPECT_EQ(r.out.find(uuid(0)), std::string::npos);
 
     emu::ctl("fault clear");
-    emu::ctl("fault add 0 17 0x10011 status 11 times=1");
-    emu::ctl("fault add 1 17 0x10011 status 3 skip=1");
+    emu::ctl(emu::fault(0, k_port_rate_metrics_get_msg, "status 11 times=1"));
+    emu::ctl(emu::fault(1, k_port_rate_metrics_get_msg, "status 3 skip=1"));
     r = tarvok({"show", "port", "statistics", "--rate"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, prefix(1) + "ERROR - Failed to get Port rate statistics, status : 3\n");
@@ -207,7 +207,7 @@ TEST_F(PortStats, CounterFailures) {
 TEST_F(PortStats, FecJsonAndText) {
     set(0, "port", "1 media_mask=01000080 host_mask=00000000 ber_media0=0,0,0,0x8005 ber_media3=1,1,1,1");
     set(0, "port", "1 ber_media7=0,0xffff,0,0");
-    const std::string port2_ber_fails = "fault add 0 17 0x1002d status 2 skip=1 times=1";
+    const std::string port2_ber_fails = emu::fault(0, k_port_pre_fec_ber_get_msg, "status 2 skip=1 times=1");
     emu::ctl(port2_ber_fails);
     auto r = tarvok({"show", "port", "statistics", "fec", "-c", uuid(0), "-j"});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -239,7 +239,7 @@ TEST_F(PortStats, FecJsonAndText) {
     EXPECT_TRUE(r.out.ends_with(dashes(85) + "\n\n"));
 
     emu::ctl("fault clear");
-    emu::ctl("fault add 0 17 0x10028 short 1");
+    emu::ctl(emu::fault(0, k_port_fec_stats_get_msg, "short 1"));
     r = tarvok({"show", "port", "statistics", "fec", "-c", uuid(0)});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, prefix(0) + "ERROR - PORT_FEC_STATS_GET IPC response size 711 doesn't match expected size 712\n");

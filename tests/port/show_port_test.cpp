@@ -7,6 +7,9 @@
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 
+#include "cardmsg/jvx_device_msg.h"
+#include "cardmsg/jvx_flash_msg.h"
+#include "cardmsg/jvx_port_msg.h"
 #include "tests/port/port_views_util.h"
 
 namespace {
@@ -119,14 +122,14 @@ TEST_F(ShowPort, JsonOfOneNamedPort) {
 }
 
 TEST_F(ShowPort, JsonCardWithoutShownPorts) {
-    emu::ctl("fault add 1 17 0x10000 status 11");
+    emu::ctl(emu::fault(1, k_port_info_get_msg, "status 11"));
     auto r = tarvok({"show", "port", "-j"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("\"id\": \"" + uuid(1) + "\",\n            \"port\": \"\"\n"), std::string::npos) << r.out;
 
     // Every card failing: blank lines, no document.
     emu::ctl("fault clear");
-    emu::ctl("fault add * 17 0x10000 errno 5");
+    emu::ctl(emu::fault(-1, k_port_info_get_msg, "errno 5"));
     r = tarvok({"show", "port", "-j"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "\n\n");
@@ -136,7 +139,7 @@ TEST_F(ShowPort, JsonCardWithoutShownPorts) {
 
 TEST_F(ShowPort, FailingAndMissingPorts) {
     // A reply a byte short fails the card even when IPC errors are ignored.
-    emu::ctl("fault add 0 17 0x10000 short 1");
+    emu::ctl(emu::fault(0, k_port_info_get_msg, "short 1"));
     auto r = tarvok({"show", "port", "--brief"}, {"IGNORE_IPC_ERR=1"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, prefix(0) + "ERROR - PORT_INFO_GET IPC response size 927 doesn't match expected size 928\n");
@@ -146,8 +149,8 @@ TEST_F(ShowPort, FailingAndMissingPorts) {
 
     // A port answered with status 11 is left out; a transceiver version that
     // cannot be read does not fail the card.
-    emu::ctl("fault add 0 17 0x10000 status 11 times=1");
-    emu::ctl("fault add 0 12 0x1001d errno 5");
+    emu::ctl(emu::fault(0, k_port_info_get_msg, "status 11 times=1"));
+    emu::ctl(emu::fault(0, k_xcvr_version_get_msg, "errno 5"));
     emu::ctl("log clear");
     r = tarvok({"show", "port", "-c", uuid(0), "--brief"});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -168,28 +171,28 @@ TEST_F(ShowPort, FailingAndMissingPorts) {
 
 TEST_F(ShowPort, PortListFailures) {
     struct case_s {
-        const char* fault;
+        std::string fault;
         std::vector<std::string> env;
         std::string text;
     };
     const std::vector<case_s> cases = {
-        {"0 17 0x1000b errno 5", {}, "ERROR - Failed to get port ifindex, err : 5\n"},
-        {"0 17 0x1000b fail", {}, "ERROR - Failed to get send PORT_IFINDEX_GET IPC, err : 0\n"},
-        {"0 17 0x1000b short 1", {"IGNORE_IPC_ERR=1"},
+        {emu::fault(0, k_port_ifindex_get_msg, "errno 5"), {}, "ERROR - Failed to get port ifindex, err : 5\n"},
+        {emu::fault(0, k_port_ifindex_get_msg, "fail"), {}, "ERROR - Failed to get send PORT_IFINDEX_GET IPC, err : 0\n"},
+        {emu::fault(0, k_port_ifindex_get_msg, "short 1"), {"IGNORE_IPC_ERR=1"},
          "ERROR - PORT_IFINDEX_GET IPC response size 51 doesn't match expected size 52\n"},
         // Only 0 is success for the port list.
-        {"0 17 0x1000b status 11", {}, "ERROR - Failed to get port ifindex, status : 11\n"},
+        {emu::fault(0, k_port_ifindex_get_msg, "status 11"), {}, "ERROR - Failed to get port ifindex, status : 11\n"},
         // The prefix: the card's DEVICE_INFO after selection read it once.
-        {"0 19 0x10001 errno 5 skip=1", {}, "ERROR - Failed to get NIC info, err : 5\n"},
-        {"0 19 0x10001 short 1 skip=1", {}, "ERROR - DEVICE_INFO IPC response size 387 doesn't match expected size 388\n"},
-        {"0 19 0x10001 fail skip=1", {}, "ERROR - Failed to send DEVICE_INFO, err : Input/output error\n"},
-        {"0 19 0x10001 fail skip=1", {"IGNORE_IPC_ERR=1"},
+        {emu::fault(0, k_device_info_get_msg, "errno 5 skip=1"), {}, "ERROR - Failed to get NIC info, err : 5\n"},
+        {emu::fault(0, k_device_info_get_msg, "short 1 skip=1"), {}, "ERROR - DEVICE_INFO IPC response size 387 doesn't match expected size 388\n"},
+        {emu::fault(0, k_device_info_get_msg, "fail skip=1"), {}, "ERROR - Failed to send DEVICE_INFO, err : Input/output error\n"},
+        {emu::fault(0, k_device_info_get_msg, "fail skip=1"), {"IGNORE_IPC_ERR=1"},
          "ERROR - DEVICE_INFO IPC response size -1 doesn't match expected size 388\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
         emu::ctl("fault clear");
-        emu::ctl(std::string("fault add ") + c.fault);
+        emu::ctl(c.fault);
         auto r = tarvok({"show", "port", "-c", uuid(0)}, c.env);
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(r.err, prefix(0) + c.text);
@@ -197,14 +200,14 @@ TEST_F(ShowPort, PortListFailures) {
     }
     // With IPC errors ignored a short DEVICE_INFO is taken as it came.
     emu::ctl("fault clear");
-    emu::ctl("fault add 0 19 0x10001 size 24 skip=1");
+    emu::ctl(emu::fault(0, k_device_info_get_msg, "size 24 skip=1"));
     auto r = tarvok({"show", "port", "-c", uuid(0), "--brief"}, {"IGNORE_IPC_ERR=1"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("02000000-0000-4242-4242-000011010000"), std::string::npos) << r.out;
 }
 
 TEST_F(ShowPort, LateCardEndsAtTheDeadline) {
-    emu::ctl("fault add 0 17 0x10000 delay 30000");
+    emu::ctl(emu::fault(0, k_port_info_get_msg, "delay 30000"));
     const auto t0 = std::chrono::steady_clock::now();
     auto r = tarvok({"show", "port", "--brief"}, {"TARVOK_CMD_TIMEOUT=2"});
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
