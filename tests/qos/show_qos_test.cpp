@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "api/jvx_qos.h"
+#include "cardmsg/jvx_qos_msg.h"
 #include "tests/qos/qos_cmd_util.h"
 
 namespace qostest {
@@ -115,7 +116,7 @@ TEST_F(ShowQos, JsonFlagIsHidden) {
 }
 
 TEST_F(ShowQos, FailedCardShowsOnlyItsError) {
-    emu::ctl("fault add 1 21 0x10009 status 5");
+    emu::ctl(emu::fault(1, k_qos_pfc_get_msg, "status 5"));
     auto r = tarvok({"show", "qos"});
     EXPECT_EQ(r.status, 255);
     EXPECT_TRUE(cardtest::like(r.err, prefix(1) + "ERROR - Failed to get PFC config, status : *\n")) << r.err;
@@ -198,7 +199,7 @@ TEST_F(ShowQos, ClassificationTypeTable) {
 
     // The first failure stops the card; no card left: no header, no document.
     emu::ctl("log clear");
-    emu::ctl("fault add * 21 0x10005 status 5");
+    emu::ctl(emu::fault(-1, k_qos_classification_type_get_msg, "status 5"));
     r = tarvok({"show", "qos", "--classification-type", "-j"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "\n\n");
