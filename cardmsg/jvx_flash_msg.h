@@ -283,3 +283,164 @@ inline constexpr auto k_flash_write_protect_get_msg = card_msg_declare<flash_pro
     JVX_EP_FLASH, FLASH_WRITE_PROTECT_GET_OPCODE, "FLASH_WRITE_PROTECT", "get card flash write protect");
 inline constexpr auto k_flash_write_protect_update_msg = card_msg_declare<flash_protect_req_s, flash_protect_rsp_s>(
     JVX_EP_FLASH, FLASH_WRITE_PROTECT_UPDATE_OPCODE, "FLASH_WRITE_PROTECT", "update card flash write protect");
+
+// --- the firmware engine's card queries, boot and session requests ---
+
+// VERSION_INFO_GET: the version texts of one group of images.
+constexpr uint32_t FWUPDATE_VERSION_GROUP_SUC = 0;
+constexpr uint32_t FWUPDATE_VERSION_GROUP_FPGA = 1;
+constexpr uint32_t FWUPDATE_VERSION_GROUP_SECURE = 2;
+constexpr uint32_t FWUPDATE_VERSION_GROUP_SOC = 3;
+constexpr uint32_t FWUPDATE_VERSION_SLOTS = 14;
+
+struct fwupdate_version_info_get_req_s {
+    uint32_t group;  // FWUPDATE_VERSION_GROUP_*
+};
+static_assert(sizeof(fwupdate_version_info_get_req_s) == 4);
+
+// A group fills its first 4 (SUC, FPGA), 5 (secure) or 14 (SOC) slots.
+struct fwupdate_version_info_get_rsp_s {
+    uint8_t rsvd[8];
+    char slot[FWUPDATE_VERSION_SLOTS][64];  // NUL-terminated when the card has room
+};
+static_assert(sizeof(fwupdate_version_info_get_rsp_s) == 904);
+
+struct fwupdate_meta_data_get_req_s {
+    uint32_t partition;  // flash_partition_e
+    uint8_t running;     // 1: the running copy
+    uint8_t rsvd[3];
+};
+static_assert(sizeof(fwupdate_meta_data_get_req_s) == 8);
+
+constexpr uint32_t FWUPDATE_META_DATA_MAX = 852;
+
+// soc-dtb and soc-fwcfg answer with version and profile; the other
+// partitions with a JSON text of `len` bytes.
+struct __attribute__((packed)) fwupdate_meta_data_get_rsp_s {
+    uint32_t partition;
+    uint8_t rsvd[12];
+    char version[64];
+    char profile[64];
+    uint32_t len;
+    char data[FWUPDATE_META_DATA_MAX];
+};
+static_assert(sizeof(fwupdate_meta_data_get_rsp_s) == 1000);
+static_assert(offsetof(fwupdate_meta_data_get_rsp_s, len) == 144);
+
+struct fwupdate_signed_meta_data_get_req_s {
+    uint32_t partition;
+};
+static_assert(sizeof(fwupdate_signed_meta_data_get_req_s) == 4);
+
+struct fwupdate_signed_meta_data_get_rsp_s {
+    uint32_t rsvd;
+    uint32_t len;
+    uint32_t rsvd2;
+    char data[FWUPDATE_META_DATA_MAX];  // a JSON text naming "key_name"
+};
+static_assert(sizeof(fwupdate_signed_meta_data_get_rsp_s) == 864);
+
+// Boot targets (firmware_image_type_e).
+constexpr uint32_t FWUPDATE_IMAGE_FW_A = 0;
+constexpr uint32_t FWUPDATE_IMAGE_FW_B = 1;
+constexpr uint32_t FWUPDATE_IMAGE_FW_GOLD = 2;
+constexpr uint32_t FWUPDATE_IMAGE_INVALID = 3;
+
+// FIRMWARE_SELECT and BOOT_OPS_SET carry one word each way (BOOT_OPS_SET
+// answers one byte, not read).
+struct fwupdate_word_s {
+    uint32_t value;
+};
+static_assert(sizeof(fwupdate_word_s) == 4);
+
+// STARTUP_IMAGE_VERIFY, IMAGE_CHEKSUM_VERIFY: states of a validation.
+constexpr uint8_t FWUPDATE_VERIFY_VALID = 0;
+constexpr uint8_t FWUPDATE_VERIFY_CHECKING = 4;
+
+struct fwupdate_startup_image_verify_rsp_s {
+    uint8_t state;
+    uint8_t rsvd[923];
+};
+static_assert(sizeof(fwupdate_startup_image_verify_rsp_s) == 924);
+
+struct fwupdate_image_checksum_verify_req_s {
+    uint32_t partition;
+    uint32_t image_type;  // the boot target
+};
+static_assert(sizeof(fwupdate_image_checksum_verify_req_s) == 8);
+
+struct fwupdate_image_checksum_verify_rsp_s {
+    uint8_t state;
+    char version[64];
+};
+static_assert(sizeof(fwupdate_image_checksum_verify_rsp_s) == 65);
+
+// SECURE_BOOT_UPDATE: 1 enable, 2 disable; the reply's first word is the
+// card's status of the operation.
+constexpr uint32_t FWUPDATE_SECURE_BOOT_ENABLE = 1;
+constexpr uint32_t FWUPDATE_SECURE_BOOT_DISABLE = 2;
+constexpr uint32_t FWUPDATE_SECURE_BOOT_INVALID = 4;
+
+struct fwupdate_secure_boot_update_s {
+    uint32_t word;  // the option in a request, the status in a reply
+    uint8_t rsvd[900];
+};
+static_assert(sizeof(fwupdate_secure_boot_update_s) == 904);
+
+// Secure image types.
+constexpr uint32_t FWUPDATE_SECURE_IMAGE_INVALID = 0;
+constexpr uint32_t FWUPDATE_SECURE_IMAGE_FUSES = 1;
+constexpr uint32_t FWUPDATE_SECURE_IMAGE_BL1 = 2;
+constexpr uint32_t FWUPDATE_SECURE_IMAGE_BL31 = 3;
+constexpr uint32_t FWUPDATE_SECURE_IMAGE_SARNOC = 4;
+
+struct fwupdate_secure_image_info_update_req_s {
+    uint32_t type;
+    uint32_t opcode;  // the card's
+    uint8_t rsvd[128];
+};
+static_assert(sizeof(fwupdate_secure_image_info_update_req_s) == 136);
+
+struct __attribute__((packed)) fwupdate_secure_image_info_get_rsp_s {
+    uint8_t rsvd[4];
+    uint64_t bl1_version;
+    uint8_t bl1_ar_version;
+    uint8_t lcs_boot_state;
+    uint8_t lcs_next_state;
+    uint64_t bl1_ar_nv_count;
+    uint64_t sarnoc_version;
+    uint8_t sarnoc_ar_version;
+    uint64_t sarnoc_ar_nv_count;
+    uint8_t secure_ipc_version;
+    uint8_t next_boot_partition;
+    uint8_t current_boot_partition;
+    uint8_t rsvd2[72];
+    char bl31_version[256];
+    uint32_t fuse;
+    uint8_t sarnoc_enable;
+    uint8_t bl1_current_fuse;
+    uint8_t rsvd3[251];
+};
+static_assert(sizeof(fwupdate_secure_image_info_get_rsp_s) == 628);
+static_assert(offsetof(fwupdate_secure_image_info_get_rsp_s, sarnoc_ar_nv_count) == 32);
+static_assert(offsetof(fwupdate_secure_image_info_get_rsp_s, bl31_version) == 115);
+static_assert(offsetof(fwupdate_secure_image_info_get_rsp_s, fuse) == 371);
+
+// CRYPTO_OP: verify a partition's signature with a public key; the key and 68
+// zero bytes follow the head. A request fits one grell message.
+constexpr uint32_t FWUPDATE_CRYPTO_OP_VERIFY = 3;
+constexpr uint32_t FWUPDATE_CRYPTO_KEY_MAX = 944;
+
+struct fwupdate_crypto_op_req_s {
+    uint32_t op;
+    uint32_t partition;
+    uint32_t key_len;
+};
+static_assert(sizeof(fwupdate_crypto_op_req_s) == 12);
+
+// FWUPDATE_START_OPERATION, FWUPDATE_ABORT_OPERATION: one zero byte; the
+// card answers one word, not read.
+struct fwupdate_operation_req_s {
+    uint8_t rsvd;
+};
+static_assert(sizeof(fwupdate_operation_req_s) == 1);

@@ -54,25 +54,44 @@ std::string set_u32(emu::card_state&, const std::string& v) {
     return !v.empty() && !*end && !errno && n <= 0xffffffffull && v[0] != '-' ? "" : "a number from 0 to 4294967295";
 }
 
+// The banks of the card information follow the device service's
+// "fw_running" unless set apart (any number, invalid ones included).
+uint32_t bank_of(const emu::card_state& card, const char* key, uint32_t derived) {
+    const std::string& v = card.str(key);
+    return v.empty() ? derived : static_cast<uint32_t>(card.num(key));
+}
+
 void card_info_get(emu::card_state& card, const emu::request&, emu::reply& rsp) {
     fwupdate_card_info_get_rsp_s r;
     memset(&r, 0, sizeof(r));
     r.version = 1;
     r.board_id = static_cast<uint32_t>(card.num("board_id"));
-    r.asic = DEVICE_ASIC_OSTREL;
+    r.asic = static_cast<uint8_t>(card.num("asic_type"));
+    uint32_t running;
     switch (card.num("fw_running")) {
         case DEVICE_FW_PARTITION_B:
-            r.soc_running = FWUPDATE_BANK_B;
+            running = FWUPDATE_BANK_B;
             break;
         case DEVICE_FW_PARTITION_GOLD:
-            r.soc_running = FWUPDATE_BANK_GOLD;
+            running = FWUPDATE_BANK_GOLD;
             break;
         default:
-            r.soc_running = FWUPDATE_BANK_A;
+            running = FWUPDATE_BANK_A;
             break;
     }
-    r.soc_startup = r.soc_running;
-    r.suc_running = r.suc_startup = r.soc_running == FWUPDATE_BANK_B ? FWUPDATE_BANK_B : FWUPDATE_BANK_A;
+    r.soc_running = bank_of(card, "soc_running", running);
+    r.soc_startup = bank_of(card, "soc_startup", r.soc_running);
+    const uint32_t suc = r.soc_running == FWUPDATE_BANK_B ? FWUPDATE_BANK_B : FWUPDATE_BANK_A;
+    r.suc_running = bank_of(card, "suc_running", suc);
+    r.suc_startup = bank_of(card, "suc_startup", suc);
+    r.board_hw_fuse = static_cast<uint8_t>(card.num("board_hw_fuse"));
+    r.board_sigchk = static_cast<uint32_t>(card.num("board_sigchk"));
+    const std::string& key = card.str("board_keyname");
+    memcpy(r.board_keyname, key.data(), key.size() < sizeof(r.board_keyname) ? key.size() : sizeof(r.board_keyname));
+    r.secure_enable = static_cast<uint8_t>(card.num("secure_enable"));
+    r.secure_boot = static_cast<uint8_t>(card.num("secure_boot"));
+    r.life_cycle_state = static_cast<uint8_t>(card.num("life_cycle_state"));
+    r.life_cycle_state_fuses = card.num("life_cycle_state_fuses");
     rsp.set(r);
 }
 
@@ -325,3 +344,213 @@ EMU_STATE_KEY("flash_partitions", default_partitions, set_u8);
 EMU_STATE_KEY("flash_status_reg1", default_status_reg1, set_u8);
 EMU_STATE_KEY("flash_status_reg2", zero, set_u8);
 EMU_STATE_KEY("flash_write_protect", one, set_u8);
+
+// --- the firmware engine's queries, boot and session requests ---
+//
+//   cardemu ctl set 0 soc_running 3              banks of the card information
+//   cardemu ctl set 0 board_keyname eng          (also secure_boot, life_cycle_state, ...)
+//   cardemu ctl set 0 version_soc_4 1.2.3        version slot 4 of the SOC group
+//   cardemu ctl set 0 metadata_10_1 '{"software_version":"1.2.3-E-45"}'
+//                                                partition 10's metadata, running copy (0: the other)
+//   cardemu ctl set 0 metadata_11_1 1.0.7,cfg-a  soc-dtb and soc-fwcfg: version,profile
+//   cardemu ctl set 0 signed_metadata_10 '{"key_name":"prod"}'
+//   cardemu ctl set 0 validate_states 4,4,0      answers of the startup-image validations
+//   cardemu ctl get 0 fwupdate_operation         idle, started, aborted
+//   cardemu ctl get 0 boot_option                the boot target BOOT_OPS_SET asked for
+namespace {
+
+const char* const k_version_groups[] = {"suc", "fpga", "sri", "soc"};
+
+std::string version_key(unsigned group, unsigned slot) {
+    return std::string("version_") + k_version_groups[group] + "_" + std::to_string(slot);
+}
+
+std::string metadata_key(uint32_t partition, uint8_t running) {
+    return "metadata_" + std::to_string(partition) + "_" + std::to_string(running ? 1 : 0);
+}
+
+std::string signed_metadata_key(uint32_t partition) { return "signed_metadata_" + std::to_string(partition); }
+
+std::string text_within(const std::string& v, size_t width) {
+    return v.size() <= width ? "" : "a text of at most " + std::to_string(width) + " bytes";
+}
+
+std::string set_text64(emu::card_state&, const std::string& v) { return text_within(v, 64); }
+std::string set_text852(emu::card_state&, const std::string& v) { return text_within(v, FWUPDATE_META_DATA_MAX); }
+std::string set_bank(emu::card_state& card, const std::string& v) { return v.empty() ? "" : set_u32(card, v); }
+std::string none(const emu::card_topology&) { return ""; }
+std::string idle(const emu::card_topology&) { return "idle"; }
+
+std::string record_version(const flash_partition_info_s& p) { return std::string(p.version, strnlen(p.version, sizeof(p.version))); }
+
+// The version texts a card reports until set: "<group>-<slot>-1.<card>".
+std::string version_text(const emu::card_state& card, unsigned group, unsigned slot) {
+    const std::string& v = card.str(version_key(group, slot));
+    if (!v.empty()) return v;
+    return std::string(k_version_groups[group]) + "-" + std::to_string(slot) + "-1." +
+           std::to_string(card.topo.index);
+}
+
+void version_info_get(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    const auto q = req.as<fwupdate_version_info_get_req_s>();
+    static const unsigned slots[] = {4, 4, 5, 14};
+    if (q.group > FWUPDATE_VERSION_GROUP_SOC) {
+        rsp.err = EINVAL;
+        return;
+    }
+    fwupdate_version_info_get_rsp_s r;
+    memset(&r, 0, sizeof(r));
+    for (unsigned i = 0; i < slots[q.group]; i++) put_text(r.slot[i], version_text(card, q.group, i));
+    rsp.set(r);
+}
+
+void meta_data_get(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    const auto q = req.as<fwupdate_meta_data_get_req_s>();
+    fwupdate_meta_data_get_rsp_s r;
+    memset(&r, 0, sizeof(r));
+    r.partition = q.partition;
+    const std::string version =
+        q.partition < k_partition_records ? record_version(partition_record(card, q.partition)) : "";
+    std::string text = q.partition < FLASH_PARTITION_INVALID ? card.str(metadata_key(q.partition, q.running)) : "";
+    if (q.partition == FLASH_PARTITION_SOC_DTB || q.partition == FLASH_PARTITION_SOC_FWCFG) {
+        size_t comma = text.find(',');
+        put_text(r.version, text.empty() ? version : text.substr(0, comma));
+        put_text(r.profile, text.empty() || comma == std::string::npos ? "default" : text.substr(comma + 1));
+    } else {
+        if (text.empty()) {
+            text = "{\"image_version\": \"" + version + "\", \"verify\": \"sha512\", \"metadata_version\": \"1\"}";
+        }
+        r.len = static_cast<uint32_t>(text.size());
+        memcpy(r.data, text.data(), text.size() < sizeof(r.data) ? text.size() : sizeof(r.data));
+    }
+    rsp.set(r);
+}
+
+void signed_meta_data_get(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    const auto q = req.as<fwupdate_signed_meta_data_get_req_s>();
+    fwupdate_signed_meta_data_get_rsp_s r;
+    memset(&r, 0, sizeof(r));
+    std::string text = q.partition < FLASH_PARTITION_INVALID ? card.str(signed_metadata_key(q.partition)) : "";
+    if (text.empty()) text = "{\"key_name\": \"eng\"}";
+    r.len = static_cast<uint32_t>(text.size());
+    memcpy(r.data, text.data(), text.size() < sizeof(r.data) ? text.size() : sizeof(r.data));
+    rsp.set(r);
+}
+
+void firmware_select(emu::card_state&, const emu::request& req, emu::reply& rsp) {
+    rsp.set(fwupdate_word_s{req.as<fwupdate_word_s>().value});
+}
+
+// Also the device service's next partition, for the three targets it knows.
+void boot_ops_set(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    const uint32_t target = req.as<fwupdate_word_s>().value;
+    card.kv["boot_option"] = std::to_string(target);
+    if (target <= FWUPDATE_IMAGE_FW_GOLD) card.kv["fw_next"] = std::to_string(target + DEVICE_FW_PARTITION_A);
+    rsp.set(uint8_t{0});
+}
+
+void image_checksum_verify(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    const auto q = req.as<fwupdate_image_checksum_verify_req_s>();
+    fwupdate_image_checksum_verify_rsp_s r;
+    memset(&r, 0, sizeof(r));
+    r.state = static_cast<uint8_t>(emu::script_next(card, "validate_states", FWUPDATE_VERIFY_VALID));
+    if (q.partition < k_partition_records) put_text(r.version, record_version(partition_record(card, q.partition)));
+    rsp.set(r);
+}
+
+void startup_image_verify(emu::card_state& card, const emu::request&, emu::reply& rsp) {
+    fwupdate_startup_image_verify_rsp_s r;
+    memset(&r, 0, sizeof(r));
+    r.state = static_cast<uint8_t>(emu::script_next(card, "validate_states", FWUPDATE_VERIFY_VALID));
+    rsp.set(r);
+}
+
+void secure_boot_update(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    const uint32_t option = req.as<fwupdate_word_s>().value;
+    fwupdate_secure_boot_update_s r;
+    memset(&r, 0, sizeof(r));
+    if (option == FWUPDATE_SECURE_BOOT_ENABLE || option == FWUPDATE_SECURE_BOOT_DISABLE) {
+        card.kv["secure_boot"] = option == FWUPDATE_SECURE_BOOT_ENABLE ? "1" : "0";
+    } else {
+        r.word = sdk::SDK_RET_INVALID_ARG;
+    }
+    rsp.set(r);
+}
+
+void secure_image_info_update(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    const auto q = req.as<fwupdate_secure_image_info_update_req_s>();
+    card.kv["secure_image_update"] = std::to_string(q.type) + "," + std::to_string(q.opcode);
+    rsp.set(uint32_t{0});
+}
+
+void secure_image_info_get(emu::card_state& card, const emu::request&, emu::reply& rsp) {
+    fwupdate_secure_image_info_get_rsp_s r;
+    memset(&r, 0, sizeof(r));
+    r.secure_ipc_version = 1;
+    r.lcs_boot_state = r.lcs_next_state = static_cast<uint8_t>(card.num("life_cycle_state"));
+    r.current_boot_partition = r.next_boot_partition = static_cast<uint8_t>(card.num("fw_running"));
+    put_text(r.bl31_version, version_text(card, FWUPDATE_VERSION_GROUP_SECURE, 4));
+    rsp.set(r);
+}
+
+void crypto_op(emu::card_state&, const emu::request& req, emu::reply& rsp) {
+    const auto q = req.as<fwupdate_crypto_op_req_s>();
+    if (q.op != FWUPDATE_CRYPTO_OP_VERIFY || q.key_len + sizeof(q) > req.len) {
+        rsp.err = EINVAL;
+        return;
+    }
+    rsp.data.assign(72, 0);
+}
+
+template <const char* State>
+void fwupdate_operation(emu::card_state& card, const emu::request&, emu::reply& rsp) {
+    card.kv["fwupdate_operation"] = std::string(State);
+    rsp.set(uint32_t{0});
+}
+constexpr char k_started[] = "started";
+constexpr char k_aborted[] = "aborted";
+
+const bool g_engine_keys = [] {
+    static const unsigned slots[] = {4, 4, 5, 14};
+    for (unsigned g = 0; g < 4; g++) {
+        for (unsigned i = 0; i < slots[g]; i++) emu::state_key_registrar(version_key(g, i).c_str(), none, set_text64);
+    }
+    for (uint32_t p = 0; p < FLASH_PARTITION_INVALID; p++) {
+        emu::state_key_registrar(metadata_key(p, 0).c_str(), none, set_text852);
+        emu::state_key_registrar(metadata_key(p, 1).c_str(), none, set_text852);
+        emu::state_key_registrar(signed_metadata_key(p).c_str(), none, set_text852);
+    }
+    return true;
+}();
+
+}  // namespace
+
+EMU_MSG_HANDLER(k_fwupdate_version_info_get_msg, version_info_get);
+EMU_MSG_HANDLER(k_fwupdate_meta_data_get_msg, meta_data_get);
+EMU_MSG_HANDLER(k_fwupdate_signed_meta_data_get_msg, signed_meta_data_get);
+EMU_MSG_HANDLER(k_fwupdate_firmware_select_msg, firmware_select);
+EMU_MSG_HANDLER(k_fwupdate_boot_ops_set_msg, boot_ops_set);
+EMU_MSG_HANDLER(k_fwupdate_image_checksum_verify_msg, image_checksum_verify);
+EMU_MSG_HANDLER(k_fwupdate_startup_image_verify_msg, startup_image_verify);
+EMU_MSG_HANDLER(k_fwupdate_secure_boot_update_msg, secure_boot_update);
+EMU_MSG_HANDLER(k_fwupdate_secure_image_info_update_msg, secure_image_info_update);
+EMU_MSG_HANDLER(k_fwupdate_secure_image_info_get_msg, secure_image_info_get);
+EMU_MSG_HANDLER(k_fwupdate_crypto_op_msg, crypto_op);
+EMU_MSG_HANDLER(k_fwupdate_start_operation_msg, fwupdate_operation<k_started>);
+EMU_MSG_HANDLER(k_fwupdate_abort_operation_msg, fwupdate_operation<k_aborted>);
+
+EMU_STATE_KEY("soc_running", none, set_bank);
+EMU_STATE_KEY("soc_startup", none, set_bank);
+EMU_STATE_KEY("suc_running", none, set_bank);
+EMU_STATE_KEY("suc_startup", none, set_bank);
+EMU_STATE_KEY("board_keyname", none, set_text64);
+EMU_STATE_KEY("board_hw_fuse", zero, set_u8);
+EMU_STATE_KEY("board_sigchk", zero, set_u32);
+EMU_STATE_KEY("secure_enable", zero, set_u8);
+EMU_STATE_KEY("secure_boot", zero, set_u8);
+EMU_STATE_KEY("life_cycle_state", zero, set_u8);
+EMU_STATE_KEY("life_cycle_state_fuses", zero, set_u32);
+EMU_STATE_KEY("fwupdate_operation", idle);
+EMU_STATE_KEY("boot_option", none);
+EMU_STATE_KEY("secure_image_update", none);
+EMU_SCRIPT_KEY("validate_states");

@@ -15,6 +15,7 @@
 
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fwupdate_trace.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/rfc_records.h"
+#include "sdk/include/sdk/sdk_ret.h"
 
 // Handed to fwupdate_init by value; owns its texts.
 struct fwupdate_init_params_s {
@@ -65,3 +66,11 @@ extern thread_local rfc_card_info_s g_card_info;
 extern thread_local uint8_t g_fwupdate_test_env;      // low 8 bits of FWUPDATE_TEST_ENV
 extern thread_local rfc_image_version_info_u g_image_version_info;
 extern thread_local fwupdate_secure_image_info_s g_secure_image_info;
+
+// Opens the calling thread's session for the card params names: directories
+// (<oper>/<bdf>, the work directory <oper>/fwupgrade/<bdf>/, <conf>/<bdf>/),
+// trace, FWUPDATE_TEST_ENV, the remote flash client, the card information into
+// g_card_info. 0; 255 for a directory or the simulated failure; else the
+// failing request's status. Every other engine call of the thread comes after
+// it; a second call sets the session up again.
+sdk::sdk_ret_t fwupdate_init(fwupdate_init_params_s params);

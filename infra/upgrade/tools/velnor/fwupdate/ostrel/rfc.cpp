@@ -208,3 +208,8 @@ sdk::sdk_ret_t rfc_card_info_get(const char* bdf, const char* file_name, rfc_car
     fclose(f);
     return status;
 }
+
+sdk::sdk_ret_t rfc_xchg_status(const rfc_xchg_s& x) {
+    const uint32_t result = static_cast<uint32_t>(x.result);
+    return !x.opened || result == 0 ? sdk::SDK_RET_ERR : static_cast<sdk::sdk_ret_t>(result);
+}

@@ -83,3 +83,48 @@ struct alignas(8) rfc_xchg_buf_s {
 // could not be opened or the card names an unknown SOC running bank (the
 // record then filled as far as board_id and asic).
 sdk::sdk_ret_t rfc_card_info_get(const char* bdf, const char* file_name, rfc_card_info_s* info);
+
+// The status of a failed exchange for the requests that return what the
+// exchange gave: the reply length (or 0xFFFFFFFF after a failed transport)
+// as a number, 255 where that is 0 or the channel did not open.
+sdk::sdk_ret_t rfc_xchg_status(const rfc_xchg_s& x);
+
+// --- card, partition, version and metadata requests ---
+
+// The four version groups into the record, or each into its file
+// <g_dev_oper_dir><prefix>-<file_name>.txt. 0, or the status of the first
+// group that failed (63 exchange or file, 255 channel) after its
+// "Failed to get ... version" trace; later groups keep their texts.
+sdk::sdk_ret_t rfc_version_info_get(const char* bdf, const char* file_name, rfc_image_version_info_u* info);
+
+// A partition's metadata into <g_dev_oper_dir><partition name>.txt.
+sdk::sdk_ret_t rfc_partition_metadata(uint32_t partition, const char* bdf, uint8_t running);
+// A signed partition's metadata into <g_dev_oper_dir><partition name>_signed.txt.
+sdk::sdk_ret_t rfc_partition_signed_metadata(uint32_t partition, const char* bdf);
+// The card's partition list into <g_dev_oper_dir>partition_info.txt; partition
+// 21 also prints it as a table on standard output. found: the partition was
+// listed.
+sdk::sdk_ret_t rfc_partition_info(const char* bdf, uint32_t partition, bool& found);
+// The firmware image type the card selects for image_type; 3 on any failure.
+uint32_t rfc_firmware_type(uint32_t image_type, const char* bdf);
+
+// --- boot, secure-boot and session requests ---
+
+// The most "still checking" answers a validation takes (ten minutes of 2 s
+// polls) before it gives up.
+constexpr uint32_t RFC_VALIDATE_MAX_POLLS = 300;
+
+sdk::sdk_ret_t rfc_set_startup_image(uint32_t image_type, const char* bdf);
+// The card checks the image in partition for boot target image_type; version
+// gets the image's version text.
+sdk::sdk_ret_t rfc_validate_startup_image(uint32_t image_type, uint32_t partition, const char* bdf,
+                                          std::string& version);
+sdk::sdk_ret_t rfc_validate_startup_image(uint32_t partition, const char* bdf);
+sdk::sdk_ret_t rfc_secure_boot_update(uint32_t option, const char* bdf);
+sdk::sdk_ret_t rfc_secure_image_info_update(uint32_t type, uint32_t opcode, const char* bdf);
+sdk::sdk_ret_t rfc_secure_image_info(const char* file_name, uint32_t type, const char* bdf);
+// The card verifies the partition's signature with the public key its signed
+// metadata names ($VELNOR_CONF_DIR/fwkeys/<key>_key-pub.pem).
+sdk::sdk_ret_t rfc_image_signature_verify(uint32_t partition, const char* bdf);
+sdk::sdk_ret_t rfc_start_fwupdate_operation(const char* bdf);
+sdk::sdk_ret_t rfc_abort_fwupdate_operation(const char* bdf);

@@ -1,0 +1,62 @@
+// The session set-up of a card's worker thread.
+#include <cstdio>
+#include <cstdlib>
+
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fwupdate_state.h"
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fwupdate_util.h"
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/rfc.h"
+
+sdk::sdk_ret_t fwupdate_init(fwupdate_init_params_s params) {
+    g_oper_dir = params.oper_dir;
+    g_conf_dir = params.conf_dir;
+    g_hyvo_bdf = params.bdf;
+    g_kvd_core_bdf = params.kvd_core_bdf;
+
+    // Traced through the sink of the thread's earlier session, if any: this
+    // one's is not installed yet.
+    const std::string card_dir = params.oper_dir + "/" + params.bdf;
+    int32_t rc = fw_mkdir_p(card_dir);
+    if (rc != 0) {
+        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to make card bdf directory %s, err %d", card_dir.c_str(), rc);
+        return sdk::SDK_RET_ERR;
+    }
+    g_fwupdate_trace = {params.trace_cb, static_cast<int32_t>(params.trace_level), params.trace_cb_ctxt};
+
+    if (const char* env = getenv("FWUPDATE_TEST_ENV")) {
+        g_fwupdate_test_env = static_cast<uint8_t>(strtol(env, nullptr, 10));
+    }
+    if (g_fwupdate_test_env == 1) {
+        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Simulated firmware update init failure");
+        return sdk::SDK_RET_ERR;
+    }
+
+    g_fwupgrade_bdf_dir = params.oper_dir + "/fwupgrade/" + params.bdf + "/";
+    rc = fw_mkdir_p(g_fwupgrade_bdf_dir);
+    if (rc != 0) {
+        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to make oper directory %s, err %d", params.oper_dir.c_str(), rc);
+        return sdk::SDK_RET_ERR;
+    }
+    const std::string conf_card_dir = params.conf_dir + "/" + params.bdf + "/";
+    rc = fw_mkdir_p(conf_card_dir);
+    if (rc != 0) {
+        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to make config directory %s, err %d", conf_card_dir.c_str(), rc);
+        return sdk::SDK_RET_ERR;
+    }
+
+    rfc_init_params_s rfc{};
+    snprintf(rfc.bdf, sizeof(rfc.bdf), "%s", params.bdf.c_str());
+    snprintf(rfc.oper_dir, sizeof(rfc.oper_dir), "%s", params.oper_dir.c_str());
+    rfc.trace_level = params.trace_level;
+    rfc.trace_cb = params.trace_cb;
+    rfc.trace_cb_ctxt = params.trace_cb_ctxt;
+    sdk::sdk_ret_t status = rfc_init(&rfc);
+    if (status != sdk::SDK_RET_OK) {
+        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to init rfc for %s, err %u", params.bdf.c_str(), status);
+        return status;
+    }
+    status = rfc_card_info_get(params.bdf.c_str(), nullptr, &g_card_info);
+    if (status != sdk::SDK_RET_OK) {
+        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get card info for %s, err %u", params.bdf.c_str(), status);
+    }
+    return status;
+}
