@@ -52,8 +52,9 @@ class FwCard : public testing::Test {
     // Runs the probe's steps after the client's set-up; the trace lines lose
     // their time stamps: "trace <level> <text>".
     std::vector<std::string> probe(std::vector<std::string> steps, std::vector<std::string> env = {},
-                                   bool init = false) {
-        std::vector<std::string> argv{testsupport::built("fw_probe"), "--bdf", bdf};
+                                   bool init = false, const char* level = "1") {
+        if (!init) EXPECT_EQ(system(("mkdir -p /tmp/fw_card_test/oper/" + bdf).c_str()), 0);
+        std::vector<std::string> argv{testsupport::built("fw_probe"), "--bdf", bdf, "--level", level};
         if (!init) {
             argv.insert(argv.end(), {"rfc-init", "--"});
         }
@@ -192,9 +193,11 @@ TEST_F(FwCard, Validation) {
 TEST_F(FwCard, BootOptionAndOperation) {
     emu::ctl("log clear");
     auto got = probe({"boot-set", "3", "--", "boot-set", "7", "--", "boot-set", "1", "--", "op-start", "--",
-                      "op-abort"});
-    EXPECT_EQ(got[0], "trace 1 firmware type is invalid 3\n");
-    EXPECT_EQ(got[1], "status 255");
+                      "op-abort"},
+                     {}, false, "3");
+    EXPECT_EQ(got[0], "trace 1 firmware type is invalid 3");
+    EXPECT_EQ(got[1], "");  // the text's own line feed
+    EXPECT_EQ(got[2], "status 255");
     EXPECT_EQ(logged(0, "0x10004"), 2u);
     EXPECT_EQ(emu::ctl("get 0 boot_option"), "1\n");
     EXPECT_EQ(emu::ctl("get 0 fw_next"), "2\n");
@@ -205,7 +208,7 @@ TEST_F(FwCard, BootOptionAndOperation) {
     got = probe({"op-start"});
     EXPECT_EQ(emu::ctl("get 0 fwupdate_operation"), "started\n");
     emu::ctl("fault add 0 12 0x1001b fail");
-    got = probe({"op-start"});
+    got = probe({"op-start"}, {}, false, "3");
     EXPECT_EQ(got, (std::vector<std::string>{
                        "trace 1 RFC: (" + bdf + ") : ERROR - Failed to send FWUPDATE_START_OPERATION, err : Input/output error",
                        "trace 1 Failed to start fwupdate operation, status 0", "status 255", "progress 0"}));
@@ -217,7 +220,7 @@ TEST_F(FwCard, SignatureVerification) {
                      "/tmp/fw_card_test/conf/fwkeys/prod_key-pub.pem"),
               0);
     emu::ctl("log clear");
-    auto got = probe({"signature-verify", "soc-zephyr"});
+    auto got = probe({"signature-verify", "soc-zephyr"}, {}, false, "3");
     EXPECT_EQ(got[0], "trace 3 Manifest signature verification success for soc-zephyr");
     EXPECT_EQ(logged(0, "0x10010"), 1u);
 
@@ -233,7 +236,8 @@ TEST_F(FwCard, SignatureVerification) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.metadata);
-        emu::ctl_try({"set", "0", "signed_metadata_10", c.metadata}, nullptr);
+        std::string answer;
+        ASSERT_TRUE(emu::ctl_try({"set", "0", "signed_metadata_10", c.metadata}, &answer)) << answer;
         emu::ctl("log clear");
         got = probe({"signature-verify", "10"});
         EXPECT_EQ(got[0], c.trace);
