@@ -1,5 +1,6 @@
 #include "base/sys_util.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -42,6 +43,36 @@ int32_t fd_write_all(int fd, const void* data, size_t len) {
 int32_t file_remove(const std::string& path) {
     if (unlink(path.c_str()) != 0 && errno != ENOENT) return errno;
     return 0;
+}
+
+int32_t dir_empty_fd(int fd) {
+    DIR* d = fdopendir(fd);
+    if (!d) {
+        int32_t rc = errno;
+        close(fd);
+        return rc;
+    }
+    int32_t first = 0;
+    auto note = [&first](int32_t rc) {
+        if (first == 0) first = rc;
+    };
+    while (dirent* e = readdir(d)) {
+        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+        if (unlinkat(dirfd(d), e->d_name, 0) == 0) continue;
+        if (errno != EISDIR && errno != EPERM) {
+            if (errno != ENOENT) note(errno);
+            continue;
+        }
+        int sub = openat(dirfd(d), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub < 0) {
+            note(errno);
+            continue;
+        }
+        note(dir_empty_fd(sub));
+        if (unlinkat(dirfd(d), e->d_name, AT_REMOVEDIR) != 0) note(errno);
+    }
+    closedir(d);
+    return first;
 }
 
 int32_t sysfs_write(const std::string& path, const std::string& value) {

@@ -15,6 +15,11 @@ int32_t dir_create(const std::string& dir, std::string* err);
 // Removes a file; a file that is not there counts as removed. 0 or errno.
 int32_t file_remove(const std::string& path);
 
+// Removes everything inside the directory open at fd (rm -rf dir/*, dot files
+// too) and keeps the directory; the call takes fd over (closes it). A symlink
+// inside is removed, never followed. 0, or the first errno met (the removal
+// goes on past it).
+int32_t dir_empty_fd(int fd);
 // Writes value to a sysfs attribute in one write. 0 or errno.
 int32_t sysfs_write(const std::string& path, const std::string& value);
 

@@ -444,3 +444,106 @@ struct fwupdate_operation_req_s {
     uint8_t rsvd;
 };
 static_assert(sizeof(fwupdate_operation_req_s) == 1);
+
+// --- the firmware engine's flash data path ---
+
+// FLASH_ERASE answers: done, or still erasing (any other value failed).
+constexpr uint8_t FWUPDATE_ERASE_DONE = 0;
+constexpr uint8_t FWUPDATE_ERASE_RUNNING = 3;
+// CHECKSUM_GET and IMAGE_VERIFY answer 0 when done, FWUPDATE_VERIFY_CHECKING
+// while the card still hashes.
+
+// Digest type of the hashed erase and the image verification.
+constexpr uint32_t FWUPDATE_DIGEST_SHA512 = 2;
+constexpr uint32_t FWUPDATE_DIGEST_LEN = 64;
+// What a write request carries at its kind byte.
+constexpr uint8_t FWUPDATE_WRITE_KIND = 2;
+// Chunk lengths: what fits one grell request with the write's head; the
+// SUC and FPGA partitions take smaller ones.
+constexpr uint32_t FWUPDATE_WRITE_CHUNK = 960;
+constexpr uint32_t FWUPDATE_WRITE_CHUNK_SMALL = 464;
+constexpr uint32_t FWUPDATE_WRITE_TAIL = 6;  // zero bytes after the data
+constexpr uint64_t FWUPDATE_FLASH_SECTOR = 4096;
+
+// FLASH_ERASE (0x10002), CHECKSUM_GET: a partition and a byte count.
+struct fwupdate_partition_size_s {
+    uint32_t partition;
+    uint32_t rsvd;
+    uint64_t size;
+};
+static_assert(sizeof(fwupdate_partition_size_s) == 16);
+
+// FLASH_ERASE with the digest and version of the image that follows (0x10016).
+struct __attribute__((packed)) fwupdate_flash_erase_hash_req_s {
+    uint32_t partition;
+    uint32_t rsvd;
+    uint64_t size;
+    uint32_t digest_type;  // FWUPDATE_DIGEST_SHA512
+    uint8_t version_len;   // 0 to 62
+    uint8_t digest[FWUPDATE_DIGEST_LEN];
+    char version[63];  // NUL-terminated
+    uint8_t rsvd2[260];
+};
+static_assert(sizeof(fwupdate_flash_erase_hash_req_s) == 408);
+static_assert(offsetof(fwupdate_flash_erase_hash_req_s, version) == 85);
+
+struct fwupdate_flash_sector_erase_req_s {
+    uint32_t partition;
+    uint32_t rsvd;
+    uint64_t offset;
+    uint64_t len;  // FWUPDATE_FLASH_SECTOR
+    uint8_t rsvd2[144];
+};
+static_assert(sizeof(fwupdate_flash_sector_erase_req_s) == 168);
+
+// FLASH_WRITE: this head, the chunk, FWUPDATE_WRITE_TAIL zero bytes. The card
+// answers a uint64_t: the offset it expects next.
+struct __attribute__((packed)) fwupdate_flash_write_head_s {
+    uint32_t partition;
+    uint32_t rsvd;
+    uint64_t offset;
+    uint64_t len;
+    uint8_t last;  // 1: this chunk ends the image
+    uint8_t kind;  // FWUPDATE_WRITE_KIND
+};
+static_assert(sizeof(fwupdate_flash_write_head_s) == 26);
+
+struct __attribute__((packed)) fwupdate_checksum_get_rsp_s {
+    uint8_t state;
+    uint8_t digest[FWUPDATE_DIGEST_LEN];  // of the partition's first size bytes
+};
+static_assert(sizeof(fwupdate_checksum_get_rsp_s) == 65);
+
+struct __attribute__((packed)) fwupdate_image_verify_req_s {
+    uint32_t partition;
+    uint32_t rsvd;
+    uint64_t size;
+    uint32_t digest_type;  // FWUPDATE_DIGEST_SHA512
+    uint16_t digest_len;   // FWUPDATE_DIGEST_LEN
+    uint8_t digest[FWUPDATE_DIGEST_LEN];
+    uint8_t rsvd2[2];
+};
+static_assert(sizeof(fwupdate_image_verify_req_s) == 88);
+
+// XCVR_WRITE: this head, the chunk, FWUPDATE_WRITE_TAIL zero bytes.
+struct __attribute__((packed)) fwupdate_xcvr_write_head_s {
+    uint32_t partition;  // FLASH_PARTITION_XCVR_EEPROM
+    uint8_t port;
+    uint8_t rsvd[3];
+    uint64_t size;    // of the whole image
+    uint64_t offset;  // of this chunk
+    uint64_t len;
+    uint8_t last;
+    uint8_t kind;  // FWUPDATE_WRITE_KIND
+};
+static_assert(sizeof(fwupdate_xcvr_write_head_s) == 34);
+
+constexpr uint8_t FWUPDATE_XCVR_ACCEPTED = 0;
+constexpr uint8_t FWUPDATE_XCVR_BUSY = 8;
+
+struct fwupdate_xcvr_write_rsp_s {
+    uint8_t state;  // FWUPDATE_XCVR_*, else the module's error code
+    uint8_t rsvd[7];
+    uint64_t held;  // image bytes the module holds: the next chunk's offset
+};
+static_assert(sizeof(fwupdate_xcvr_write_rsp_s) == 16);

@@ -29,8 +29,10 @@
 //   card=0 grell ep=12 op=0x10003 ... len=992 part=9:soc-uboot offset=0 length=960 data=...
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -39,6 +41,7 @@
 #include "cardmsg/jvx_flash_msg.h"
 #include "emu/emu.h"
 #include "emu/handlers/port.h"
+#include "sdk/include/sdk/sha512.h"
 #include "sdk/include/sdk/sdk_ret.h"
 
 namespace {
@@ -170,6 +173,9 @@ void put_text(char (&field)[N], const std::string& text) {
     memcpy(field, text.data(), text.size() < N ? text.size() : N);
 }
 
+// The version a verified write gave a partition, if any (the flash model below).
+const std::string* flash_written_version(const emu::card_state& card, unsigned index);
+
 // The partition record of an index, as the card would send it.
 flash_partition_info_s partition_record(const emu::card_state& card, unsigned index) {
     partition_fields_s p;
@@ -191,7 +197,8 @@ flash_partition_info_s partition_record(const emu::card_state& card, unsigned in
     r.size = p.size;
     r.running = static_cast<uint32_t>(p.running);
     r.startup = static_cast<uint32_t>(p.startup);
-    put_text(r.version, p.version);
+    const std::string* written = flash_written_version(card, index);
+    put_text(r.version, written ? *written : p.version);
     return r;
 }
 
@@ -357,6 +364,8 @@ EMU_STATE_KEY("flash_write_protect", one, set_u8);
 //   cardemu ctl set 0 validate_states 4,4,0      answers of the startup-image validations
 //   cardemu ctl get 0 fwupdate_operation         idle, started, aborted
 //   cardemu ctl get 0 boot_option                the boot target BOOT_OPS_SET asked for
+//   cardemu ctl set 0 secure_bl1_version 7       a field of the secure-image record
+//                                                (secure_fuse, secure_sarnoc_enable, ...)
 namespace {
 
 const char* const k_version_groups[] = {"suc", "fpga", "sri", "soc"};
@@ -412,6 +421,8 @@ void meta_data_get(emu::card_state& card, const emu::request& req, emu::reply& r
     const std::string version =
         q.partition < k_partition_records ? record_version(partition_record(card, q.partition)) : "";
     std::string text = q.partition < FLASH_PARTITION_INVALID ? card.str(metadata_key(q.partition, q.running)) : "";
+    // A verified write's image is what the card runs from now on.
+    if (flash_written_version(card, q.partition)) text.clear();
     if (q.partition == FLASH_PARTITION_SOC_DTB || q.partition == FLASH_PARTITION_SOC_FWCFG) {
         size_t comma = text.find(',');
         put_text(r.version, text.empty() ? version : text.substr(0, comma));
@@ -483,14 +494,60 @@ void secure_image_info_update(emu::card_state& card, const emu::request& req, em
     rsp.set(uint32_t{0});
 }
 
-void secure_image_info_get(emu::card_state& card, const emu::request&, emu::reply& rsp) {
+// The card's record of its secure images: every field settable
+// ("secure_<field>"); the boot partitions follow the SOC running bank and the
+// life-cycle states the card information until set.
+struct secure_field_s {
+    const char* key;
+    size_t offset, width;
+};
+
+constexpr secure_field_s k_secure_fields[] = {
+    {"secure_bl1_version", offsetof(fwupdate_secure_image_info_get_rsp_s, bl1_version), 8},
+    {"secure_bl1_ar_version", offsetof(fwupdate_secure_image_info_get_rsp_s, bl1_ar_version), 1},
+    {"secure_lcs_boot_state", offsetof(fwupdate_secure_image_info_get_rsp_s, lcs_boot_state), 1},
+    {"secure_lcs_next_state", offsetof(fwupdate_secure_image_info_get_rsp_s, lcs_next_state), 1},
+    {"secure_bl1_ar_nv_count", offsetof(fwupdate_secure_image_info_get_rsp_s, bl1_ar_nv_count), 8},
+    {"secure_sarnoc_version", offsetof(fwupdate_secure_image_info_get_rsp_s, sarnoc_version), 8},
+    {"secure_sarnoc_ar_version", offsetof(fwupdate_secure_image_info_get_rsp_s, sarnoc_ar_version), 1},
+    {"secure_sarnoc_ar_nv_count", offsetof(fwupdate_secure_image_info_get_rsp_s, sarnoc_ar_nv_count), 8},
+    {"secure_ipc_version", offsetof(fwupdate_secure_image_info_get_rsp_s, secure_ipc_version), 1},
+    {"secure_next_boot_partition", offsetof(fwupdate_secure_image_info_get_rsp_s, next_boot_partition), 1},
+    {"secure_current_boot_partition", offsetof(fwupdate_secure_image_info_get_rsp_s, current_boot_partition), 1},
+    {"secure_fuse", offsetof(fwupdate_secure_image_info_get_rsp_s, fuse), 4},
+    {"secure_sarnoc_enable", offsetof(fwupdate_secure_image_info_get_rsp_s, sarnoc_enable), 1},
+    {"secure_bl1_current_fuse", offsetof(fwupdate_secure_image_info_get_rsp_s, bl1_current_fuse), 1},
+};
+
+void secure_image_info_get(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    const uint32_t type = req.as<uint32_t>();
+    if (type == FWUPDATE_SECURE_IMAGE_INVALID || type > FWUPDATE_SECURE_IMAGE_SARNOC) {
+        rsp.err = EINVAL;
+        return;
+    }
     fwupdate_secure_image_info_get_rsp_s r;
     memset(&r, 0, sizeof(r));
-    r.secure_ipc_version = 1;
-    r.lcs_boot_state = r.lcs_next_state = static_cast<uint8_t>(card.num("life_cycle_state"));
-    r.current_boot_partition = r.next_boot_partition = static_cast<uint8_t>(card.num("fw_running"));
+    const uint64_t lcs = card.num("life_cycle_state");
+    const uint64_t boot = card.num("fw_running");
+    for (const auto& f : k_secure_fields) {
+        uint64_t v = card.num(f.key);
+        if (card.str(f.key).empty()) {
+            const std::string key = f.key;
+            if (key == "secure_ipc_version") v = 1;
+            if (key == "secure_lcs_boot_state" || key == "secure_lcs_next_state") v = lcs;
+            if (key == "secure_next_boot_partition" || key == "secure_current_boot_partition") v = boot;
+        }
+        memcpy(reinterpret_cast<uint8_t*>(&r) + f.offset, &v, f.width);  // little-endian: the low bytes
+    }
     put_text(r.bl31_version, version_text(card, FWUPDATE_VERSION_GROUP_SECURE, 4));
     rsp.set(r);
+}
+
+std::string set_u64(emu::card_state&, const std::string& v) {
+    char* end = nullptr;
+    errno = 0;
+    (void)strtoull(v.c_str(), &end, 0);
+    return v.empty() || (!*end && !errno && v[0] != '-') ? "" : "a number from 0 to 18446744073709551615";
 }
 
 void crypto_op(emu::card_state&, const emu::request& req, emu::reply& rsp) {
@@ -515,6 +572,7 @@ const bool g_engine_keys = [] {
     for (unsigned g = 0; g < 4; g++) {
         for (unsigned i = 0; i < slots[g]; i++) emu::state_key_registrar(version_key(g, i).c_str(), none, set_text64);
     }
+    for (const auto& f : k_secure_fields) emu::state_key_registrar(f.key, none, set_u64);
     for (uint32_t p = 0; p < FLASH_PARTITION_INVALID; p++) {
         emu::state_key_registrar(metadata_key(p, 0).c_str(), none, set_text852);
         emu::state_key_registrar(metadata_key(p, 1).c_str(), none, set_text852);
@@ -554,3 +612,240 @@ EMU_STATE_KEY("fwupdate_operation", idle);
 EMU_STATE_KEY("boot_option", none);
 EMU_STATE_KEY("secure_image_update", none);
 EMU_SCRIPT_KEY("validate_states");
+
+// --- the flash data path: erase, write, verify, transceiver images ---
+//
+// Each partition holds the bytes written to it, sized by the partition table
+// (flash_partition_N); each front-panel port's transceiver the image it was
+// sent. `cardemu ctl get` shows what is held as "<state> <bytes> <sha512>":
+//
+//   cardemu ctl get 0 flash_9          e.g. "verified 1000 2f1c..."; states blank,
+//                                      erased, writing, written, verified, mismatch
+//   cardemu ctl get 0 xcvr_image_3     e.g. "written 2000 9a0e..."; states blank,
+//                                      writing, written
+//   cardemu ctl set 0 erase_states 3,3,0     answers of FLASH_ERASE (3 still erasing)
+//   cardemu ctl set 0 verify_states 4,0      answers of IMAGE_VERIFY and CHECKSUM_GET
+//                                            (4 still hashing; 0 hashes what is held)
+//   cardemu ctl set 0 xcvr_states 0,8,0      answers of XCVR_WRITE (8 busy, 0 accepted,
+//                                            any other value the module's error code)
+//   cardemu ctl set 0 write_offset_skew 0,16 added to the next offset a write answers
+//
+// An erase clears the partition and keeps the size, digest and version it
+// announces; a chunk lands at its offset (past the partition's end: a card
+// errno) and the last-chunk byte completes the image; a verification hashes
+// the first size bytes held against the expected digest. The all-zero digest
+// (the CPLD's) passes only when exactly the erased size was written through
+// the last chunk. A verified image's version becomes the partition's.
+namespace {
+
+struct flash_part_s {
+    std::vector<uint8_t> bytes;  // from offset 0
+    uint64_t erased = 0;         // the size the last erase announced
+    uint8_t digest[FWUPDATE_DIGEST_LEN] = {};
+    std::string version;  // announced by the hashed erase
+    bool complete = false;
+    bool verified = false;
+};
+
+struct flash_model_s {
+    std::map<uint32_t, flash_part_s> parts;
+    std::map<uint32_t, std::vector<uint8_t>> xcvr;  // by front-panel port
+};
+
+constexpr unsigned k_xcvr_keys = 32;  // xcvr_image_0 ... xcvr_image_31
+
+std::string flash_key(uint32_t partition) { return "flash_" + std::to_string(partition); }
+std::string xcvr_key(uint32_t port) { return "xcvr_image_" + std::to_string(port); }
+
+std::string sha512_of(const uint8_t* data, size_t len) {
+    sdk::sha512_s h;
+    h.update(data, len);
+    return h.hex();
+}
+
+std::string held_text(const char* state, const std::vector<uint8_t>& bytes) {
+    return std::string(state) + " " + std::to_string(bytes.size()) + " " + sha512_of(bytes.data(), bytes.size());
+}
+
+flash_model_s& model(emu::card_state& card) { return card.get<flash_model_s>(); }
+
+void part_show(emu::card_state& card, uint32_t partition, const char* state) {
+    card.kv[flash_key(partition)] = held_text(state, model(card).parts[partition].bytes);
+}
+
+bool flash_partition_known(emu::card_state& card, uint32_t partition) {
+    return partition < card.num("flash_partitions") && partition < k_partition_records;
+}
+
+// Both erases: the state the card answers, after clearing the partition.
+uint8_t erase_part(emu::card_state& card, uint32_t partition, uint64_t size, const uint8_t* digest,
+                   const std::string& version) {
+    if (!flash_partition_known(card, partition) || size > partition_record(card, partition).size) return 1;
+    flash_part_s& p = model(card).parts[partition];
+    p = flash_part_s{};
+    p.erased = size;
+    if (digest) memcpy(p.digest, digest, sizeof(p.digest));
+    p.version = version;
+    part_show(card, partition, "erased");
+    return static_cast<uint8_t>(emu::script_next(card, "erase_states", FWUPDATE_ERASE_DONE));
+}
+
+void flash_erase(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    const auto q = req.as<fwupdate_partition_size_s>();
+    rsp.set(erase_part(card, q.partition, q.size, nullptr, ""));
+}
+
+void flash_erase_hash(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    const auto q = req.as<fwupdate_flash_erase_hash_req_s>();
+    if (q.digest_type != FWUPDATE_DIGEST_SHA512 || q.version_len >= sizeof(q.version)) {
+        rsp.err = EINVAL;
+        return;
+    }
+    rsp.set(erase_part(card, q.partition, q.size, q.digest, std::string(q.version, strnlen(q.version, q.version_len))));
+}
+
+void flash_sector_erase(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    const auto q = req.as<fwupdate_flash_sector_erase_req_s>();
+    if (!flash_partition_known(card, q.partition) || q.offset + q.len > partition_record(card, q.partition).size) {
+        rsp.set(uint8_t{1});
+        return;
+    }
+    auto& bytes = model(card).parts[q.partition].bytes;
+    if (q.offset < bytes.size()) std::fill(bytes.begin() + q.offset, bytes.begin() + std::min<uint64_t>(bytes.size(), q.offset + q.len), 0xff);
+    rsp.set(uint8_t{0});
+}
+
+void flash_write(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    const auto h = req.as<fwupdate_flash_write_head_s>();
+    if (req.len < sizeof(h) || h.len > req.len - sizeof(h) || !flash_partition_known(card, h.partition)) {
+        rsp.err = EINVAL;
+        return;
+    }
+    if (h.offset + h.len > partition_record(card, h.partition).size || h.offset + h.len < h.offset) {
+        rsp.err = ENOSPC;
+        return;
+    }
+    flash_part_s& p = model(card).parts[h.partition];
+    if (p.bytes.size() < h.offset + h.len) p.bytes.resize(h.offset + h.len, 0xff);
+    memcpy(p.bytes.data() + h.offset, req.data + sizeof(h), h.len);
+    p.complete = h.last == 1;
+    p.verified = false;
+    if (p.complete) {
+        p.bytes.resize(h.offset + h.len);
+        part_show(card, h.partition, "written");
+    } else {
+        card.kv[flash_key(h.partition)] = "writing " + std::to_string(p.bytes.size()) + " -";
+    }
+    rsp.set(uint64_t{h.offset + h.len + emu::script_next(card, "write_offset_skew", 0)});
+}
+
+// 0 when the first size bytes held hash to digest (see above), else 1.
+uint8_t verify_part(emu::card_state& card, uint32_t partition, uint64_t size, const uint8_t* digest) {
+    flash_part_s& p = model(card).parts[partition];
+    static const uint8_t zero[FWUPDATE_DIGEST_LEN] = {};
+    bool ok;
+    if (memcmp(digest, zero, sizeof(zero)) == 0) {
+        ok = p.complete && p.bytes.size() == p.erased && size == p.erased;
+    } else {
+        sdk::sha512_s hash;
+        hash.update(p.bytes.data(), std::min<uint64_t>(size, p.bytes.size()));
+        uint8_t got[FWUPDATE_DIGEST_LEN];
+        hash.digest(got);
+        ok = size <= p.bytes.size() && memcmp(got, digest, sizeof(got)) == 0;
+    }
+    p.verified = ok;
+    part_show(card, partition, ok ? "verified" : "mismatch");
+    return ok ? FWUPDATE_VERIFY_VALID : 1;
+}
+
+void image_verify(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    const auto q = req.as<fwupdate_image_verify_req_s>();
+    if (!flash_partition_known(card, q.partition) || q.digest_type != FWUPDATE_DIGEST_SHA512 ||
+        q.digest_len != FWUPDATE_DIGEST_LEN) {
+        rsp.err = EINVAL;
+        return;
+    }
+    uint8_t state = static_cast<uint8_t>(emu::script_next(card, "verify_states", FWUPDATE_VERIFY_VALID));
+    if (state == FWUPDATE_VERIFY_VALID) state = verify_part(card, q.partition, q.size, q.digest);
+    rsp.set(state);
+}
+
+void checksum_get(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    const auto q = req.as<fwupdate_partition_size_s>();
+    if (!flash_partition_known(card, q.partition)) {
+        rsp.err = EINVAL;
+        return;
+    }
+    fwupdate_checksum_get_rsp_s r{};
+    r.state = static_cast<uint8_t>(emu::script_next(card, "verify_states", FWUPDATE_VERIFY_VALID));
+    const auto& bytes = model(card).parts[q.partition].bytes;
+    if (r.state == FWUPDATE_VERIFY_VALID && q.size > bytes.size()) r.state = 1;
+    if (r.state == FWUPDATE_VERIFY_VALID) {
+        sdk::sha512_s hash;
+        hash.update(bytes.data(), q.size);
+        hash.digest(r.digest);
+    }
+    rsp.set(r);
+}
+
+void xcvr_write(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    const auto h = req.as<fwupdate_xcvr_write_head_s>();
+    if (req.len < sizeof(h) || h.len > req.len - sizeof(h) || h.partition != FLASH_PARTITION_XCVR_EEPROM ||
+        h.offset + h.len > h.size || h.offset + h.len < h.offset) {
+        rsp.err = EINVAL;
+        return;
+    }
+    fwupdate_xcvr_write_rsp_s r{};
+    auto& bytes = model(card).xcvr[h.port];
+    r.held = bytes.size();
+    if (!emu::port::port_by_physical(card, h.port)) {
+        r.state = 9;  // no module
+    } else {
+        r.state = static_cast<uint8_t>(emu::script_next(card, "xcvr_states", FWUPDATE_XCVR_ACCEPTED));
+    }
+    if (r.state == FWUPDATE_XCVR_ACCEPTED) {
+        // A write from offset 0 starts a new image.
+        if (h.offset == 0) bytes.clear();
+        if (bytes.size() < h.offset + h.len) bytes.resize(h.offset + h.len);
+        memcpy(bytes.data() + h.offset, req.data + sizeof(h), h.len);
+        r.held = h.offset + h.len + emu::script_next(card, "write_offset_skew", 0);
+        if (h.port < k_xcvr_keys) {
+            card.kv[xcvr_key(h.port)] = h.last ? held_text("written", bytes)
+                                               : "writing " + std::to_string(bytes.size()) + " -";
+        }
+    }
+    rsp.set(r);
+}
+
+std::string blank(const emu::card_topology&) { return held_text("blank", {}); }
+std::string read_only(emu::card_state&, const std::string&) { return "shown by the card, not set"; }
+
+const bool g_flash_keys = [] {
+    for (uint32_t p = 0; p < k_partition_records; p++) emu::state_key_registrar(flash_key(p).c_str(), blank, read_only);
+    for (uint32_t port = 0; port < k_xcvr_keys; port++) {
+        emu::state_key_registrar(xcvr_key(port).c_str(), blank, read_only);
+    }
+    return true;
+}();
+
+const std::string* flash_written_version(const emu::card_state& card, unsigned index) {
+    // Typed state is made on first use, which a const card cannot do itself.
+    const auto& parts = model(const_cast<emu::card_state&>(card)).parts;
+    auto it = parts.find(index);
+    return it != parts.end() && it->second.verified ? &it->second.version : nullptr;
+}
+
+}  // namespace
+
+EMU_MSG_HANDLER(k_fwupdate_flash_erase_msg, flash_erase);
+EMU_MSG_HANDLER(k_fwupdate_flash_erase_hash_msg, flash_erase_hash);
+EMU_MSG_HANDLER(k_fwupdate_flash_sector_erase_msg, flash_sector_erase);
+EMU_MSG_HANDLER(k_fwupdate_flash_write_msg, flash_write);
+EMU_MSG_HANDLER(k_fwupdate_image_verify_msg, image_verify);
+EMU_MSG_HANDLER(k_fwupdate_checksum_get_msg, checksum_get);
+EMU_MSG_HANDLER(k_fwupdate_xcvr_write_msg, xcvr_write);
+
+EMU_SCRIPT_KEY("erase_states");
+EMU_SCRIPT_KEY("verify_states");
+EMU_SCRIPT_KEY("xcvr_states");
+EMU_SCRIPT_KEY("write_offset_skew");

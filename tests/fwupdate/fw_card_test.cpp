@@ -1,80 +1,10 @@
 // The session set-up and the card's queries, boot and session requests,
 // through the firmware probe against the card emulator.
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <chrono>
-#include <fstream>
-#include <sstream>
 
-#include <gtest/gtest.h>
-
-#include "tests/support/emu_ctl.h"
-#include "tests/support/run.h"
+#include "tests/fwupdate/fw_card_fixture.h"
 
 namespace {
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-}
-
-bool has(const std::vector<std::string>& lines, const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-bool is_dir(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// Requests of the card's flash service with this opcode in the request log.
-size_t logged(int card, const std::string& opcode) {
-    size_t n = 0;
-    for (const auto& l : lines_of(emu::ctl("log " + std::to_string(card)))) {
-        n += l.find(" ep=12 op=" + opcode + " ") != std::string::npos;
-    }
-    return n;
-}
-
-class FwCard : public testing::Test {
-  protected:
-    void SetUp() override {
-        emu::reset();
-        cards = emu::cards();
-        ASSERT_FALSE(cards.empty());
-        bdf = cards[0].bdf;
-        ASSERT_EQ(system("rm -rf /tmp/fw_card_test"), 0);
-    }
-    // Runs the probe's steps after the client's set-up; the trace lines lose
-    // their time stamps: "trace <level> <text>".
-    std::vector<std::string> probe(std::vector<std::string> steps, std::vector<std::string> env = {},
-                                   bool init = false, const char* level = "1") {
-        if (!init) EXPECT_EQ(system(("mkdir -p /tmp/fw_card_test/oper/" + bdf).c_str()), 0);
-        std::vector<std::string> argv{testsupport::built("fw_probe"), "--bdf", bdf, "--level", level};
-        if (!init) {
-            argv.insert(argv.end(), {"rfc-init", "--"});
-        }
-        argv.insert(argv.end(), steps.begin(), steps.end());
-        env.push_back("VELNOR_OPER_DIR=/tmp/fw_card_test/oper");
-        env.push_back("VELNOR_CONF_DIR=/tmp/fw_card_test/conf");
-        auto r = testsupport::run(argv, env);
-        EXPECT_EQ(r.status, 0) << r.err;
-        std::vector<std::string> got;
-        for (const auto& l : lines_of(r.out)) {
-            size_t close = l.find("] ");
-            got.push_back(l.rfind("trace ", 0) == 0 && close != std::string::npos ? l.substr(0, 8) + l.substr(close + 2)
-                                                                                  : l);
-        }
-        if (!init) got.erase(got.begin(), got.begin() + 2);  // rfc-init's lines
-        return got;
-    }
-    std::vector<emu::card_info> cards;
-    std::string bdf;
-};
 
 TEST_F(FwCard, InitReadsTheCardAndMakesTheDirectories) {
     for (const char* set : {"asic_type 5", "board_id 0xabcd", "soc_running 2", "suc_running 7", "soc_startup 9"}) {
@@ -260,6 +190,22 @@ TEST_F(FwCard, SecureImagesAndPartitions) {
                                              "trace 1 Invalid secure boot update option", "status 4294967295",
                                              "status 0", "type 3", "status 0", "type 1", "status 0", "progress 0"}));
     EXPECT_EQ(emu::ctl("get 0 secure_boot"), "1\n");
+
+    // The other records, from the card's fields.
+    for (const char* set : {"secure_bl1_version 7", "secure_bl1_ar_nv_count 18446744073709551615",
+                            "secure_bl1_ar_version 3", "secure_fuse 0xabc", "secure_lcs_next_state 9",
+                            "life_cycle_state 3", "fw_running 2"}) {
+        emu::ctl(std::string("set 0 ") + set);
+    }
+    got = probe({"secure-image-info", "bl1", "2", "--", "secure-image-info", "fuses", "1"});
+    EXPECT_EQ(got, (std::vector<std::string>{
+                       "file {", "file \"secure_ipc_version\": \"1\",", "file \"current_boot_partition\": \"2\",",
+                       "file \"next_boot_partition\": \"2\",", "file \"bl1_ar_nv_count\": \"18446744073709551615\",",
+                       "file \"bl1_ar_version\": \"3\",", "file \"bl1_version\": \"7\"", "file }", "status 0",
+                       "file {", "file \"secure_ipc_version\": \"1\",", "file \"fuse\": \"0xabc\",",
+                       "file \"bootloader1_current_fuse\": \"0x0\",", "file \"sarnoc_enable\": \"0x0\",",
+                       "file \"lcs_boot_state\": \"prod\",", "file \"lcs_next_state\": \"unknown\"", "file }",
+                       "status 0", "progress 0"}));
 
     got = probe({"partition-info", "soc-uboot", "--", "partition-info", "coredump"});
     EXPECT_TRUE(has(got, "found")) << testing::PrintToString(got);

@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
         }
     }).join();
     for (const auto& l : probe.lines) printf("%s\n", l.c_str());
-    printf("progress %u\n", probe.progress);
-    if (!probe.stage.empty()) printf("stage %s\n", probe.stage.c_str());
+    printf("progress %u\n", probe.progress.load());
+    const std::string stage = probe.stage.get();
+    if (!stage.empty()) printf("stage %s\n", stage.c_str());
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_progress.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fwupdate_trace.h"
 #include "sdk/include/sdk/sdk_ret.h"
 
@@ -23,8 +24,8 @@ struct fw_probe_s {
     std::string oper_dir;      // VELNOR_OPER_DIR, else /tmp/velnor
     std::string conf_dir;      // VELNOR_CONF_DIR, else /etc/korvex/velnor/
     uint32_t trace_level = 5;  // --level
-    uint8_t progress = 0;      // an update's progress byte and stage text
-    std::string stage;
+    fw_progress_t progress{0};  // an update's progress byte and stage text
+    fw_stage_s stage;
     std::vector<std::string> lines;  // the output, in order
 
     void print(const std::string& line) { lines.push_back(line); }

@@ -1,11 +1,16 @@
 // The engine's time stamp, trace and helpers.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fwupdate_state.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fwupdate_util.h"
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/rfc.h"
+#include "sdk/include/sdk/sha512.h"
 #include "tests/fwupdate/fw_test_util.h"
 
 namespace {
@@ -118,6 +123,58 @@ TEST(FwStackTrace, PrintsFrames) {
     free(buf);
     EXPECT_EQ(text.rfind("stack trace:\n", 0), 0u);
     EXPECT_NE(text.find("\n  "), std::string::npos) << text;
+}
+
+}  // namespace
+
+namespace {
+
+// Known answers, and the same input fed in pieces that cross the 128-byte
+// blocks and the padding's edge.
+TEST(FwSha512, KnownAnswersWholeAndInPieces) {
+    const std::string million_a(1000000, 'a');
+    struct {
+        std::string input;
+        const char* digest;
+    } cases[] = {
+        {"", "cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce47d0d13c5d85f2b0ff8318d2877eec2f63b931bd47417a81a538327af927da3e"},
+        {"abc", "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f"},
+        {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu",
+         "8e959b75dae313da8cf4f72814fc143f8f7779c6eb9f7fa17299aeadb6889018501d289e4900f7e4331b99dec4b5433ac7d329eeb6dd26545e96e55b874be909"},
+        {million_a, "e718483d0ce769644e2e42c7bc15b4638e1f98b13b2044285632a803afa973ebde0ff244877ea60a4cb0432ce577c31beb009c5c2c49aa2e4eadb217ad8cc09b"},
+    };
+    for (const auto& c : cases) {
+        for (size_t piece : {size_t{1}, size_t{111}, size_t{128}, size_t{129}, c.input.size() + 1}) {
+            sdk::sha512_s h;
+            for (size_t at = 0; at < c.input.size(); at += piece) {
+                h.update(c.input.data() + at, std::min(piece, c.input.size() - at));
+            }
+            EXPECT_EQ(h.hex(), c.digest) << c.input.size() << " bytes in pieces of " << piece;
+            if (c.input.size() > 1000) break;  // one way is enough for the long one
+        }
+    }
+}
+
+TEST(FwDigestText, PairsOfDigits) {
+    struct {
+        std::string text;
+        std::vector<uint8_t> head;  // the first bytes; the rest must be 0
+    } cases[] = {
+        {"0aFf10", {0x0a, 0xff, 0x10}},
+        {"a", {0x0a}},           // an odd digit at the end
+        {"ag1x", {0x0a, 0x01}},  // a pair ends at the first non-digit
+        {"xa12", {0x00, 0x12}},  // a pair not starting with a digit is 0
+        {"", {}},
+        {std::string(130, 'f'), std::vector<uint8_t>(64, 0xff)},  // only 64 bytes are taken
+    };
+    for (const auto& c : cases) {
+        uint8_t out[FWUPDATE_DIGEST_LEN];
+        memset(out, 0x55, sizeof(out));
+        rfc_digest_from_text(c.text, out);
+        std::vector<uint8_t> want = c.head;
+        want.resize(FWUPDATE_DIGEST_LEN, 0);
+        EXPECT_EQ(std::vector<uint8_t>(out, out + sizeof(out)), want) << c.text;
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_progress.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fwupdate_trace.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/rfc_records.h"
 #include "sdk/include/sdk/sdk_ret.h"
@@ -27,9 +28,6 @@ struct fwupdate_init_params_s {
     fwupdate_trace_cb_t trace_cb = nullptr;
     void* trace_cb_ctxt = nullptr;
 };
-
-// Called by a transceiver write with the stage text and percent done.
-typedef int (*fwupdate_progress_cb_t)(void* ctxt, const std::string& stage, uint8_t progress);
 
 // The request of every engine update operation, owned by its builder.
 struct firmware_update_req_s {
@@ -74,3 +72,12 @@ extern thread_local fwupdate_secure_image_info_s g_secure_image_info;
 // failing request's status. Every other engine call of the thread comes after
 // it; a second call sets the session up again.
 sdk::sdk_ret_t fwupdate_init(fwupdate_init_params_s params);
+
+// Clean-up of an installation.
+// Removes <oper>/<bdf>/<name>.txt, a request's answer file; a missing file is
+// no error.
+void fw_oper_record_remove(const std::string& name);
+// Empties the thread's work directory <oper>/fwupgrade/<bdf>/ in-process,
+// following no symlink; anything else (no session yet, a work directory
+// text of another shape) is left alone.
+void fw_workdir_clean();

@@ -2,12 +2,15 @@
 
 #include <cxxabi.h>
 #include <execinfo.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 
 #include "base/sys_util.h"
+#include "sdk/include/sdk/sha512.h"
 
 int32_t fw_mkdir_p(const std::string& path) {
     std::string err;
@@ -32,6 +35,19 @@ int32_t fw_shell_exec_capture(const std::vector<std::string>& argv, std::string&
 
 int32_t fw_pipeline_exec_capture(const std::vector<std::vector<std::string>>& stages, std::string& out) {
     return capture_result(run_pipeline(stages), out);
+}
+
+bool calculate_sha512_hash(const std::string& path, std::string& out) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    sdk::sha512_s h;
+    static thread_local uint8_t buf[1 << 16];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof(buf))) > 0) h.update(buf, static_cast<size_t>(n));
+    close(fd);
+    if (n < 0) return false;
+    out = h.hex();
+    return true;
 }
 
 bool fw_file_exists(const std::string& path) { return std::ifstream(path).is_open(); }

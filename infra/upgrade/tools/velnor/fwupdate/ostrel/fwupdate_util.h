@@ -31,6 +31,10 @@ int32_t fw_pipeline_exec_capture(const std::vector<std::vector<std::string>>& st
 // Whether the file can be opened for reading.
 bool fw_file_exists(const std::string& path);
 
+// The SHA-512 digest of a file as 128 lower-case hexadecimal digits; false
+// (out untouched) when the file cannot be read.
+bool calculate_sha512_hash(const std::string& path, std::string& out);
+
 // Installed for SIGINT by the flashing operations, which must not be cut short
 // half-way through a partition; never uninstalled.
 void fw_sigint_ignore(int signo);

@@ -3,13 +3,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "base/sys_util.h"
 #include "base/text_field.h"
 #include "cardmsg/card_channel.h"
+#include "sdk/include/sdk/deadline.h"
 
 thread_local std::string g_dev_oper_dir;
 thread_local uint8_t g_rfc_test_env = 0;
@@ -69,6 +73,19 @@ sdk::sdk_ret_t fwupdate_ipc_open(const char* bdf) {
     RFC_TRACE(TRACE_LEVEL_DEBUG, "device open success, bdf %s", want.c_str());
     g_ipc_bdf = std::move(want);
     return sdk::SDK_RET_OK;
+}
+
+bool rfc_channel_open() { return g_ch.is_open; }
+
+void rfc_wait(unsigned seconds, const std::atomic<bool>* flag) {
+    using clock = std::chrono::steady_clock;
+    auto until = clock::now() + std::chrono::seconds(seconds);
+    if (sdk::t_deadline && *sdk::t_deadline < until) until = *sdk::t_deadline;
+    // Short slices: a flag set by another thread ends the wait soon after.
+    constexpr auto k_slice = std::chrono::milliseconds(20);
+    for (auto now = clock::now(); now < until && !(flag && flag->load()); now = clock::now()) {
+        std::this_thread::sleep_for(std::min<clock::duration>(k_slice, until - now));
+    }
 }
 
 sdk::sdk_ret_t rfc_cleanup() {

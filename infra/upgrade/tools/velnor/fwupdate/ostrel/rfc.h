@@ -9,11 +9,13 @@
 // talks to its own card without locks.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "cardmsg/jvx_flash_msg.h"
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_progress.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fwupdate_trace.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/rfc_records.h"
 #include "sdk/include/sdk/sdk_ret.h"
@@ -54,6 +56,13 @@ sdk::sdk_ret_t fwupdate_ipc_open(const char* bdf);
 
 // Closes the thread's channel if it is open; 0.
 sdk::sdk_ret_t rfc_cleanup();
+// Whether the thread's channel is open.
+bool rfc_channel_open();
+
+// Waits seconds between two polls of a card; ends early when flag (may be
+// null) is set or the thread's deadline passes, so no wait outlives the
+// command. The caller looks at the flag afterwards.
+void rfc_wait(unsigned seconds, const std::atomic<bool>* flag);
 
 // One exchange of a request operation with the card bdf names, on the
 // thread's channel (opened here). buf holds the request on entry and the
@@ -128,3 +137,43 @@ sdk::sdk_ret_t rfc_secure_image_info(const char* file_name, uint32_t type, const
 sdk::sdk_ret_t rfc_image_signature_verify(uint32_t partition, const char* bdf);
 sdk::sdk_ret_t rfc_start_fwupdate_operation(const char* bdf);
 sdk::sdk_ret_t rfc_abort_fwupdate_operation(const char* bdf);
+
+// --- flash erase, write and verify ---
+//
+// flag is the caller's time-out flag, which another thread may set: each
+// request reads it before its first exchange and after every wait, and ends
+// with 39 once it is set. Digest texts are 128 hexadecimal digits.
+
+sdk::sdk_ret_t rfc_flash_erase(uint32_t partition, uint64_t size, const char* bdf, const std::atomic<bool>& flag);
+sdk::sdk_ret_t rfc_flash_sector_erase(uint32_t partition, uint64_t size, const char* bdf);
+// What the hashed erase refuses before it sends anything: a digest type other
+// than "sha512", a version of more than 62 characters (level-1 trace, false).
+bool rfc_erase_hash_args_ok(const std::string& digest_type, const std::string& version);
+sdk::sdk_ret_t rfc_flash_erase_based_on_hash(uint32_t partition, uint64_t size, const std::string& digest_type,
+                                             const std::string& digest, const std::string& version, const char* bdf,
+                                             const std::atomic<bool>& flag);
+// Writes the whole file from offset 0. A card that asks for any offset but
+// the bytes sent so far fails the write (255): data is never misplaced.
+sdk::sdk_ret_t rfc_flash_write(uint32_t partition, const std::string& path, const char* bdf,
+                               const std::atomic<bool>& flag);
+sdk::sdk_ret_t rfc_verify_checksum(uint32_t partition, const std::string& path, const std::string& digest,
+                                   const char* bdf, const std::atomic<bool>& flag);
+sdk::sdk_ret_t rfc_verify_image(uint32_t partition, const std::string& path, const std::string& digest,
+                                const char* bdf, const std::atomic<bool>& flag);
+// The 64 bytes of a digest text: two digits a byte, a pair that does not
+// start with a digit is 0, a short text is padded with zero bytes.
+void rfc_digest_from_text(const std::string& text, uint8_t out[FWUPDATE_DIGEST_LEN]);
+
+// --- transceiver requests ---
+
+// Writes an image into the transceiver behind port. progress (may be null)
+// gets the share the module holds (never above 100), and cb (may be null)
+// is called with the stage text and that share after each accepted chunk.
+// A module that reports any byte count but the bytes sent so far fails the
+// write (255). 0; 0xFFFFFFFF when partition is not xcvr-eeprom; 51; 39; 255.
+sdk::sdk_ret_t rfc_xcvr_write(uint32_t partition, uint8_t port, const std::string& path, const char* bdf,
+                              const std::atomic<bool>& flag, fw_progress_t* progress, const fw_stage_s* stage,
+                              fwupdate_progress_cb_t cb, void* cb_ctxt);
+// The transceiver's active and inactive firmware versions; each buffer (may
+// be null) gets the card's 64 bytes as they are.
+sdk::sdk_ret_t rfc_xcvr_version_get(uint8_t port, const char* bdf, char* active, char* inactive);

@@ -1,7 +1,5 @@
 // How the card boots, secure boot and its images, and the bracket of a
 // firmware update job.
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -71,7 +69,7 @@ sdk::sdk_ret_t rfc_validate_startup_image(uint32_t image_type, uint32_t partitio
                           r.state);
                 break;
             }
-            sleep(k_validate_poll_s);
+            rfc_wait(k_validate_poll_s, nullptr);
         }
     }
     RFC_TRACE(TRACE_LEVEL_ERROR, "Failed to verify checksum for %s, ipc err %u, ipc ret %d", name, x.card_err,
@@ -95,7 +93,7 @@ sdk::sdk_ret_t rfc_validate_startup_image(uint32_t partition, const char* bdf) {
             const uint8_t state = buf.bytes[0];
             if (state == FWUPDATE_VERIFY_VALID) return sdk::SDK_RET_OK;
             if (state != FWUPDATE_VERIFY_CHECKING || checking + 1 >= RFC_VALIDATE_MAX_POLLS) break;
-            sleep(k_validate_poll_s);
+            rfc_wait(k_validate_poll_s, nullptr);
         }
     }
     RFC_TRACE(TRACE_LEVEL_ERROR, "Failed to verify startup image for %s, ipc err %u, ipc ret %d", name, x.card_err,

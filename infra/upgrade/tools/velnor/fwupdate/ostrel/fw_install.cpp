@@ -1,0 +1,227 @@
+// Writing images into the card's flash partitions and transceivers.
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_install.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <sstream>
+
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fwupdate_util.h"
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/rfc.h"
+#include "sdk/include/sdk/sha512.h"
+
+namespace {
+
+// "Erase [soc-uboot]" from "Erase [" and the partition.
+std::string stage_text(const char* step, const std::string& partition) {
+    std::string s = step;
+    s += partition;
+    s += ']';
+    return s;
+}
+
+// Whether the package lists member as one of its members, by whole name.
+bool package_has(const std::string& package, const std::string& member) {
+    std::string listing;
+    fw_shell_exec_capture({"tar", "-tf", package}, listing);
+    std::istringstream in(listing);
+    for (std::string line; std::getline(in, line);) {
+        if (line == member) return true;
+    }
+    return false;
+}
+
+// The image about to be written must be what the manifest describes: a
+// regular file of that size and digest. 0, 51 (cannot be read) or 255.
+sdk::sdk_ret_t image_matches(const std::string& path, uint32_t size, const std::string& algo,
+                             const std::string& hash) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0) close(fd);
+        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Image %s cannot be read", path.c_str());
+        return sdk::SDK_RET_FILE_OPEN_ERR;
+    }
+    bool same = static_cast<uint64_t>(st.st_size) == size;
+    // The erase refuses every other digest type before it erases anything.
+    if (same && algo == "sha512") {
+        sdk::sha512_s h;
+        static thread_local uint8_t buf[1 << 16];
+        ssize_t n;
+        while ((n = read(fd, buf, sizeof(buf))) > 0) h.update(buf, static_cast<size_t>(n));
+        same = n == 0 && strcasecmp(h.hex().c_str(), hash.c_str()) == 0;
+    }
+    close(fd);
+    if (!same) {
+        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Image %s does not match its manifest (size %u, %s %s)", path.c_str(), size,
+                       algo.c_str(), hash.c_str());
+        return sdk::SDK_RET_ERR;
+    }
+    return sdk::SDK_RET_OK;
+}
+
+}  // namespace
+
+sdk::sdk_ret_t flash_partition_install(const fw_partition_image_s& img, bool dry_run, fw_weights_t weights,
+                                       const std::atomic<bool>& timeout, std::vector<std::string>& images,
+                                       fw_progress_t& progress, fw_stage_s& stage) {
+    if (dry_run) {
+        if (!package_has(img.package, img.image)) {
+            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to find %s in the package %s", img.image.c_str(),
+                           img.package.c_str());
+            return sdk::SDK_RET_ENTRY_NOT_FOUND;
+        }
+        // What the erase would refuse fails now, before any partition of the
+        // package is written.
+        if (!rfc_erase_hash_args_ok(img.hash_algo, img.version)) return sdk::SDK_RET_ERR;
+        images.push_back(img.partition);
+        return sdk::SDK_RET_OK;
+    }
+    const auto w = weights.find(img.partition);
+    const uint32_t weight = w == weights.end() ? 0 : w->second;
+    const uint32_t erase_share = weight * 60 / 100, verify_share = weight * 20 / 100;
+    const uint32_t write_share = weight - erase_share - verify_share;
+    const std::string path = img.package.empty() ? g_conf_dir + "/" + g_hyvo_bdf + "/" + img.image
+                                                 : g_fwupgrade_bdf_dir + "/" + img.image;
+    const uint32_t partition = flash_partition_from_name(img.partition.c_str());
+    const char* bdf = g_hyvo_bdf.c_str();
+
+    FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Erasing %s", img.partition.c_str());
+    stage.set(stage_text("Erase [", img.partition));
+    sdk::sdk_ret_t status = image_matches(path, img.size, img.hash_algo, img.hash);
+    if (status == sdk::SDK_RET_OK) {
+        status = rfc_flash_erase_based_on_hash(partition, img.size, img.hash_algo, img.hash, img.version, bdf, timeout);
+    }
+    if (status != sdk::SDK_RET_OK) {
+        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Flash update failed for erase %s, err %u", img.partition.c_str(), status);
+        return status;
+    }
+    progress += static_cast<uint8_t>(erase_share);
+    rfc_wait(1, &timeout);
+
+    FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Installing %s at %s", path.c_str(), img.partition.c_str());
+    stage.set(stage_text("Install [", img.partition));
+    status = rfc_flash_write(partition, path, bdf, timeout);
+    if (status != sdk::SDK_RET_OK) {
+        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Flash update failed for flash write %s, err %u", path.c_str(), status);
+        return status;
+    }
+    progress += static_cast<uint8_t>(write_share);
+    rfc_wait(1, &timeout);
+
+    FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Verifying %s", img.partition.c_str());
+    stage.set(stage_text("Verify [", img.partition));
+    status = rfc_verify_image(partition, path, img.hash, bdf, timeout);
+    if (status != sdk::SDK_RET_OK) {
+        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Flash update failed for verify checksum %s, err %u", path.c_str(), status);
+        return status;
+    }
+    progress += static_cast<uint8_t>(verify_share);
+    FWUPDATE_TRACE(TRACE_LEVEL_INFO, "%s programmed successfully", img.partition.c_str());
+    return sdk::SDK_RET_OK;
+}
+
+sdk::sdk_ret_t firmware_cpld_update(firmware_update_req_s* req, fw_progress_t* progress, fw_stage_s& stage) {
+    signal(SIGINT, fw_sigint_ignore);
+    const char* name = flash_partition_to_name(FLASH_PARTITION_FPGA_GOLD_CFG);
+    const std::string& path = req->image_path;
+    FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Installing %s at %s", path.c_str(), name);
+    if (access(path.c_str(), R_OK) != 0) {
+        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "CPLD binary file not accessible: %s", path.c_str());
+        return sdk::SDK_RET_ERR;
+    }
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get file size for: %s", path.c_str());
+        return sdk::SDK_RET_ERR;
+    }
+    // Checked before the erase: a file the write would refuse must not leave
+    // the recovery partition erased.
+    if (st.st_size % 16 != 0) {
+        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "CPLD file size should be multiple of 16");
+        return sdk::SDK_RET_INVALID_ARG;
+    }
+    auto set = [&](uint8_t pct) {
+        if (progress) progress->store(pct);
+    };
+    const char* bdf = g_hyvo_bdf.c_str();
+    const uint32_t part = FLASH_PARTITION_FPGA_GOLD_CFG;
+    FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Erasing %s", name);
+    stage.set(stage_text("Erase [", name));
+    set(10);
+    sdk::sdk_ret_t status =
+        rfc_flash_erase_based_on_hash(part, static_cast<uint64_t>(st.st_size), "sha512", "", "0.0.1", bdf, req->timeout);
+    if (status != sdk::SDK_RET_OK) {
+        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Flash update failed for erase %s", name);
+    } else {
+        set(30);
+        FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Installing %s at %s", path.c_str(), name);
+        stage.set(stage_text("Install [", name));
+        set(40);
+        status = rfc_flash_write(part, path, bdf, req->timeout);
+        if (status != sdk::SDK_RET_OK) {
+            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Flash update failed for flash write %s", path.c_str());
+        } else {
+            set(70);
+            FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Verifying %s", name);
+            stage.set(stage_text("Verify [", name));
+            set(75);
+            status = rfc_verify_image(part, path, "", bdf, req->timeout);
+            if (status != sdk::SDK_RET_OK) {
+                FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Flash update failed for verification %s", name);
+            } else {
+                set(100);
+                stage.set("Done");
+            }
+        }
+    }
+    fw_oper_record_remove("upgrade_card_info");
+    fw_workdir_clean();
+    rfc_cleanup();
+    return status;
+}
+
+sdk::sdk_ret_t xcvr_image_write(const std::string& partition, const std::string& path, int32_t size, uint8_t port,
+                                const std::atomic<bool>& timeout, fw_progress_t* progress, fw_stage_s* stage,
+                                fwupdate_progress_cb_t cb, void* cb_ctxt) {
+    if (!progress || !stage || partition.empty() || path.empty() || size == 0) return sdk::SDK_RET_INVALID_ARG;
+    std::string abs = path;
+    if (abs[0] != '/') {
+        char cwd[4096];
+        if (getcwd(cwd, sizeof(cwd))) abs = std::string(cwd) + "/" + path;
+    }
+    int fd = open(abs.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return sdk::SDK_RET_ERR;
+    close(fd);
+    std::string digest;
+    if (!calculate_sha512_hash(abs, digest)) return sdk::SDK_RET_ERR;
+    FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Writing XCVR firmware %s at %s", abs.c_str(), partition.c_str());
+    stage->set(stage_text("Install [", partition));
+    progress->store(0);
+    if (cb) cb(cb_ctxt, stage->get(), 0);
+    sdk::sdk_ret_t status = rfc_xcvr_write(flash_partition_from_name(partition.c_str()), port, abs,
+                                           g_hyvo_bdf.c_str(), timeout, progress, stage, cb, cb_ctxt);
+    if (status != sdk::SDK_RET_OK) {
+        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "XCVR firmware write failed for %s, err %u", abs.c_str(), status);
+        return status;
+    }
+    FWUPDATE_TRACE(TRACE_LEVEL_INFO, "%s programmed successfully", partition.c_str());
+    return sdk::SDK_RET_OK;
+}
+
+sdk::sdk_ret_t firmware_xcvr_update(firmware_update_req_s* req, fw_progress_t* progress, fw_stage_s& stage) {
+    // The size of the image as it is now; a missing one cannot be written.
+    struct stat st;
+    if (stat(req->image_path.c_str(), &st) != 0) return sdk::SDK_RET_ERR;
+    const int32_t size = st.st_size > INT32_MAX ? 0 : static_cast<int32_t>(st.st_size);
+    sdk::sdk_ret_t status = xcvr_image_write(flash_partition_to_name(FLASH_PARTITION_XCVR_EEPROM), req->image_path,
+                                             size, req->port, req->timeout, progress, &stage, req->progress_cb,
+                                             req->progress_cb_ctxt);
+    if (status != sdk::SDK_RET_OK) {
+        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "XCVR firmware update failed for port %u, err %u", req->port, status);
+    }
+    return status;
+}
