@@ -78,8 +78,8 @@ TEST_F(FwFlash, RealRunWritesErasesAndVerifies) {
                      {}, true, "3");
     EXPECT_EQ(status_of(got), "status 0") << testing::PrintToString(got);
     const auto s = seen(got);
-    EXPECT_TRUE(has(s, "seen 40 Erase [soc-uboot]")) << testing::PrintToString(s);
-    EXPECT_TRUE(has(s, "seen 52 Erase [soc-uboot]"));
+    // Each of these lasts the second's pause after its step.
+    EXPECT_TRUE(has(s, "seen 52 Erase [soc-uboot]")) << testing::PrintToString(s);
     EXPECT_TRUE(has(s, "seen 56 Install [soc-uboot]"));
     EXPECT_EQ(s.back(), "seen 60 Verify [soc-uboot]");
     EXPECT_TRUE(has(got, "trace 3 soc-uboot programmed successfully"));

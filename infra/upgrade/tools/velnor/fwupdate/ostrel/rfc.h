@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "cardmsg/jvx_flash_msg.h"
@@ -84,7 +85,36 @@ bool rfc_exchange(const char* bdf, const fwupdate_msg_s& msg, void* buf, rfc_xch
 // the grell payload.
 struct alignas(8) rfc_xchg_buf_s {
     uint8_t bytes[1024];
+
+    // A request record in, a reply record out, from the first byte.
+    template <class T>
+    void put(const T& v) {
+        static_assert(sizeof(T) <= sizeof(bytes));
+        memcpy(bytes, &v, sizeof(v));
+    }
+    template <class T>
+    T get() const {
+        static_assert(sizeof(T) <= sizeof(bytes));
+        T v;
+        memcpy(&v, bytes, sizeof(v));
+        return v;
+    }
 };
+
+// An image file a write sends, with its size; closed when it goes.
+struct rfc_image_s {
+    FILE* f = nullptr;
+    uint64_t size = 0;
+    rfc_image_s() = default;
+    rfc_image_s(const rfc_image_s&) = delete;
+    rfc_image_s& operator=(const rfc_image_s&) = delete;
+    ~rfc_image_s() {
+        if (f) fclose(f);
+    }
+};
+// Opens the image, then the thread's channel: 0; 51 after "Failed to open
+// file <path>"; 255 when the channel does not open.
+sdk::sdk_ret_t rfc_image_open(const std::string& path, const char* bdf, rfc_image_s& img);
 
 // The card information (CARD_INFO_GET). Without a file name fills info when
 // one is given; with one writes <g_dev_oper_dir><file_name>.txt. 0; 63 when

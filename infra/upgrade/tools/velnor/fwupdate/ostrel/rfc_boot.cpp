@@ -15,18 +15,6 @@
 
 namespace {
 
-template <class T>
-void put(rfc_xchg_buf_s& buf, const T& v) {
-    memcpy(buf.bytes, &v, sizeof(v));
-}
-
-template <class T>
-T get(const rfc_xchg_buf_s& buf) {
-    T v;
-    memcpy(&v, buf.bytes, sizeof(v));
-    return v;
-}
-
 // The card keeps a validation going while it answers "still checking"; the
 // host asks again every 2 s, at most RFC_VALIDATE_MAX_POLLS times.
 constexpr unsigned k_validate_poll_s = 2;
@@ -41,7 +29,7 @@ sdk::sdk_ret_t rfc_set_startup_image(uint32_t image_type, const char* bdf) {
     if (fwupdate_ipc_open(bdf) != sdk::SDK_RET_OK) return sdk::SDK_RET_ERR;
     RFC_TRACE(TRACE_LEVEL_DEBUG, "sending ipc for setting boot options, image %u", image_type);
     rfc_xchg_buf_s buf{};
-    put(buf, fwupdate_word_s{image_type});
+    buf.put(fwupdate_word_s{image_type});
     rfc_xchg_s x;
     if (!rfc_exchange(bdf, k_fwupdate_boot_ops_set_msg, buf.bytes, x)) return rfc_xchg_status(x);
     RFC_TRACE(TRACE_LEVEL_DEBUG, "setting boot options completed");
@@ -57,9 +45,9 @@ sdk::sdk_ret_t rfc_validate_startup_image(uint32_t image_type, uint32_t partitio
         RFC_TRACE(TRACE_LEVEL_INFO, "Verifying checksum of %s in progress...", name);
         for (uint32_t checking = 0;; checking++) {
             rfc_xchg_buf_s buf{};
-            put(buf, fwupdate_image_checksum_verify_req_s{partition, image_type});
+            buf.put(fwupdate_image_checksum_verify_req_s{partition, image_type});
             if (!rfc_exchange(bdf, k_fwupdate_image_checksum_verify_msg, buf.bytes, x)) break;
-            const auto r = get<fwupdate_image_checksum_verify_rsp_s>(buf);
+            const auto r = buf.get<fwupdate_image_checksum_verify_rsp_s>();
             if (r.state == FWUPDATE_VERIFY_VALID) {
                 version = jvx_text_field(r.version);
                 return sdk::SDK_RET_OK;
@@ -86,7 +74,7 @@ sdk::sdk_ret_t rfc_validate_startup_image(uint32_t partition, const char* bdf) {
         RFC_TRACE(TRACE_LEVEL_INFO, "Verify startup image %s in progress...", name);
         for (uint32_t checking = 0;; checking++) {
             rfc_xchg_buf_s buf{};
-            put(buf, partition);
+            buf.put(partition);
             const bool ok = rfc_exchange(bdf, k_fwupdate_startup_image_verify_msg, buf.bytes, x);
             result = static_cast<int>(x.result);
             if (!ok) break;
@@ -107,7 +95,7 @@ sdk::sdk_ret_t rfc_secure_boot_update(uint32_t option, const char* bdf) {
         return sdk::SDK_RET_INVALID;
     }
     rfc_xchg_buf_s buf{};
-    put(buf, option);
+    buf.put(option);
     rfc_xchg_s x;
     return rfc_exchange(bdf, k_fwupdate_secure_boot_update_msg, buf.bytes, x) ? sdk::SDK_RET_OK : sdk::SDK_RET_ERR;
 }
@@ -118,7 +106,7 @@ sdk::sdk_ret_t rfc_secure_image_info_update(uint32_t type, uint32_t opcode, cons
         return sdk::SDK_RET_INVALID_ARG;
     }
     rfc_xchg_buf_s buf{};
-    put(buf, fwupdate_secure_image_info_update_req_s{type, opcode, {}});
+    buf.put(fwupdate_secure_image_info_update_req_s{type, opcode, {}});
     rfc_xchg_s x;
     return rfc_exchange(bdf, k_fwupdate_secure_image_info_update_msg, buf.bytes, x) ? sdk::SDK_RET_OK
                                                                                       : sdk::SDK_RET_ERR;
@@ -139,10 +127,10 @@ sdk::sdk_ret_t rfc_secure_image_info(const char* file_name, uint32_t type, const
         return sdk::SDK_RET_INVALID_ARG;
     }
     rfc_xchg_buf_s buf{};
-    put(buf, type);
+    buf.put(type);
     rfc_xchg_s x;
     if (!rfc_exchange(bdf, k_fwupdate_secure_image_info_get_msg, buf.bytes, x)) return sdk::SDK_RET_ERR;
-    const auto r = get<fwupdate_secure_image_info_get_rsp_s>(buf);
+    const auto r = buf.get<fwupdate_secure_image_info_get_rsp_s>();
     FILE* f = rfc_output_file_open(std::string(file_name ? file_name : "(null)") + ".txt");
     if (!f) return sdk::SDK_RET_FILE_OPEN_ERR;
     auto hex = [](uint64_t v) {
@@ -199,11 +187,11 @@ sdk::sdk_ret_t rfc_image_signature_verify(uint32_t partition, const char* bdf) {
     }
     const char* name = flash_partition_to_name(partition);
     rfc_xchg_buf_s buf{};
-    put(buf, fwupdate_signed_meta_data_get_req_s{partition});
+    buf.put(fwupdate_signed_meta_data_get_req_s{partition});
     rfc_xchg_s x;
     x.object = name;
     if (!rfc_exchange(bdf, k_fwupdate_signature_meta_data_get_msg, buf.bytes, x)) return rfc_xchg_status(x);
-    const auto meta = get<fwupdate_signed_meta_data_get_rsp_s>(buf);
+    const auto meta = buf.get<fwupdate_signed_meta_data_get_rsp_s>();
     const uint32_t len = meta.len < FWUPDATE_META_DATA_MAX ? meta.len : FWUPDATE_META_DATA_MAX;
     std::string payload(meta.data, strnlen(meta.data, len));
     std::string key_name;
@@ -236,7 +224,7 @@ sdk::sdk_ret_t rfc_image_signature_verify(uint32_t partition, const char* bdf) {
         return sdk::SDK_RET_INVALID_ARG;
     }
     buf = {};
-    put(buf, fwupdate_crypto_op_req_s{FWUPDATE_CRYPTO_OP_VERIFY, partition, static_cast<uint32_t>(key.size())});
+    buf.put(fwupdate_crypto_op_req_s{FWUPDATE_CRYPTO_OP_VERIFY, partition, static_cast<uint32_t>(key.size())});
     memcpy(buf.bytes + sizeof(fwupdate_crypto_op_req_s), key.data(), key.size());
     rfc_xchg_s c;
     c.object = name;

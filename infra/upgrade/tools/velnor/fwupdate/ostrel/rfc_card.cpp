@@ -48,13 +48,12 @@ sdk::sdk_ret_t version_group_get(const char* bdf, const char* file_name, const v
                                  rfc_image_version_info_u* info) {
     rfc_xchg_buf_s buf{};
     const fwupdate_version_info_get_req_s q{g.group};
-    memcpy(buf.bytes, &q, sizeof(q));
+    buf.put(q);
     rfc_xchg_s x;
     if (!rfc_exchange(bdf, k_fwupdate_version_info_get_msg, buf.bytes, x)) {
         return x.opened ? sdk::SDK_RET_IPC_OP_ERR : sdk::SDK_RET_ERR;
     }
-    fwupdate_version_info_get_rsp_s r;
-    memcpy(&r, buf.bytes, sizeof(r));
+    const auto r = buf.get<fwupdate_version_info_get_rsp_s>();
     if (!file_name) {
         if (info) {
             std::string* members = g.members(*info);
@@ -109,12 +108,11 @@ sdk::sdk_ret_t rfc_partition_metadata(uint32_t partition, const char* bdf, uint8
     const char* name = flash_partition_to_name(partition);
     rfc_xchg_buf_s buf{};
     const fwupdate_meta_data_get_req_s q{partition, running, {}};
-    memcpy(buf.bytes, &q, sizeof(q));
+    buf.put(q);
     rfc_xchg_s x;
     x.object = name;
     if (!rfc_exchange(bdf, k_fwupdate_meta_data_get_msg, buf.bytes, x)) return rfc_xchg_status(x);
-    fwupdate_meta_data_get_rsp_s r;
-    memcpy(&r, buf.bytes, sizeof(r));
+    const auto r = buf.get<fwupdate_meta_data_get_rsp_s>();
     FILE* f = rfc_output_file_open(std::string(name) + ".txt");
     if (!f) return sdk::SDK_RET_FILE_OPEN_ERR;
     if (r.partition == FLASH_PARTITION_SOC_DTB || r.partition == FLASH_PARTITION_SOC_FWCFG) {
@@ -136,12 +134,11 @@ sdk::sdk_ret_t rfc_partition_signed_metadata(uint32_t partition, const char* bdf
     const char* name = flash_partition_to_name(partition);
     rfc_xchg_buf_s buf{};
     const fwupdate_signed_meta_data_get_req_s q{partition};
-    memcpy(buf.bytes, &q, sizeof(q));
+    buf.put(q);
     rfc_xchg_s x;
     x.object = name;
     if (!rfc_exchange(bdf, k_fwupdate_signed_meta_data_get_msg, buf.bytes, x)) return rfc_xchg_status(x);
-    fwupdate_signed_meta_data_get_rsp_s r;
-    memcpy(&r, buf.bytes, sizeof(r));
+    const auto r = buf.get<fwupdate_signed_meta_data_get_rsp_s>();
     FILE* f = rfc_output_file_open(std::string(name) + "_signed.txt");
     if (!f) return sdk::SDK_RET_FILE_OPEN_ERR;
     fwrite(r.data, 1, r.len < FWUPDATE_META_DATA_MAX ? r.len : FWUPDATE_META_DATA_MAX, f);
@@ -184,7 +181,7 @@ sdk::sdk_ret_t rfc_partition_info(const char* bdf, uint32_t partition, bool& fou
     }
     rfc_xchg_buf_s buf{};
     const flash_partition_req_s count_q{0, {}, FLASH_PARTITION_COUNT};
-    memcpy(buf.bytes, &count_q, sizeof(count_q));
+    buf.put(count_q);
     rfc_xchg_s x;
     if (!rfc_exchange(bdf, k_fwupdate_partition_count_msg, buf.bytes, x)) return rfc_xchg_status(x);
     const uint8_t count = buf.bytes[0];
@@ -195,14 +192,13 @@ sdk::sdk_ret_t rfc_partition_info(const char* bdf, uint32_t partition, bool& fou
         if (unlisted(i)) continue;
         buf = {};
         const flash_partition_req_s q{static_cast<uint8_t>(i), {}, FLASH_PARTITION_INFO};
-        memcpy(buf.bytes, &q, sizeof(q));
+        buf.put(q);
         rfc_xchg_s one;
         if (!rfc_exchange(bdf, k_fwupdate_partition_info_msg, buf.bytes, one)) {
             fclose(f);
             return rfc_xchg_status(one);
         }
-        flash_partition_info_rsp_s r;
-        memcpy(&r, buf.bytes, sizeof(r));
+        const auto r = buf.get<flash_partition_info_rsp_s>();
         const flash_partition_info_s& p = r.info;
         fprintf(f,
                 "id: %-2d  id_name:%-20s  type_id:%-2d  type_name:%-20s  partition_size:%-10lx  running:%-2d  "
@@ -221,10 +217,9 @@ sdk::sdk_ret_t rfc_partition_info(const char* bdf, uint32_t partition, bool& fou
 uint32_t rfc_firmware_type(uint32_t image_type, const char* bdf) {
     if (image_type == FWUPDATE_IMAGE_FW_GOLD) return FWUPDATE_IMAGE_INVALID;
     rfc_xchg_buf_s buf{};
-    memcpy(buf.bytes, &image_type, sizeof(image_type));
+    buf.put(image_type);
     rfc_xchg_s x;
     if (!rfc_exchange(bdf, k_fwupdate_firmware_select_msg, buf.bytes, x)) return FWUPDATE_IMAGE_INVALID;
-    uint32_t type;
-    memcpy(&type, buf.bytes, sizeof(type));
+    const auto type = buf.get<uint32_t>();
     return type;
 }

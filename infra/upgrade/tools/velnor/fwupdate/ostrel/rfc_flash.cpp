@@ -17,11 +17,6 @@ namespace {
 constexpr unsigned k_erase_poll_s = 10;
 constexpr unsigned k_verify_poll_s = 2;
 
-template <class T>
-void put(rfc_xchg_buf_s& buf, const T& v) {
-    memcpy(buf.bytes, &v, sizeof(v));
-}
-
 bool partition_valid(uint32_t partition) {
     if (partition != FLASH_PARTITION_INVALID) return true;
     RFC_TRACE(TRACE_LEVEL_ERROR, "flash partition is not valid");
@@ -34,31 +29,40 @@ bool timed_out(const std::atomic<bool>& flag, const char* text) {
     return true;
 }
 
-constexpr const char* k_erase_timeout = "Erase operation aborted due to timeout";
+// Sends the request fill builds until the card's state byte (the reply's
+// first) is no longer `running`, waiting secs between: the state; -1 when an
+// exchange failed; -2 when the flag was set (after the time-out text).
+template <class Fill>
+int poll_state(const char* bdf, const fwupdate_msg_s& msg, const std::atomic<bool>& flag, uint8_t running,
+               unsigned secs, const char* timeout_text, rfc_xchg_buf_s& buf, rfc_xchg_s& x, Fill fill) {
+    if (timed_out(flag, timeout_text)) return -2;
+    for (;;) {
+        buf = {};
+        fill(buf);
+        x = {};
+        if (!rfc_exchange(bdf, msg, buf.bytes, x)) return -1;
+        if (buf.bytes[0] != running) return buf.bytes[0];
+        rfc_wait(secs, &flag);
+        if (timed_out(flag, timeout_text)) return -2;
+    }
+}
 
-// Sends the erase request fill builds until the card reports an end state,
-// every 10 s while it says it is still erasing.
+// The erase request fill builds, every 10 s while the card is erasing.
 template <class Fill>
 sdk::sdk_ret_t erase_poll(const char* bdf, const fwupdate_msg_s& msg, const std::atomic<bool>& flag, Fill fill) {
     fflush(stdout);
-    if (timed_out(flag, k_erase_timeout)) return sdk::SDK_RET_TIMEOUT;
-    for (;;) {
-        rfc_xchg_buf_s buf{};
-        fill(buf);
-        rfc_xchg_s x;
-        if (!rfc_exchange(bdf, msg, buf.bytes, x)) return sdk::SDK_RET_ERR;
-        const uint8_t state = buf.bytes[0];
-        if (state == FWUPDATE_ERASE_DONE) {
-            RFC_TRACE(TRACE_LEVEL_DEBUG, "erase operation completed");
-            return sdk::SDK_RET_OK;
-        }
-        if (state != FWUPDATE_ERASE_RUNNING) {
-            RFC_TRACE(TRACE_LEVEL_ERROR, "erase operation failed");
-            return sdk::SDK_RET_ERR;
-        }
-        rfc_wait(k_erase_poll_s, &flag);
-        if (timed_out(flag, k_erase_timeout)) return sdk::SDK_RET_TIMEOUT;
+    rfc_xchg_buf_s buf;
+    rfc_xchg_s x;
+    const int state = poll_state(bdf, msg, flag, FWUPDATE_ERASE_RUNNING, k_erase_poll_s,
+                                 "Erase operation aborted due to timeout", buf, x, fill);
+    if (state == -2) return sdk::SDK_RET_TIMEOUT;
+    if (state == -1) return sdk::SDK_RET_ERR;
+    if (state != FWUPDATE_ERASE_DONE) {
+        RFC_TRACE(TRACE_LEVEL_ERROR, "erase operation failed");
+        return sdk::SDK_RET_ERR;
     }
+    RFC_TRACE(TRACE_LEVEL_DEBUG, "erase operation completed");
+    return sdk::SDK_RET_OK;
 }
 
 // The size of an image file; false after "Failed to open file" when it
@@ -92,22 +96,10 @@ constexpr const char* k_write_timeout = "Write operation aborted due to timeout"
 
 sdk::sdk_ret_t flash_write(uint32_t partition, const std::string& path, const char* bdf,
                            const std::atomic<bool>& flag) {
-    FILE* f = fopen(path.c_str(), "rbe");
-    if (!f) {
-        RFC_TRACE(TRACE_LEVEL_ERROR, "Failed to open file %s", path.c_str());
-        return sdk::SDK_RET_FILE_OPEN_ERR;
-    }
-    struct closer {
-        FILE* f;
-        ~closer() { fclose(f); }
-    } closing{f};
-    if (fwupdate_ipc_open(bdf) != sdk::SDK_RET_OK) return sdk::SDK_RET_ERR;
-    struct stat st;
-    if (fstat(fileno(f), &st) != 0) {
-        RFC_TRACE(TRACE_LEVEL_ERROR, "Failed to open file %s", path.c_str());
-        return sdk::SDK_RET_FILE_OPEN_ERR;
-    }
-    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    rfc_image_s img;
+    if (sdk::sdk_ret_t status = rfc_image_open(path, bdf, img); status != sdk::SDK_RET_OK) return status;
+    FILE* f = img.f;
+    const uint64_t size = img.size;
     if (partition == FLASH_PARTITION_FPGA_GOLD_CFG && size % 16 != 0) {
         RFC_TRACE(TRACE_LEVEL_ERROR, "CPLD file size should be multiple of 16");
         return sdk::SDK_RET_INVALID_ARG;
@@ -161,6 +153,17 @@ sdk::sdk_ret_t flash_write(uint32_t partition, const std::string& path, const ch
 
 }  // namespace
 
+sdk::sdk_ret_t rfc_image_open(const std::string& path, const char* bdf, rfc_image_s& img) {
+    img.f = fopen(path.c_str(), "rbe");
+    struct stat st;
+    if (!img.f || fstat(fileno(img.f), &st) != 0) {
+        RFC_TRACE(TRACE_LEVEL_ERROR, "Failed to open file %s", path.c_str());
+        return sdk::SDK_RET_FILE_OPEN_ERR;
+    }
+    img.size = static_cast<uint64_t>(st.st_size);
+    return fwupdate_ipc_open(bdf);
+}
+
 void rfc_digest_from_text(const std::string& text, uint8_t out[FWUPDATE_DIGEST_LEN]) {
     memset(out, 0, FWUPDATE_DIGEST_LEN);
     for (size_t i = 0; i < FWUPDATE_DIGEST_LEN && 2 * i < text.size(); i++) {
@@ -176,7 +179,7 @@ sdk::sdk_ret_t rfc_flash_erase(uint32_t partition, uint64_t size, const char* bd
               static_cast<long>(size));
     RFC_TRACE(TRACE_LEVEL_INFO, "Erase partition in progress...");
     return erase_poll(bdf, k_fwupdate_flash_erase_msg, flag,
-                      [&](rfc_xchg_buf_s& buf) { put(buf, fwupdate_partition_size_s{partition, 0, size}); });
+                      [&](rfc_xchg_buf_s& buf) { buf.put(fwupdate_partition_size_s{partition, 0, size}); });
 }
 
 bool rfc_erase_hash_args_ok(const std::string& digest_type, const std::string& version) {
@@ -209,7 +212,7 @@ sdk::sdk_ret_t rfc_flash_erase_based_on_hash(uint32_t partition, uint64_t size, 
     RFC_TRACE(TRACE_LEVEL_INFO, "Sending ipc for erase flash, image id %u size %ld", partition,
               static_cast<long>(size));
     RFC_TRACE(TRACE_LEVEL_INFO, "Erase partition in progress...");
-    return erase_poll(bdf, k_fwupdate_flash_erase_hash_msg, flag, [&](rfc_xchg_buf_s& buf) { put(buf, q); });
+    return erase_poll(bdf, k_fwupdate_flash_erase_hash_msg, flag, [&](rfc_xchg_buf_s& buf) { buf.put(q); });
 }
 
 sdk::sdk_ret_t rfc_flash_sector_erase(uint32_t partition, uint64_t size, const char* bdf) {
@@ -230,7 +233,7 @@ sdk::sdk_ret_t rfc_flash_sector_erase(uint32_t partition, uint64_t size, const c
         q.partition = partition;
         q.offset = offset;
         q.len = FWUPDATE_FLASH_SECTOR;
-        put(buf, q);
+        buf.put(q);
         rfc_xchg_s x;
         if (!rfc_exchange(bdf, k_fwupdate_flash_sector_erase_msg, buf.bytes, x)) return sdk::SDK_RET_ERR;
         if (buf.bytes[0] != 0) {
@@ -257,40 +260,31 @@ sdk::sdk_ret_t rfc_verify_checksum(uint32_t partition, const std::string& path, 
     if (!image_size(path, &size)) return sdk::SDK_RET_ERR;
     if (fwupdate_ipc_open(bdf) != sdk::SDK_RET_OK) return sdk::SDK_RET_ERR;
     RFC_TRACE(TRACE_LEVEL_DEBUG, "Sending IPC to get checksum, image id %u", partition);
-    constexpr const char* k_timeout = "Verify operation aborted due to timeout";
-    if (timed_out(flag, k_timeout)) return sdk::SDK_RET_TIMEOUT;
-    for (;;) {
-        rfc_xchg_buf_s buf{};
-        put(buf, fwupdate_partition_size_s{partition, 0, size});
-        rfc_xchg_s x;
-        const bool ok = rfc_exchange(bdf, k_fwupdate_checksum_get_msg, buf.bytes, x);
-        fwupdate_checksum_get_rsp_s r;
-        memcpy(&r, buf.bytes, sizeof(r));
-        // A finished answer must carry the whole digest.
-        const bool done = ok && r.state == FWUPDATE_VERIFY_VALID;
-        if (!ok || (r.state != FWUPDATE_VERIFY_CHECKING && !done) ||
-            (done && x.result < static_cast<int64_t>(sizeof(r)))) {
-            RFC_TRACE(TRACE_LEVEL_ERROR, "verify checksum failed");
-            return sdk::SDK_RET_ERR;
-        }
-        if (done) {
-            static const char digits[] = "0123456789ABCDEF";
-            std::string hex;
-            for (uint8_t b : r.digest) {
-                hex += digits[b >> 4];
-                hex += digits[b & 15];
-            }
-            RFC_TRACE(TRACE_LEVEL_DEBUG, "sha512 %s", hex.c_str());
-            if (strcasecmp(hex.c_str(), digest.c_str()) == 0) {
-                RFC_TRACE(TRACE_LEVEL_INFO, "Verify checksum succeeded");
-                return sdk::SDK_RET_OK;
-            }
-            RFC_TRACE(TRACE_LEVEL_INFO, "Verify checksum failed");
-            return sdk::SDK_RET_ERR;
-        }
-        rfc_wait(k_verify_poll_s, &flag);
-        if (timed_out(flag, k_timeout)) return sdk::SDK_RET_TIMEOUT;
+    rfc_xchg_buf_s buf;
+    rfc_xchg_s x;
+    const int state = poll_state(bdf, k_fwupdate_checksum_get_msg, flag, FWUPDATE_VERIFY_CHECKING, k_verify_poll_s,
+                                 "Verify operation aborted due to timeout", buf, x,
+                                 [&](rfc_xchg_buf_s& b) { b.put(fwupdate_partition_size_s{partition, 0, size}); });
+    if (state == -2) return sdk::SDK_RET_TIMEOUT;
+    const auto r = buf.get<fwupdate_checksum_get_rsp_s>();
+    // A finished answer must carry the whole digest.
+    if (state != FWUPDATE_VERIFY_VALID || x.result < static_cast<int64_t>(sizeof(r))) {
+        RFC_TRACE(TRACE_LEVEL_ERROR, "verify checksum failed");
+        return sdk::SDK_RET_ERR;
     }
+    static const char digits[] = "0123456789ABCDEF";
+    std::string hex;
+    for (uint8_t b : r.digest) {
+        hex += digits[b >> 4];
+        hex += digits[b & 15];
+    }
+    RFC_TRACE(TRACE_LEVEL_DEBUG, "sha512 %s", hex.c_str());
+    if (strcasecmp(hex.c_str(), digest.c_str()) != 0) {
+        RFC_TRACE(TRACE_LEVEL_INFO, "Verify checksum failed");
+        return sdk::SDK_RET_ERR;
+    }
+    RFC_TRACE(TRACE_LEVEL_INFO, "Verify checksum succeeded");
+    return sdk::SDK_RET_OK;
 }
 
 sdk::sdk_ret_t rfc_verify_image(uint32_t partition, const std::string& path, const std::string& digest,
@@ -300,8 +294,6 @@ sdk::sdk_ret_t rfc_verify_image(uint32_t partition, const std::string& path, con
     if (!image_size(path, &size)) return sdk::SDK_RET_ERR;
     if (fwupdate_ipc_open(bdf) != sdk::SDK_RET_OK) return sdk::SDK_RET_ERR;
     RFC_TRACE(TRACE_LEVEL_DEBUG, "Sending IPC to verify checksum for image %u", partition);
-    constexpr const char* k_timeout = "Verify image operation aborted due to timeout";
-    if (timed_out(flag, k_timeout)) return sdk::SDK_RET_TIMEOUT;
     fwupdate_image_verify_req_s q;
     memset(&q, 0, sizeof(q));
     q.partition = partition;
@@ -309,21 +301,17 @@ sdk::sdk_ret_t rfc_verify_image(uint32_t partition, const std::string& path, con
     q.digest_type = FWUPDATE_DIGEST_SHA512;
     q.digest_len = FWUPDATE_DIGEST_LEN;
     rfc_digest_from_text(digest, q.digest);
-    for (;;) {
-        rfc_xchg_buf_s buf{};
-        put(buf, q);
-        rfc_xchg_s x;
-        if (!rfc_exchange(bdf, k_fwupdate_image_verify_msg, buf.bytes, x)) return sdk::SDK_RET_ERR;
-        const uint8_t state = buf.bytes[0];
-        if (state == FWUPDATE_VERIFY_VALID) {
-            RFC_TRACE(TRACE_LEVEL_INFO, "Verify image checksum succeeded");
-            return sdk::SDK_RET_OK;
-        }
-        if (state != FWUPDATE_VERIFY_CHECKING) {
-            RFC_TRACE(TRACE_LEVEL_ERROR, "verify image checksum failed");
-            return sdk::SDK_RET_ERR;
-        }
-        rfc_wait(k_verify_poll_s, &flag);
-        if (timed_out(flag, k_timeout)) return sdk::SDK_RET_TIMEOUT;
+    rfc_xchg_buf_s buf;
+    rfc_xchg_s x;
+    const int state = poll_state(bdf, k_fwupdate_image_verify_msg, flag, FWUPDATE_VERIFY_CHECKING, k_verify_poll_s,
+                                 "Verify image operation aborted due to timeout", buf, x,
+                                 [&](rfc_xchg_buf_s& b) { b.put(q); });
+    if (state == -2) return sdk::SDK_RET_TIMEOUT;
+    if (state == -1) return sdk::SDK_RET_ERR;
+    if (state != FWUPDATE_VERIFY_VALID) {
+        RFC_TRACE(TRACE_LEVEL_ERROR, "verify image checksum failed");
+        return sdk::SDK_RET_ERR;
     }
+    RFC_TRACE(TRACE_LEVEL_INFO, "Verify image checksum succeeded");
+    return sdk::SDK_RET_OK;
 }

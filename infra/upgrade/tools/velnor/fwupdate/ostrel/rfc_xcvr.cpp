@@ -1,8 +1,6 @@
 // The transceiver behind a port: its firmware image, written through the
 // card's flash service, and its firmware versions. A module that is busy
 // says so; the host waits and sends the same chunk again.
-#include <sys/stat.h>
-
 #include <cstring>
 #include <string>
 
@@ -22,19 +20,10 @@ bool xcvr_timed_out(const std::atomic<bool>& flag) {
 sdk::sdk_ret_t xcvr_write(uint32_t partition, uint8_t port, const std::string& path, const char* bdf,
                           const std::atomic<bool>& flag, fw_progress_t* progress, const fw_stage_s* stage,
                           fwupdate_progress_cb_t cb, void* cb_ctxt) {
-    FILE* f = fopen(path.c_str(), "rbe");
-    if (!f) {
-        RFC_TRACE(TRACE_LEVEL_ERROR, "Failed to open file %s", path.c_str());
-        return sdk::SDK_RET_FILE_OPEN_ERR;
-    }
-    struct closer {
-        FILE* f;
-        ~closer() { fclose(f); }
-    } closing{f};
-    if (fwupdate_ipc_open(bdf) != sdk::SDK_RET_OK) return sdk::SDK_RET_ERR;
-    struct stat st;
-    if (fstat(fileno(f), &st) != 0) return sdk::SDK_RET_ERR;
-    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    rfc_image_s img;
+    if (sdk::sdk_ret_t status = rfc_image_open(path, bdf, img); status != sdk::SDK_RET_OK) return status;
+    FILE* f = img.f;
+    const uint64_t size = img.size;
     uint64_t chunks = (size + FWUPDATE_WRITE_CHUNK - 1) / FWUPDATE_WRITE_CHUNK;
     RFC_TRACE(TRACE_LEVEL_DEBUG, "Sending ipc for xcvr write (%lu chunks), image id %u, port %u",
               static_cast<unsigned long>(chunks), partition, port);
@@ -68,8 +57,7 @@ sdk::sdk_ret_t xcvr_write(uint32_t partition, uint8_t port, const std::string& p
         rfc_xchg_s x;
         x.req_len = sizeof(head) + n + FWUPDATE_WRITE_TAIL;
         if (!rfc_exchange(bdf, k_fwupdate_xcvr_write_msg, buf.bytes, x)) return sdk::SDK_RET_ERR;
-        fwupdate_xcvr_write_rsp_s r;
-        memcpy(&r, buf.bytes, sizeof(r));
+        const auto r = buf.get<fwupdate_xcvr_write_rsp_s>();
         if (r.state == FWUPDATE_XCVR_BUSY) {
             RFC_TRACE(TRACE_LEVEL_DEBUG, "XCVR write in progress for port %u at offset %llu, size %llu, retrying after %d seconds...",
                       port, static_cast<unsigned long long>(offset), static_cast<unsigned long long>(n),
@@ -132,8 +120,7 @@ sdk::sdk_ret_t rfc_xcvr_version_get(uint8_t port, const char* bdf, char* active,
         RFC_TRACE(TRACE_LEVEL_ERROR, "Failed to get XCVR version for port %u, status %u", port, x.card_err);
         return sdk::SDK_RET_ERR;
     }
-    xcvr_version_get_rsp_s r;
-    memcpy(&r, buf.bytes, sizeof(r));
+    const auto r = buf.get<xcvr_version_get_rsp_s>();
     if (r.status != 0) {
         RFC_TRACE(TRACE_LEVEL_ERROR, "XCVR version get failed, status %u", r.status);
         return sdk::SDK_RET_ERR;
