@@ -205,6 +205,8 @@ TEST_F(FwFlash, WritesFollowTheBytesSent) {
     const std::string hash = sha512sum(image);
     const std::string other = make_file(k_dir + "/other.bin", 2000, 7);
     const std::string other_hash = sha512sum(other);
+    const std::string fifo = k_dir + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     // The card asks for the wrong offset after the first chunk.
     emu::ctl("set 0 write_offset_skew 0,16");
     auto got = probe({"write", "soc-zephyr", image});
@@ -225,6 +227,9 @@ TEST_F(FwFlash, WritesFollowTheBytesSent) {
                                              "trace 1 failed in write flash ret 2", "status 2"}},
         {{"write", "soc-zephyr", k_dir + "/none"},
          {"trace 1 Failed to open file " + k_dir + "/none", "trace 1 failed in write flash ret 51", "status 51"}},
+        // no image, and nothing to wait for
+        {{"write", "soc-zephyr", fifo},
+         {"trace 1 Failed to open file " + fifo, "trace 1 failed in write flash ret 51", "status 51"}},
         // nothing to write is no exchange and success
         {{"write", "soc-zephyr", make_file(k_dir + "/empty", 0)}, {"status 0"}},
         // verification against what is held

@@ -154,9 +154,13 @@ sdk::sdk_ret_t flash_write(uint32_t partition, const std::string& path, const ch
 }  // namespace
 
 sdk::sdk_ret_t rfc_image_open(const std::string& path, const char* bdf, rfc_image_s& img) {
-    img.f = fopen(path.c_str(), "rbe");
+    // Opened without waiting on a FIFO, and kept only as a regular file: a
+    // write must not hang on what is no image.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat st;
-    if (!img.f || fstat(fileno(img.f), &st) != 0) {
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && fcntl(fd, F_SETFL, 0) == 0) img.f = fdopen(fd, "rb");
+    if (!img.f) {
+        if (fd >= 0) close(fd);
         RFC_TRACE(TRACE_LEVEL_ERROR, "Failed to open file %s", path.c_str());
         return sdk::SDK_RET_FILE_OPEN_ERR;
     }
