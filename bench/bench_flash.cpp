@@ -14,7 +14,7 @@
 
 #include "bench/bench_util.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/rfc.h"
-#include "nic_ipc/nic_ipc.h"
+#include "cardmsg/card_channel.h"
 #include "nic_ipc/nic_ipc_pci.h"
 
 namespace {
@@ -24,6 +24,9 @@ constexpr uint64_t k_image = 16ull << 20;
 constexpr uint32_t k_ep_diag = 250, k_op_echo = 0x10001;
 constexpr uint32_t k_echo_len = FWUPDATE_WRITE_CHUNK + 32;
 const char* const k_path = "/tmp/bench_flash.img";
+// The emulator's echo: the request comes back as the reply.
+constexpr card_msg_s k_echo_msg{.endpoint = k_ep_diag, .opcode = k_op_echo, .name = "DIAG_ECHO", .verb = "echo",
+                                .status_offset = CARD_MSG_NO_STATUS};
 
 using bench::clock_s;
 using bench::median;
@@ -46,21 +49,16 @@ double flash_write_once(const char* bdf) {
 
 // n echo exchanges of k_echo_len bytes on one open channel; -1 on failure.
 double echoes_once(const char* bdf, uint64_t n) {
-    nic_ipc_handle_s h;
-    if (nic_ipc_open(&h, bdf) != 0) return -1;
-    std::vector<uint8_t> buf(k_echo_len, 0x5a);
+    card_channel_s ch;
+    if (card_channel_open(&ch, bdf) != 0) return -1;
+    std::vector<uint8_t> req(k_echo_len, 0x5a), rsp(k_echo_len);
     const auto t0 = clock_s::now();
     for (uint64_t i = 0; i < n; i++) {
-        uint32_t err = 0;
-        if (nic_ipc_req_rsp(&h, k_ep_diag, k_op_echo, buf.data(), k_echo_len, k_echo_len, &err) !=
-            static_cast<int64_t>(k_echo_len)) {
-            nic_ipc_close(&h);
-            return -1;
-        }
+        const card_msg_result_s r =
+            card_msg_exchange(&ch, k_echo_msg, req.data(), req.size(), rsp.data(), rsp.size(), {.strict = true});
+        if (!r.ok()) return -1;
     }
-    const double secs = seconds_since(t0);
-    nic_ipc_close(&h);
-    return secs;
+    return seconds_since(t0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // through the firmware probe against the card emulator.
 #include <chrono>
 
+#include "cardmsg/jvx_flash_msg.h"
 #include "tests/fwupdate/fw_card_fixture.h"
 
 namespace {
@@ -65,7 +66,7 @@ TEST_F(FwCard, VersionGroups) {
     EXPECT_TRUE(has(got, "file \"DTB-A Name\": \"dtb-name-a\","));
 
     // The FPGA group fails: the secure and SOC texts stay as they were.
-    emu::ctl("fault add 0 12 0x10015 errno 5 skip=1 times=1");
+    emu::ctl(emu::fault(0, k_fwupdate_version_info_get_msg, "errno 5 skip=1 times=1"));
     emu::ctl("set 0 version_soc_5 new-name");
     emu::ctl("set 0 version_suc_0 new-suc");
     got = probe({"versions", "--", "versions"});
@@ -90,7 +91,7 @@ TEST_F(FwCard, Metadata) {
                        "trace 1 partition id 17 not supported to get metadata", "status 51", "progress 0"}));
     EXPECT_EQ(logged(0, "0x10006"), 2u);
 
-    emu::ctl("fault add 0 12 0x10006 errno 6");
+    emu::ctl(emu::fault(0, k_fwupdate_meta_data_get_msg, "errno 6"));
     got = probe({"metadata", "soc-zephyr"});
     EXPECT_EQ(got[0], "trace 1 RFC: (" + bdf + ") : ERROR - Failed to get partition metadata for soc-zephyr, err : 6");
     EXPECT_EQ(got[1], "status 1000") << "the reply length, as the request returns it";
@@ -137,7 +138,7 @@ TEST_F(FwCard, BootOptionAndOperation) {
 
     got = probe({"op-start"});
     EXPECT_EQ(emu::ctl("get 0 fwupdate_operation"), "started\n");
-    emu::ctl("fault add 0 12 0x1001b fail");
+    emu::ctl(emu::fault(0, k_fwupdate_start_operation_msg, "fail"));
     got = probe({"op-start"}, {}, false, "3");
     EXPECT_EQ(got, (std::vector<std::string>{
                        "trace 1 RFC: (" + bdf + ") : ERROR - Failed to send FWUPDATE_START_OPERATION, err : Input/output error",
