@@ -127,7 +127,11 @@ run_result_s run_argv(const std::vector<std::string>& argv, bool out_wanted) {
     return run_pipeline({argv}, out_wanted);
 }
 
-run_result_s run_pipeline(const std::vector<std::vector<std::string>>& stages, bool out_wanted) {
+namespace {
+
+// out_fd >= 0: the last stage writes there and nothing is collected.
+run_result_s pipeline_run(const std::vector<std::vector<std::string>>& stages, bool out_wanted, int out_fd) {
+    if (out_fd >= 0) out_wanted = false;
     run_result_s r;
     if (stages.empty()) return r;
     std::vector<pid_t> pids;
@@ -145,6 +149,7 @@ run_result_s run_pipeline(const std::vector<std::vector<std::string>>& stages, b
         // Every pipe end is close-on-exec: a stage keeps only its own two.
         if (in_fd >= 0) posix_spawn_file_actions_adddup2(&fa, in_fd, 0);
         if (pipefd[1] >= 0) posix_spawn_file_actions_adddup2(&fa, pipefd[1], 1);
+        if (last && out_fd >= 0) posix_spawn_file_actions_adddup2(&fa, out_fd, 1);
         std::vector<char*> args;
         for (const auto& a : stages[i]) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
@@ -179,4 +184,14 @@ run_result_s run_pipeline(const std::vector<std::vector<std::string>>& stages, b
     }
     r.status = status;
     return r;
+}
+
+}  // namespace
+
+run_result_s run_pipeline(const std::vector<std::vector<std::string>>& stages, bool out_wanted) {
+    return pipeline_run(stages, out_wanted, -1);
+}
+
+run_result_s run_pipeline_to_fd(const std::vector<std::vector<std::string>>& stages, int out_fd) {
+    return pipeline_run(stages, false, out_fd);
 }

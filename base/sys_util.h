@@ -60,3 +60,8 @@ run_result_s run_argv(const std::vector<std::string>& argv, bool out_wanted = tr
 // is 0 only when all of them exited 0, else that of the first stage that did
 // not (so `tar ... | sha512sum` fails when tar does).
 run_result_s run_pipeline(const std::vector<std::vector<std::string>>& stages, bool out_wanted = true);
+
+// The same with the last stage's standard output going to out_fd, which the
+// caller keeps open, instead of being collected: an archive member goes
+// straight into a file.
+run_result_s run_pipeline_to_fd(const std::vector<std::vector<std::string>>& stages, int out_fd);

@@ -1,0 +1,78 @@
+// Reading a firmware package: its manifests key by key, the digest of one
+// member, the package's layout revision.
+//
+// A package is a tar archive; its MANIFEST and the chip's manifest are
+// staged as MANIFEST and ASIC_MANIFEST in the thread's work directory
+// (g_fwupgrade_bdf_dir) by the integrity check, and every key is read from
+// those copies. A key is a path of the JSON processor (".firmware.soc.type",
+// ".bitfiles[2].name"); every value comes back as the processor's text: a
+// string as its characters, anything else as compact JSON. "null" and the
+// empty text both mean the key is not there.
+//
+// Nothing here goes through a shell: `jq`, `tar` and the digest programs run
+// from argument vectors, and a member name the engine would not extract
+// (fw_member_name_ok) never reaches a program.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sdk/include/sdk/sdk_ret.h"
+
+// The work directory's staged copies.
+std::string fw_work_manifest();
+std::string fw_work_asic_manifest();
+
+// The value of key in file, else in the work directory's MANIFEST (also when
+// file is empty or cannot be read). 0; 255 when neither holds it (traced
+// "manifest value <filter> not found") or the last query failed (traced
+// "Failed to get the values for <filter>"); value then holds what that query
+// printed.
+sdk::sdk_ret_t manifest_values_get(std::string key, std::string file, std::string& value);
+// The same, without traces.
+sdk::sdk_ret_t manifest_string_get(std::string key, std::string file, std::string& value);
+// The processor's length of the value: elements, members or characters; 0
+// for an absent key of a file that exists.
+sdk::sdk_ret_t manifest_length_get(std::string key, std::string file, int32_t& length);
+// The member names of an object, sorted; 255 for an empty or absent one.
+sdk::sdk_ret_t manifest_keys_get(std::string key, std::string file, std::vector<std::string>& keys);
+
+// A key step naming an object member: ".name", or ["name"] in the
+// processor's string syntax when the name is not a plain word, so that a
+// name from a package is always read as a name and never as a filter.
+//
+//   ".asic_manifests" + manifest_key_member(chip) + ".name"
+std::string manifest_key_member(const std::string& name);
+// key[i]: an array element.
+std::string manifest_key_index(std::string key, uint32_t i);
+// The text as a JSON (and processor) string literal, quotes included.
+std::string fw_json_quote(const std::string& text);
+
+// Whether a member name from a manifest may be handed to tar: not empty,
+// not absolute, not starting with "-", no ".." component, no control byte.
+bool fw_member_name_ok(const std::string& name);
+
+// The digest programs' names of the algorithms: "md5", "sha256", "sha512".
+bool fw_hash_algo_ok(const std::string& algo);
+
+// The member's digest as the algorithm's program prints it (lower-case
+// hexadecimal); empty, after "Failed to get hash for algo <algo>", when the
+// algorithm is unknown, the name is refused or tar cannot produce the member.
+std::string tar_member_hash_get(const std::string& package, const std::string& member, const std::string& algo);
+// The same without the trace, for any thread: false when it failed.
+bool tar_member_digest(const std::string& package, const std::string& member, const std::string& algo,
+                       std::string& digest);
+
+// The member's bytes into path (a file root keeps in the work directory).
+// 0, else 255.
+sdk::sdk_ret_t tar_member_extract(const std::string& package, const std::string& member, const std::string& path);
+
+// "rev2" or "rev3": from the staged MANIFEST's .package_version when
+// from_manifest, else the running card's. 0; the reader's status when the
+// version is absent; 2 after "Unknown package version <v>" for another
+// value (rev then unchanged).
+sdk::sdk_ret_t package_revision_get(bool from_manifest, std::string& rev);
+
+// The staged manifests changed: the thread forgets what it read of them.
+void manifest_cache_drop();
