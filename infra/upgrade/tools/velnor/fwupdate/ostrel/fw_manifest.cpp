@@ -47,7 +47,12 @@ constexpr size_t k_views_kept = 4;
 bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
 // A path the processor cannot take for an option.
-std::string jq_file_arg(const std::string& file) { return file.empty() || file[0] == '/' ? file : std::string("./") + file; }
+std::string jq_file_arg(const std::string& file) {
+    if (file.empty() || file[0] == '/') return file;
+    std::string arg = "./";
+    arg += file;
+    return arg;
+}
 
 const fw_json_view_s* view_of(const std::string& file) {
     struct stat st;
@@ -202,7 +207,10 @@ std::string manifest_key_index(std::string key, uint32_t i) {
 std::string manifest_key_member(const std::string& name) {
     bool word = !name.empty() && (isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_');
     for (char c : name) word = word && (isalnum(static_cast<unsigned char>(c)) || c == '_');
-    return word ? std::string(".") + name : std::string("[") + fw_json_quote(name) + "]";
+    std::string step(1, word ? '.' : '[');
+    step += word ? name : fw_json_quote(name);
+    if (!word) step += ']';
+    return step;
 }
 
 bool fw_member_name_ok(const std::string& name) {
@@ -262,7 +270,8 @@ sdk::sdk_ret_t package_revision_get(bool from_manifest, std::string& rev) {
     const sdk::sdk_ret_t rc = manifest_string_get(".package_version", fw_work_manifest(), version);
     if (rc != sdk::SDK_RET_OK) return rc;
     if (version == "2" || version == "3") {
-        rev = std::string("rev") + version;
+        rev = "rev";
+        rev += version;
         return sdk::SDK_RET_OK;
     }
     FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Unknown package version %s", text_safe(version).c_str());

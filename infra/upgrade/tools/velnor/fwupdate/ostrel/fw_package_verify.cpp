@@ -114,6 +114,13 @@ std::string image_hash(const std::string& package, const std::string& member, co
     return t_digests ? t_digests->hash(member, algo) : tar_member_hash_get(package, member, algo);
 }
 
+// ".<section>"
+std::string list_key(const std::string& section) {
+    std::string key = ".";
+    key += section;
+    return key;
+}
+
 std::string fwobj_key(const std::string& fwobj) {
     std::string key = ".firmware";
     key += manifest_key_member(fwobj);
@@ -154,7 +161,7 @@ std::vector<digest_job_t> planned_digests(const std::string& asic) {
             for (const auto& fileobj : files) entries(fileobj_key(fwobj, fileobj));
         }
     }
-    for (const char* section : k_list_sections) entries(std::string(".") + section);
+    for (const char* section : k_list_sections) entries(list_key(section));
     return jobs;
 }
 
@@ -223,7 +230,8 @@ sdk::sdk_ret_t verify_package_manifests(std::string package, std::string asic_ma
         std::string chip, name, algo, hash;
         rc = manifest_values_get(manifest_key_index(".asic_compat_list", i), asic_manifest, chip);
         if (rc != sdk::SDK_RET_OK) return rc;
-        const std::string entry = std::string(".asic_manifests") + manifest_key_member(chip);
+        std::string entry = ".asic_manifests";
+        entry += manifest_key_member(chip);
         rc = manifest_string_get(entry + ".name", asic_manifest, name);
         if (rc != sdk::SDK_RET_OK) return rc;
         rc = manifest_string_get(entry + ".verify.algorithm", asic_manifest, algo);
@@ -298,7 +306,7 @@ sdk::sdk_ret_t verify_fileobj_hash(std::string package, std::string fwobj, std::
 
 sdk::sdk_ret_t verify_file_list_hash(std::string package, std::string section) {
     const std::string asic = fw_work_asic_manifest();
-    const std::string key = std::string(".") + section;
+    const std::string key = list_key(section);
     for (size_t chip = 0; chip < fw_supported_asics.size(); chip++) {
         int32_t n = 0;
         sdk::sdk_ret_t rc = manifest_length_get(key, asic, n);
@@ -361,7 +369,7 @@ sdk::sdk_ret_t verify_package(std::string package) {
     }
     for (const char* section : k_list_sections) {
         int32_t n = 0;
-        rc = manifest_length_get(std::string(".") + section, asic, n);
+        rc = manifest_length_get(list_key(section), asic, n);
         if (rc != sdk::SDK_RET_OK) {
             FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get length for .%s, err %u", section, rc);
             return rc;
