@@ -38,7 +38,7 @@ TEST(FwPackageCard, CheckedForTheCardsBoard) {
 
     auto probe = [&] {
         auto r = testsupport::run({testsupport::built("fw_probe"), "--bdf", cards[0].bdf, "--level", "1", "init", "--",
-                                   "stage", pkg, "--", "revision", "--", "verify", pkg, "--", "compat"},
+                                   "pkg-stage", pkg, "--", "pkg-revision", "--", "pkg-verify", pkg, "--", "pkg-compat"},
                                   {"VELNOR_OPER_DIR=" + k_root + "/oper", "VELNOR_CONF_DIR=" + k_root + "/conf"});
         EXPECT_EQ(r.status, 0) << r.err;
         return lines_of(r.out);

@@ -1,5 +1,6 @@
-// Probe verbs of the package readers and checks. FILE arguments: "asic" and
-// "manifest" name the work directory's staged copies, "-" no file.
+// Probe verbs of the package readers and checks, all named "pkg-...". FILE
+// arguments: "asic" and "manifest" name the work directory's staged copies,
+// "-" no file.
 #include <unistd.h>
 
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_manifest.h"
@@ -17,7 +18,7 @@ std::string file_arg(const fw_probe_args_t& args, size_t i) {
     return args[i];
 }
 
-// value|string|length|keys KEY [FILE]: "value <text>" (one line per key).
+// pkg-value|pkg-string|pkg-length|pkg-keys KEY [FILE]: "value <text>" (one line per key).
 sdk::sdk_ret_t verb_value(fw_probe_s& p, const fw_probe_args_t& args) {
     std::string v;
     sdk::sdk_ret_t rc = manifest_values_get(args[0], file_arg(args, 1), v);
@@ -51,7 +52,7 @@ sdk::sdk_ret_t verb_hash(fw_probe_s& p, const fw_probe_args_t& args) {
     return sdk::SDK_RET_OK;
 }
 
-// revision [0|1]: the revision (from the staged MANIFEST unless 0), and the
+// pkg-revision [0|1]: the revision (from the staged MANIFEST unless 0), and the
 // thread's firmware tables selected for it.
 sdk::sdk_ret_t verb_revision(fw_probe_s& p, const fw_probe_args_t& args) {
     std::string rev = "(unset)";
@@ -61,7 +62,7 @@ sdk::sdk_ret_t verb_revision(fw_probe_s& p, const fw_probe_args_t& args) {
     return rc;
 }
 
-// stage PACKAGE: the integrity check; prints which copies the work directory holds.
+// pkg-stage PACKAGE: the integrity check; prints which copies the work directory holds.
 sdk::sdk_ret_t verb_stage(fw_probe_s& p, const fw_probe_args_t& args) {
     sdk::sdk_ret_t rc = verify_package_manifests(args[0], fw_work_asic_manifest());
     for (const auto& f : {fw_work_manifest(), fw_work_asic_manifest()}) {
@@ -72,7 +73,7 @@ sdk::sdk_ret_t verb_stage(fw_probe_s& p, const fw_probe_args_t& args) {
 
 sdk::sdk_ret_t verb_verify(fw_probe_s& p, const fw_probe_args_t& args) { return verify_package(args[0]); }
 
-// compat [BOARD]: the check for BOARD, else the card's board id, with the
+// pkg-compat [BOARD]: the check for BOARD, else the card's board id, with the
 // chip name the session read from the card.
 sdk::sdk_ret_t verb_compat(fw_probe_s& p, const fw_probe_args_t& args) {
     g_asic_name = g_card_info.asic;
@@ -81,12 +82,12 @@ sdk::sdk_ret_t verb_compat(fw_probe_s& p, const fw_probe_args_t& args) {
 
 }  // namespace
 
-FW_PROBE_VERB("value", "KEY [FILE]", 1, verb_value);
-FW_PROBE_VERB("string", "KEY [FILE]", 1, verb_string);
-FW_PROBE_VERB("length", "KEY [FILE]", 1, verb_length);
-FW_PROBE_VERB("keys", "KEY [FILE]", 1, verb_keys);
-FW_PROBE_VERB("hash", "PACKAGE MEMBER ALGO", 3, verb_hash);
-FW_PROBE_VERB("revision", "[0|1]", 0, verb_revision);
-FW_PROBE_VERB("stage", "PACKAGE", 1, verb_stage);
-FW_PROBE_VERB("verify", "PACKAGE", 1, verb_verify);
-FW_PROBE_VERB("compat", "[BOARD]", 0, verb_compat);
+FW_PROBE_VERB("pkg-value", "KEY [FILE]", 1, verb_value);
+FW_PROBE_VERB("pkg-string", "KEY [FILE]", 1, verb_string);
+FW_PROBE_VERB("pkg-length", "KEY [FILE]", 1, verb_length);
+FW_PROBE_VERB("pkg-keys", "KEY [FILE]", 1, verb_keys);
+FW_PROBE_VERB("pkg-hash", "PACKAGE MEMBER ALGO", 3, verb_hash);
+FW_PROBE_VERB("pkg-revision", "[0|1]", 0, verb_revision);
+FW_PROBE_VERB("pkg-stage", "PACKAGE", 1, verb_stage);
+FW_PROBE_VERB("pkg-verify", "PACKAGE", 1, verb_verify);
+FW_PROBE_VERB("pkg-compat", "[BOARD]", 0, verb_compat);
