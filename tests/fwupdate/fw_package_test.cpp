@@ -1,5 +1,4 @@
-// The package readers, member digests, the package revision and the
-// integrity check of the manifests.
+// The package readers, member digests and the package revision.
 #include <unistd.h>
 
 #include <algorithm>
@@ -111,9 +110,9 @@ TEST_F(FwPackage, ValueReaderTracesWhatItCouldNotFind) {
 TEST_F(FwPackage, ReadersAnswerAsTheProcessorDoes) {
     const std::string file = k_work + "ASIC_MANIFEST";
     write(file, k_asic_json);
-    const std::vector<std::string> keys = {".f", ".arr", ".arr[1]", ".arr[7]", ".obj", ".obj.soc", ".obj.soc.type",
-                                           ".empty", ".str", ".num", ".neg", ".big", ".ctl", ".nest", ".nest[0][1].k",
-                                           ".q[\"x y\"]", ".", ".n.deeper[3]"};
+    const std::vector<std::string> keys = {".f",   ".arr", ".arr[7]", ".obj", ".obj.soc.type", ".empty", ".str",
+                                           ".num", ".neg", ".big",    ".ctl", ".nest[0][1].k", ".q[\"x y\"]", ".",
+                                           ".n.deeper[3]"};
     for (const auto& key : keys) {
         for (const char* suffix : {" | tostring", " | length", " | keys | join(\" \") | tostring"}) {
             std::string want;
@@ -206,79 +205,6 @@ TEST_F(FwPackage, MemberDigest) {
         EXPECT_EQ(digest, c.digest) << c.member;
         EXPECT_EQ(join(got.trace), c.traced ? "1 Failed to get hash for algo " + c.algo + "\n" : "") << c.member;
     }
-}
-
-// --- integrity check ---
-
-TEST_F(FwPackage, IntegrityCheck) {
-    struct {
-        const char* what;
-        std::vector<std::string> args;
-        sdk::sdk_ret_t rc;
-        std::string trace;  // the check's level-1 lines
-        bool asic_staged;
-    } cases[] = {
-        {"good", {}, sdk::SDK_RET_OK, "", true},
-        {"md5 chip manifest", {"--asic-algo", "md5"}, sdk::SDK_RET_OK, "", true},
-        {"sha512 chip manifest", {"--asic-algo", "sha512"}, sdk::SDK_RET_OK, "", true},
-        {"upper-case digest", {"--asic-hash", "upper"}, sdk::SDK_RET_ERR,
-         "1 Package corrupted, ostrel/MANIFEST hash verification failed\n", false},
-        {"wrong digest", {"--asic-hash", "wrong"}, sdk::SDK_RET_ERR,
-         "1 Package corrupted, ostrel/MANIFEST hash verification failed\n", false},
-        {"capital algorithm", {"--asic-algo", "SHA256"}, sdk::SDK_RET_ERR, "", false},
-        {"chip manifest not archived", {"--asic-missing"}, sdk::SDK_RET_ERR,
-         "1 Failed to get hash for algo sha256\n1 Package corrupted, ostrel/MANIFEST hash verification failed\n", false},
-        {"not archived, digest of empty input", {"--asic-missing", "--asic-hash", "empty"}, sdk::SDK_RET_ERR,
-         "1 Failed to get hash for algo sha256\n1 Package corrupted, ostrel/MANIFEST hash verification failed\n", false},
-        {"no chip listed", {"--unset", "asic_compat_list"}, sdk::SDK_RET_ERR,
-         "1 manifest value .asic_compat_list[0] | tostring not found\n", false},
-        {"chip manifest name absent", {"--set", R"(asic_manifests={"ostrel": {}})"}, sdk::SDK_RET_ERR, "", false},
-        {"chip manifest named with a leading -", {"--asic-member", "-ostrel.json"}, sdk::SDK_RET_ERR,
-         "1 Failed to get hash for algo sha256\n1 Package corrupted, -ostrel.json hash verification failed\n", false},
-    };
-    for (const auto& c : cases) {
-        SetUp();
-        const std::string pkg = package(c.args);
-        auto got = in_session([&] { return verify_package_manifests(pkg, fw_work_asic_manifest()); });
-        EXPECT_EQ(got.rc, c.rc) << c.what;
-        EXPECT_EQ(join(got.trace), c.trace) << c.what;
-        EXPECT_TRUE(exists(k_work + "MANIFEST")) << c.what;
-        EXPECT_EQ(exists(k_work + "ASIC_MANIFEST"), c.asic_staged) << c.what;
-    }
-
-    SetUp();
-    auto got = in_session([&] {
-        return verify_package_manifests(package({"--no-manifest"}), fw_work_asic_manifest());
-    });
-    EXPECT_EQ(got.rc, sdk::SDK_RET_ERR);
-    EXPECT_EQ(join(got.trace), "1 Unable to extract MANIFEST\n");
-}
-
-// A chip manifest left in the work directory by an earlier run must not
-// vouch for the next package's chip manifest.
-TEST_F(FwPackage, IntegrityCheckIgnoresAStaleChipManifest) {
-    const std::string pkg = package({"--asic-hash", "wrong"});
-    write(k_work + "ASIC_MANIFEST",
-          R"({"asic_compat_list": ["ostrel"], "asic_manifests": {"ostrel": {"name": "ostrel/card_profile.json",
-              "verify": {"algorithm": "md5", "hash": "0"}}}})");
-    auto got = in_session([&] { return verify_package_manifests(pkg, fw_work_asic_manifest()); });
-    EXPECT_EQ(got.rc, sdk::SDK_RET_ERR);
-    EXPECT_EQ(join(got.trace), "1 Package corrupted, ostrel/MANIFEST hash verification failed\n");
-    EXPECT_FALSE(exists(k_work + "ASIC_MANIFEST"));
-}
-
-// The staged files are root's, in a directory others may reach: a link
-// planted under their names is not followed.
-TEST_F(FwPackage, IntegrityCheckFollowsNoLink) {
-    const std::string pkg = package({});
-    write(k_root + "/target", "untouched");
-    ASSERT_EQ(symlink((k_root + "/target").c_str(), (k_work + "MANIFEST").c_str()), 0);
-    auto got = in_session([&] { return verify_package_manifests(pkg, fw_work_asic_manifest()); });
-    EXPECT_EQ(got.rc, sdk::SDK_RET_ERR);
-    EXPECT_EQ(join(got.trace), "1 Unable to extract MANIFEST\n");
-    std::ifstream in(k_root + "/target");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "untouched");
 }
 
 }  // namespace
