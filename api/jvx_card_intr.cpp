@@ -2,6 +2,7 @@
 
 #include "api/jvx_common.h"
 #include "api/jvx_util.h"
+#include "sdk/lib/pal/card_sdk.h"
 #include "sdk/rtos-shared/src/lib/asicpd/ostrel/asicerror/asicerror.h"
 
 namespace {
@@ -33,10 +34,18 @@ bool card_interrupt_walk_cb(intr_reg_t* reg, intr_field_t* field, void* arg) {
     return false;
 }
 
+// Maps the card for the scan, with the pages of every leaf register made up
+// front.
+jvx_status_e card_intr_map(jvx_card_handle_s* handle, std::string& error) {
+    const jvx_status_e status = jvx_card_sdk_init(handle, error);
+    if (status == JVX_STATUS_OK) card_sdk_regs_prefault(intr_leaf_pages());
+    return status;
+}
+
 }  // namespace
 
 jvx_status_e jvx_card_interrupts_get(jvx_card_interrupt_get_req_s* req, jvx_card_interrupt_get_rsp_s* rsp) {
-    jvx_status_e status = jvx_card_sdk_init(&req->handle, rsp->error);
+    jvx_status_e status = card_intr_map(&req->handle, rsp->error);
     if (status != JVX_STATUS_OK) return status;
     traverse_interrupts(false);
     intr_walk_ctxt_s ctxt{req, {}};
@@ -45,7 +54,7 @@ jvx_status_e jvx_card_interrupts_get(jvx_card_interrupt_get_req_s* req, jvx_card
 }
 
 jvx_status_e jvx_card_interrupts_clear(jvx_card_interrupt_clear_req_s* req, jvx_card_interrupt_clear_rsp_s* rsp) {
-    jvx_status_e status = jvx_card_sdk_init(&req->handle, rsp->error);
+    jvx_status_e status = card_intr_map(&req->handle, rsp->error);
     if (status != JVX_STATUS_OK) return status;
     // A register that could not be read was written back with whatever the
     // read left: the card must not be reported clean.

@@ -32,6 +32,7 @@
 
 #include "app/runtime.h"
 #include "base/card_prefix.h"
+#include "sdk/include/sdk/deadline.h"
 
 template <class Ctx>
 auto& card_ctxt_id(Ctx& ctxt) {
@@ -69,6 +70,10 @@ struct card_work_s {
     bool fixed_timeout = false;       // views whose deadline the environment does not change
     // Sets the command's members of a context; its card is already in place.
     std::function<void(Ctx& ctxt)> fill = nullptr;
+    // Runs for each context after fill, in the runner's thread before any
+    // worker starts, under the workers' deadline: a forked query starts its
+    // child here (app/card_fork.h), and the worker collects it.
+    std::function<void(Ctx& ctxt)> start = nullptr;
     // Error text of a card whose worker missed the deadline (err ETIMEDOUT) or
     // could not be started; ctxt holds only the card. Default: the card
     // prefix, "ERROR - ", the system text of err and a line feed.
@@ -147,6 +152,10 @@ std::vector<std::shared_ptr<Ctx>> card_workers_run(const std::vector<card_ctxt_i
         auto ctxt = std::make_shared<Ctx>();
         card_ctxt_id(*ctxt) = cards[i];
         if (work.fill) work.fill(*ctxt);
+        if (work.start) {
+            sdk::deadline_scope scope(deadline);
+            work.start(*ctxt);
+        }
         jobs.emplace_back([ctxt, cb = work.cb] { cb(*ctxt); });
         ctxts.push_back(std::move(ctxt));
     }

@@ -13,6 +13,7 @@
 #include "app/runtime.h"
 #include "base/card_prefix.h"
 #include "base/sys_util.h"
+#include "sdk/rtos-shared/src/lib/asicpd/ostrel/asicerror/intr_tree.h"
 
 using Cobalt::detail::Command;
 
@@ -150,20 +151,38 @@ std::string card_intr_rows(const card_intr_view_s& intr) {
     return rows;
 }
 
+namespace {
+
+constexpr card_fork_opts_s k_intr_fork_opts{.max_block = k_intr_result_max};
+
+// The child's side: the card's interrupts as records in blocks[1], the API's
+// text in blocks[0].
+card_fork_fn card_interrupts_query(card_interrupts_ctxt_s& ctxt) {
+    return [&ctxt](std::string (&blocks)[2]) {
+        jvx_card_interrupt_get_req_s req;
+        req.handle = {ctxt.card.uuid, ctxt.card.bdf};
+        req.all = ctxt.all;
+        req.cb = print_card_interrupts;
+        req.cb_ctxt = &blocks[1];
+        jvx_card_interrupt_get_rsp_s rsp;
+        const jvx_status_e status = jvx_card_interrupts_get(&req, &rsp);
+        blocks[0] = std::move(rsp.error);
+        return status == JVX_STATUS_OK ? 0 : -1;
+    };
+}
+
+}  // namespace
+
+void card_interrupts_start(card_interrupts_ctxt_s& ctxt) {
+    // A child starts from the tree of the thread that forked it: linked once
+    // here, its pages are shared with every child until one records a hit,
+    // instead of each child making and filling its own.
+    intr_tree_tls_init();
+    ctxt.child = card_fork_start(card_interrupts_query(ctxt));
+}
+
 void card_interrupts_get_cb(card_interrupts_ctxt_s& ctxt) {
-    card_fork_result_s r = card_fork_query(
-        [&](std::string (&blocks)[2]) {
-            jvx_card_interrupt_get_req_s req;
-            req.handle = {ctxt.card.uuid, ctxt.card.bdf};
-            req.all = ctxt.all;
-            req.cb = print_card_interrupts;
-            req.cb_ctxt = &blocks[1];
-            jvx_card_interrupt_get_rsp_s rsp;
-            const jvx_status_e status = jvx_card_interrupts_get(&req, &rsp);
-            blocks[0] = std::move(rsp.error);
-            return status == JVX_STATUS_OK ? 0 : -1;
-        },
-        {.max_block = k_intr_result_max});
+    card_fork_result_s r = card_fork_collect(ctxt.child, card_interrupts_query(ctxt), k_intr_fork_opts);
     ctxt.records = std::move(r.blocks[1]);
     ctxt.status = r.status == 0 && card_intr_records_parse(ctxt.records, &ctxt.intrs) ? 0 : -1;
     // Whatever the reason (the child's text in blocks[0], the pipe's, a
@@ -205,6 +224,7 @@ int ShowCardInterruptsCommand::Run(const std::vector<std::string>& args) {
                                    c.all = all;
                                    c.json = json;
                                },
+                           .start = card_interrupts_start,
                            .fail_text = [](const card_interrupts_ctxt_s& c,
                                            int err) { return card_intr_failed_text(c.card); }},
                   .detail = true,

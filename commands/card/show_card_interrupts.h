@@ -1,7 +1,7 @@
 // tarvok show card interrupts: the chip interrupts pending on each card, as
 // a table (on standard output and in a file per card) or as JSON. Each card's
-// chip is scanned in a child process forked by its worker, from a fresh
-// interrupt tree, so every count is 1.
+// chip is scanned in a child process of its own, from a fresh interrupt tree,
+// so every count is 1.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 
 #include "api/jvx_card_intr.h"
 #include "app/card.h"
+#include "app/card_fork.h"
 #include "app/output.h"
 #include "cli/cobalt.h"
 
@@ -61,9 +62,14 @@ struct card_interrupts_ctxt_s {
     // The card's interrupts as the child sent them, and the records in them.
     std::string records;
     std::vector<card_intr_view_s> intrs;
+    // The child that scans the card, when the runner started it.
+    card_fork_s child;
 };
 
-// The worker: forks the child that scans the card and reads its result.
+// Starts the child that scans the card (the runner's start step).
+void card_interrupts_start(card_interrupts_ctxt_s& ctxt);
+// The worker: reads the child's result, forking the child first when it was
+// not started.
 void card_interrupts_get_cb(card_interrupts_ctxt_s& ctxt);
 // One card's output: its table on the screen and in a file, or its JSON.
 void card_interrupts_row(out_fields_s& out, const card_interrupts_ctxt_s& c);

@@ -125,7 +125,7 @@ struct pb_lock_where_s {
     int timeout_s;
 };
 
-// Read in the worker thread, before the fork: the child takes no lock of the
+// Read in the forking thread, before the fork: the child takes no lock of the
 // parent's (the directory is fixed once per process behind a once-flag).
 pb_lock_where_s pb_lock_where() { return {oper_dir_get(), cmd_timeout_get(10)}; }
 
@@ -164,20 +164,52 @@ bool pb_block_take(card_pb_ctxt_s& ctxt, const card_fork_result_s& r, Rec* rec) 
     return true;
 }
 
-// A query whose child hands back one fixed record (filled by routine in the
-// child's copy of the context) and its text.
+// The query of a child that hands back one fixed record (filled by routine in
+// the child's copy of the context) and its text. The lock's place is read by
+// the thread that forks.
 template <class Rec>
-void pb_block_query(card_pb_ctxt_s& ctxt, Rec* rec, const std::function<int32_t(std::string& error)>& routine) {
-    const pb_lock_where_s where = pb_lock_where();
-    const card_fork_result_s r = card_fork_query(
-        [&](std::string (&blocks)[2]) {
-            const int32_t rc = pb_locked(ctxt.card, where, blocks[1], [&] { return routine(blocks[1]); });
-            blocks[0].assign(reinterpret_cast<const char*>(rec), sizeof(Rec));
-            return rc;
-        },
-        k_fork_opts);
+card_fork_fn pb_block_fn(card_pb_ctxt_s& ctxt, Rec* rec, std::function<int32_t(std::string& error)> routine) {
+    return [&ctxt, rec, routine = std::move(routine), where = pb_lock_where()](std::string (&blocks)[2]) {
+        const int32_t rc = pb_locked(ctxt.card, where, blocks[1], [&] { return routine(blocks[1]); });
+        blocks[0].assign(reinterpret_cast<const char*>(rec), sizeof(Rec));
+        return rc;
+    };
+}
+
+// The parent's side of a fixed-record query.
+template <class Rec>
+void pb_block_take_result(card_pb_ctxt_s& ctxt, Rec* rec, const card_fork_result_s& r) {
     if (!r.error.empty()) return pb_fork_result(ctxt, r);
     if (pb_block_take(ctxt, r, rec)) pb_fork_result(ctxt, r);
+}
+
+card_fork_fn pb_stats_fn(card_pb_ctxt_s& ctxt) {
+    return pb_block_fn(ctxt, &ctxt.stats,
+                       [&ctxt](std::string& error) { return card_pb_stats_get(ctxt.card, &ctxt.stats, error); });
+}
+
+card_fork_fn pb_summary_fn(card_pb_ctxt_s& ctxt) {
+    return pb_block_fn(ctxt, &ctxt.summary, [&ctxt](std::string& error) {
+        return card_pb_stats_summary_get(ctxt.card, &ctxt.summary, error);
+    });
+}
+
+card_fork_fn pb_clear_fn(card_pb_clear_ctxt_s& ctxt) {
+    return [&ctxt, where = pb_lock_where()](std::string (&blocks)[2]) {
+        jvx_card_pb_stats_clear_rsp_s rsp;
+        const int32_t rc = pb_locked(ctxt.card, where, rsp.error, [&] {
+            jvx_card_pb_stats_clear_req_s req{.handle = {ctxt.card.uuid, ctxt.card.bdf},
+                                              .drops = ctxt.drop,
+                                              .summary = ctxt.summary,
+                                              .queues = ctxt.queue};
+            const jvx_status_e st = jvx_card_pb_stats_clear(&req, &rsp);
+            const int32_t reset = ctxt.drop ? card_pb_stats_reset(ctxt.card, rsp.error) : 0;
+            return st != JVX_STATUS_OK ? -1 : reset;
+        });
+        // No fixed block: an empty one keeps the helper's two-block form.
+        blocks[1] = rsp.error;
+        return rc;
+    };
 }
 
 }  // namespace
@@ -244,35 +276,22 @@ int32_t card_pb_stats_summary_get(const card_s& card, sdk::qos::tm_debug_stats_s
     return 0;
 }
 
+void card_pb_stats_start(card_pb_ctxt_s& ctxt) { ctxt.child = card_fork_start(pb_stats_fn(ctxt)); }
+
+void card_pb_stats_summary_start(card_pb_ctxt_s& ctxt) { ctxt.child = card_fork_start(pb_summary_fn(ctxt)); }
+
+void card_pb_stats_clear_start(card_pb_clear_ctxt_s& ctxt) { ctxt.child = card_fork_start(pb_clear_fn(ctxt)); }
+
 void card_pb_stats_get_cb(card_pb_ctxt_s& ctxt) {
-    pb_block_query(ctxt, &ctxt.stats, [&](std::string& error) { return card_pb_stats_get(ctxt.card, &ctxt.stats, error); });
+    pb_block_take_result(ctxt, &ctxt.stats, card_fork_collect(ctxt.child, pb_stats_fn(ctxt), k_fork_opts));
     // The count comes from another process: the printers never index past the ports.
     if (ctxt.stats.count > OSTREL_TM_MAX_PORTS) ctxt.stats.count = OSTREL_TM_MAX_PORTS;
 }
 
 void card_pb_stats_summary_get_cb(card_pb_ctxt_s& ctxt) {
-    pb_block_query(ctxt, &ctxt.summary,
-                   [&](std::string& error) { return card_pb_stats_summary_get(ctxt.card, &ctxt.summary, error); });
+    pb_block_take_result(ctxt, &ctxt.summary, card_fork_collect(ctxt.child, pb_summary_fn(ctxt), k_fork_opts));
 }
 
 void card_pb_stats_clear_cb(card_pb_clear_ctxt_s& ctxt) {
-    const pb_lock_where_s where = pb_lock_where();
-    const card_fork_result_s r = card_fork_query(
-        [&](std::string (&blocks)[2]) {
-            jvx_card_pb_stats_clear_rsp_s rsp;
-            const int32_t rc = pb_locked(ctxt.card, where, rsp.error, [&] {
-                jvx_card_pb_stats_clear_req_s req{.handle = {ctxt.card.uuid, ctxt.card.bdf},
-                                                  .drops = ctxt.drop,
-                                                  .summary = ctxt.summary,
-                                                  .queues = ctxt.queue};
-                const jvx_status_e st = jvx_card_pb_stats_clear(&req, &rsp);
-                const int32_t reset = ctxt.drop ? card_pb_stats_reset(ctxt.card, rsp.error) : 0;
-                return st != JVX_STATUS_OK ? -1 : reset;
-            });
-            // No fixed block: an empty one keeps the helper's two-block form.
-            blocks[1] = rsp.error;
-            return rc;
-        },
-        k_fork_opts);
-    pb_fork_result(ctxt, r);
+    pb_fork_result(ctxt, card_fork_collect(ctxt.child, pb_clear_fn(ctxt), k_fork_opts));
 }

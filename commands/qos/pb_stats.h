@@ -2,20 +2,22 @@
 // firmware keeps (PF_STATS_GET), the traffic manager's per-port counters and
 // queue statistics read from the chip, and their clearing.
 //
-// The chip is never read in tarvok's own process: each worker callback forks
-// one child (app/card_fork.h), which maps the card, runs one collection
-// routine under the card's packet-buffer lock and hands its result back.
+// The chip is never read in tarvok's own process: each card gets one child
+// (app/card_fork.h), which maps the card, runs one collection routine under
+// the card's packet-buffer lock and hands its result back. The runner starts
+// the children before its workers, which collect them:
 //
-//   auto ctxts = card_workers_run<card_pb_ctxt_s>(cards, {.cb = card_pb_stats_get_cb});
+//   auto ctxts = card_workers_run<card_pb_ctxt_s>(cards, {.cb = card_pb_stats_get_cb, .start = card_pb_stats_start});
 //
 // The callbacks also serve a caller's own thread on a context it built for
-// one card (the pipeline commands).
+// one card (the pipeline commands): with no child started, they fork it.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "app/card.h"
+#include "app/card_fork.h"
 #include "asicpd_ostrel/ostrel_tm.h"
 #include "asicpd_ostrel/ostrel_xrpfc.h"
 
@@ -54,6 +56,7 @@ struct card_pb_ctxt_s {
     std::string error;  // card-prefixed lines
     asic_pb_stats_s stats{};
     sdk::qos::tm_debug_stats_summary_s summary{};
+    card_fork_s child;  // started by the runner, collected by the worker
 };
 
 struct card_pb_clear_ctxt_s {
@@ -63,6 +66,7 @@ struct card_pb_clear_ctxt_s {
     uint8_t queue = 0;    // per-port input and output queue statistics
     int32_t status = 0;
     std::string error;
+    card_fork_s child;  // started by the runner, collected by the worker
 };
 
 // One PF_STATS_GET exchange with the card. Results: the card's status (0 or
@@ -78,7 +82,12 @@ int32_t card_pb_stats_reset(const card_s& card, std::string& error);
 int32_t card_pb_stats_summary_get(const card_s& card, sdk::qos::tm_debug_stats_summary_s* summary,
                                   std::string& error);
 
-// The worker callbacks: one child each, returning once it has ended.
+// The runner's start steps: each starts its card's child.
+void card_pb_stats_start(card_pb_ctxt_s& ctxt);
+void card_pb_stats_summary_start(card_pb_ctxt_s& ctxt);
+void card_pb_stats_clear_start(card_pb_clear_ctxt_s& ctxt);
+// The worker callbacks: one child each (forked here when none was started),
+// returning once it has ended.
 void card_pb_stats_get_cb(card_pb_ctxt_s& ctxt);
 void card_pb_stats_summary_get_cb(card_pb_ctxt_s& ctxt);
 void card_pb_stats_clear_cb(card_pb_clear_ctxt_s& ctxt);

@@ -193,7 +193,8 @@ int ShowCardPBStatsCommand::Run(const std::vector<std::string>& args) {
                                 c.port_monitor = port_monitor;
                                 c.egress = egress;
                                 c.ingress = ingress;
-                            }},
+                            },
+                        .start = card_pb_stats_start},
                        "ERROR - Failed to get packet buffer statistics\n", print_card_pb_stats, true);
 }
 
@@ -203,7 +204,8 @@ void ShowCardPBStatsDropCommand::RegisterFlags() {
 
 int ShowCardPBStatsDropCommand::Run(const std::vector<std::string>& args) {
     if (card_select_from_flags(this) != 0) return -1;
-    return pb_view_run(this, {.cb = card_pb_stats_get_cb}, "ERROR - Failed to get packet buffer drop statistics\n",
+    return pb_view_run(this, {.cb = card_pb_stats_get_cb, .start = card_pb_stats_start},
+                       "ERROR - Failed to get packet buffer drop statistics\n",
                        print_card_pb_drops, false);
 }
 
@@ -213,6 +215,7 @@ void ShowCardPBStatsSummaryCommand::RegisterFlags() {
 
 int ShowCardPBStatsSummaryCommand::Run(const std::vector<std::string>& args) {
     if (card_select_from_flags(this) != 0) return -1;
-    return pb_view_run(this, {.cb = card_pb_stats_summary_get_cb}, "ERROR - Failed to get PB statistics summary\n",
+    return pb_view_run(this, {.cb = card_pb_stats_summary_get_cb, .start = card_pb_stats_summary_start},
+                       "ERROR - Failed to get PB statistics summary\n",
                        print_card_pb_summary, false);
 }

@@ -1,6 +1,7 @@
 // jvx_card_interrupts_get and jvx_card_interrupts_clear against the emulated
 // cards' register windows. The interrupt tree is per thread, so each call
 // runs in a thread of its own and counts from zero.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,7 +12,11 @@
 #include <gtest/gtest.h>
 
 #include "api/jvx_card_intr.h"
+#include "api/jvx_util.h"
+#include "sdk/lib/pal/card_sdk.h"
 #include "sdk/lib/pal/pal.h"
+#include "sdk/platform/pal/src/ipc/x86_64/palx86.h"
+#include "sdk/rtos-shared/src/lib/asicpd/ostrel/asicerror/asicerror.h"
 #include "tests/card/card_test_util.h"
 
 namespace {
@@ -125,6 +130,49 @@ TEST_F(CardIntrApi, ClearReportsRegistersItCouldNotRead) {
         sdk::lib::gl_pal_info.reg_read = s_read;
         EXPECT_EQ(st, JVX_STATUS_GENERIC_ERR);
         EXPECT_EQ(rsp.error, prefix(1) + "ERROR - Failed to read 2 interrupt registers\n");
+    }).join();
+}
+
+// Whether the calling process has a page table entry for the page of va.
+bool page_present(uint64_t va) {
+    int fd = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+    uint64_t entry = 0;
+    const bool read = fd >= 0 && pread(fd, &entry, sizeof(entry), static_cast<off_t>(va / 4096 * 8)) == 8;
+    if (fd >= 0) close(fd);
+    return read && (entry >> 63) != 0;
+}
+
+void leaf_pages_of(intr_reg_t* reg, std::vector<uint64_t>* pages) {
+    if (reg->kind == INTR_REG_LEAF) pages->push_back(reg->address & ~uint64_t{0xfff});
+    for (uint32_t i = 0; i < reg->field_count; i++) {
+        if (reg->fields[i].child) leaf_pages_of(reg->fields[i].child, pages);
+    }
+}
+
+// A scan's pages are made in the card's mapping before it reads them, not one
+// fault at a time: every page of a leaf register reached from all_csrs, and
+// only those.
+TEST_F(CardIntrApi, LeafPagesAreMappedBeforeTheScan) {
+    std::thread([&] {
+        std::vector<uint64_t> want;
+        leaf_pages_of(&intr_root_all_csrs(), &want);
+        std::sort(want.begin(), want.end());
+        want.erase(std::unique(want.begin(), want.end()), want.end());
+        EXPECT_EQ(intr_leaf_pages(), want);
+
+        jvx_card_handle_s handle{uuid(0), ""};
+        std::string error;
+        ASSERT_EQ(jvx_card_sdk_init(&handle, error), JVX_STATUS_OK) << error;
+        uint64_t first = 0;
+        ASSERT_EQ(pal_hw_x86_regs_pa_to_va(want.front(), &first), 0);
+        EXPECT_FALSE(page_present(first));  // a fresh mapping: nothing made yet
+        card_sdk_regs_prefault(intr_leaf_pages());
+        size_t missing = 0;
+        for (uint64_t pa : want) {
+            uint64_t va = 0;
+            if (pal_hw_x86_regs_pa_to_va(pa, &va) != 0 || !page_present(va)) missing++;
+        }
+        EXPECT_EQ(missing, 0u) << "of " << want.size();
     }).join();
 }
 

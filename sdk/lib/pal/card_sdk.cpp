@@ -1,5 +1,7 @@
 #include "sdk/lib/pal/card_sdk.h"
 
+#include <sys/mman.h>
+
 #include "sdk/lib/logger/logger.h"
 #include "sdk/platform/pal/src/ipc/x86_64/palx86.h"
 
@@ -11,6 +13,19 @@ card_sdk_map_e card_sdk_map(const std::string& rsc_bdf) {
         return CARD_SDK_MAP_PAL_FAILED;
     }
     return CARD_SDK_MAP_OK;
+}
+
+void card_sdk_regs_prefault(const std::vector<uint64_t>& pages) {
+    constexpr uint64_t k_page = 4096;
+    if (!palx86ctx.initialised) return;
+    for (size_t i = 0; i < pages.size();) {
+        size_t j = i + 1;
+        while (j < pages.size() && pages[j] == pages[j - 1] + k_page) j++;
+        const uint64_t len = (j - i) * k_page;
+        uint8_t* va;
+        if (palx86_window_va(palx86ctx.regs, pages[i], len, &va) && madvise(va, len, MADV_POPULATE_READ) != 0) return;
+        i = j;
+    }
 }
 
 uint32_t pal_reg_rd32(uint64_t pa) {

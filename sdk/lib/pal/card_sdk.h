@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "sdk/lib/pal/pal.h"
 
@@ -22,6 +23,15 @@ enum card_sdk_map_e : int32_t {
 // the x86_64 host. card_sdk_init (app/card_sdk.h) and jvx_card_sdk_init (the
 // API) word the failures for their callers.
 card_sdk_map_e card_sdk_map(const std::string& rsc_bdf);
+
+// Has the calling thread's register mapping made now for the given pages
+// (card physical addresses of 4 KiB pages, ascending), one request per run
+// of adjacent pages: a BAR file the kernel maps page by page (the
+// emulator's) costs a fault per page at its first read otherwise, several
+// hundred for a chip-wide scan. A BAR the kernel mapped whole refuses the
+// request, which ends it; so does a thread without a mapping. Nothing is read
+// or written on the card.
+void card_sdk_regs_prefault(const std::vector<uint64_t>& pages);
 
 // Registers (addresses multiples of 4). Reads outside the register window give
 // 0xffffffff words; writes outside it are refused (result 1).

@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <new>
@@ -63,6 +64,20 @@ void intr_tree_tls_init() {
         }
     }
     t_intr_tree.base = base;
+}
+
+const std::vector<uint64_t>& intr_leaf_pages() {
+    static const std::vector<uint64_t> pages = [] {
+        std::vector<uint64_t> v;
+        v.reserve(INTR_REG_COUNT);
+        for (uint32_t i = 0; i < INTR_REG_COUNT; i++) {
+            if (k_intr_reg_descs[i].kind == INTR_REG_LEAF) v.push_back(k_intr_reg_descs[i].address & ~uint64_t{0xfff});
+        }
+        std::sort(v.begin(), v.end());
+        v.erase(std::unique(v.begin(), v.end()), v.end());
+        return v;
+    }();
+    return pages;
 }
 
 intr_reg_t& intr_root_all_csrs() {

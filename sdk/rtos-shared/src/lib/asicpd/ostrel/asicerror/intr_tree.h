@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <vector>
 
 enum intr_reg_kind_e : uint8_t {
     INTR_REG_LEAF = 0,
@@ -63,6 +64,10 @@ struct intr_reg_t {
 // Gives the calling thread its tree, linked, unless it has one. Cannot fail
 // (running out of memory ends the program).
 void intr_tree_tls_init();
+
+// The 4 KiB pages of the leaf status registers, ascending: every page a scan
+// reads.
+const std::vector<uint64_t>& intr_leaf_pages();
 
 // The calling thread's roots (the tree is set up first when needed).
 intr_reg_t& intr_root_all_csrs();
