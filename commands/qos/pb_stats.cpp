@@ -31,20 +31,26 @@ constexpr card_msg_s k_pf_stats_reset_msg = k_pf_stats_get_msg.worded("PF_STATS_
 // and the text is bounded.
 constexpr card_fork_opts_s k_fork_opts{.max_block = 1u << 20, .missing_is_empty = false};
 
-int32_t pf_stats_exchange(const card_s& card, uint8_t pf, bool reset, sdk::qos::pf_stats_s* stats,
-                          std::string& error) {
-    card_ipc_channel_s ch;
-    std::string err = card_ipc_open(&ch, card);
-    if (!err.empty()) {
-        error = err;
-        return 255;
+// One PF_STATS_GET exchange on ch, which is opened first when it is not: a
+// child's eight PFs share one channel. A channel whose exchange failed is
+// closed, so that a late reply never answers the next request.
+int32_t pf_stats_exchange(card_ipc_channel_s* ch, const card_s& card, uint8_t pf, bool reset,
+                          sdk::qos::pf_stats_s* stats, std::string& error) {
+    if (!ch->is_open) {
+        std::string err = card_ipc_open(ch, card);
+        if (!err.empty()) {
+            error = err;
+            return 255;
+        }
     }
     pf_stats_get_rsp_s rsp{};
     const pf_stats_get_req_s req{.pf = pf, .reset = static_cast<uint8_t>(reset ? 1 : 0), .rsvd = {}};
     const card_msg_s& msg = reset ? k_pf_stats_reset_msg : k_pf_stats_get_msg;
-    err = card_msg_text(msg, card_msg_exchange(&ch, msg, &req, sizeof(req), &rsp, sizeof(rsp)), card.uuid, card.bdf);
+    std::string err =
+        card_msg_text(msg, card_msg_exchange(ch, msg, &req, sizeof(req), &rsp, sizeof(rsp)), card.uuid, card.bdf);
     if (!err.empty()) {
         error = err;
+        ch->close();
         // Status 2 only when the card itself sent it (the reply has a buffer
         // of its own: nothing else fills its status word).
         return rsp.status == sdk::SDK_RET_INVALID_ARG ? 2 : 255;
@@ -215,17 +221,20 @@ card_fork_fn pb_clear_fn(card_pb_clear_ctxt_s& ctxt) {
 }  // namespace
 
 int32_t qos_pf_stats_get(const card_s& card, uint8_t pf, sdk::qos::pf_stats_s* stats, std::string& error) {
-    return pf_stats_exchange(card, pf, false, stats, error);
+    card_ipc_channel_s ch;
+    return pf_stats_exchange(&ch, card, pf, false, stats, error);
 }
 
 int32_t qos_pf_stats_reset(const card_s& card, uint8_t pf, std::string& error) {
-    return pf_stats_exchange(card, pf, true, nullptr, error);
+    card_ipc_channel_s ch;
+    return pf_stats_exchange(&ch, card, pf, true, nullptr, error);
 }
 
 int32_t card_pb_stats_get(const card_s& card, asic_pb_stats_s* stats, std::string& error) {
     int32_t result = pb_card_map(card, error);
     if (result != 0) return result;
     stats->count = 0;
+    card_ipc_channel_s ch;
     for (uint32_t p = 0; p < OSTREL_TM_MAX_PORTS; p++) {
         if (!ostrel_tm_is_valid_port(p)) continue;
         asic_pb_port_stats_s& e = stats->ports[stats->count];
@@ -238,7 +247,7 @@ int32_t card_pb_stats_get(const card_s& card, asic_pb_stats_s* stats, std::strin
             continue;
         }
         if (p < PF_STATS_NUM_PFS) {
-            if (!pf_result_ok(qos_pf_stats_get(card, static_cast<uint8_t>(p), &e.pf, error))) {
+            if (!pf_result_ok(pf_stats_exchange(&ch, card, static_cast<uint8_t>(p), false, &e.pf, error))) {
                 error += nic_msg_format(card, "ERROR - Failed to get uplink TM port " + std::to_string(p) +
                                                   " statistics\n");
                 result = -1;
@@ -257,8 +266,9 @@ int32_t card_pb_stats_get(const card_s& card, asic_pb_stats_s* stats, std::strin
 
 int32_t card_pb_stats_reset(const card_s& card, std::string& error) {
     int32_t result = 0;
+    card_ipc_channel_s ch;
     for (uint32_t pf = 0; pf < PF_STATS_NUM_PFS; pf++) {
-        if (pf_result_ok(qos_pf_stats_reset(card, static_cast<uint8_t>(pf), error))) continue;
+        if (pf_result_ok(pf_stats_exchange(&ch, card, static_cast<uint8_t>(pf), true, nullptr, error))) continue;
         error += nic_msg_format(card, "Failed to clear packet-buffer port " + std::to_string(pf) + " drop statistics\n");
         result = -1;
     }
