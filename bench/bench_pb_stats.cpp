@@ -39,5 +39,5 @@ int main(int argc, char** argv) {
     };
     if (!bench::run_interleaved(progs, k_runs, "bench_pb_stats")) return 1;
     printf("%d runs each, interleaved; %d emulated cards; medians\n", k_runs, cards);
-    return bench::report_ratios(progs, progs[0]) ? 0 : 2;
+    return bench::report_ratios(progs) ? 0 : 2;
 }

@@ -60,6 +60,6 @@ int main(int argc, char** argv) {
         {"tarvok show port statistics -j", {tarvok, "show", "port", "statistics", "-j"}, 2.5},
     };
     if (!bench::run_interleaved(progs, k_runs, "bench_port")) return 1;
-    printf("%d runs each, interleaved; %d emulated cards of %d ports; medians\n", k_runs, cards, k_ports);
-    return bench::report_ratios(progs, progs[0]) ? 0 : 2;
+    printf("%d emulated cards of %d ports\n", cards, k_ports);
+    return bench::report_ratios(progs) ? 0 : 2;
 }

@@ -21,5 +21,5 @@ int main(int argc, char** argv) {
     };
     if (!bench::run_interleaved(progs, runs, "bench_qos_pb")) return 1;
     printf("%d runs each, interleaved; medians\n", runs);
-    return bench::report_ratios(progs, progs[0]) ? 0 : 2;
+    return bench::report_ratios(progs) ? 0 : 2;
 }

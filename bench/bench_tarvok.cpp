@@ -1,25 +1,32 @@
 // tarvok's start-up and its per-card views, against the emulator with 16
 // cards: wall time of `tarvok -V` (which builds the whole command tree) beside
-// `devlink -V`, of `tarvok show card -j` and the other views over every card,
-// and of one DEVICE_INFO round trip. Each program runs many times,
-// interleaved, and the median counts.
+// `ip -V` and `devlink -V`, of `tarvok show card -j` and the other views over
+// every card, and of one DEVICE_INFO round trip. Every program is started with
+// posix_spawn, as a shell starts it; the programs run in turn, round after
+// round, and each ratio is taken per round (so both sides meet the same
+// load), printed with its min, median and max; the median counts. The request
+// log then shows how many DEVICE_INFO messages one `show card -j` sends per
+// card, without default-configuration lines and with them.
 //
-// Targets: tarvok -V within 1.5x devlink -V; show card -j within 3x tarvok -V;
-// show environment -j (six exchanges per card) within 1.5x show card -j;
-// show card flash partition -j (the emulator's 21 partitions, 16 exchanges per
-// card) within 2x show card -j; show card interrupts -j (a forked child per
-// card that maps the card and scans the chip's 1269 interrupt status
-// registers) within 3x show card -j; show qos -j (two ports per card, seven
-// reads per port) within 2x show card -j; show card logs -o D of one card's 1 MiB
-// console log in 1,000-byte chunks within 3x as many DEVICE_INFO round trips
-// on one open channel; show card hardware-config (each card's store read on a
-// channel of its own) within 2x show card -j.
+// Targets: tarvok -V within 1.2x ip -V and 1.5x devlink -V; show card -j
+// within 2.5x tarvok -V; show environment -j (six exchanges per card) within
+// 1.5x show card -j; show card flash partition -j (the emulator's 21
+// partitions, 16 exchanges per card) within 2x show card -j; show card
+// interrupts -j (a forked child per card that maps the card and scans the
+// chip's 1269 interrupt status registers) within 3x show card -j; show qos -j
+// (two ports per card, seven reads per port) within 2x show card -j; show card
+// hardware-config (each card's store read on a channel of its own) within 2x
+// show card -j; show card logs -o D of one card's 1 MiB console log in
+// 1,000-byte chunks within 3x as many DEVICE_INFO round trips on one open
+// channel; one DEVICE_INFO per card.
 // Run it inside the sandbox (make bench).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,6 +44,39 @@ constexpr int k_round_trips = 2000;
 using bench::clock_s;
 using bench::median;
 using bench::run_once;
+using bench::run_status;
+
+// DEVICE_INFO messages per card (card number -> count) in the emulator's
+// request log of one run of argv.
+std::map<int, int> device_info_per_card(const std::string& cardemu, const std::vector<std::string>& argv) {
+    std::map<int, int> per_card;
+    if (run_status({cardemu, "ctl", "log", "clear"}) != 0 || run_once(argv) < 0) return per_card;
+    const std::string log = "/tmp/bench_tarvok.log";
+    if (run_status({cardemu, "ctl", "log"}, log.c_str()) != 0) return per_card;
+    std::ifstream f(log);
+    char want[64];
+    snprintf(want, sizeof(want), " ep=%u op=0x%x ", JVX_EP_DEVICE, DEVICE_INFO_GET_OPCODE);
+    for (std::string line; std::getline(f, line);) {
+        int card = -1;
+        if (line.find(want) != std::string::npos && sscanf(line.c_str(), "card=%d", &card) == 1) per_card[card]++;
+    }
+    std::filesystem::remove(log);
+    return per_card;
+}
+
+// "1 per card" when each of the cards got one, else the count per card.
+std::string per_card_text(const std::map<int, int>& per_card, int cards, bool* one_each) {
+    *one_each = static_cast<int>(per_card.size()) == cards;
+    std::string text = "per card";
+    for (const auto& [card, n] : per_card) {
+        if (n != 1) *one_each = false;
+        text += ' ';
+        text += std::to_string(card);
+        text += ':';
+        text += std::to_string(n);
+    }
+    return *one_each ? std::string("1 per card") : text;
+}
 
 // One DEVICE_INFO exchange on the first card: on a channel kept open, and
 // with the channel opened and closed around it as every worker does.
@@ -78,14 +118,17 @@ int main(int argc, char** argv) {
     const std::string dir = build ? build : std::filesystem::path(argv[0]).parent_path().string();
     const std::string tarvok = dir + "/tarvok";
 
+    enum { IP, DEVLINK, VERSION, CARD };
     std::vector<bench::prog_s> progs = {
+        {"ip -V", {"ip", "-V"}},
         {"devlink -V", {"devlink", "-V"}},
-        {"tarvok -V", {tarvok, "-V"}},
-        {"tarvok show card -j", {tarvok, "show", "card", "-j"}},
-        {"tarvok show environment -j", {tarvok, "show", "environment", "-j"}},
-        {"tarvok show card flash partition -j", {tarvok, "show", "card", "flash", "partition", "-j"}},
-        {"tarvok show card interrupts -j", {tarvok, "show", "card", "interrupts", "-j"}},
-        {"tarvok show qos -j", {tarvok, "show", "qos", "-j"}},
+        {"tarvok -V", {tarvok, "-V"}, 1.2, IP},
+        {"tarvok show card -j", {tarvok, "show", "card", "-j"}, 2.5, VERSION},
+        {"tarvok show environment -j", {tarvok, "show", "environment", "-j"}, 1.5, CARD},
+        {"tarvok show card flash partition -j", {tarvok, "show", "card", "flash", "partition", "-j"}, 2, CARD},
+        {"tarvok show card interrupts -j", {tarvok, "show", "card", "interrupts", "-j"}, 3, CARD},
+        {"tarvok show qos -j", {tarvok, "show", "qos", "-j"}, 2, CARD},
+        {"tarvok show card hardware-config", {tarvok, "show", "card", "hardware-config"}, 2, CARD},
     };
     // Card 0's console log: 1 MiB in chunks of 1,000 bytes.
     constexpr size_t k_log_bytes = 1 << 20, k_log_chunk = 1000;
@@ -98,40 +141,45 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string log_dir = "/tmp/bench_logs";
-    progs.push_back({"tarvok show card hardware-config", {tarvok, "show", "card", "hardware-config"}});
+    const size_t logs_at = progs.size();
     progs.push_back({"tarvok show card logs -b B -o D", {tarvok, "show", "card", "logs", "-b", slots[0], "-o", log_dir}});
     if (!bench::run_interleaved(progs, k_runs, "bench_tarvok")) return 1;
     std::filesystem::remove_all(log_dir);
 
     const rtt_s rtt = cards > 0 ? round_trip_medians(slots[0]) : rtt_s{};
 
-    printf("%d runs each, interleaved; %d emulated cards; medians\n", k_runs, cards);
-    for (const auto& p : progs) printf("%-36s %9.3f ms\n", p.label, median(p.wall) * 1e3);
-    printf("%-36s %9.1f us\n", "one DEVICE_INFO exchange", rtt.exchange * 1e6);
-    printf("%-36s %9.1f us  (open, exchange, close)\n", "", rtt.open_exchange_close * 1e6);
-    const double v = median(progs[1].wall), d = median(progs[0].wall), s = median(progs[2].wall);
-    const double env = median(progs[3].wall), part = median(progs[4].wall), intr = median(progs[5].wall);
-    const bool ok_v = v <= 1.5 * d, ok_s = s <= 3 * v, ok_env = env <= 1.5 * s, ok_part = part <= 2 * s;
-    const double qos = median(progs[6].wall);
-    const bool ok_intr = intr <= 3 * s, ok_qos = qos <= 2 * s;
-    printf("tarvok -V / devlink -V                 %5.2f (target <= 1.50) %s\n", v / d, ok_v ? "met" : "MISSED");
-    printf("show card -j / tarvok -V               %5.2f (target <= 3.00) %s\n", s / v, ok_s ? "met" : "MISSED");
-    printf("show environment -j / show card -j     %5.2f (target <= 1.50) %s\n", env / s, ok_env ? "met" : "MISSED");
-    printf("flash partition -j / show card -j      %5.2f (target <= 2.00) %s\n", part / s, ok_part ? "met" : "MISSED");
-    printf("card interrupts -j / show card -j      %5.2f (target <= 3.00) %s\n", intr / s, ok_intr ? "met" : "MISSED");
-    printf("show qos -j / show card -j             %5.2f (target <= 2.00) %s\n", qos / s, ok_qos ? "met" : "MISSED");
+    printf("%d emulated cards\n", cards);
+    bool ok = bench::report_ratios(progs);
+    ok = bench::ratio_line("tarvok -V / devlink -V", bench::ratios(progs[VERSION].wall, progs[DEVLINK].wall), 1.5) &&
+         ok;
+    printf("%-62s %9.1f us\n", "one DEVICE_INFO exchange", rtt.exchange * 1e6);
+    printf("%-62s %9.1f us  (open, exchange, close)\n", "", rtt.open_exchange_close * 1e6);
+
     // As many exchanges as the log takes, each a DEVICE_INFO on an open channel.
     const double log_trips = static_cast<double>((k_log_bytes + k_log_chunk - 1) / k_log_chunk) * rtt.exchange;
-    const double hwcfg = median(progs[7].wall), logs = median(progs[8].wall);
-    const bool ok_hwcfg = hwcfg <= 2 * s;
-    const bool ok_logs = rtt.exchange > 0 && logs <= 3 * log_trips;
-    printf("hardware-config / show card -j         %5.2f (target <= 2.00) %s\n", hwcfg / s,
-           ok_hwcfg ? "met" : "MISSED");
-    printf("%-36s %9.3f ms\n", "as many DEVICE_INFO round trips", log_trips * 1e3);
-    printf("show card logs / those round trips     %5.2f (target <= 3.00) %s\n", logs / log_trips,
-           ok_logs ? "met" : "MISSED");
-    for (const auto& p : progs) {
-        if (std::count(p.wall.begin(), p.wall.end(), -1.0)) printf("%s failed in some runs\n", p.label);
-    }
-    return ok_v && ok_s && ok_env && ok_part && ok_intr && ok_qos && ok_hwcfg && ok_logs ? 0 : 2;
+    printf("%-62s %9.3f ms\n", "as many DEVICE_INFO round trips as the log has chunks", log_trips * 1e3);
+    std::vector<double> logs_per_trips;
+    for (double w : progs[logs_at].wall) logs_per_trips.push_back(w > 0 && log_trips > 0 ? w / log_trips : -1);
+    ok = bench::ratio_line("tarvok show card logs -b B -o D / those round trips", logs_per_trips, 3) && ok;
+
+    // One DEVICE_INFO per card and run: without default-configuration lines,
+    // and with them once they have been replayed for the card's generation
+    // (the replay runs nested tarvok processes of its own, once).
+    const std::string cardemu = dir + "/cardemu";
+    const std::vector<std::string>& show_card = progs[CARD].argv;
+    bool one_plain = false, one_replay = false;
+    const std::string plain = per_card_text(device_info_per_card(cardemu, show_card), cards, &one_plain);
+    const char* conf = getenv("VELNOR_CONF_DIR");
+    const std::string cfg = std::string(conf ? conf : "/etc/korvex/velnor/") + "/velnor_default_cfg.txt";
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(cfg).parent_path(), ec);
+    const bool had_cfg = std::filesystem::exists(cfg);
+    if (!had_cfg) std::ofstream(cfg) << "tarvok show card time\n";
+    run_once(show_card);  // the replay, once per card generation
+    const std::string replayed = per_card_text(device_info_per_card(cardemu, show_card), cards, &one_replay);
+    if (!had_cfg) std::filesystem::remove(cfg);
+    printf("DEVICE_INFO in one show card -j: %s; with default-configuration lines: %s  %s\n", plain.c_str(),
+           replayed.c_str(), one_plain && one_replay ? "met" : "MISSED");
+    ok = ok && one_plain && one_replay;
+    return ok ? 0 : 2;
 }

@@ -1,10 +1,15 @@
-// trovek against tar | gzip -9 and tar | pigz -9 on the same data: 200 tasks
-// that print 200 MiB of mixed text in all. Prints wall time, CPU time, peak
-// memory (the largest resident set of the run's processes) and output size,
-// each the median of a few runs.
+// trovek against what a user would run in its place on the same data: 200
+// tasks that print 200 MiB of mixed text in all. The peers: the same 200
+// command lines run 8 at a time by xargs through /bin/bash -c, each piped into
+// gzip -9 to a file, then tar of the files (the script a user would write);
+// tar | gzip -9 and tar | pigz -9 of the data (the compression floor); and
+// trovek with 200 empty tasks (the process floor). Every run is started with
+// posix_spawn; the variants run in turn, round after round, and each ratio is
+// taken per round and printed with its min, median and max. Prints wall time,
+// CPU time, peak memory (the largest resident set of the run's processes) and
+// output size, each the median of the rounds, and the machine's load.
 //
 // Takes the collector's lock in /tmp: run it inside the sandbox (make bench).
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -28,7 +33,7 @@ namespace {
 constexpr int k_tasks = 200;
 constexpr size_t k_total = size_t{200} << 20;
 constexpr int k_repeat = 3;
-constexpr double k_target = 1.5;
+constexpr double k_target_script = 0.6;  // trovek, 8 threads / the xargs script
 
 struct measure_s {
     double wall = 0;  // seconds
@@ -113,18 +118,21 @@ void make_data(const std::string& dir) {
     }
 }
 
-// Every task prints one data file; with data empty, the tasks print nothing.
+// Task i's command line: print one data file; with data empty, nothing.
+std::string task_cmd(const std::string& data, int i) {
+    if (data.empty()) return "true";
+    char cmd[256];
+    snprintf(cmd, sizeof(cmd), "cat %s/f%03d.txt", data.c_str(), i);
+    return cmd;
+}
+
 void make_cmd_file(const std::string& path, const std::string& data, int threads) {
     std::ofstream f(path);
     f << "{ \"settings\": [ { \"max_threads\": " << threads << ", \"default_timeout\": 600 } ],\n  \"tasks\": [\n";
     for (int i = 0; i < k_tasks; i++) {
-        char cmd[256], line[512];
-        if (data.empty()) {
-            snprintf(cmd, sizeof(cmd), "true");
-        } else {
-            snprintf(cmd, sizeof(cmd), "cat %s/f%03d.txt", data.c_str(), i);
-        }
-        snprintf(line, sizeof(line), "    { \"cmd\": \"%s\", \"name\": \"f%03d\" }%s\n", cmd, i,
+        char line[512];
+        const std::string cmd = task_cmd(data, i);
+        snprintf(line, sizeof(line), "    { \"cmd\": \"%s\", \"name\": \"f%03d\" }%s\n", cmd.c_str(), i,
                  i + 1 < k_tasks ? "," : "");
         f << line;
     }
@@ -134,11 +142,15 @@ void make_cmd_file(const std::string& path, const std::string& data, int threads
 measure_s measure(const std::vector<std::string>& argv, const std::string& output) {
     std::filesystem::remove(output);
     auto t0 = std::chrono::steady_clock::now();
-    pid_t pid = bench::spawn_quiet(argv);
+    const pid_t pid = bench::spawn_quiet(argv);
+    measure_s m;
+    if (pid < 0) {
+        m.status = 127;
+        return m;
+    }
     int ws = 0;
     rusage ru{};
     wait4(pid, &ws, 0, &ru);
-    measure_s m;
     m.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     // wait4 folds the reaped descendants into the child's figures.
     m.cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
@@ -195,33 +207,76 @@ int main(int argc, char** argv) {
         variants.push_back({label, {"/bin/sh", "-c", "tar -cf - -C " + work + " data | " + compressor + " > " + out},
                             out, {}});
     };
+    // The script a user would write: the same command lines, 8 at a time,
+    // each through bash into gzip -9, then tar of the files.
+    auto add_script = [&](const std::string& label) {
+        const std::string lines = work + "/script_lines.txt", out_dir = work + "/script_out",
+                          out = work + "/script.tar";
+        {
+            std::ofstream f(lines);
+            for (int i = 0; i < k_tasks; i++) {
+                char name[16];
+                snprintf(name, sizeof(name), "f%03d", i);
+                f << task_cmd(data, i) << " | gzip -9 > " << out_dir << "/" << name << ".gz\n";
+            }
+        }
+        variants.push_back({label,
+                            {"/bin/sh", "-c",
+                             "rm -rf " + out_dir + " && mkdir " + out_dir + " && xargs -d '\\n' -n 1 -P 8 /bin/bash -c < " +
+                                 lines + " && tar -cf " + out + " -C " + work + " script_out"},
+                            out,
+                            {}});
+    };
+    enum { TROVEK_1, TROVEK_8, SCRIPT, GZIP, PIGZ, EMPTY };
     add_trovek("trovek, max_threads 1", "1", data, 1);
     add_trovek("trovek, max_threads 8", "8", data, 8);
+    add_script("xargs -P 8 bash|gzip -9, tar");
     add_pipeline("tar | gzip -9", "gzip -9", "gzip");
     add_pipeline("tar | pigz -9", "pigz -9", "pigz");
     // What starting the 200 task commands costs by itself on this machine.
     add_trovek("trovek, 8, empty tasks", "empty", "", 8);
 
     // Round by round, so that every variant meets the same machine load.
-    printf("%d rounds, median by wall time; %ld CPUs\n\n", k_repeat, sysconf(_SC_NPROCESSORS_ONLN));
+    printf("%d rounds, variants in turn, started with posix_spawn; %ld CPUs; load average at the start %s\n",
+           k_repeat, sysconf(_SC_NPROCESSORS_ONLN), bench::loadavg().c_str());
     fflush(stdout);
     for (int round = 0; round < k_repeat; round++) {
         for (auto& v : variants) {
             v.runs.push_back(measure(v.argv, v.output));
         }
     }
-    printf("%-26s %10s %10s %13s %13s\n", "run", "wall", "cpu", "peak memory", "output");
+    printf("load average at the end %s\n\n", bench::loadavg().c_str());
+    printf("%-30s %10s %10s %13s %13s\n", "run (median)", "wall", "cpu", "peak memory", "output");
     bool ok = true;
     std::vector<measure_s> medians;
     for (auto& v : variants) {
         medians.push_back(median(v.runs));
-        ok = ok && medians.back().status == 0;
+        for (const auto& r : v.runs) ok = ok && r.status == 0;
         print(v.label.c_str(), medians.back());
     }
 
-    double ratio = medians[1].wall / medians[3].wall;
-    printf("\ntrovek with 8 threads takes %.2fx the wall time of tar | pigz -9 (target at most %.1fx): %s\n", ratio,
-           k_target, ratio <= k_target ? "met" : "MISSED");
+    struct ratio_s {
+        const char* label;
+        int num, den;
+        double target;  // 0: none
+    };
+    const ratio_s ratios[] = {
+        {"trovek 8 / xargs script", TROVEK_8, SCRIPT, k_target_script},
+        {"trovek 8 / tar | pigz -9", TROVEK_8, PIGZ, 0},
+        {"trovek 8 / tar | gzip -9", TROVEK_8, GZIP, 0},
+        {"trovek 1 / xargs script", TROVEK_1, SCRIPT, 0},
+        {"200 empty tasks / trovek 8", EMPTY, TROVEK_8, 0},
+    };
+    printf("\n%-62s %6s %6s %6s  target\n", "wall-time ratio per round", "min", "median", "max");
+    for (const auto& r : ratios) {
+        std::vector<double> a, b;
+        for (int i = 0; i < k_repeat; i++) {
+            a.push_back(variants[r.num].runs[i].wall);
+            b.push_back(variants[r.den].runs[i].wall);
+        }
+        ok = bench::ratio_line(r.label, bench::ratios(a, b), r.target) && ok;
+    }
+    printf("200 empty tasks (the process floor): %.2f s\n", medians[EMPTY].wall);
 
     std::filesystem::remove_all(work);
     return ok ? 0 : 1;
