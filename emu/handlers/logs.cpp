@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "cardmsg/card_cmd_msg.h"
@@ -28,11 +29,22 @@
 
 namespace {
 
+// A log the handler had to make (a synthetic fill, "hex:" decoded) and what
+// it was made from: a 1 MiB log is read in a thousand chunks, and making it
+// again for each would cost the card's answer more than the exchange.
+struct log_made_s {
+    bool made = false;
+    uint64_t fill = 0;
+    std::string source;
+    std::string text;
+};
+
 // Where the SUC log and the fault logs' empty replies stand; the console
 // and fault logs carry their offset in the continuation word.
 struct log_state_s {
     uint64_t suc_offset = 0;
     unsigned fault_empty_sent = 0;
+    std::map<std::string, log_made_s> made;  // by state key
 };
 
 std::string set_number(emu::card_state&, const std::string& v) {
@@ -51,24 +63,31 @@ std::string set_text(emu::card_state&, const std::string& v) {
                : "hex: and an even number of hexadecimal digits";
 }
 
-// The stored text of a log, "hex:" decoded.
-std::string log_text(const emu::card_state& card, const char* key) {
-    if (uint64_t fill = strcmp(key, "log_console") == 0 ? card.num("log_console_fill") : 0) {
-        std::string text;
-        text.reserve(fill + 64);
-        for (unsigned n = 0; text.size() < fill; n++) {
+// The stored text of a log, "hex:" decoded; made once per value set.
+const std::string& log_text(emu::card_state& card, const char* key) {
+    const uint64_t fill = strcmp(key, "log_console") == 0 ? card.num("log_console_fill") : 0;
+    const std::string& v = card.str(key);
+    if (!fill && v.rfind("hex:", 0) != 0) return v;
+    log_made_s& m = card.get<log_state_s>().made[key];
+    if (m.made && m.fill == fill && (fill || m.source == v)) return m.text;
+    m.made = true;
+    m.fill = fill;
+    m.source = fill ? std::string() : v;
+    m.text.clear();
+    if (fill) {
+        m.text.reserve(fill + 64);
+        for (unsigned n = 0; m.text.size() < fill; n++) {
             char line[64];
             snprintf(line, sizeof(line), "[00:%02u:%02u.%03u,000] line %u\n", n / 60 % 60, n % 60, n % 1000, n);
-            text += line;
+            m.text += line;
         }
-        text.resize(fill);
-        return text;
+        m.text.resize(fill);
+        return m.text;
     }
-    const std::string& v = card.str(key);
-    if (v.rfind("hex:", 0) != 0) return v;
-    std::string out;
-    for (size_t i = 4; i + 1 < v.size(); i += 2) out.push_back(static_cast<char>(strtoul(v.substr(i, 2).c_str(), nullptr, 16)));
-    return out;
+    for (size_t i = 4; i + 1 < v.size(); i += 2) {
+        m.text.push_back(static_cast<char>(strtoul(v.substr(i, 2).c_str(), nullptr, 16)));
+    }
+    return m.text;
 }
 
 // The bytes of one chunk from offset on; an endless log repeats its text.
@@ -107,7 +126,7 @@ void console_log(emu::card_state& card, const emu::request& req, emu::reply& rsp
         return;
     }
     const uint64_t offset = first ? 0 : q.cont_word - base;
-    const std::string text = log_text(card, type == CONSOLE_LOG_PERSISTENT ? "log_persistent" : "log_console");
+    const std::string& text = log_text(card, type == CONSOLE_LOG_PERSISTENT ? "log_persistent" : "log_console");
     bool more = false;
     r.len = static_cast<uint32_t>(log_chunk(card, text, offset, CARD_LOG_DATA_MAX, r.data, &more));
     r.flags = more ? CARD_LOG_FLAG_MORE : 0;
@@ -146,7 +165,8 @@ void fault_log(emu::card_state& card, const emu::request& req, emu::reply& rsp) 
         return;
     }
     bool more = false;
-    const std::string text = log_text(card, q.type == FAULT_LOG_SECURE_MONITOR ? "log_secure_monitor" : "log_boot_fault");
+    const std::string& text =
+        log_text(card, q.type == FAULT_LOG_SECURE_MONITOR ? "log_secure_monitor" : "log_boot_fault");
     r.len = static_cast<uint32_t>(log_chunk(card, text, offset, FAULT_LOG_DATA_MAX, r.data, &more));
     r.status = more ? sdk::SDK_RET_OK : sdk::SDK_RET_NOOP;
     r.cont_word = static_cast<uint32_t>(base + offset + r.len);
