@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,14 +31,25 @@ int32_t dir_create(const std::string& dir, std::string* err) {
 }
 
 int32_t fd_write_all(int fd, const void* data, size_t len) {
-    const char* p = static_cast<const char*>(data);
-    for (size_t done = 0; done < len;) {
-        const ssize_t n = write(fd, p + done, len - done);
+    iovec iov{const_cast<void*>(data), len};
+    return fd_writev_all(fd, &iov, 1);
+}
+
+int32_t fd_writev_all(int fd, struct iovec* iov, int iovcnt) {
+    for (;;) {
+        while (iovcnt > 0 && iov->iov_len == 0) iov++, iovcnt--;
+        if (iovcnt == 0) return 0;
+        const ssize_t n = writev(fd, iov, iovcnt);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return n < 0 ? errno : EIO;
-        done += static_cast<size_t>(n);
+        for (size_t done = static_cast<size_t>(n); done > 0;) {
+            const size_t part = done < iov->iov_len ? done : iov->iov_len;
+            iov->iov_base = static_cast<char*>(iov->iov_base) + part;
+            iov->iov_len -= part;
+            done -= part;
+            if (iov->iov_len == 0) iov++, iovcnt--;
+        }
     }
-    return 0;
 }
 
 int32_t file_remove(const std::string& path) {

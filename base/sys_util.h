@@ -3,6 +3,8 @@
 // running a program with an argument vector.
 #pragma once
 
+#include <sys/uio.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,6 +28,10 @@ int32_t sysfs_write(const std::string& path, const std::string& value);
 // Writes all of data to fd, going on after short writes. 0, or errno (EIO
 // for a write that wrote nothing).
 int32_t fd_write_all(int fd, const void* data, size_t len);
+// The same for the buffers of iov in turn, in one write where the file takes
+// them whole (a log under its heading, without copying the two into one);
+// iov is used up.
+int32_t fd_writev_all(int fd, struct iovec* iov, int iovcnt);
 
 // Opens (creating with mode when asked) without following a symlink in the
 // last component. The descriptor, or -1 with errno.

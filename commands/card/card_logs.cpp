@@ -274,21 +274,115 @@ void card_logs_get_cb(card_logs_ctxt_s& ctxt) {
     }
 }
 
+namespace {
+
+// mktime reads the zone file's status on every call (tens of thousands of
+// lines in a large log); a stamp needs it once per hour of card time. Within
+// an hour that has no change of UTC offset, a stamp is the hour's start plus
+// its minutes and seconds; an hour with a change, or one whose date does not
+// fit the stamp, goes through mktime line by line.
+struct card_log_hour_s {
+    int64_t hour = -1;
+    bool linear = false;
+    char stamp[30] = {};  // "[YYYY-mm-dd HH:00:00"
+    size_t len = 0;
+};
+
+void card_log_hour_set(card_log_hour_s* h, const struct tm& base, int64_t hour) {
+    h->hour = hour;
+    h->linear = false;
+    if (hour >= INT_MAX) return;
+    struct tm t = base, next = base;
+    t.tm_sec = 0, t.tm_min = 0, t.tm_hour = static_cast<int>(hour);
+    next.tm_sec = 0, next.tm_min = 0, next.tm_hour = static_cast<int>(hour + 1);
+    const time_t start = mktime(&t), end = mktime(&next);
+    struct tm at_start, at_end;
+    if (start == static_cast<time_t>(-1) || end == static_cast<time_t>(-1) || end - start != 3600 ||
+        !localtime_r(&start, &at_start) || !localtime_r(&end, &at_end) || at_start.tm_min != 0 ||
+        at_start.tm_sec != 0 || at_start.tm_gmtoff != at_end.tm_gmtoff || at_start.tm_isdst != at_end.tm_isdst) {
+        return;
+    }
+    h->len = strftime(h->stamp, sizeof(h->stamp), "[%Y-%m-%d %H:%M:%S", &at_start);
+    h->linear = h->len >= 5;
+}
+
+// The stamp of base with hour, min and sec put in (min and sec as the caller
+// carried them, up to 60), into stamp[30]; false when the calendar has no
+// such time.
+bool card_log_stamp(card_log_hour_s* h, const struct tm& base, int64_t hour, int64_t min, int64_t sec,
+                    char (&stamp)[30]) {
+    if (hour != h->hour) card_log_hour_set(h, base, hour);
+    const int64_t off = min * 60 + sec;
+    size_t n;
+    if (h->linear && off < 3600) {
+        memcpy(stamp, h->stamp, sizeof(stamp));
+        n = h->len;
+        const unsigned m = static_cast<unsigned>(off / 60), s = static_cast<unsigned>(off % 60);
+        stamp[n - 5] = static_cast<char>('0' + m / 10), stamp[n - 4] = static_cast<char>('0' + m % 10);
+        stamp[n - 2] = static_cast<char>('0' + s / 10), stamp[n - 1] = static_cast<char>('0' + s % 10);
+    } else {
+        struct tm t = base;
+        t.tm_sec = static_cast<int>(sec), t.tm_min = static_cast<int>(min), t.tm_hour = static_cast<int>(hour);
+        const time_t when = mktime(&t);
+        struct tm local;
+        if (when == static_cast<time_t>(-1) || !localtime_r(&when, &local)) return false;
+        n = strftime(stamp, sizeof(stamp), "[%Y-%m-%d %H:%M:%S", &local);
+    }
+    // The stamp ends in ".000]"; a date too wide for the stamp is cut as
+    // snprintf cuts it.
+    if (n + sizeof(".000]") <= sizeof(stamp)) {
+        memcpy(stamp + n, ".000]", sizeof(".000]"));
+    } else {
+        snprintf(stamp + n, sizeof(stamp) - n, ".%03lu]", 0ul);
+    }
+    return true;
+}
+
+// "H:M:S.ms,us" read as sscanf's "%u:%u:%u.%u,%u" reads it: the number of
+// fields. The plain form (digits, up to nine a field, and the separators)
+// is read here, any other through sscanf.
+int card_log_stamp_scan(const char* p, const char* end, std::string* field, unsigned (&v)[5]) {
+    static const char seps[] = "::.,";
+    int got = 0;
+    for (const char* at = p; got < 5;) {
+        const char* digits = at;
+        unsigned n = 0;
+        while (at < end && *at >= '0' && *at <= '9' && at - digits < 9) n = n * 10 + static_cast<unsigned>(*at++ - '0');
+        if (at == digits || (at < end && *at >= '0' && *at <= '9')) break;
+        v[got++] = n;
+        if (at == end) return got;
+        if (got == 5 || *at != seps[got - 1]) break;
+        at++;
+        if (at == end) return got;
+    }
+    field->assign(p, end);
+    v[0] = v[1] = v[2] = v[3] = v[4] = 0;
+    return sscanf(field->c_str(), "%u:%u:%u.%u,%u", &v[0], &v[1], &v[2], &v[3], &v[4]);
+}
+
+}  // namespace
+
 int card_log_time_convert(std::string* text, struct tm base) {
+    // A stamp grows by 18 bytes at most ("[0:0:0]"), a line by its line end.
     std::string out;
-    out.reserve(text->size() + text->size() / 8);
+    out.reserve(text->size() + 19 * (static_cast<size_t>(std::count(text->begin(), text->end(), '\n')) + 1));
+    std::string field;
+    card_log_hour_s hour_at;
+    const char* const all = text->data();
     size_t pos = 0;
     while (pos < text->size()) {
         size_t end = text->find('\n', pos);
         if (end == std::string::npos) end = text->size();
-        std::string line = text->substr(pos, end - pos);
+        const char* line = all + pos;
+        const size_t line_len = end - pos;
         pos = end + 1;
-        const size_t open = line.find('[');
-        const size_t close = open == std::string::npos ? open : line.find(']', open);
-        unsigned h = 0, m = 0, s = 0, ms = 0, us = 0;
+        const char* open = static_cast<const char*>(memchr(line, '[', line_len));
+        const char* close =
+            open ? static_cast<const char*>(memchr(open, ']', line_len - static_cast<size_t>(open - line))) : nullptr;
+        unsigned v[5] = {};
         // Only a stamp is rewritten: "[ERROR] ..." keeps its word.
-        if (close != std::string::npos &&
-            sscanf(line.substr(open + 1, close - open - 1).c_str(), "%u:%u:%u.%u,%u", &h, &m, &s, &ms, &us) >= 3) {
+        if (close && card_log_stamp_scan(open + 1, close, &field, v) >= 3) {
+            const unsigned h = v[0], m = v[1], s = v[2], ms = v[3], us = v[4];
             // In 64 bits: the card's numbers are unbounded, the fields are int.
             int64_t sec = int64_t{base.tm_sec} + s + ms / 1000 + us / 1000000;
             int64_t min = int64_t{base.tm_min} + m;
@@ -296,17 +390,14 @@ int card_log_time_convert(std::string* text, struct tm base) {
             int64_t hour = int64_t{base.tm_hour} + h;
             if (min > 60) hour += min / 60, min %= 60;
             if (hour > INT_MAX) return 255;
-            struct tm t = base;
-            t.tm_sec = static_cast<int>(sec), t.tm_min = static_cast<int>(min), t.tm_hour = static_cast<int>(hour);
-            const time_t when = mktime(&t);
-            struct tm local;
-            if (when == static_cast<time_t>(-1) || !localtime_r(&when, &local)) return 255;
             char stamp[30];
-            const size_t n = strftime(stamp, sizeof(stamp), "[%Y-%m-%d %H:%M:%S", &local);
-            snprintf(stamp + n, sizeof(stamp) - n, ".%03lu]", 0ul);
-            line.replace(open, close - open + 1, stamp);
+            if (!card_log_stamp(&hour_at, base, hour, min, sec, stamp)) return 255;
+            out.append(line, open);
+            out += stamp;
+            out.append(close + 1, line + line_len);
+        } else {
+            out.append(line, line_len);
         }
-        out += line;
         out += '\n';
     }
     *text = std::move(out);

@@ -56,14 +56,20 @@ bool card_log_file_write(const card_logs_ctxt_s& ctxt, uint32_t kind, const std:
         fputs(nic_msg_format(ctxt.card, "ERROR - Failed to open log file\n").c_str(), stderr);
         return false;
     }
-    std::string body;
+    std::string head;
+    const std::string* log = nullptr;
     if (ctxt.kind_status[kind] != 0) {
-        body = nic_msg_format(ctxt.card, "ERROR - " + ctxt.kind_error[kind]) + "\n";
+        head = nic_msg_format(ctxt.card, "ERROR - " + ctxt.kind_error[kind]) + "\n";
     } else if (!ctxt.text[kind].empty() || !cron) {
-        body = "NIC : " + ctxt.card.uuid + " (" + ctxt.card.bdf + ")\n\nCard " + card_log_kind_name(kind) +
-               " logs:\n\n" + ctxt.text[kind] + "\n";
+        head = "NIC : " + ctxt.card.uuid + " (" + ctxt.card.bdf + ")\n\nCard " + card_log_kind_name(kind) +
+               " logs:\n\n";
+        log = &ctxt.text[kind];
     }
-    fd_write_all(fd, body.data(), body.size());
+    char line_end[] = "\n";
+    iovec body[3] = {{head.data(), head.size()},
+                     {log ? const_cast<char*>(log->data()) : nullptr, log ? log->size() : 0},
+                     {line_end, log ? 1u : 0u}};
+    fd_writev_all(fd, body, 3);
     close(fd);
     return true;
 }

@@ -2,13 +2,16 @@
 // sysfs writes, opening without following symlinks, running an argv.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -233,6 +236,50 @@ TEST_F(SysUtil, RunArgvNeverReportsAnUnknownEndAsSuccess) {
     run_result_s r = run_argv({"false"});
     sigaction(SIGCHLD, &old, nullptr);
     EXPECT_EQ(r.status, -1);
+}
+
+// A write cut short (here by a signal while a slow reader drains a socket)
+// goes on from where it stopped, across the buffers, with nothing lost or
+// doubled.
+TEST_F(SysUtil, WritevAllGoesOnAfterShortWrites) {
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    int small = 4096;
+    setsockopt(sv[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof(small));
+    std::string head = "head\n", body(1 << 20, '\0'), tail = "\n";
+    for (size_t i = 0; i < body.size(); i++) body[i] = static_cast<char>('a' + i * 7 % 26);
+
+    sigset_t alrm, old;
+    sigemptyset(&alrm);
+    sigaddset(&alrm, SIGALRM);
+    pthread_sigmask(SIG_BLOCK, &alrm, &old);  // the reader never takes it
+    std::string got;
+    std::thread reader([&] {
+        char buf[4096];
+        for (ssize_t n; (n = read(sv[1], buf, sizeof(buf))) != 0;) {
+            if (n > 0) got.append(buf, static_cast<size_t>(n));
+            usleep(20);
+        }
+    });
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    static volatile sig_atomic_t ticks = 0;
+    struct sigaction tick {}, old_tick {};
+    tick.sa_handler = [](int) { ticks = ticks + 1; };  // no SA_RESTART: the write returns early
+    sigaction(SIGALRM, &tick, &old_tick);
+    itimerval every{{0, 300}, {0, 300}}, stop{};
+    setitimer(ITIMER_REAL, &every, nullptr);
+
+    iovec iov[3] = {{head.data(), head.size()}, {body.data(), body.size()}, {tail.data(), tail.size()}};
+    const int32_t rc = fd_writev_all(sv[0], iov, 3);
+    setitimer(ITIMER_REAL, &stop, nullptr);
+    sigaction(SIGALRM, &old_tick, nullptr);
+    close(sv[0]);
+    reader.join();
+    close(sv[1]);
+    EXPECT_EQ(rc, 0);
+    EXPECT_GT(ticks, 0);
+    EXPECT_TRUE(got == head + body + tail) << got.size() << " bytes arrived";
+    EXPECT_EQ(fd_write_all(-1, "x", 1), EBADF);
 }
 
 }  // namespace

@@ -66,6 +66,12 @@ TEST(CardLogTime, StampsCountFromTheBase) {
         {"[ERROR] y\n", "[ERROR] y\n"},
         {"[12:30] two fields\n", "[12:30] two fields\n"},
         {"no brackets\n[unclosed\n\n", "no brackets\n[unclosed\n\n"},
+        // Read as "%u:%u:%u.%u,%u" reads: blanks before a number, long
+        // numbers, text after the seconds.
+        {"[ 1:02:03] blank\n", "[2026-12-12 06:02:03.000] blank\n"},
+        {"[0000000001:0:0.0,0] ten digits\n", "[2026-12-12 06:00:00.000] ten digits\n"},
+        {"[1:2:3 am] tail\n[1:2:3.] dot\n", "[2026-12-12 06:02:03.000] tail\n[2026-12-12 06:02:03.000] dot\n"},
+        {"[] [1:2:3]\n", "[] [1:2:3]\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
@@ -77,6 +83,52 @@ TEST(CardLogTime, StampsCountFromTheBase) {
     std::string text = "[4294967295:0:0.0,0] far\n";
     EXPECT_EQ(card_log_time_convert(&text, base), 255);
     EXPECT_EQ(text, "[4294967295:0:0.0,0] far\n");
+}
+
+// A large log is rewritten an hour at a time; across a change of UTC offset
+// each stamp must still be what mktime gives for it on its own.
+TEST(CardLogTime, StampsAcrossOffsetChangesMatchMktime) {
+    struct {
+        const char* tz;
+        int mon, mday, hour, isdst;
+    } bases[] = {
+        {"Europe/Berlin", 2, 28, 22, 0},   // into summer time
+        {"Europe/Berlin", 9, 24, 23, 1},   // back to winter time
+        {"Europe/Berlin", 2, 28, 22, -1},  // zone decides
+        {"Australia/Lord_Howe", 9, 3, 23, 0},  // a half-hour change
+        {"UTC", 11, 31, 23, 0},
+    };
+    for (const auto& b : bases) {
+        SCOPED_TRACE(b.tz);
+        setenv("TZ", b.tz, 1);
+        tzset();
+        struct tm base {};
+        base.tm_year = 2026 - 1900, base.tm_mon = b.mon, base.tm_mday = b.mday, base.tm_hour = b.hour;
+        base.tm_min = 17, base.tm_sec = 42, base.tm_isdst = b.isdst;
+        std::string text, want;
+        for (unsigned i = 0; i < 2000; i++) {
+            const unsigned h = i / 300, m = i * 7 % 60, s = i * 13 % 61;
+            char line[64];
+            snprintf(line, sizeof(line), "[%02u:%02u:%02u.500,000] line %u\n", h, m, s, i);
+            text += line;
+            // What one mktime per stamp gives, carried as the rewrite carries.
+            int64_t sec = base.tm_sec + s, min = base.tm_min + m, hour = base.tm_hour + h;
+            if (sec > 60) min += sec / 60, sec %= 60;
+            if (min > 60) hour += min / 60, min %= 60;
+            struct tm t = base, local;
+            t.tm_sec = static_cast<int>(sec), t.tm_min = static_cast<int>(min), t.tm_hour = static_cast<int>(hour);
+            const time_t when = mktime(&t);
+            ASSERT_TRUE(localtime_r(&when, &local));
+            char stamp[30];
+            strftime(stamp, sizeof(stamp), "[%Y-%m-%d %H:%M:%S.000]", &local);
+            want += stamp;
+            want += line + strlen("[00:00:00.500,000]");
+        }
+        EXPECT_EQ(card_log_time_convert(&text, base), 0);
+        EXPECT_EQ(text, want);
+    }
+    setenv("TZ", "UTC", 1);
+    tzset();
 }
 
 TEST(CardLogTime, StatusTexts) {
