@@ -18,7 +18,8 @@
 // hardware-config (each card's store read on a channel of its own) within 2x
 // show card -j; show card logs -o D of one card's 1 MiB console log in
 // 1,000-byte chunks within 3x as many DEVICE_INFO round trips on one open
-// channel; one DEVICE_INFO per card.
+// channel, the two timed in turn, round after round; one DEVICE_INFO per
+// card.
 // Run it inside the sandbox (make bench).
 #include <algorithm>
 #include <chrono>
@@ -40,6 +41,7 @@ namespace {
 
 constexpr int k_runs = 150;
 constexpr int k_round_trips = 2000;
+constexpr int k_log_rounds = 40;
 
 using bench::clock_s;
 using bench::median;
@@ -111,6 +113,50 @@ rtt_s round_trip_medians(const char* bdf) {
     return r;
 }
 
+// Seconds of n DEVICE_INFO exchanges in turn on the open channel h; -1 when
+// one failed.
+double round_trips(nic_ipc_handle_s* h, size_t n) {
+    const auto t0 = clock_s::now();
+    for (size_t i = 0; i < n; i++) {
+        device_info_get_rsp_s rsp{};
+        uint32_t err = 0;
+        if (nic_ipc_req_rsp(h, JVX_EP_DEVICE, DEVICE_INFO_GET_OPCODE, &rsp, 0, sizeof(rsp), &err) !=
+            static_cast<int64_t>(sizeof(rsp))) {
+            return -1;
+        }
+    }
+    return std::chrono::duration<double>(clock_s::now() - t0).count();
+}
+
+// show card logs of card 0's console log (bytes in chunks of chunk bytes)
+// beside as many DEVICE_INFO round trips as the log has chunks, on one
+// channel kept open, in the same round; rounds in turn. Prints both and
+// their ratio per round; true when its median meets the target.
+bool logs_against_round_trips(const std::vector<std::string>& argv, const char* bdf, size_t bytes, size_t chunk,
+                              int rounds, double target) {
+    nic_ipc_handle_s h;
+    if (nic_ipc_open(&h, bdf) < 0) {
+        printf("show card logs: cannot open card 0's channel\n");
+        return false;
+    }
+    const size_t chunks = (bytes + chunk - 1) / chunk;
+    std::vector<double> logs, trips;
+    for (int i = 0; i < rounds; i++) {
+        logs.push_back(run_once(argv));
+        trips.push_back(round_trips(&h, chunks));
+    }
+    nic_ipc_close(&h);
+    printf("\nshow card logs of a %zu-byte console log in %zu-byte chunks, %d rounds\n", bytes, chunk, rounds);
+    printf("%-62s %9s %9s %9s\n", "wall time (ms)", "min", "median", "max");
+    const bench::spread_s l = bench::spread(logs), t = bench::spread(trips);
+    printf("%-62s %9.3f %9.3f %9.3f\n", "tarvok show card logs -b B -o D", l.min * 1e3, l.median * 1e3, l.max * 1e3);
+    char label[80];
+    snprintf(label, sizeof(label), "%zu DEVICE_INFO round trips, one open channel", chunks);
+    printf("%-62s %9.3f %9.3f %9.3f\n", label, t.min * 1e3, t.median * 1e3, t.max * 1e3);
+    if (std::count(logs.begin(), logs.end(), -1.0)) printf("tarvok show card logs failed in some runs\n");
+    return bench::ratio_line("show card logs / those round trips", bench::ratios(logs, trips), target);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -140,13 +186,9 @@ int main(int argc, char** argv) {
         fprintf(stderr, "bench_tarvok: cannot set up card 0's log\n");
         return 1;
     }
-    const std::string log_dir = "/tmp/bench_logs";
-    const size_t logs_at = progs.size();
-    progs.push_back({"tarvok show card logs -b B -o D", {tarvok, "show", "card", "logs", "-b", slots[0], "-o", log_dir}});
     if (!bench::run_interleaved(progs, k_runs, "bench_tarvok")) return 1;
-    std::filesystem::remove_all(log_dir);
 
-    const rtt_s rtt = cards > 0 ? round_trip_medians(slots[0]) : rtt_s{};
+    const rtt_s rtt = round_trip_medians(slots[0]);
 
     printf("%d emulated cards\n", cards);
     bool ok = bench::report_ratios(progs);
@@ -155,12 +197,12 @@ int main(int argc, char** argv) {
     printf("%-62s %9.1f us\n", "one DEVICE_INFO exchange", rtt.exchange * 1e6);
     printf("%-62s %9.1f us  (open, exchange, close)\n", "", rtt.open_exchange_close * 1e6);
 
-    // As many exchanges as the log takes, each a DEVICE_INFO on an open channel.
-    const double log_trips = static_cast<double>((k_log_bytes + k_log_chunk - 1) / k_log_chunk) * rtt.exchange;
-    printf("%-62s %9.3f ms\n", "as many DEVICE_INFO round trips as the log has chunks", log_trips * 1e3);
-    std::vector<double> logs_per_trips;
-    for (double w : progs[logs_at].wall) logs_per_trips.push_back(w > 0 && log_trips > 0 ? w / log_trips : -1);
-    ok = bench::ratio_line("tarvok show card logs -b B -o D / those round trips", logs_per_trips, 3) && ok;
+    const std::string log_dir = "/tmp/bench_logs";
+    ok = logs_against_round_trips({tarvok, "show", "card", "logs", "-b", slots[0], "-o", log_dir}, slots[0],
+                                  k_log_bytes, k_log_chunk, k_log_rounds, 3) &&
+         ok;
+    std::filesystem::remove_all(log_dir);
+    printf("\n");
 
     // One DEVICE_INFO per card and run: without default-configuration lines,
     // and with them once they have been replayed for the card's generation
