@@ -113,17 +113,13 @@ rtt_s round_trip_medians(const char* bdf) {
     return r;
 }
 
-// Seconds of n DEVICE_INFO exchanges in turn on the open channel h; -1 when
-// one failed.
-double round_trips(nic_ipc_handle_s* h, size_t n) {
+// Seconds of n DEVICE_INFO exchanges in turn on the open channel ch; -1
+// when one failed.
+double round_trips(card_channel_s* ch, size_t n) {
     const auto t0 = clock_s::now();
     for (size_t i = 0; i < n; i++) {
         device_info_get_rsp_s rsp{};
-        uint32_t err = 0;
-        if (nic_ipc_req_rsp(h, JVX_EP_DEVICE, DEVICE_INFO_GET_OPCODE, &rsp, 0, sizeof(rsp), &err) !=
-            static_cast<int64_t>(sizeof(rsp))) {
-            return -1;
-        }
+        if (!card_msg_exchange(ch, k_device_info_get_msg, &rsp).ok()) return -1;
     }
     return std::chrono::duration<double>(clock_s::now() - t0).count();
 }
@@ -134,8 +130,8 @@ double round_trips(nic_ipc_handle_s* h, size_t n) {
 // their ratio per round; true when its median meets the target.
 bool logs_against_round_trips(const std::vector<std::string>& argv, const char* bdf, size_t bytes, size_t chunk,
                               int rounds, double target) {
-    nic_ipc_handle_s h;
-    if (nic_ipc_open(&h, bdf) < 0) {
+    card_channel_s ch;
+    if (card_channel_open(&ch, bdf) < 0) {
         printf("show card logs: cannot open card 0's channel\n");
         return false;
     }
@@ -143,9 +139,8 @@ bool logs_against_round_trips(const std::vector<std::string>& argv, const char* 
     std::vector<double> logs, trips;
     for (int i = 0; i < rounds; i++) {
         logs.push_back(run_once(argv));
-        trips.push_back(round_trips(&h, chunks));
+        trips.push_back(round_trips(&ch, chunks));
     }
-    nic_ipc_close(&h);
     printf("\nshow card logs of a %zu-byte console log in %zu-byte chunks, %d rounds\n", bytes, chunk, rounds);
     printf("%-62s %9s %9s %9s\n", "wall time (ms)", "min", "median", "max");
     const bench::spread_s l = bench::spread(logs), t = bench::spread(trips);
