@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+struct device_info_get_rsp_s;
 
 struct card_s {
     std::string uuid;           // card UUID text, the card's name in every message
@@ -15,6 +18,11 @@ struct card_s {
     std::string eth_bdf;        // Ethernet function; empty when absent
     std::string aux_bdf;        // auxiliary function; empty when absent
     std::string generation_id;  // UUID text of the card's generation id
+    // The card's DEVICE_INFO reply as selection read it in this run (null when
+    // it was not read, or when the replay of default-configuration lines may
+    // have changed the card since): a worker that needs it checks and uses it
+    // instead of asking again.
+    std::shared_ptr<const device_info_get_rsp_s> device_info;
 };
 
 // Head of every per-card worker context; commands append their own members.

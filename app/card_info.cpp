@@ -124,6 +124,7 @@ int32_t card_generation_get(card_s* card, std::string* err, bool* timed_out) {
         return -1;
     }
     card->generation_id = uuid_to_str(info.info.generation_id);
+    card->device_info = std::make_shared<const device_info_get_rsp_s>(info);
     return 0;
 }
 

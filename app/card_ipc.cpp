@@ -24,3 +24,10 @@ std::string card_ipc_exchange(card_ipc_channel_s* ch, const card_s& card, const 
     *rsp_len = r.len > static_cast<int64_t>(rsp_cap) ? static_cast<int64_t>(rsp_cap) : r.len;
     return card_msg_text(msg, r, card.uuid, card.bdf);
 }
+
+std::string device_info_reply(card_ipc_channel_s* ch, const card_s& card, const card_msg_s& msg,
+                              device_info_get_rsp_s* rsp) {
+    if (!card.device_info) return card_ipc_exchange(ch, card, msg, rsp, 0);
+    *rsp = *card.device_info;
+    return card_msg_text(msg, card_msg_reply_check(msg, rsp, sizeof(*rsp), sizeof(*rsp)), card.uuid, card.bdf);
+}

@@ -24,6 +24,7 @@
 
 #include "app/card.h"
 #include "cardmsg/card_channel.h"
+#include "cardmsg/jvx_device_msg.h"
 
 // A worker's channel to its card; closed when it goes out of scope.
 using card_ipc_channel_s = card_channel_s;
@@ -65,6 +66,13 @@ std::string card_ipc_exchange(card_ipc_channel_s* ch, const card_s& card, const 
                               Rsp* rsp) {
     return card_msg_text(msg, card_msg_exchange(ch, msg, rsp), card.uuid, card.bdf);
 }
+
+// The card's DEVICE_INFO reply into rsp: the one selection read in this run
+// when there is one (checked as the exchange checks a reply; a card costs one
+// DEVICE_INFO per run), else exchanged on the open channel. msg words the
+// failure texts. "" or the failure text.
+std::string device_info_reply(card_ipc_channel_s* ch, const card_s& card, const card_msg_s& msg,
+                              device_info_get_rsp_s* rsp);
 
 // A reply that is extra to what the worker shows (the health monitor line of
 // show card): true when it arrived whole and passed every check, whatever

@@ -103,6 +103,7 @@ struct replay_card_s {
     std::string lock_file;
     std::string state_file;
     std::string log;
+    bool ran = false;  // its lines were run
 };
 
 void replay_log(replay_card_s& r, const std::string& text) { r.log += current_time_str() + " " + text; }
@@ -213,6 +214,7 @@ void replay_card(replay_card_s& r) {
     }
     // A new directory has no state to compare with.
     if (r.force || !dir_known || replay_generation_changed(r)) {
+        r.ran = true;
         if (replay_card_lines(r) && !r.force) replay_state_write(r);
     }
     std::string release_err;
@@ -244,7 +246,9 @@ FILE* tarvok_debug_log_file_create(std::string bdf, std::string* why) {
     return f;
 }
 
-void card_default_config_apply(std::vector<card_s> cards, bool force, std::vector<card_cmd_ctxt_s>* results) {
+std::vector<std::string> card_default_config_apply(std::vector<card_s> cards, bool force,
+                                                   std::vector<card_cmd_ctxt_s>* results) {
+    std::vector<std::string> ran;
     const bool debug = replay_debug_on();
     // Each card's log starts from these lines only, not from the cards
     // before it: a card's log file and error text speak of that card.
@@ -265,10 +269,12 @@ void card_default_config_apply(std::vector<card_s> cards, bool force, std::vecto
             card_cmd_ctxt_s result{0, "", card};
             replay_card_s r{card, lines, force, header, result, "", "", ""};
             replay_card(r);
+            if (r.ran) ran.push_back(card.bdf);
             replay_card_log_write(r);
             all_log += r.log;
             if (results) results->push_back(std::move(result));
         }
     }
     if (debug) printf("%s\n", (header + all_log).c_str());
+    return ran;
 }

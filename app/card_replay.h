@@ -24,8 +24,9 @@
 // per card processed: rc -1 with err holding the log when a line failed (the
 // card's later lines are not run), else rc 0. A missing default-configuration
 // file or one without command lines touches no card and gives no results.
-// Nothing here fails the caller.
-void card_default_config_apply(std::vector<card_s> cards, bool force, std::vector<card_cmd_ctxt_s>* results);
+// Nothing here fails the caller. The BDFs of the cards whose lines were run.
+std::vector<std::string> card_default_config_apply(std::vector<card_s> cards, bool force,
+                                                   std::vector<card_cmd_ctxt_s>* results);
 
 // The card log of a card BDF opened for appending, or null (also for a text
 // that is no BDF) with *why (may be null) saying why. Root's file in a

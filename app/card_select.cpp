@@ -344,7 +344,15 @@ int32_t card_select(std::string& uuids, std::string& bdfs, std::vector<card_s>* 
     if (card_count_check(uuids, selected.size()) != 0) return -1;
     const std::vector<card_s> answered = cards_answered(selected);
     if (!card_version_check(answered)) return -1;
-    if (!(flags & CARD_SELECT_NO_REPLAY)) card_default_config_apply(answered, false, nullptr);
+    if (!(flags & CARD_SELECT_NO_REPLAY)) {
+        // The lines may have changed what a card reports: its workers ask
+        // again.
+        for (const std::string& bdf : card_default_config_apply(answered, false, nullptr)) {
+            for (card_s& card : selected) {
+                if (card.bdf == bdf) card.device_info.reset();
+            }
+        }
+    }
     cards->insert(cards->end(), selected.begin(), selected.end());
     return 0;
 }

@@ -20,7 +20,7 @@ std::string fw_query_card(show_fw_version_ctxt_s& ctxt) {
     if (!ctxt.detail) {
         std::string err = card_ipc_open(&ch, ctxt.card);
         device_info_get_rsp_s info{};
-        if (err.empty()) err = card_ipc_exchange(&ch, ctxt.card, k_device_info_msg, &info, 0);
+        if (err.empty()) err = device_info_reply(&ch, ctxt.card, k_device_info_msg, &info);
         if (!err.empty()) return err;
         ctxt.soc_running = info.info.cur_fw_partition;
         ctxt.suc_running = info.info.fw_image_side;

@@ -84,6 +84,17 @@ card_msg_result_s card_msg_exchange(card_channel_s* ch, const card_msg_s& msg, c
             return r;
         }
     }
+    const card_msg_result_s checked = card_msg_reply_check(msg, rsp, rsp_len, r.len, opts);
+    r.fault = checked.fault;
+    r.status = checked.status;
+    return r;
+}
+
+card_msg_result_s card_msg_reply_check(const card_msg_s& msg, const void* rsp, size_t rsp_len, int64_t len,
+                                       const card_msg_opts_s& opts) {
+    card_msg_result_s r;
+    r.len = len;
+    r.expected = opts.rsp_min < rsp_len ? opts.rsp_min : rsp_len;
     // Compared signed: a failed exchange is a short reply also when IPC errors
     // are ignored, never a huge one over a buffer the card did not fill.
     if (r.len < static_cast<int64_t>(r.expected)) {

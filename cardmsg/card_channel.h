@@ -106,6 +106,12 @@ struct card_msg_opts_s {
 card_msg_result_s card_msg_exchange(card_channel_s* ch, const card_msg_s& msg, const void* req, size_t req_len,
                                     void* rsp, size_t rsp_len, const card_msg_opts_s& opts = {});
 
+// The checks an exchange makes of a reply that arrived (len bytes into rsp,
+// which holds rsp_len): its length and its status word. For a reply read
+// earlier and used again.
+card_msg_result_s card_msg_reply_check(const card_msg_s& msg, const void* rsp, size_t rsp_len, int64_t len,
+                                       const card_msg_opts_s& opts = {});
+
 // The typed forms, for messages of the catalogue: request and reply records
 // as declared.
 template <class Req, class Rsp>

@@ -92,7 +92,7 @@ void card_device_info_get_cb(card_device_info_ctxt_s& ctxt) {
     card_ipc_channel_s ch;
     device_info_get_rsp_s rsp{};
     ctxt.error = card_ipc_open(&ch, ctxt.card);
-    if (ctxt.error.empty()) ctxt.error = card_ipc_exchange(&ch, ctxt.card, k_device_info_get_msg, &rsp);
+    if (ctxt.error.empty()) ctxt.error = device_info_reply(&ch, ctxt.card, k_device_info_get_msg, &rsp);
     if (!ctxt.error.empty()) {
         ctxt.status = -1;
         return;

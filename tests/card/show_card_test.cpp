@@ -34,29 +34,41 @@ TEST_F(ShowCard, TableListsEveryCard) {
     EXPECT_EQ(r.out, "\n" + table_head() + row(0) + row(1, "Unknown", "Gold") + "\n");
 }
 
-// Card selection reads DEVICE_INFO once per card before the workers do: the
-// faults below skip that read, so they hit the view's own exchange.
+// Card selection reads DEVICE_INFO once per card and the view shows that
+// reply, checked as the view's own exchange checks a reply: a status word
+// selection lets through fails the card alone with the view's text; a reply
+// selection refuses leaves the card out with selection's texts.
 TEST_F(ShowCard, UnreadableCardFailsAloneAndFailsTheCommand) {
     struct case_s {
         const char* fault;
         std::vector<std::string> env;
-        std::string text;  // after the card prefix; empty: the card is shown
+        std::string text;       // after the card prefix; empty: the card is shown
+        std::string selection;  // selection's first line, when it leaves the card out
     };
+    const std::string bdf = cards[0].bdf;
     const std::vector<case_s> cases = {
-        {"size 387", {}, "ERROR - DEVICE_INFO IPC response size 387 doesn't match expected size 388\n"},
-        {"errno 5", {}, "ERROR - Failed to get NIC, err : 5\n"},
-        {"status 1", {}, "ERROR - Failed to get NIC, status : 1\n"},
-        {"status 11", {}, ""},
-        {"fail", {}, "ERROR - Failed to send DEVICE_INFO, err : Input/output error\n"},
+        {"size 387", {}, "",
+         "ERROR - DEVICE_INFO IPC response size 387 from NIC " + bdf + " doesn't match expected size 388\n"},
+        {"errno 5", {}, "", "ERROR - Failed to get NIC " + bdf + " generation id, err 5\n"},
+        {"status 1", {}, "ERROR - Failed to get NIC, status : 1\n", ""},
+        {"status 11", {}, "", ""},
+        {"fail", {}, "", "ERROR - Failed to send DEVICE_INFO_GET IPC to " + bdf + ", err 5\n"},
         // Ignoring IPC errors never turns a failed exchange into an all-zero card.
-        {"fail", {"IGNORE_IPC_ERR="}, "ERROR - DEVICE_INFO IPC response size -1 doesn't match expected size 388\n"},
-        {"errno 5", {"IGNORE_IPC_ERR=1"}, ""},
+        {"fail", {"IGNORE_IPC_ERR="}, "",
+         "ERROR - DEVICE_INFO IPC response size -1 from NIC " + bdf + " doesn't match expected size 388\n"},
+        {"errno 5", {"IGNORE_IPC_ERR=1"}, "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.fault) + (c.env.empty() ? "" : " ignoring IPC errors"));
         emu::ctl("fault clear");
-        emu::ctl(emu::fault(0, k_device_info_get_msg, "") + c.fault + " skip=1");
+        emu::ctl(emu::fault(0, k_device_info_get_msg, "") + c.fault);
         auto r = tarvok({"show", "card"}, c.env);
+        if (!c.selection.empty()) {
+            EXPECT_EQ(r.status, 255);
+            EXPECT_EQ(r.err, c.selection + "ERROR - Failed to get NIC " + bdf + " information\n");
+            EXPECT_EQ(r.out, "\n" + table_head() + row(1) + "\n");
+            continue;
+        }
         if (c.text.empty()) {
             EXPECT_EQ(r.status, 0) << r.err;
             EXPECT_EQ(r.out, "\n" + table_head() + row(0) + row(1) + "\n");
@@ -82,6 +94,18 @@ TEST_F(ShowCard, LongerDeviceInfoReplyIsShownAsUsual) {
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.out, want.out);
+    }
+}
+
+// A card costs one DEVICE_INFO per run: the view uses selection's reply.
+TEST_F(ShowCard, OneDeviceInfoPerCard) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"show", "card"}, {"show", "card", "-j"}, {"show", "card", "-d"}}) {
+        SCOPED_TRACE(args.back());
+        emu::ctl("log clear");
+        auto r = tarvok(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        for (int i = 0; i < 2; i++) EXPECT_EQ(sent(i, JVX_EP_DEVICE, DEVICE_INFO_GET_OPCODE).size(), 1u) << i;
     }
 }
 
@@ -163,7 +187,7 @@ TEST_F(ShowCard, JsonHasOnlyTheDocument) {
 }
 
 TEST_F(ShowCard, JsonWithEveryCardFailedPrintsNoDocument) {
-    emu::ctl(emu::fault(-1, k_device_info_get_msg, "status 1 skip=2"));
+    emu::ctl(emu::fault(-1, k_device_info_get_msg, "status 1"));
     auto r = tarvok({"show", "card", "-j"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "\n\n");

@@ -106,10 +106,11 @@ TEST_F(Replay, ForcedReplayKeepsTheState) {
     ASSERT_EQ(system(("mkdir -p " + card_dir(c.bdf)).c_str()), 0);
     file_write(state_file(c.bdf), c.generation_id + "\n");
 
+    // The caller learns which cards ran lines (their state may have changed).
     std::vector<card_cmd_ctxt_s> results;
-    card_default_config_apply({c}, false, &results);
+    EXPECT_EQ(card_default_config_apply({c}, false, &results), strings{});
     EXPECT_FALSE(exists(seltest::k_record));  // same generation: nothing to do
-    card_default_config_apply({c}, true, &results);
+    EXPECT_EQ(card_default_config_apply({c}, true, &results), strings{c.bdf});
     EXPECT_EQ(file_lines(seltest::k_record), strings{recorded("clear port statistics -c " + c.uuid)});
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results[1].rc, 0);
