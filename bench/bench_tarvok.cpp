@@ -155,9 +155,8 @@ bool logs_against_round_trips(const std::vector<std::string>& argv, const char* 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* build = getenv("TARVOK_BUILD_DIR");
-    const std::string dir = build ? build : std::filesystem::path(argv[0]).parent_path().string();
-    const std::string tarvok = dir + "/tarvok";
+    const std::string tarvok = bench::built(argv[0], "tarvok");
+    const std::string cardemu = bench::built(argv[0], "cardemu");
 
     enum { IP, DEVLINK, VERSION, CARD };
     std::vector<bench::prog_s> progs = {
@@ -176,8 +175,8 @@ int main(int argc, char** argv) {
     char slots[NIC_IPC_MAX_CARDS][NIC_IPC_BDF_SLOT] = {};
     const int32_t cards = nic_ipc_card_list(slots, NIC_IPC_MAX_CARDS);
     if (cards < 1 ||
-        run_once({dir + "/cardemu", "ctl", "set", "0", "log_console_fill", std::to_string(k_log_bytes)}) < 0 ||
-        run_once({dir + "/cardemu", "ctl", "set", "0", "log_chunk", std::to_string(k_log_chunk)}) < 0) {
+        run_once({cardemu, "ctl", "set", "0", "log_console_fill", std::to_string(k_log_bytes)}) < 0 ||
+        run_once({cardemu, "ctl", "set", "0", "log_chunk", std::to_string(k_log_chunk)}) < 0) {
         fprintf(stderr, "bench_tarvok: cannot set up card 0's log\n");
         return 1;
     }
@@ -202,7 +201,6 @@ int main(int argc, char** argv) {
     // One DEVICE_INFO per card and run: without default-configuration lines,
     // and with them once they have been replayed for the card's generation
     // (the replay runs nested tarvok processes of its own, once).
-    const std::string cardemu = dir + "/cardemu";
     const std::vector<std::string>& show_card = progs[CARD].argv;
     bool one_plain = false, one_replay = false;
     const std::string plain = per_card_text(device_info_per_card(cardemu, show_card), cards, &one_plain);
