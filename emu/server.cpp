@@ -4,7 +4,6 @@
 // control socket and the syslog receiver on /dev/log.
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -78,7 +77,17 @@ void pool_run(std::function<void()> job) {
     }
 }
 
+// A blocking receive (or accept) on fd waits at most ms; 0 for no limit. Set
+// once, it saves a poll before every request.
+void recv_timeout_set(int fd, int ms) {
+    timeval tv{ms / 1000, (ms % 1000) * 1000};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+}
+
+bool timed_out(ssize_t n) { return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK); }
+
 void wait_for_close(int fd) {
+    recv_timeout_set(fd, 0);
     char b[1];
     while (recv(fd, b, sizeof(b), 0) > 0) {
     }
@@ -205,13 +214,6 @@ bool sbus_request(const channel_s& ch, const uint8_t* in, ssize_t n, std::vector
     return true;
 }
 
-bool readable_within(int fd, int ms) {
-    pollfd p{fd, POLLIN, 0};
-    int rc;
-    while ((rc = poll(&p, 1, ms)) < 0 && errno == EINTR) {
-    }
-    return rc != 0;
-}
 
 // How long the thread that accepted a channel keeps serving it: the host
 // opens a channel per request and closes it right after the answer, so the
@@ -223,12 +225,16 @@ constexpr int k_inline_idle_ms = 2;
 void channel_serve(channel_s ch, int idle_ms) {
     const bool inline_ = idle_ms >= 0;
     std::vector<uint8_t> in(ch.kind == kind_e::fwctl ? (1 << 20) : 4096);
+    // The accepted channel took the listener's time-out along.
+    recv_timeout_set(ch.fd, inline_ ? idle_ms : 0);
     for (;;) {
-        if (inline_ && !readable_within(ch.fd, idle_ms)) {
+        ssize_t n;
+        while ((n = recv(ch.fd, in.data(), in.size(), 0)) < 0 && errno == EINTR) {
+        }
+        if (inline_ && timed_out(n)) {
             pool_run([ch] { channel_serve(ch, -1); });
             return;
         }
-        ssize_t n = recv(ch.fd, in.data(), in.size(), 0);
         if (n <= 0) break;
         std::vector<uint8_t> out;
         fault f;
@@ -413,6 +419,8 @@ int serve(int ncards, bool daemon) {
     for (const auto& l : ls) {
         std::thread([l] {
             const bool card_channel = l.kind == kind_e::grell || l.kind == kind_e::fwctl;
+            // A card's listener looks at its hold every 50 ms while idle.
+            if (card_channel) recv_timeout_set(l.fd, 50);
             for (;;) {
                 // A card whose listener does not accept: connections wait in
                 // the backlog, and once it is full connecting blocks.
@@ -420,10 +428,9 @@ int serve(int ncards, bool daemon) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
                     continue;
                 }
-                if (card_channel && !readable_within(l.fd, 50)) continue;
                 int c = accept4(l.fd, nullptr, nullptr, SOCK_CLOEXEC);
                 if (c < 0) {
-                    if (errno == EINTR || errno == ECONNABORTED) continue;
+                    if (errno == EINTR || errno == ECONNABORTED || (card_channel && timed_out(c))) continue;
                     perror("accept");
                     return;
                 }

@@ -1,11 +1,14 @@
 // The two IPC transports and the IPC front against the card emulator.
 #include <cerrno>
+#include <chrono>
+#include <optional>
 #include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "nic_ipc/nic_ipc_pci.h"
+#include "sdk/include/sdk/deadline.h"
 #include "tests/support/emu_ctl.h"
 
 namespace {
@@ -130,6 +133,62 @@ TEST_F(GrellFraming, CardErrnoIsStoredWithThePayload) {
     uint32_t err = 0;
     EXPECT_EQ(sized(16, out, sizeof(out), &err), 16);
     EXPECT_EQ(err, 5u);
+}
+
+// The answer is waited for in one blocking receive whose time-out the channel
+// keeps between exchanges: it must still end by each exchange's deadline,
+// wait past one time-out slice when the deadline is further, and not carry a
+// short time-out over to an exchange without a deadline.
+TEST_F(GrellFraming, AnswerWaitEndsByTheDeadline) {
+    using namespace std::chrono;
+    struct case_s {
+        const char* label;
+        int delay_ms;                    // the card's answer comes this late
+        std::optional<int> deadline_ms;  // from the start of the exchange; none: no deadline
+        bool answered;
+        bool armed_short_first = false;  // an exchange with a 50 ms deadline on the channel before
+    };
+    const case_s cases[] = {
+        {"prompt answer", 0, 1000, true},
+        {"answer after more than one slice", 250, 2000, true},
+        {"answer after the deadline", 1500, 300, false},
+        {"deadline already passed", 1500, -1, false},
+        {"after a short deadline, none", 250, std::nullopt, true, true},
+        {"prompt answer again", 0, 1000, true},
+    };
+    for (const case_s& c : cases) {
+        SCOPED_TRACE(c.label);
+        // A late answer would answer the channel's next request.
+        ipc_cmd_dev_close(&dev);
+        ASSERT_EQ(ipc_cmd_dev_open2(&dev, "/dev/grellipcdev0"), 0);
+        if (c.armed_short_first) {
+            emu::ctl("fault clear");
+            sdk::deadline_scope short_one(sdk::deadline_clock::now() + milliseconds(50));
+            std::vector<uint8_t> buf(4);
+            uint32_t err;
+            ASSERT_EQ(echo(buf, 4, &err), 4);
+        }
+        emu::ctl("fault clear");
+        if (c.delay_ms) emu::ctl("fault add 0 250 * delay " + std::to_string(c.delay_ms));
+        const auto t0 = steady_clock::now();
+        std::optional<sdk::deadline_scope> scope;
+        if (c.deadline_ms) scope.emplace(t0 + milliseconds(*c.deadline_ms));
+        std::vector<uint8_t> buf(4);
+        uint32_t err;
+        errno = 0;
+        const int64_t n = echo(buf, 4, &err);
+        const double ms = duration<double, std::milli>(steady_clock::now() - t0).count();
+        if (c.answered) {
+            EXPECT_EQ(n, 4);
+            EXPECT_GE(ms, c.delay_ms);
+        } else {
+            EXPECT_EQ(n, -1);
+            EXPECT_EQ(errno, ETIMEDOUT);
+            EXPECT_LT(ms, c.delay_ms) << "the wait outlasted the deadline";
+            EXPECT_GE(ms, std::max(0, *c.deadline_ms) - 20);
+        }
+    }
+    emu::ctl("fault clear");
 }
 
 TEST_F(GrellFraming, ScriptedAnswersAreGivenInOrderThenTheLastRepeats) {

@@ -6,7 +6,10 @@
 #pragma once
 
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <optional>
@@ -59,6 +62,62 @@ inline int deadline_wait_fd(int fd, short events) {
             return -1;
         }
         if (errno != EINTR) return -1;
+    }
+}
+
+// Sends one message on a socket: at once when the socket has room (the usual
+// case, one system call), else once room comes by the thread's deadline. The
+// byte count, or -1 with errno; a peer that went away is EPIPE, no signal.
+inline ssize_t deadline_sendmsg(int fd, const msghdr* m) {
+    for (;;) {
+        ssize_t n = sendmsg(fd, m, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n >= 0) return n;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+        if (deadline_wait_fd(fd, POLLOUT) != 0) return -1;
+    }
+}
+
+// Receives one message on a socket in one blocking call whose wait the
+// socket's receive time-out ends by the thread's deadline, instead of a poll
+// before each receive. *armed_us is the time-out the socket holds (0 for
+// none; start at 0 for a fresh socket): it is set again only when it would
+// reach past the deadline, or is far shorter than the slice below. Once the
+// deadline has passed, only a message already there is taken. The byte count,
+// or -1 with errno (ETIMEDOUT at the deadline).
+inline ssize_t deadline_recvmsg(int fd, msghdr* m, long long* armed_us) {
+    // The longest single wait: a time-out set once serves every exchange of
+    // a channel until the last slice before the deadline.
+    constexpr long long k_slice_us = 100000;
+    for (;;) {
+        long long want = 0;  // no limit
+        bool late = false;
+        if (t_deadline) {
+            const long long left =
+                std::chrono::duration_cast<std::chrono::microseconds>(*t_deadline - deadline_clock::now()).count();
+            late = left <= 0;
+            want = std::min(left, k_slice_us);
+            if (*armed_us != 0 && *armed_us <= left && *armed_us >= want / 2) want = *armed_us;
+        }
+        int flags = late ? MSG_DONTWAIT : 0;
+        if (!late && want != *armed_us) {
+            timeval tv{static_cast<time_t>(want / 1000000), static_cast<suseconds_t>(want % 1000000)};
+            if (setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv)) == 0) {
+                *armed_us = want;
+            } else {
+                // Not a socket that takes a time-out: wait the usual way.
+                if (deadline_wait_fd(fd, POLLIN) != 0) return -1;
+                flags = MSG_DONTWAIT;
+            }
+        }
+        ssize_t n = recvmsg(fd, m, flags);
+        if (n >= 0) return n;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+        if (late) {
+            errno = ETIMEDOUT;
+            return -1;
+        }
     }
 }
 

@@ -161,6 +161,7 @@ int32_t ipc_cmd_dev_open2(ipc_cmd_dev_s* dev, const char* path) {
         return -1;
     }
     dev->tag = 0;
+    dev->rcv_timeo_us = 0;
     return 0;
 }
 
@@ -210,11 +211,21 @@ int64_t ipc_cmd_send_req_v(ipc_cmd_dev_s* dev, uint32_t endpoint, uint32_t opcod
         off += request[i].iov_len;
     }
 
-    // Every wait on the card ends by the thread's deadline.
+    // Every wait on the card ends by the thread's deadline. The emulator's
+    // socket nodes take one system call each way; a character device is
+    // polled before each.
     ssize_t n;
-    do {
-        n = sdk::deadline_wait_fd(dev->fd, POLLOUT) == 0 ? write(dev->fd, msg, off) : -1;
-    } while (n < 0 && errno == EINTR);
+    if (dev->is_socket) {
+        iovec io{msg, off};
+        msghdr m{};
+        m.msg_iov = &io;
+        m.msg_iovlen = 1;
+        n = sdk::deadline_sendmsg(dev->fd, &m);
+    } else {
+        do {
+            n = sdk::deadline_wait_fd(dev->fd, POLLOUT) == 0 ? write(dev->fd, msg, off) : -1;
+        } while (n < 0 && errno == EINTR);
+    }
     if (n < 0) {
         return -1;
     }
@@ -224,9 +235,17 @@ int64_t ipc_cmd_send_req_v(ipc_cmd_dev_s* dev, uint32_t endpoint, uint32_t opcod
         return -1;
     }
 
-    do {
-        n = sdk::deadline_wait_fd(dev->fd, POLLIN) == 0 ? read(dev->fd, msg, sizeof(msg)) : -1;
-    } while (n < 0 && errno == EINTR);
+    if (dev->is_socket) {
+        iovec io{msg, sizeof(msg)};
+        msghdr m{};
+        m.msg_iov = &io;
+        m.msg_iovlen = 1;
+        n = sdk::deadline_recvmsg(dev->fd, &m, &dev->rcv_timeo_us);
+    } else {
+        do {
+            n = sdk::deadline_wait_fd(dev->fd, POLLIN) == 0 ? read(dev->fd, msg, sizeof(msg)) : -1;
+        } while (n < 0 && errno == EINTR);
+    }
     if (n < 0) {
         return -1;
     }

@@ -37,6 +37,8 @@ struct ipc_cmd_dev_s {
     // Set when the device node is a Unix socket (the card emulator) rather than
     // a character device: the fwctl ioctl then travels as one message.
     bool is_socket = false;
+    // The socket's receive time-out as last set (sdk::deadline_recvmsg); 0: none.
+    long long rcv_timeo_us = 0;
 };
 
 uint8_t ipc_drv_hdr_get_type(ipc_drv_hdr_t hdr);
