@@ -262,12 +262,22 @@ int32_t node_from_dir(const char* dir, const char* needle, const char* prefix, c
 }  // namespace
 
 bool nic_ipc_pcie_vendor_check(const char* bdf) {
+    // Every channel opened by a card's BDF asks: within a selection's scan,
+    // its view answers.
+    if (scanned()) {
+        const pci_fn_id_s* f = scanned_function(bdf);
+        return f && f->vendor == sdk::pci::VENDOR_ID;
+    }
     uint32_t vendor = 0;
     return read_hex_file(std::string(PCI_DEVICES) + bdf + "/vendor", &vendor) && vendor == sdk::pci::VENDOR_ID;
 }
 
 int32_t nic_ipc_get_device_id_from_bdf(const char* bdf, uint32_t* device_id) {
     if (!nic_ipc_pcie_vendor_check(bdf)) return -4;
+    if (scanned()) {
+        *device_id = scanned_function(bdf)->device;
+        return 0;
+    }
     FILE* f = fopen((std::string(PCI_DEVICES) + bdf + "/device").c_str(), "r");
     if (!f) return -5;
     unsigned v = 0;
