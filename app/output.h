@@ -65,6 +65,8 @@ void table_header(table_s& table);
 
 // A JSON object of the output document; only ever handled by pointer.
 struct json_obj_s;
+// Where a document's nodes and texts live (output.cpp).
+struct json_arena_s;
 
 // The output document: {"nic": [card objects in the order added]}.
 struct json_doc_s {
@@ -73,7 +75,8 @@ struct json_doc_s {
     json_doc_s(const json_doc_s&) = delete;
     json_doc_s& operator=(const json_doc_s&) = delete;
 
-    json_obj_s* nic;  // the array, owned
+    json_arena_s* arena;  // owned; holds every node, nic included
+    json_obj_s* nic;      // the array
     size_t count = 0;
 };
 

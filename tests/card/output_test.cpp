@@ -1,6 +1,9 @@
 // The shared table printer and JSON document, on their own.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +67,43 @@ TEST(Json, KeysKeepTheirOrderAndStayLiteral) {
               "            \"ports\": [\n                {\n                    \"n\": \"1\"\n                },\n"
               "                {\n                    \"n\": \"2\"\n                }\n            ],\n"
               "            \"sub\": {\n                \"k\": \"\"\n            }\n        }\n    ]\n}\n");
+}
+
+// A document far larger than the writer's blocks (nodes, texts, output):
+// every field where it was put, a text longer than a whole block kept whole,
+// and the printed document the same as its text, written in pieces.
+TEST(Json, LargeDocumentSpansBlocks) {
+    json_doc_s doc;
+    std::string want = "{\n    \"nic\": [\n";
+    const std::string big(300 * 1024, 'b');
+    for (int c = 0; c < 3; c++) {
+        json_obj_s* card = json_nic_add(&doc);
+        want += c ? ",\n        {\n" : "        {\n";
+        for (int i = 0; i < 5000; i++) {
+            const std::string key = "a_rather_long_counter_name_" + std::to_string(i);
+            const std::string value = i == 4321 && c == 1 ? big : std::to_string(i * 7919);
+            json_put(card, key, value);
+            want += "            \"" + key + "\": \"" + value + (i + 1 < 5000 ? "\",\n" : "\"\n");
+        }
+        want += "        }";
+    }
+    want += "\n    ]\n}\n";
+    EXPECT_EQ(json_doc_text(doc), want);
+
+    fflush(stdout);
+    const int saved = dup(1);
+    FILE* tmp = tmpfile();
+    ASSERT_TRUE(tmp);
+    dup2(fileno(tmp), 1);
+    json_doc_print(doc);
+    fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    std::string printed(want.size() + 2, '\0');
+    rewind(tmp);
+    printed.resize(fread(printed.data(), 1, printed.size(), tmp));
+    fclose(tmp);
+    EXPECT_TRUE(printed == want + "\n") << "printed " << printed.size() << " bytes, want " << want.size() + 1;
 }
 
 // Card text is data: JSON gets valid UTF-8 (U+FFFD for each stray byte),
