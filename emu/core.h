@@ -144,9 +144,13 @@ std::string add_function(const std::string& bdf, uint16_t vendor, uint16_t devic
 // Resets card state, faults and logs and rebuilds the tree. Caller holds mu.
 void reset_locked();
 
-// Answers one request: log, handler, faults. Caller holds mu. Returns the
-// fault that shapes the transport's answer (kind empty for none).
-fault handle_request(const request& req, reply& rsp);
+// The request's line of the request log; made without mu, so that the
+// channels of many cards hold the lock only for the answer.
+std::string request_log_line(const request& req);
+// Answers one request: log (its line from request_log_line), handler, faults.
+// Caller holds mu. Returns the fault that shapes the transport's answer (kind
+// empty for none).
+fault handle_request(const request& req, reply& rsp, std::string log_line);
 
 // The "noaccept" faults: listeners_held_update recomputes them after the
 // fault list changed (caller holds mu); listener_held tells a card's listener

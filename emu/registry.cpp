@@ -185,8 +185,7 @@ void listeners_held_update() {
 
 bool listener_held(int card) { return card >= 0 && card < 64 && (g_listeners_held.load() >> card & 1); }
 
-fault handle_request(const request& req, reply& rsp) {
-    emulator& e = g_emu();
+std::string request_log_line(const request& req) {
     char head[160];
     const char* transport = req.transport == transport_e::grell   ? "grell"
                             : req.transport == transport_e::fwctl ? "fwctl"
@@ -198,7 +197,14 @@ fault handle_request(const request& req, reply& rsp) {
         auto note = log_notes().find(req.endpoint);
         if (note != log_notes().end()) line += note->second(req);
     }
-    e.log.push_back(line + " data=" + hex(req.data, req.len));
+    line += " data=";
+    line += hex(req.data, req.len);
+    return line;
+}
+
+fault handle_request(const request& req, reply& rsp, std::string log_line) {
+    emulator& e = g_emu();
+    e.log.push_back(std::move(log_line));
 
     card_state& card = *e.cards.at(req.card);
     auto it = handlers().find(req.transport == transport_e::sbus ? sbus_handler_key(req.opcode)

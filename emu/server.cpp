@@ -95,8 +95,9 @@ void wait_for_close(int fd) {
 
 // Runs one request through the registry (faults included).
 fault dispatch(const request& req, reply& rsp) {
+    std::string line = request_log_line(req);
     std::lock_guard<std::mutex> lock(g_emu().mu);
-    return handle_request(req, rsp);
+    return handle_request(req, rsp, std::move(line));
 }
 
 enum class kind_e { control, grell, fwctl, sbus, console };
