@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "app/card_run.h"
 
@@ -84,11 +83,13 @@ void handle_card_config_info_get_cb(card_config_info_get_ctxt_s& ctxt) {
         ctxt.error = "Failed find number of board config parts\n";
         return;
     }
-    auto buf = std::make_unique<uint8_t[]>(BOARDCFG_PART_READ_SIZE);
     for (uint32_t part = 0; part < nparts; part++) {
-        memset(buf.get(), 0, BOARDCFG_PART_READ_SIZE);
-        if (boardcfg_ipc_chan_read(&ch, part, buf.get(), BOARDCFG_PART_READ_SIZE) == 0) {
-            memcpy(&ctxt.record, buf.get(), sizeof(ctxt.record));
+        // The whole part is read (and each of its chunks checked), of which
+        // the record is the head: no buffer of the part is kept.
+        boardcfg_record_s head{};
+        if (boardcfg_ipc_chan_read_head(&ch, part, BOARDCFG_PART_READ_SIZE, reinterpret_cast<uint8_t*>(&head),
+                                        sizeof(head)) == 0) {
+            ctxt.record = head;
             ctxt.status = 0;
             ctxt.error.clear();
             return;

@@ -76,6 +76,11 @@ int32_t boardcfg_ipc_chan_nparts(boardcfg_ipc_chan_s* ch, uint32_t* count) {
 }
 
 int32_t boardcfg_ipc_chan_read(boardcfg_ipc_chan_s* ch, uint32_t part, uint8_t* buffer, uint64_t size) {
+    return boardcfg_ipc_chan_read_head(ch, part, size, buffer, size);
+}
+
+int32_t boardcfg_ipc_chan_read_head(boardcfg_ipc_chan_s* ch, uint32_t part, uint64_t size, uint8_t* head,
+                                    uint64_t head_len) {
     boardcfg_ipc_read_rsp_s rsp;
     card_msg_result_s r;
     // Each chunk asks for what is still missing; the card's data is cut to
@@ -91,7 +96,9 @@ int32_t boardcfg_ipc_chan_read(boardcfg_ipc_chan_s* ch, uint32_t part, uint8_t* 
         c->len = c->room = r.len > static_cast<int64_t>(sizeof(rsp.hdr)) ? r.len - sizeof(rsp.hdr) : 0;
         return r.ok();
     };
-    auto sink = [&](const uint8_t* data, uint64_t len, uint64_t offset) { memcpy(buffer + offset, data, len); };
+    auto sink = [&](const uint8_t* data, uint64_t len, uint64_t offset) {
+        if (offset < head_len) memcpy(head + offset, data, std::min(len, head_len - offset));
+    };
     const card_chunks_result_s t = card_chunks_get(rules, step, sink);
     if (t.fault == CARD_CHUNKS_STEP) {
         fprintf(stderr, "boardcfg read IPC err %u, ret %zd\n", r.card_err, static_cast<ssize_t>(r.len));

@@ -27,3 +27,8 @@ using boardcfg_ipc_chan_s = card_channel_s;
 int32_t boardcfg_ipc_chan_open(boardcfg_ipc_chan_s* ch, const char* grell_bdf);
 int32_t boardcfg_ipc_chan_nparts(boardcfg_ipc_chan_s* ch, uint32_t* count);
 int32_t boardcfg_ipc_chan_read(boardcfg_ipc_chan_s* ch, uint32_t part, uint8_t* buffer, uint64_t size);
+// The same read of size bytes (every exchange of it, each checked), keeping
+// only the first head_len bytes: for a caller that wants a part's head and
+// no buffer of the whole part.
+int32_t boardcfg_ipc_chan_read_head(boardcfg_ipc_chan_s* ch, uint32_t part, uint64_t size, uint8_t* head,
+                                    uint64_t head_len);
