@@ -135,7 +135,8 @@ void qos_ports_update(Ctx& ctxt, jvx_status_e (*call)(Req*, Rsp*)) {
 
 // The runner's work of a QoS command: the worker, the default time-out of 10
 // seconds, and per card its ports, the request values and the look at the bus
-// taken once when the first card is filled.
+// taken once when the first card is filled (the selection's, when the run
+// holds a nic_ipc_scan_scope around selection and workers).
 template <class Ctx, class X>
 card_work_s<Ctx> qos_work(X* command, void (*cb)(Ctx&), const decltype(Ctx::req)& req = {}) {
     auto scan = std::make_shared<std::shared_ptr<const nic_ipc_scan_fns_s>>();
@@ -173,6 +174,7 @@ std::string qos_result_rows(const jvx_card_handle_s& handle, int32_t status,
 // card succeeded.
 template <class Ctx, class X>
 int qos_update_run(X* command, void (*cb)(Ctx&), const decltype(Ctx::req)& req = {}, std::string note = {}) {
+    nic_ipc_scan_scope scan;  // one look at the bus for the selection and every worker
     return card_action_run<Ctx>(command, {
         .select = qos_selection(command),
         .work = qos_work(command, cb, req),

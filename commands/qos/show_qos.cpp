@@ -298,6 +298,7 @@ void class_type_json(json_obj_s* card, const qos_class_type_ctxt_s& ctxt) {
 }  // namespace
 
 int ShowQosCommand::Run(const std::vector<std::string>& args) {
+    nic_ipc_scan_scope scan;  // one look at the bus for the selection and every worker
     if (classification_type) {
         table_s table{.frame = 115,
                       .cols = {{"NIC", -40}, {"PCIe BDF", -15}, {"Port", -40}, {"Classification type", -20}}};
