@@ -71,11 +71,13 @@ int64_t rpc(nic_ipc_handle_s* handle, uint32_t scope, uint32_t endpoint, uint32_
         msghdr m{};
         m.msg_iov = out;
         m.msg_iovlen = 3;
-        // Every wait on the card ends by the thread's deadline.
-        if (sdk::deadline_wait_fd(handle->dev.fd, POLLOUT) != 0) {
+        // Every wait on the card ends by the thread's deadline; one system
+        // call each way.
+        const ssize_t sent = sdk::deadline_sendmsg(handle->dev.fd, &m);
+        if (sent < 0 && errno == ETIMEDOUT) {
             return -1;
         }
-        if (sendmsg(handle->dev.fd, &m, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof(io) + sizeof(rec) + rec.req_len)) {
+        if (sent != static_cast<ssize_t>(sizeof(io) + sizeof(rec) + rec.req_len)) {
             errno = EIO;
             return -1;
         }
@@ -84,10 +86,7 @@ int64_t rpc(nic_ipc_handle_s* handle, uint32_t scope, uint32_t endpoint, uint32_
         for (size_t i = 0; i < reply_count; i++) in[1 + i] = reply[i];
         m.msg_iov = in;
         m.msg_iovlen = 1 + reply_count;
-        ssize_t n;
-        do {
-            n = sdk::deadline_wait_fd(handle->dev.fd, POLLIN) == 0 ? recvmsg(handle->dev.fd, &m, 0) : -1;
-        } while (n < 0 && errno == EINTR);
+        const ssize_t n = sdk::deadline_recvmsg(handle->dev.fd, &m, &handle->dev.rcv_timeo_us);
         if (n < 0 && errno == ETIMEDOUT) {
             return -1;
         }
