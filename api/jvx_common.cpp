@@ -128,8 +128,37 @@ jvx_status_e jvx_card_msg_exchange(const jvx_card_handle_s& handle, jvx_card_cha
     return JVX_STATUS_OK;
 }
 
+namespace {
+
+thread_local jvx_card_channel_keep* t_channel_keep = nullptr;
+
+}  // namespace
+
+jvx_card_channel_keep::jvx_card_channel_keep() {
+    if (t_channel_keep) return;
+    t_channel_keep = this;
+    active_ = true;
+}
+
+jvx_card_channel_keep::~jvx_card_channel_keep() {
+    if (active_) t_channel_keep = nullptr;
+}
+
 jvx_status_e jvx_card_msg_send(const jvx_card_handle_s& handle, const jvx_msg_s& msg, const void* req,
                                size_t req_len, void* rsp, size_t rsp_len, std::string* err) {
+    if (jvx_card_channel_keep* keep = t_channel_keep) {
+        if (!keep->ch.is_open || keep->bdf != handle.bdf) {
+            jvx_status_e status = jvx_card_msg_open(handle, &keep->ch, err);
+            if (status != JVX_STATUS_OK) return status;
+            keep->bdf = handle.bdf;
+        }
+        jvx_status_e status = jvx_card_msg_exchange(handle, &keep->ch, msg, req, req_len, rsp, rsp_len, err);
+        // A failed exchange may leave the channel out of step (a reply that
+        // comes late, half a message): the next call opens a fresh one, as
+        // it would without the scope.
+        if (status != JVX_STATUS_OK) keep->ch.close();
+        return status;
+    }
     jvx_card_channel_s ch;
     jvx_status_e status = jvx_card_msg_open(handle, &ch, err);
     if (status != JVX_STATUS_OK) return status;

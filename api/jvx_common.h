@@ -63,6 +63,26 @@ jvx_status_e jvx_card_msg_send(const jvx_card_handle_s& handle, const jvx_msg_s&
 // write); closed when it goes out of scope, on every path.
 using jvx_card_channel_s = card_channel_s;
 
+// While one lives, the calling thread's common calls (jvx_card_msg_send) to
+// one card share a channel: opened by the first call, kept while the calls
+// succeed, opened afresh after a failure or for another card. For a worker
+// that makes many calls to its card (a QoS view reads seven tables per port);
+// the exchanges stay the same, only the channel set-up per call goes.
+// Scopes do not nest: an inner one stands aside for the outer.
+class jvx_card_channel_keep {
+  public:
+    jvx_card_channel_keep();
+    ~jvx_card_channel_keep();
+    jvx_card_channel_keep(const jvx_card_channel_keep&) = delete;
+    jvx_card_channel_keep& operator=(const jvx_card_channel_keep&) = delete;
+
+    std::string bdf;  // the card the channel is open to
+    jvx_card_channel_s ch;
+
+  private:
+    bool active_ = false;
+};
+
 // The open step of the common call on a validated handle.
 jvx_status_e jvx_card_msg_open(const jvx_card_handle_s& handle, jvx_card_channel_s* ch, std::string* err);
 // One exchange with the checks of the common call on an open channel; the

@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "api/jvx_card_handle.h"
+#include "api/jvx_common.h"
 #include "api/jvx_status.h"
 #include "app/card_run.h"
 #include "app/output.h"
@@ -108,6 +109,7 @@ using qos_update_ctxt_s = qos_card_ctxt_s<qos_port_rec_s<>, Req>;
 template <class Ctx, class Req, class Rsp, class Take>
 void qos_ports_call(Ctx& ctxt, jvx_status_e (*call)(Req*, Rsp*), Take take, Req req) {
     nic_ipc_scan_scope found(ctxt.scan);
+    jvx_card_channel_keep kept;  // one channel for every call to the card
     ctxt.status = 0;
     req.handle = ctxt.handle;
     for (const std::string& port : ctxt.ports) {

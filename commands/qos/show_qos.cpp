@@ -218,6 +218,7 @@ void port_print(const qos_port_info_s& info) {
 
 void handle_qos_all_get_cb(qos_show_ctxt_s& ctxt) {
     nic_ipc_scan_scope found(ctxt.scan);
+    jvx_card_channel_keep kept;  // one channel for the card's seven reads per port
     ctxt.status = 0;
     for (const std::string& port : ctxt.ports) {
         if (card_worker_abandoned()) return;
