@@ -133,6 +133,17 @@ TEST_F(ShowQos, FailedCardShowsOnlyItsError) {
     EXPECT_EQ(nic[0].get<std::string>("id"), uuid(0));
 }
 
+// The card drops its channel on one read: that read fails, and the reads
+// after it go out on a fresh channel and are answered.
+TEST_F(ShowQos, DroppedChannelFailsOnlyItsRead) {
+    emu::ctl("fault add 1 21 0x10009 fail times=1");
+    auto r = tarvok({"show", "qos"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_TRUE(cardtest::like(r.err, prefix(1) + "ERROR - Failed to send *, err : *\n")) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    EXPECT_EQ(qos_sent(1, QOS_PCP_TO_PURPOSE_MAPPING_GET_OPCODE).size(), 2u);
+}
+
 TEST_F(ShowQos, LateCardTimesOut) {
     emu::ctl("fault add 1 21 * delay 30000");
     const auto t0 = std::chrono::steady_clock::now();
