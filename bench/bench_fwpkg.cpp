@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
                double l[1] = {0};
                return getloadavg(l, 1) == 1 ? l[0] : -1.0;
            }());
-    const bool ok = bench::report_ratios(progs, progs[0]);
+    const bool ok = bench::report_ratios(progs);
     std::filesystem::remove_all(k_dir);
     return ok ? 0 : 2;
 }
