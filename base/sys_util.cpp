@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -9,7 +10,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+
+#include "sdk/include/sdk/deadline.h"
 
 extern char** environ;
 
@@ -141,6 +145,48 @@ run_result_s run_argv(const std::vector<std::string>& argv, bool out_wanted) {
 
 namespace {
 
+// Starts one program (argv[0] searched on PATH) with in_fd, out_fd and err_fd
+// (each may be -1: inherited) as its standard input, output and error; -1 when it could
+// not start. A program alone in its own process group can be stopped with
+// all it started.
+pid_t spawn_argv(const std::vector<std::string>& argv, int in_fd, int out_fd, bool own_group = false, int err_fd = -1) {
+    if (argv.empty()) {
+        errno = EINVAL;
+        return -1;
+    }
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    if (in_fd >= 0) posix_spawn_file_actions_adddup2(&fa, in_fd, 0);
+    if (out_fd >= 0) posix_spawn_file_actions_adddup2(&fa, out_fd, 1);
+    if (err_fd >= 0) posix_spawn_file_actions_adddup2(&fa, err_fd, 2);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    if (own_group) {
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attr, 0);
+    }
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid;
+    const int rc = posix_spawnp(&pid, args[0], &fa, &attr, args.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) errno = rc;
+    return rc == 0 ? pid : -1;
+}
+
+// The program's exit code, 128 + the signal that ended it, or -1 when no wait
+// status came (SIGCHLD ignored, the child reaped elsewhere): an outcome that
+// is unknown must not read as success.
+int wait_exit(pid_t pid) {
+    int st = 0;
+    pid_t waited;
+    while ((waited = waitpid(pid, &st, 0)) < 0 && errno == EINTR) {
+    }
+    return waited != pid ? -1 : WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+}
+
 // out_fd >= 0: the last stage writes there and nothing is collected.
 run_result_s pipeline_run(const std::vector<std::vector<std::string>>& stages, bool out_wanted, int out_fd) {
     if (out_fd >= 0) out_wanted = false;
@@ -156,18 +202,9 @@ run_result_s pipeline_run(const std::vector<std::vector<std::string>>& stages, b
             started = false;
             break;
         }
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
         // Every pipe end is close-on-exec: a stage keeps only its own two.
-        if (in_fd >= 0) posix_spawn_file_actions_adddup2(&fa, in_fd, 0);
-        if (pipefd[1] >= 0) posix_spawn_file_actions_adddup2(&fa, pipefd[1], 1);
-        if (last && out_fd >= 0) posix_spawn_file_actions_adddup2(&fa, out_fd, 1);
-        std::vector<char*> args;
-        for (const auto& a : stages[i]) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        pid_t pid;
-        started = !stages[i].empty() && posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ) == 0;
-        posix_spawn_file_actions_destroy(&fa);
+        const pid_t pid = spawn_argv(stages[i], in_fd, last && out_fd >= 0 ? out_fd : pipefd[1]);
+        started = pid >= 0;
         if (started) pids.push_back(pid);
         if (in_fd >= 0) close(in_fd);
         if (pipefd[1] >= 0) close(pipefd[1]);
@@ -185,13 +222,7 @@ run_result_s pipeline_run(const std::vector<std::vector<std::string>>& stages, b
     if (in_fd >= 0) close(in_fd);
     int status = started ? 0 : -1;
     for (pid_t pid : pids) {
-        int st = 0;
-        pid_t waited;
-        while ((waited = waitpid(pid, &st, 0)) < 0 && errno == EINTR) {
-        }
-        // No wait status (SIGCHLD ignored, the child reaped elsewhere): the
-        // program's outcome is unknown and must not read as success.
-        int stage_status = waited != pid ? -1 : WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        const int stage_status = wait_exit(pid);
         if (status == 0) status = stage_status;
     }
     r.status = status;
@@ -206,4 +237,89 @@ run_result_s run_pipeline(const std::vector<std::vector<std::string>>& stages, b
 
 run_result_s run_pipeline_to_fd(const std::vector<std::vector<std::string>>& stages, int out_fd) {
     return pipeline_run(stages, false, out_fd);
+}
+
+int32_t run_argv_pieces(const std::vector<std::string>& argv, size_t piece_max,
+                        const std::function<void(std::string_view)>& piece, const std::atomic<bool>* stop) {
+    int pipefd[2];
+    if (piece_max == 0 || pipe2(pipefd, O_CLOEXEC) != 0) return RUN_NOT_STARTED;
+    const int null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const pid_t pid = spawn_argv(argv, null_fd, pipefd[1], true);
+    const int spawn_errno = errno;
+    if (null_fd >= 0) close(null_fd);
+    close(pipefd[1]);
+    if (pid < 0) {
+        close(pipefd[0]);
+        errno = spawn_errno;
+        return RUN_NOT_STARTED;
+    }
+    std::string pending;
+    // fgets() with room for piece_max bytes: a line, or piece_max bytes of a
+    // longer one.
+    auto hand_out = [&](bool at_end) {
+        size_t at = 0;
+        for (;;) {
+            const size_t left = pending.size() - at;
+            const size_t nl = pending.find('\n', at);
+            size_t len;
+            if (nl != std::string::npos && nl - at < piece_max) {
+                len = nl - at + 1;
+            } else if (left >= piece_max) {
+                len = piece_max;
+            } else if (at_end && left > 0) {
+                len = left;
+            } else {
+                break;
+            }
+            piece(std::string_view(pending).substr(at, len));
+            at += len;
+        }
+        pending.erase(0, at);
+    };
+    bool killed = false;
+    for (;;) {
+        if ((stop && stop->load()) || (sdk::t_deadline && sdk::deadline_poll_ms() == 0)) {
+            kill(-pid, SIGKILL);
+            killed = true;
+            break;
+        }
+        // Short slices, so that a stop flag set meanwhile is seen soon.
+        int wait_ms = sdk::deadline_poll_ms();
+        if (stop && (wait_ms < 0 || wait_ms > 20)) wait_ms = 20;
+        pollfd p{pipefd[0], POLLIN, 0};
+        const int rc = poll(&p, 1, wait_ms);
+        if (rc < 0 && errno != EINTR) break;
+        if (rc <= 0) continue;
+        char buf[4096];
+        const ssize_t n = read(pipefd[0], buf, sizeof(buf));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        pending.append(buf, static_cast<size_t>(n));
+        hand_out(false);
+    }
+    close(pipefd[0]);
+    if (!killed) hand_out(true);
+    // A program that closed its output may still run: its end is waited for
+    // by the same deadline.
+    for (int st = 0; !killed;) {
+        const pid_t w = waitpid(pid, &st, WNOHANG);
+        if (w == pid) return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        if (w < 0 && errno != EINTR) return RUN_STOPPED;
+        if ((stop && stop->load()) || (sdk::t_deadline && sdk::deadline_poll_ms() == 0)) {
+            kill(-pid, SIGKILL);
+            killed = true;
+        } else if (w == 0) {
+            usleep(2000);
+        }
+    }
+    wait_exit(pid);
+    return RUN_STOPPED;
+}
+
+int32_t run_argv_quiet(const std::vector<std::string>& argv) {
+    const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null_fd < 0) return -1;
+    const pid_t pid = spawn_argv(argv, null_fd, null_fd, false, null_fd);
+    close(null_fd);
+    return pid < 0 ? -1 : wait_exit(pid);
 }

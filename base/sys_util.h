@@ -5,9 +5,12 @@
 
 #include <sys/uio.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Creates a directory and its parents (mkdir -p). 0, or errno with *err set
@@ -60,6 +63,11 @@ struct run_result_s {
 // standard error stays the caller's. Collects standard output when out_wanted.
 run_result_s run_argv(const std::vector<std::string>& argv, bool out_wanted = true);
 
+// Runs argv as run_argv does with standard input, output and error on
+// /dev/null, for a program whose exit code is the answer (is this a tar
+// archive?). Its exit code, as run_result_s::status.
+int32_t run_argv_quiet(const std::vector<std::string>& argv);
+
 // Runs the stages as one pipeline, each stage as run_argv runs a program, the
 // standard output of each feeding the standard input of the next; the last
 // one's output is collected when out_wanted. Every stage's end counts: status
@@ -71,3 +79,15 @@ run_result_s run_pipeline(const std::vector<std::vector<std::string>>& stages, b
 // caller keeps open, instead of being collected: an archive member goes
 // straight into a file.
 run_result_s run_pipeline_to_fd(const std::vector<std::vector<std::string>>& stages, int out_fd);
+
+// Runs argv[0] (searched on PATH) with the arguments as they are, no shell,
+// standard input /dev/null, and hands its standard output to piece as it
+// comes, cut as fgets() with room for piece_max bytes cuts it: a line with its
+// newline, or piece_max bytes of a longer one; the rest at the end. The wait
+// ends by the thread's deadline (sdk/deadline.h) or once stop (may be null)
+// is set: the program and what it started in its process group are then
+// killed. Its exit code (128 + signal when a signal ended it), or one of:
+constexpr int32_t RUN_NOT_STARTED = -1;  // errno says why
+constexpr int32_t RUN_STOPPED = -2;      // killed at the deadline or by stop; or its end was not seen
+int32_t run_argv_pieces(const std::vector<std::string>& argv, size_t piece_max,
+                        const std::function<void(std::string_view)>& piece, const std::atomic<bool>* stop = nullptr);
