@@ -356,6 +356,8 @@ EMU_STATE_KEY("flash_write_protect", one, set_u8);
 //
 //   cardemu ctl set 0 soc_running 3              banks of the card information
 //   cardemu ctl set 0 board_keyname eng          (also secure_boot, life_cycle_state, ...)
+//   cardemu ctl set 0 secure_enable 1            enrolled: SECURE_BOOT_UPDATE switches
+//   cardemu ctl set 0 gold_image_secure 1        the gold image is secure: no disable
 //   cardemu ctl set 0 version_soc_4 1.2.3        version slot 4 of the SOC group
 //   cardemu ctl set 0 metadata_10_1 '{"software_version":"1.2.3-E-45"}'
 //                                                partition 10's metadata, running copy (0: the other)
@@ -476,14 +478,24 @@ void startup_image_verify(emu::card_state& card, const emu::request&, emu::reply
     rsp.set(r);
 }
 
+// The card switches secure boot only when it is enrolled (secure_enable);
+// it keeps it on in the "prod" life cycle and while the gold image it would
+// fall back to is a secure one (gold_image_secure).
 void secure_boot_update(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    constexpr uint32_t k_not_enrolled = 100, k_lcs_prod = 101, k_gold_secure = 6, k_lcs_state_prod = 3;
     const uint32_t option = req.as<fwupdate_word_s>().value;
     fwupdate_secure_boot_update_s r;
     memset(&r, 0, sizeof(r));
-    if (option == FWUPDATE_SECURE_BOOT_ENABLE || option == FWUPDATE_SECURE_BOOT_DISABLE) {
-        card.kv["secure_boot"] = option == FWUPDATE_SECURE_BOOT_ENABLE ? "1" : "0";
-    } else {
+    if (option != FWUPDATE_SECURE_BOOT_ENABLE && option != FWUPDATE_SECURE_BOOT_DISABLE) {
         r.word = sdk::SDK_RET_INVALID_ARG;
+    } else if (card.num("secure_enable") == 0) {
+        r.word = k_not_enrolled;
+    } else if (option == FWUPDATE_SECURE_BOOT_DISABLE && card.num("life_cycle_state") == k_lcs_state_prod) {
+        r.word = k_lcs_prod;
+    } else if (option == FWUPDATE_SECURE_BOOT_DISABLE && card.num("gold_image_secure") != 0) {
+        r.word = k_gold_secure;
+    } else {
+        card.kv["secure_boot"] = option == FWUPDATE_SECURE_BOOT_ENABLE ? "1" : "0";
     }
     rsp.set(r);
 }
@@ -607,6 +619,7 @@ EMU_STATE_KEY("board_sigchk", zero, set_u32);
 EMU_STATE_KEY("secure_enable", zero, set_u8);
 EMU_STATE_KEY("secure_boot", zero, set_u8);
 EMU_STATE_KEY("life_cycle_state", zero, set_u8);
+EMU_STATE_KEY("gold_image_secure", zero, set_u8);
 EMU_STATE_KEY("life_cycle_state_fuses", zero, set_u32);
 EMU_STATE_KEY("fwupdate_operation", idle);
 EMU_STATE_KEY("boot_option", none);

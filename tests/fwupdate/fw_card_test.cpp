@@ -183,6 +183,7 @@ TEST_F(FwCard, SignatureVerification) {
 
 TEST_F(FwCard, SecureImagesAndPartitions) {
     emu::ctl("set 0 version_sri_4 bl31-2.8");
+    emu::ctl("set 0 secure_enable 1");  // enrolled: the card switches secure boot
     auto got = probe({"secure-image-info", "bl31", "3", "--", "secure-image-info", "x", "0", "--", "secure-boot", "4",
                       "--", "secure-boot", "1", "--", "firmware-type", "2", "--", "firmware-type", "1"});
     EXPECT_EQ(got, (std::vector<std::string>{"file {", "file \"secure_ipc_version\": \"1\",",

@@ -29,14 +29,35 @@ struct fwupdate_init_params_s {
     void* trace_cb_ctxt = nullptr;
 };
 
+// A request's time-out flag, read by every waiting flash request after each
+// wait: another thread (the caller's deadline) may set it, after which the
+// request ends with 39. The request's own until a builder binds the flag of
+// its caller, which the engine then reads by reference:
+//
+//   req.timeout.bind(api_req->timeout);
+//   rfc_flash_write(partition, path, bdf, req.timeout);
+class fw_timeout_flag_s {
+  public:
+    fw_timeout_flag_s() = default;
+    fw_timeout_flag_s(const fw_timeout_flag_s&) = delete;
+    fw_timeout_flag_s& operator=(const fw_timeout_flag_s&) = delete;
+
+    void bind(const std::atomic<bool>& flag) { at_ = &flag; }
+    const std::atomic<bool>& get() const { return *at_; }
+    operator const std::atomic<bool>&() const { return *at_; }
+    bool load() const { return at_->load(); }
+
+  private:
+    std::atomic<bool> own_{false};
+    const std::atomic<bool>* at_ = &own_;
+};
+
 // The request of every engine update operation, owned by its builder.
 struct firmware_update_req_s {
     std::string image_path;                   // package, image or CPLD file on the host
     std::vector<std::string> component_list;  // firmware names; empty: the whole package
     std::string profile_name;                 // card profile asked for, or the active one
-    // Read by every waiting flash request after each wait; another thread (the
-    // caller's deadline) may set it, after which the request ends with 39.
-    std::atomic<bool> timeout{false};
+    fw_timeout_flag_s timeout;
     bool cpld_force = false;  // VELNOR_CPLD_FORCE_UPDATE was present
     bool reset = false;       // the caller resets the card after a successful update
     bool force = false;       // ignore version checks
