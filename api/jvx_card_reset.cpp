@@ -159,8 +159,8 @@ jvx_status_e jvx_card_decommission(jvx_card_decommission_req_s* req, jvx_card_de
     return status;
 }
 
-jvx_status_e jvx_card_recommission(jvx_card_handle_s handle, std::string& stage, std::string& error) {
-    stage = "Decommission";
+jvx_status_e jvx_card_recommission(jvx_card_handle_s handle, fw_stage_s& stage, std::string& error) {
+    stage.set("Decommission");
     jvx_card_decommission_req_s dreq{handle, true, k_recommission_reset_delay_s, false};
     jvx_card_decommission_rsp_s drsp;
     jvx_status_e status = jvx_card_decommission(&dreq, &drsp);
@@ -170,7 +170,7 @@ jvx_status_e jvx_card_recommission(jvx_card_handle_s handle, std::string& stage,
     }
     handle = dreq.handle;  // as the validation completed it
 
-    stage = "Rescan";
+    stage.set("Rescan");
     jvx_pcie_rescan_req_s rreq{k_recommission_rescan_delay_s, drsp.host_port};
     jvx_pcie_rescan_rsp_s rrsp;
     status = jvx_pcie_rescan(&rreq, &rrsp);
@@ -179,7 +179,7 @@ jvx_status_e jvx_card_recommission(jvx_card_handle_s handle, std::string& stage,
         return status;
     }
 
-    stage = "Commission";
+    stage.set("Commission");
     jvx_card_pcie_cap_set_req_s creq{handle, drsp.host_port, drsp.aer_uemsk, drsp.dpc_ctl};
     jvx_card_pcie_cap_set_rsp_s crsp;
     status = jvx_card_pcie_cap_set(&creq, &crsp);

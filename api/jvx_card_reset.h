@@ -15,6 +15,7 @@
 
 #include "api/jvx_card_handle.h"
 #include "api/jvx_status.h"
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_progress.h"
 
 // Bits of the host port's registers that a reset must not trip over.
 constexpr uint32_t JVX_AER_SURPRISE_DOWN_MASK = 0x20;  // AER Uncorrectable Error Mask
@@ -117,9 +118,10 @@ struct jvx_card_pcie_remove_rsp_s {
 // it off the bus; on a failure before the removal the host is put back.
 jvx_status_e jvx_card_decommission(jvx_card_decommission_req_s* req, jvx_card_decommission_rsp_s* rsp);
 // The whole cycle with a 30-second card delay and a rescan 75 seconds later;
-// stage names the step reached ("Decommission", "Rescan", "Commission").
+// stage names the step reached ("Decommission", "Rescan", "Commission"); a
+// progress display may read it from another thread meanwhile.
 // 27: a function came back without its BARs; 28: the card's functions did
 // not come back.
-jvx_status_e jvx_card_recommission(jvx_card_handle_s handle, std::string& stage, std::string& error);
+jvx_status_e jvx_card_recommission(jvx_card_handle_s handle, fw_stage_s& stage, std::string& error);
 // Takes a card that no longer answers off the bus, without a word to it.
 jvx_status_e jvx_card_pcie_remove(jvx_card_pcie_remove_req_s* req, jvx_card_pcie_remove_rsp_s* rsp);

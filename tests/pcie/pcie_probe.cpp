@@ -106,9 +106,10 @@ int main(int argc, char** argv) {
                rsp.repeat_cycle ? 1 : 0);
         print_status(status, rsp.error);
     } else if (op == "recommission" && p.empty()) {
-        std::string stage, error;
+        fw_stage_s stage;
+        std::string error;
         jvx_status_e status = jvx_card_recommission(w.handle, stage, error);
-        printf("stage=%s\n", stage.c_str());
+        printf("stage=%s\n", stage.get().c_str());
         print_status(status, error);
     } else if (op == "remove" && p.size() == 1) {
         jvx_card_pcie_remove_req_s req{p[0]};

@@ -1,0 +1,368 @@
+// The API's bridge to the firmware engine and the operations on it (secure
+// boot, the commits, partition erase) and the devlink update, against the
+// card emulator and its devlink stand-in.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "api/jvx_fw_bridge.h"
+#include "api/jvx_fw_flash.h"
+#include "cardmsg/card_channel.h"
+#include "cardmsg/jvx_flash_msg.h"
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_devlink.h"
+#include "tests/api/api_test_util.h"
+#include "tests/fwupdate/fw_card_fixture.h"
+#include "tests/support/emu_ctl.h"
+
+namespace {
+
+// Engine sessions are per thread: each call runs in a thread of its own, as
+// in a card's worker.
+template <class Fn>
+void in_worker(Fn fn) {
+    std::thread(fn).join();
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(FwBridge, TraceSinkCollectsLevelsOneToFive) {
+    jvx_fwupdate_trace_cb_ctxt_s c;
+    char* stream_text = nullptr;
+    size_t stream_len = 0;
+    c.log = open_memstream(&stream_text, &stream_len);
+    ASSERT_NE(c.log, nullptr);
+    for (int level = 0; level <= 6; level++) {
+        jvx_firmware_trace_cb(&c, static_cast<trace_level_e>(level), "[2026-12-14 02:33:22.5000] line %d", level);
+    }
+    jvx_firmware_trace_cb(&c, TRACE_LEVEL_INFO, "[t] %s", std::string(1500, 'x').c_str());
+    EXPECT_EQ(jvx_firmware_trace_cb(nullptr, TRACE_LEVEL_ERROR, "ignored"), 0);
+    fclose(c.log);
+    const std::string stamp = "[2026-12-14 02:33:22.5000] line ";
+    std::string want;
+    for (int level = 1; level <= 5; level++) want += stamp + std::to_string(level) + "\n";
+    const std::string cut = "[t] " + std::string(1019, 'x') + "\n";  // 1023 bytes and the line break
+    EXPECT_EQ(c.trace, want + cut);
+    EXPECT_EQ(c.last_error, "line 1");
+    // The stream gets every level.
+    EXPECT_EQ(std::string(stream_text, stream_len), stamp + "0\n" + want + stamp + "6\n" + cut);
+    free(stream_text);
+}
+
+TEST(FwBridge, TimestampStrip) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"[2026-12-14 02:33:22.5000] Erase failed", "Erase failed"},
+        {"[x] a [b] c", "a [b] c"},
+        {"no stamp", "no stamp"},
+        {"[no close", "[no close"},
+        {"text [a] b", "text [a] b"},
+        {"[x]", ""},
+        {"[x] ", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(jvx_remove_log_timestamp(c.in), c.out) << c.in;
+}
+
+class FwApi : public testing::Test {
+  protected:
+    void SetUp() override {
+        emu::reset();
+        cards = emu::cards();
+        ASSERT_FALSE(cards.empty());
+        handle = {apitest::card_uuid(cards[0].serial), cards[0].bdf};
+        prefix = "NIC " + handle.uuid + " (" + handle.bdf + ") : ";
+        log_path = jvx_debug_log_file(handle.bdf);
+        unlink(log_path.c_str());
+        g_ignore_ipc_err = false;
+    }
+    void TearDown() override { g_ignore_ipc_err = false; }
+    // The flash service's requests of card 0 other than the session's
+    // CARD_INFO_GET.
+    std::vector<std::string> flash_requests() {
+        std::vector<std::string> out;
+        for (const auto& l : lines_of(emu::ctl("log 0"))) {
+            if (l.find(" ep=12 ") != std::string::npos && l.find(" op=0x10008 ") == std::string::npos) out.push_back(l);
+        }
+        return out;
+    }
+
+    std::vector<emu::card_info> cards;
+    jvx_card_handle_s handle;
+    std::string prefix, log_path;
+};
+
+TEST_F(FwApi, FailureLogFollowsNoLink) {
+    ASSERT_EQ(system(("mkdir -p " + log_path.substr(0, log_path.rfind('/'))).c_str()), 0);
+    jvx_fwupdate_trace_cb_ctxt_s c;
+    c.trace = "[t] one\n[t] two\n";
+    c.last_error = "two";
+    std::string err;
+    jvx_handle_fwupdate_failure(&handle, &c, err);
+    jvx_handle_fwupdate_failure(&handle, &c, err);
+    EXPECT_EQ(err, prefix + "two\n");
+    EXPECT_EQ(slurp(log_path), c.trace + c.trace);  // appended per failure
+
+    // A link planted at the log's name is not followed.
+    unlink(log_path.c_str());
+    ASSERT_EQ(system("echo keep > /tmp/fwapi_target"), 0);
+    ASSERT_EQ(symlink("/tmp/fwapi_target", log_path.c_str()), 0);
+    jvx_handle_fwupdate_failure(&handle, &c, err);
+    EXPECT_EQ(err, prefix + "Failed to create log file " + log_path + ", err : Too many levels of symbolic links\n" +
+                       prefix + c.trace + "\n");
+    EXPECT_EQ(slurp("/tmp/fwapi_target"), "keep\n");
+    unlink(log_path.c_str());
+}
+
+TEST_F(FwApi, SecureBootSwitch) {
+    const struct {
+        const char* name;
+        std::vector<std::string> state;  // "key value" for card 0
+        std::string fault;               // on SECURE_BOOT_UPDATE
+        uint8_t enable;
+        uint32_t status;
+        std::string error;   // after the prefix; "" for success
+        const char* after;   // the card's secure_boot afterwards
+    } cases[] = {
+        {"prod disable", {"secure_enable 1", "life_cycle_state 3", "secure_boot 1"}, "", 0, 255,
+         "LCS state is prod, cannot disable secure boot", "1"},
+        {"prod enable", {"secure_enable 1", "life_cycle_state 3"}, "", 1, 0, "", "1"},
+        {"enable answered 101", {"secure_enable 1", "life_cycle_state 3"}, "status 101", 1, 255,
+         "Failed to update secure-boot, status : 101", "1"},
+        {"not enrolled", {}, "", 1, 255, "Failed to perform secure-boot operation, card is not secure enrolled", "0"},
+        {"gold image secure", {"secure_enable 1", "gold_image_secure 1", "secure_boot 1"}, "", 0, 255,
+         "For secure-boot disable operation, goldfw should be loaded with non-secure image", "1"},
+        {"disable", {"secure_enable 1", "secure_boot 1"}, "", 0, 0, "", "0"},
+        {"short reply", {"secure_enable 1"}, "short 1", 1, 255,
+         "SECURE_BOOT_UPDATE IPC response size 903 doesn't match expected size 904", "1"},
+        {"long reply", {"secure_enable 1"}, "long 96", 1, 0, "", "1"},
+        {"card errno", {"secure_enable 1"}, "errno 5", 1, 255, "Failed to update secure-boot, err : 5", "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        emu::reset();
+        unlink(log_path.c_str());
+        for (const auto& s : c.state) emu::ctl("set 0 " + s);
+        if (!c.fault.empty()) emu::ctl(emu::fault(0, k_fwupdate_secure_boot_update_msg, c.fault));
+        jvx_card_secure_boot_update_req_s req{{handle.uuid, ""}, c.enable};
+        jvx_card_secure_boot_update_rsp_s rsp;
+        jvx_status_e status;
+        in_worker([&] { status = jvx_card_secure_boot_update(&req, &rsp); });
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(rsp.error, c.error.empty() ? "" : prefix + c.error + "\n");
+        EXPECT_EQ(emu::ctl("get 0 secure_boot"), std::string(c.after) + "\n");
+        // A failure leaves the transcript in the card's log.
+        EXPECT_EQ(slurp(log_path).find(c.error) != std::string::npos && !c.error.empty(), c.status != 0);
+    }
+
+    // The card's errno fails the switch also while IPC errors are ignored.
+    emu::reset();
+    emu::ctl("set 0 secure_enable 1");
+    emu::ctl(emu::fault(0, k_fwupdate_secure_boot_update_msg, "errno 5"));
+    g_ignore_ipc_err = true;
+    jvx_card_secure_boot_update_req_s req{handle, 1};
+    jvx_card_secure_boot_update_rsp_s rsp;
+    jvx_status_e status;
+    in_worker([&] { status = jvx_card_secure_boot_update(&req, &rsp); });
+    EXPECT_EQ(status, 255u);
+    EXPECT_EQ(rsp.error, prefix + "Failed to update secure-boot, err : 5\n");
+}
+
+TEST_F(FwApi, UnsupportedSecureOperationsSendNothing) {
+    const struct {
+        uint8_t production, bootloader1, sarnoc;
+        uint32_t status;
+    } cases[] = {
+        {0, 0, 0, 0},
+        {1, 0, 1, 7},  // the first flag only
+        {0, 1, 0, 7},
+        {0, 0, 1, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.production) + std::to_string(c.bootloader1) + std::to_string(c.sarnoc));
+        emu::ctl("log clear");
+        jvx_card_secure_boot_upd_req_s req{handle, c.production, c.bootloader1, c.sarnoc};
+        jvx_card_secure_boot_upd_rsp_s rsp;
+        jvx_status_e status;
+        in_worker([&] { status = jvx_card_secure_boot_update(&req, &rsp); });
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(rsp.error, c.status ? prefix + "ERROR - Operation not supported\n" : "");
+        EXPECT_TRUE(flash_requests().empty());
+        EXPECT_EQ(logged(0, "0x10008"), 1u);  // the session's card information only
+    }
+
+    jvx_card_secure_boot_info_get_req_s req{handle};
+    jvx_card_secure_boot_info_get_rsp_s rsp;
+    jvx_status_e status;
+    in_worker([&] { status = jvx_card_secure_boot_info_get(&req, &rsp); });
+    EXPECT_EQ(status, 7u);
+    EXPECT_EQ(rsp.error, prefix + "ERROR - Operation not supported\n");
+
+    jvx_card_secure_boot_upd_req_s bad{{"not-a-uuid", ""}, 1, 0, 0};
+    jvx_card_secure_boot_upd_rsp_s bad_rsp;
+    EXPECT_EQ(jvx_card_secure_boot_update(&bad, &bad_rsp), 11u);
+    EXPECT_EQ(bad_rsp.error, "NIC not-a-uuid () : ERROR - Invalid card handle\n");
+}
+
+TEST_F(FwApi, PartitionErase) {
+    jvx_card_flash_partition_erase_req_s req{handle, "runtime-log"};
+    jvx_card_flash_partition_erase_rsp_s rsp;
+    jvx_status_e status;
+    in_worker([&] { status = jvx_card_flash_partition_erase(&req, &rsp); });
+    EXPECT_EQ(status, 0u) << rsp.error;
+    EXPECT_EQ(emu::ctl("get 0 flash_14").rfind("erased 0 ", 0), 0u);
+
+    // A status word in the reply: the transcript (levels 1, 3 and 4) in the
+    // log, the level-1 line without its stamp as the error.
+    emu::ctl(emu::fault(0, k_fwupdate_flash_erase_msg, "status 7"));
+    in_worker([&] { status = jvx_card_flash_partition_erase(&req, &rsp); });
+    EXPECT_EQ(status, 255u);
+    const std::string log = slurp(log_path);
+    EXPECT_NE(log.find("] Erase partition in progress...\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("] sending ipc for erase flash, image id 14 size 0\n"), std::string::npos) << log;
+    const std::string error_line = rsp.error.substr(prefix.size(), rsp.error.size() - prefix.size() - 1);
+    EXPECT_EQ(rsp.error.rfind(prefix, 0), 0u);
+    EXPECT_NE(log.find("] " + error_line + "\n"), std::string::npos) << rsp.error << log;
+
+    // Not a partition: refused before the card is asked.
+    emu::ctl("fault clear");
+    emu::ctl("log clear");
+    req.partition = "fpga-gold";
+    in_worker([&] { status = jvx_card_flash_partition_erase(&req, &rsp); });
+    EXPECT_EQ(status, 255u);
+    EXPECT_EQ(rsp.error, prefix + "flash partition is not valid\n");
+    EXPECT_TRUE(flash_requests().empty());
+}
+
+// --- the devlink update ---
+
+TEST(FwDevlink, ProgressPieces) {
+    // Each row: the pieces fed in turn, then progress and stage after the last.
+    const struct {
+        std::vector<std::string> pieces;
+        uint8_t progress;
+        std::string stage;
+    } cases[] = {
+        {{"[fw.cpld] Writing 42%\r"}, 42, "Writing [cpld]"},
+        {{"[fw.cpld] Writing 42%\r", "[fw.cpld] Writing done\r"}, 100, "Writing [cpld]"},
+        // A line cut after 63 bytes: the percentage in the second piece counts.
+        {{"[fw.a35_boot0] Downloading component to device, please wait ..", ". 55%\r"}, 55, " [a35_boot0]"},
+        {{"[fw.cpld] Erasing 10%\r", "nothing here"}, 10, "Erasing [cpld]"},
+        {{"Writing 42%\r"}, 42, " "},
+        {{"[fw.cpld] Writing %\r"}, 0, "Writing [cpld]"},
+        {{"[fw.cpld] Writing 300%\r"}, 44, "Writing [cpld]"},
+        {{"[fw.cpld] Writing 12345678901234567890%\r"}, 0, "Writing [cpld]"},
+        {{"] odd [fw.cpld 5%"}, 5, "odd "},  // "]" before "[": no label
+    };
+    for (const auto& c : cases) {
+        devlink_progress_s p;
+        for (const auto& piece : c.pieces) p.piece(piece);
+        EXPECT_EQ(p.progress, c.progress) << c.pieces.back();
+        EXPECT_EQ(p.stage(), c.stage) << c.pieces.back();
+    }
+}
+
+class FwDevlinkCard : public FwApi {
+  protected:
+    void SetUp() override {
+        FwApi::SetUp();
+        devlink_log = std::string(getenv("CARDEMU_RUN")) + "/devlink.log";
+        unlink(devlink_log.c_str());
+        ASSERT_EQ(system("rm -rf /tmp/fwapi_dl && mkdir -p /tmp/fwapi_dl/work"), 0);
+    }
+    // devlink_firmware_update in a session for card 0; "core" empty: a card
+    // without its core-driver function.
+    sdk::sdk_ret_t update(const std::string& image, std::vector<std::string> components, bool core = true) {
+        sdk::sdk_ret_t ret = sdk::SDK_RET_ERR;
+        in_worker([&] {
+            jvx_fwupdate_trace_cb_ctxt_s t;
+            fwupdate_init_params_s params;
+            jvx_fill_fwupdate_init_params(&handle, &t, params);
+            if (!core) params.kvd_core_bdf.clear();
+            ASSERT_EQ(fwupdate_init(params), sdk::SDK_RET_OK);
+            firmware_update_req_s req;
+            req.image_path = image;
+            req.component_list = std::move(components);
+            ret = devlink_firmware_update(&req, &progress, stage);
+            trace = t.trace;
+        });
+        return ret;
+    }
+    std::vector<std::string> flashes() {
+        std::vector<std::string> out;
+        for (const auto& l : lines_of(slurp(devlink_log))) {
+            if (l.rfind("devlink dev flash ", 0) == 0) out.push_back(l);
+        }
+        return out;
+    }
+
+    std::string devlink_log, trace;
+    fw_progress_t progress{0};
+    fw_stage_s stage;
+};
+
+TEST_F(FwDevlinkCard, FlashesEachListedComponent) {
+    const std::string dev = "pci/" + cards[0].core;
+    EXPECT_EQ(update("/tmp/fwapi_dl/cpld.bin", {"fw.cpld"}), 0u) << trace;
+    EXPECT_EQ(flashes(), (std::vector<std::string>{"devlink dev flash " + dev + " file cpld.bin component fw.cpld"}));
+    EXPECT_EQ(progress.load(), 100);
+    EXPECT_EQ(stage.get(), "Done");
+    EXPECT_NE(trace.find("] [fw.cpld] Writing 42%\r\r\n"), std::string::npos) << trace;
+
+    // Both, in order.
+    unlink(devlink_log.c_str());
+    EXPECT_EQ(update("/tmp/x/boot.img", {"fw.a35_boot0", "fw.cpld"}), 0u) << trace;
+    EXPECT_EQ(flashes(), (std::vector<std::string>{"devlink dev flash " + dev + " file boot.img component fw.a35_boot0",
+                                                   "devlink dev flash " + dev + " file boot.img component fw.cpld"}));
+
+    // No component: the image whole, whatever the card lists.
+    unlink(devlink_log.c_str());
+    emu::ctl("set 0 devlink_components none");
+    EXPECT_EQ(update("image.bin", {}), 0u) << trace;
+    EXPECT_EQ(flashes(), (std::vector<std::string>{"devlink dev flash " + dev + " file image.bin"}));
+}
+
+TEST_F(FwDevlinkCard, Failures) {
+    // A component the card does not list: nothing is flashed.
+    emu::ctl("set 0 devlink_components fw.cpld");
+    EXPECT_EQ(update("/tmp/boot.img", {"fw.a35_boot0", "fw.cpld"}), 255u);
+    EXPECT_NE(trace.find("] Failed to find component: fw.a35_boot0 from devlink-info\n"), std::string::npos);
+    EXPECT_TRUE(flashes().empty());
+
+    emu::ctl("set 0 devlink_flash_exit 3");
+    EXPECT_EQ(update("/tmp/cpld.bin", {"fw.cpld"}), 255u);
+    EXPECT_EQ(flashes().size(), 1u);
+
+    emu::ctl("set 0 devlink_info_exit 1");
+    EXPECT_EQ(update("/tmp/cpld.bin", {"fw.cpld"}), 255u);
+    EXPECT_NE(trace.find("] Failed to get devlink info\n"), std::string::npos);
+
+    EXPECT_EQ(update("/tmp/cpld.bin", {"fw.cpld"}, false), 6u);
+    EXPECT_NE(trace.find("] Failed fwupdate via devlink, kvd_core device does not exist\n"), std::string::npos);
+}
+
+TEST_F(FwDevlinkCard, ImageNameStaysAName) {
+    ASSERT_EQ(chdir("/tmp/fwapi_dl/work"), 0);
+    EXPECT_EQ(update("/tmp/fwapi_dl/$(touch canary)'`touch canary2`", {"fw.cpld"}), 0u) << trace;
+    EXPECT_EQ(flashes(), (std::vector<std::string>{"devlink dev flash pci/" + cards[0].core +
+                                                   " file $(touch canary)'`touch canary2` component fw.cpld"}));
+    EXPECT_NE(access("/tmp/fwapi_dl/work/canary", F_OK), 0);
+    EXPECT_NE(access("/tmp/fwapi_dl/work/canary2", F_OK), 0);
+    ASSERT_EQ(chdir("/"), 0);
+}
+
+}  // namespace
