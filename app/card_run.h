@@ -190,8 +190,11 @@ int32_t select(X* cmd, const std::function<int32_t()>& own) {
         return port_cmd_select(cmd);
     } else if constexpr (k_handle_ctxt<Ctx>) {
         return card_select_jvx_from_flags(cmd, &cmd->handles);
-    } else {
+    } else if constexpr (requires { cmd->failed_cards; }) {
         return card_select_from_flags(cmd);
+    } else {
+        // A command without failed_cards keeps no list of unreadable cards.
+        return card_select_from_flags(cmd, &cmd->cards, nullptr);
     }
 }
 
@@ -303,6 +306,20 @@ struct card_action_s {
 template <class Id>
 std::string card_action_line(const Id& id, int32_t status) {
     return nic_msg_format(id, status == 0 ? "Successful\n" : "Unsuccessful\n");
+}
+
+// "NIC <uuid> (<bdf>), Port <physical port> : Successful\n" or "... :
+// Unsuccessful\n": an action on one front-panel port of each card.
+template <class Id>
+std::string card_port_action_line(const Id& id, uint32_t physical_port, int32_t status) {
+    std::string line = "NIC ";
+    line += id.uuid;
+    line += " (";
+    line += id.bdf;
+    line += "), Port ";
+    line += std::to_string(physical_port);
+    line += status == 0 ? " : Successful\n" : " : Unsuccessful\n";
+    return line;
 }
 
 // A result line on stdout, as it stands.

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "cardmsg/card_msg.h"
 
@@ -204,6 +205,61 @@ static_assert(offsetof(port_info_get_rsp_s, aoc_length_m) == 729);
 static_assert(offsetof(port_info_get_rsp_s, dom_valid) == 748);
 static_assert(offsetof(port_info_get_rsp_s, thresholds) == 752);
 static_assert(offsetof(port_info_get_rsp_s, lanes) == 800);
+
+// --- port settings ---
+
+constexpr uint32_t PORT_UPDATE_OPCODE = 0x10009;
+
+// A port's settings: bytes 8-23 of its record, and the whole PORT_UPDATE
+// request. Fields as in port_info_get_rsp_s.
+struct port_spec_s {
+    uint32_t ifindex;
+    uint32_t cfg;  // PORT_CFG_*
+    uint16_t debounce_ms;
+    uint16_t mtu;
+    uint8_t cfg_flags;  // PORT_CFG_TX_PAUSE, _RX_PAUSE, _AUTONEG
+    uint8_t loopback;   // 0: the short form in cfg applies
+    uint8_t rsvd[2];
+};
+static_assert(sizeof(port_spec_s) == 16);
+static_assert(offsetof(port_info_get_rsp_s, ifindex) + offsetof(port_spec_s, mtu) ==
+              offsetof(port_info_get_rsp_s, mtu));
+static_assert(offsetof(port_info_get_rsp_s, ifindex) + sizeof(port_spec_s) ==
+              offsetof(port_info_get_rsp_s, physical_port));
+
+// The settings block of a port record.
+inline port_spec_s port_spec_of(const port_info_get_rsp_s& r) {
+    port_spec_s s;
+    memcpy(&s, reinterpret_cast<const uint8_t*>(&r) + offsetof(port_info_get_rsp_s, ifindex), sizeof(s));
+    return s;
+}
+
+// --- breakout modes of the front-panel ports ---
+
+constexpr uint32_t PORT_BREAKOUT_MODE_GET_OPCODE = 0x10013;
+constexpr uint32_t PORT_BREAKOUT_MODE_UPDATE_OPCODE = 0x10014;
+// The reply holds the modes of front-panel ports 1 to 8.
+constexpr uint32_t PORT_BREAKOUT_MAX_PORTS = 8;
+
+struct port_breakout_mode_get_req_s {
+    uint8_t physical_port;  // 0: every port
+};
+static_assert(sizeof(port_breakout_mode_get_req_s) == 1);
+
+struct port_breakout_mode_get_rsp_s {
+    uint32_t status;  // 0 and 11 are success
+    uint32_t count;   // ports reported, possibly more than the reply holds
+    uint8_t modes[PORT_BREAKOUT_MAX_PORTS + 1];  // modes[p]: front-panel port p (jvx_port_breakout_mode_e codes)
+    uint8_t rsvd[3];
+};
+static_assert(sizeof(port_breakout_mode_get_rsp_s) == 20);
+static_assert(offsetof(port_breakout_mode_get_rsp_s, modes) == 8);
+
+struct port_breakout_mode_update_req_s {
+    uint8_t physical_port;
+    uint8_t mode;
+};
+static_assert(sizeof(port_breakout_mode_update_req_s) == 2);
 
 // --- counters, rates and FEC statistics ---
 
@@ -456,3 +512,12 @@ inline constexpr auto k_port_mac_info_msg = card_msg_declare<port_ifindex_req_s,
     JVX_EP_PORT, PORT_MAC_INFO_OPCODE, "PORT_MAC_INFO", "get port mac info");
 inline constexpr auto k_port_fsm_get_msg = card_msg_declare<port_ifindex_req_s, port_fsm_get_rsp_s>(
     JVX_EP_PORT, PORT_FSM_GET_OPCODE, "PORT_FSM_GET", "get Port FSM information");
+// Only 0 is success; its failure texts are worded by the update command.
+inline constexpr auto k_port_update_msg = card_msg_declare<port_spec_s, port_status_rsp_s>(
+    JVX_EP_PORT, PORT_UPDATE_OPCODE, "PORT_UPDATE", "update port", {.flags = CARD_MSG_STATUS_ZERO_ONLY});
+inline constexpr auto k_port_breakout_mode_get_msg =
+    card_msg_declare<port_breakout_mode_get_req_s, port_breakout_mode_get_rsp_s>(
+        JVX_EP_PORT, PORT_BREAKOUT_MODE_GET_OPCODE, "PORT_BREAKOUT_MODE_GET", "get port breakout-mode");
+inline constexpr auto k_port_breakout_mode_update_msg =
+    card_msg_declare<port_breakout_mode_update_req_s, port_status_rsp_s>(
+        JVX_EP_PORT, PORT_BREAKOUT_MODE_UPDATE_OPCODE, "PORT_BREAKOUT_MODE_UPDATE", "update port breakout-mode");

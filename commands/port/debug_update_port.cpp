@@ -109,9 +109,6 @@ int DebugUpdatePortTransceiverEepromCommand::Run(const std::vector<std::string>&
                         .timeout_s = 60,
                         .fill = [req](port_xcvr_eeprom_update_ctxt_s& c) { c.req = req; }},
                .line = [](const port_xcvr_eeprom_update_ctxt_s& c) {
-                   char port[32];
-                   snprintf(port, sizeof(port), ", Port %u : ", c.req.physical_port);
-                   return "NIC " + c.card.uuid + " (" + c.card.bdf + ")" + port +
-                          (c.status == 0 ? "Successful\n" : "Unsuccessful\n");
+                   return card_port_action_line(c.card, c.req.physical_port, c.status);
                }});
 }

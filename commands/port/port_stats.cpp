@@ -8,11 +8,7 @@
 #include "base/card_prefix.h"
 #include "sdk/include/sdk/sdk_ret.h"
 
-namespace {
-
-// The clear command's texts: the port in the verb, no colon before a card
-// errno or a status word.
-std::string port_reset_wording(const card_msg_fail_s& f) {
+std::string port_change_wording(const card_msg_fail_s& f) {
     const card_msg_result_s& r = f.result;
     std::string text;
     switch (r.fault) {
@@ -30,6 +26,8 @@ std::string port_reset_wording(const card_msg_fail_s& f) {
     }
     return nic_msg_format(f.uuid, f.bdf, text + "\n");
 }
+
+namespace {
 
 const char* const k_mac_stat_names[PORT_MAC_STATS] = {
     "FRAMES_RX_OK", "FRAMES_RX_ALL", "FRAMES_RX_BAD_FCS", "FRAMES_RX_BAD_ALL", "OCTETS_RX_OK", "OCTETS_RX_ALL",
@@ -131,7 +129,7 @@ void clear_port_statistics_cb(port_cmd_ctxt_s& ctxt) {
         port_status_rsp_s rsp{};
         // IPC errors are never ignored here.
         const card_msg_result_s r = card_msg_exchange(&ch, msg, port_ifindex_req_s{ifindex}, &rsp, {.strict = true});
-        const std::string text = card_msg_text(msg, r, ctxt.card.uuid, ctxt.card.bdf, port_reset_wording);
+        const std::string text = card_msg_text(msg, r, ctxt.card.uuid, ctxt.card.bdf, port_change_wording);
         if (!text.empty()) {
             // The card's text names its last failing port; the others are still reset.
             ctxt.error = text;

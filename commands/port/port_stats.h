@@ -36,6 +36,11 @@ void handle_port_rate_statistics(port_stats_get_ctxt_s& ctxt);
 // when any failed. Only status 0 succeeds; IGNORE_IPC_ERR is not read.
 void clear_port_statistics_cb(port_cmd_ctxt_s& ctxt);
 
+// The texts of the port changes that name the port in the verb ("reset port
+// statistics, ifindex 0x11010000"): no colon before a card errno or a status
+// word, " IPC" after the name of a message that could not be sent.
+std::string port_change_wording(const card_msg_fail_s& f);
+
 // "FRAMES_RX_OK" ...; "UNKNOWN" past the 109 counters.
 const char* port_mac_stat_to_str(uint8_t index);
 // "%-28s%-14lu\n" of the counter's name and value when it is not zero, on

@@ -6,7 +6,7 @@
 #include "app/card_run.h"
 #include "app/runtime.h"
 #include "commands/port/port_view.h"
-#include "commands/port/show_port_breakout.h"
+#include "commands/port/port_breakout.h"
 #include "commands/port/show_port_eeprom.h"
 #include "commands/port/show_port_fsm.h"
 #include "commands/port/show_port_internal.h"

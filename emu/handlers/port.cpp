@@ -42,8 +42,19 @@
 //
 // A transceiver loopback set over the port service shows in the record of
 // every port on that front-panel port (xcvr_loopback).
+//
+// PORT_UPDATE writes a port's settings (bytes 8-23 of its record) as sent, so
+// the record shows them afterwards.
+//
+//   cardemu ctl set 0 breakout_mode 0,1,0,0,0,0,0,0
+//                                      the breakout mode codes of front-panel
+//                                      ports 1 to 8 (PORT_BREAKOUT_MODE_UPDATE
+//                                      stores one, `ctl get` reads them);
+//                                      PORT_BREAKOUT_MODE_GET reports
+//                                      port_count ports (1 when one is named)
 #include "emu/handlers/port.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -474,6 +485,21 @@ void xcvr_loopback_update(emu::card_state& card, const emu::request& req, emu::r
     rsp.set(port_status_rsp_s{sdk::SDK_RET_OK});
 }
 
+void port_update(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    const auto spec = req.as<port_spec_s>();
+    port_s* p = emu::port::port_find(card, spec.ifindex);
+    if (!p) {
+        rsp.set(port_status_rsp_s{sdk::SDK_RET_ENTRY_NOT_FOUND});
+        return;
+    }
+    p->cfg = spec.cfg;
+    p->debounce_ms = spec.debounce_ms;
+    p->mtu = spec.mtu;
+    p->cfg_flags = spec.cfg_flags;
+    p->loopback = spec.loopback;
+    rsp.set(port_status_rsp_s{sdk::SDK_RET_OK});
+}
+
 void pf_stats_get(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
     const auto r = req.as<pf_stats_get_req_s>();
     pf_stats_get_rsp_s out{};
@@ -493,6 +519,67 @@ void pf_stats_get(emu::card_state& card, const emu::request& req, emu::reply& rs
     }
     out.status = sdk::SDK_RET_OK;
     rsp.set(out);
+}
+
+// --- breakout modes ---
+
+using breakout_modes_t = std::array<uint8_t, PORT_BREAKOUT_MAX_PORTS>;  // [p - 1]: front-panel port p
+
+std::string default_breakout_mode(const emu::card_topology&) { return "0,0,0,0,0,0,0,0"; }
+
+bool breakout_modes_parse(const std::string& v, breakout_modes_t* modes) {
+    std::istringstream in(v);
+    std::string word;
+    size_t n = 0;
+    while (std::getline(in, word, ',')) {
+        uint64_t code;
+        if (n == modes->size() || !parse_u64(word, UINT8_MAX, &code)) return false;
+        (*modes)[n++] = static_cast<uint8_t>(code);
+    }
+    return n == modes->size();
+}
+
+std::string set_breakout_mode(emu::card_state&, const std::string& v) {
+    breakout_modes_t modes;
+    return breakout_modes_parse(v, &modes) ? "" : "8 comma-separated mode codes (0 to 255), front-panel ports 1 to 8";
+}
+
+breakout_modes_t breakout_modes(const emu::card_state& card) {
+    breakout_modes_t modes{};
+    breakout_modes_parse(card.str("breakout_mode"), &modes);
+    return modes;
+}
+
+void breakout_mode_get(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    const auto q = req.as<port_breakout_mode_get_req_s>();
+    port_breakout_mode_get_rsp_s r{};
+    const breakout_modes_t modes = breakout_modes(card);
+    if (q.physical_port > PORT_BREAKOUT_MAX_PORTS) {
+        r.status = sdk::SDK_RET_INVALID_ARG;
+        rsp.set(r);
+        return;
+    }
+    // A named port is reported alone, at its own place in the reply.
+    r.count = q.physical_port ? 1 : port_count(card);
+    for (uint32_t p = 1; p <= PORT_BREAKOUT_MAX_PORTS; p++) r.modes[p] = modes[p - 1];
+    rsp.set(r);
+}
+
+void breakout_mode_update(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    const auto q = req.as<port_breakout_mode_update_req_s>();
+    if (q.physical_port < 1 || q.physical_port > PORT_BREAKOUT_MAX_PORTS) {
+        rsp.set(port_status_rsp_s{sdk::SDK_RET_INVALID_ARG});
+        return;
+    }
+    breakout_modes_t modes = breakout_modes(card);
+    modes[q.physical_port - 1] = q.mode;
+    std::string text;
+    for (uint8_t m : modes) {
+        if (!text.empty()) text += ',';
+        text += std::to_string(m);
+    }
+    card.kv["breakout_mode"] = text;
+    rsp.set(port_status_rsp_s{sdk::SDK_RET_OK});
 }
 
 }  // namespace
@@ -548,3 +635,7 @@ EMU_MSG_HANDLER(k_port_temperature_metrics_get_msg, port_temperature_get);
 EMU_MSG_HANDLER(k_port_mac_info_msg, port_mac_info);
 EMU_MSG_HANDLER(k_port_fsm_get_msg, port_fsm_get);
 EMU_STATE_KEY("port_fsm", none, set_port_fsm);
+EMU_MSG_HANDLER(k_port_update_msg, port_update);
+EMU_MSG_HANDLER(k_port_breakout_mode_get_msg, breakout_mode_get);
+EMU_MSG_HANDLER(k_port_breakout_mode_update_msg, breakout_mode_update);
+EMU_STATE_KEY("breakout_mode", default_breakout_mode, set_breakout_mode);

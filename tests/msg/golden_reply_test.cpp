@@ -468,6 +468,21 @@ TEST(GoldenReply, PortIdentity) {
     EXPECT_EQ(r.om3_length_m, 3);
     EXPECT_EQ(r.om2_length_m, 2);
     EXPECT_EQ(r.om1_length_m, 1);
+    // The settings block that PORT_UPDATE sends back: bytes 8 to 23.
+    const port_spec_s spec = port_spec_of(r);
+    EXPECT_EQ(spec.ifindex, 0x11010001u);
+    EXPECT_EQ(spec.cfg, 0xa5a5u);
+    EXPECT_EQ(spec.debounce_ms, 300);
+    EXPECT_EQ(spec.mtu, 9216);
+    EXPECT_EQ(spec.cfg_flags, 0x07);
+    EXPECT_EQ(spec.loopback, 2);
+
+    // breakout modes: the count, then the mode of front-panel port p at byte 8 + p
+    const auto bo = golden_s(20).u32(0, 11).u32(4, 12).u8(9, 1).u8(16, 10).u8(17, 0xff).as<port_breakout_mode_get_rsp_s>();
+    EXPECT_EQ(bo.status, 11u);
+    EXPECT_EQ(bo.count, 12u);
+    EXPECT_EQ(bo.modes[1], 1);
+    EXPECT_EQ(bo.modes[PORT_BREAKOUT_MAX_PORTS], 10);
     EXPECT_EQ(+r.smf_length_km, 10.5f);
     EXPECT_EQ(+r.aoc_length_m, 30.0f);
     EXPECT_EQ(r.dom_valid, 1);
