@@ -37,6 +37,10 @@ class PortViews : public CardCmd {
     // Port n of card 0 or 1 (ifindex 0x110n0000).
     static std::string port_uuid(int card, int n) { return cfmt("02000000-000%d-4242-4242-0000110%d0000", card + 1, n); }
     std::string nic(int card) const { return "NIC : " + uuid(card) + " (" + cards[card].bdf + ")\n\n"; }
+    // No port service message reached card 0.
+    bool nothing_sent() { return emu::ctl(std::string("log 0")).find(" ep=17 ") == std::string::npos; }
+    // An action's output for one card: its result line between blank lines.
+    std::string ok_line(int card, const char* result = "Successful") { return "\n" + prefix(card) + result + "\n\n"; }
 };
 
 }  // namespace porttest
