@@ -28,3 +28,21 @@ jvx_host_port_caps_s jvx_host_port_caps(const std::string& bdf);
 jvx_status_e jvx_host_port_caps_write(const jvx_card_handle_s& handle, const std::string& host_port,
                                       const jvx_host_port_caps_s& caps, uint32_t aer, uint32_t dpc,
                                       std::string* err);
+
+// Card profiles: the files the firmware engine keeps in the card's directory
+// below the configuration directory, and the profile file of a package.
+inline constexpr char JVX_CARD_PROFILE_FILE[] = "card_profile.json";
+inline constexpr char JVX_CARD_CONF[] = "card.conf";
+inline constexpr char JVX_DEFAULT_PROFILE[] = "default";
+// <conf>/<bdf>/
+std::string jvx_card_profile_dir(const std::string& bdf);
+// A stored file, read without waiting on a FIFO; false when it cannot be read
+// whole (missing, no regular file, larger than a profile file can be).
+bool jvx_card_profile_file_read(const std::string& path, std::string* text);
+// The "card-profile" of the card's card.conf; "default" when there is none.
+std::string jvx_card_active_profile(const std::string& bdf);
+// The package's card_profile.json, wherever it lies in the archive; false
+// when tar finds none.
+bool jvx_package_profile_file(const std::string& image, std::string* text);
+std::string jvx_profile_not_found_text(const std::string& image);
+std::string jvx_profile_parse_failed_text(const std::string& image);
