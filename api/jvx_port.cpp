@@ -1,8 +1,10 @@
 #include "api/jvx_port.h"
 
 #include "api/jvx_common.h"
+#include "api/jvx_fw_bridge.h"
 #include "api/jvx_util.h"
 #include "cardmsg/jvx_port_msg.h"
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_install.h"
 
 namespace {
 
@@ -60,4 +62,40 @@ jvx_status_e jvx_port_xcvr_loopback_mode_update(jvx_port_xcvr_loopback_mode_upda
                                               loopback_code(req->loopback_mode)};
     port_status_rsp_s wrsp;
     return jvx_card_msg(&req->handle, k_port_xcvr_loopback_msg, wreq, &wrsp, &rsp->error);
+}
+
+int jvx_xcvr_fw_progress_cb(void* ctxt, const std::string& stage, uint8_t progress) {
+    if (!ctxt) return -1;
+    auto* rsp = static_cast<jvx_port_xcvr_fw_upd_rsp_s*>(ctxt);
+    rsp->progress.store(progress);
+    rsp->stage.set(stage);
+    return 0;
+}
+
+jvx_status_e jvx_port_xcvr_fw_update(jvx_port_xcvr_fw_upd_req_s* req, jvx_port_xcvr_fw_upd_rsp_s* rsp) {
+    if (!physical_port_ok(&req->handle, req->physical_port, &rsp->error)) return JVX_STATUS_INVALID_INPUT;
+    jvx_fwupdate_trace_cb_ctxt_s trace;
+    trace.log = req->log_stream;
+    jvx_status_e status = jvx_fwupdate_begin(&req->handle, &trace, rsp->error);
+    if (status != JVX_STATUS_OK) return status;
+
+    firmware_update_req_s update;
+    update.image_path = req->image;
+    update.port = static_cast<uint8_t>(req->physical_port);
+    update.progress_cb = jvx_xcvr_fw_progress_cb;
+    update.progress_cb_ctxt = rsp;
+    // The engine's own copies; the response is what the display reads, and
+    // only the callback and the end below write it.
+    fw_progress_t progress{0};
+    fw_stage_s stage;
+    const sdk::sdk_ret_t ret = firmware_xcvr_update(&update, &progress, stage);
+    if (ret != sdk::SDK_RET_OK) {
+        status = jvx_fwupdate_fail(&req->handle, &trace, ret, rsp->error);
+        rsp->stage.set("Failed");
+    } else {
+        rsp->progress.store(100);
+        rsp->stage.set("Done");
+    }
+    rsp->done.store(1, std::memory_order_release);
+    return status;
 }
