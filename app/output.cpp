@@ -259,7 +259,7 @@ void table_row(table_s& table, const std::vector<std::string>& cells) {
     fwrite(line.data(), 1, line.size(), table.out);
 }
 
-json_doc_s::json_doc_s() : arena(new json_arena_s), nic(arena->node()) {}
+json_doc_s::json_doc_s(const char* root) : arena(new json_arena_s), nic(arena->node()), root(root) {}
 json_doc_s::~json_doc_s() { delete arena; }
 
 json_obj_s* json_nic_add(json_doc_s* doc) {
@@ -284,7 +284,9 @@ json_obj_s* json_push_obj(json_obj_s* obj, std::string_view key) {
 namespace {
 
 void json_doc_put(json_out_s* w, const json_doc_s& doc) {
-    w->text.append("{\n    \"nic\": ");
+    w->text.append("{\n    \"");
+    w->text.append(doc.root);
+    w->text.append("\": ");
     json_node_put(w, *doc.nic, 1);
     w->text.append("\n}\n");
 }

@@ -68,19 +68,21 @@ struct json_obj_s;
 // Where a document's nodes and texts live (output.cpp).
 struct json_arena_s;
 
-// The output document: {"nic": [card objects in the order added]}.
+// The output document: {"nic": [card objects in the order added]}, or under
+// another root key ({"profile": [...]} for what is not a card's).
 struct json_doc_s {
-    json_doc_s();
+    explicit json_doc_s(const char* root = "nic");
     ~json_doc_s();
     json_doc_s(const json_doc_s&) = delete;
     json_doc_s& operator=(const json_doc_s&) = delete;
 
     json_arena_s* arena;  // owned; holds every node, nic included
-    json_obj_s* nic;      // the array
+    json_obj_s* nic;      // the array under the root key
     size_t count = 0;
+    const char* root;
 };
 
-// A new card object at the end of "nic".
+// A new object at the end of the root array ("nic": a card object).
 json_obj_s* json_nic_add(json_doc_s* doc);
 // key: value (a string) at the end of the object; keys are taken literally.
 void json_put(json_obj_s* obj, std::string_view key, std::string_view value);
@@ -92,7 +94,7 @@ json_obj_s* json_push_obj(json_obj_s* obj, std::string_view key);
 // The pretty-printed document and one more line feed on stdout, only when at
 // least one card was added.
 void json_doc_print(const json_doc_s& doc);
-// The pretty-printed text of {"nic": [...]} (tests and the rare view that
+// The pretty-printed text of {"nic": [...]}, even without objects (tests and the rare view that
 // writes the document somewhere else).
 std::string json_doc_text(const json_doc_s& doc);
 
