@@ -5,6 +5,7 @@
 #include "api/jvx_card_svc.h"
 #include "app/card_flags.h"
 #include "app/card_run.h"
+#include "commands/card/update_card_cmb.h"
 #include "commands/card/update_card_config_pref.h"
 #include "commands/card/update_card_flash.h"
 #include "commands/card/update_card_oper_set.h"
@@ -22,6 +23,7 @@ void UpdateCardCommand::CreateChildren(std::shared_ptr<Command> node) {
     node->AddCommand(Convert<UpdateConfigPreferenceCommand>{}());
     node->AddCommand(Convert<UpdateCardFlashCommand>{}());
     node->AddCommand(Convert<UpdateCardThresholdCommand>{}());
+    node->AddCommand(Convert<UpdateCardCMBCommand>{}());
 }
 
 void UpdateCardTimeCommand::RegisterFlags() {

@@ -1,5 +1,18 @@
 #include "commands/card/update_card_cmb.h"
 
+#include <cstdio>
+
+#include "app/card_flags.h"
+#include "app/card_run.h"
+
+using Cobalt::detail::Command;
+
+void UpdateCardCMBCommand::RegisterFlags() {
+    register_card_flags(this, {.kind = CARD_FLAGS_OWN});
+    Command::AddFlag(this, &enable, "enable", {.usage = "Enable Controller Memory Buffer (CMB) on the NIC"});
+    Command::AddFlag(this, &disable, "disable", {.usage = "Disable Controller Memory Buffer (CMB) on the NIC"});
+}
+
 void handle_card_cmb_update_cb(card_cmb_update_ctxt_s& ctxt) {
     if (jvx_card_cmb_update(&ctxt.request, &ctxt.response) != JVX_STATUS_OK) {
         ctxt.status = -1;
@@ -19,4 +32,22 @@ void handle_card_cmb_get_cb(card_cmb_get_ctxt_s& ctxt) {
         return;
     }
     ctxt.enabled = rsp.enabled;
+}
+
+int UpdateCardCMBCommand::Run(const std::vector<std::string>& args) {
+    if (!enable && !disable) {
+        fputs("ERROR - \"--enable\" or \"--disable\" flag is mandatory\n", stderr);
+        talkback->Help();
+        return -1;
+    }
+    if (enable && disable) {
+        fputs("ERROR - Cannot specify both \"--enable\" and \"--disable\" \n", stderr);
+        return -1;
+    }
+    const uint8_t on = enable ? 1 : 0;
+    return card_action_run<card_cmb_update_ctxt_s>(this, {
+        .work = {.cb = handle_card_cmb_update_cb,
+                 .timeout_s = 10,
+                 .fill = [on](auto& c) { c.request = {c.handle, on}; }},
+    });
 }

@@ -1,11 +1,29 @@
-// The per-card workers of update card cmb: switch a card's Controller Memory
-// Buffer on or off, and read its state.
+// tarvok update card cmb: switches each card's Controller Memory Buffer on or
+// off; its workers, and the one that reads the CMB state.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "api/jvx_card_svc.h"
+#include "cli/cobalt.h"
+
+class UpdateCardCMBCommand {
+public:
+    Cobalt::Talkback talkback;
+    bool enable;
+    bool disable;
+    std::string card;
+    std::string bdf;
+    std::vector<jvx_card_handle_s> handles;
+
+    static constexpr Cobalt::CommandInfo info{.use = "cmb",
+                                              .description = "Enable/disable Controller Memory Buffer on the NIC"};
+
+    void RegisterFlags();
+    int Run(const std::vector<std::string>& args);
+};
 
 struct card_cmb_update_ctxt_s {
     jvx_card_handle_s handle;

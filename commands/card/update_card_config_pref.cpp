@@ -1,10 +1,13 @@
 #include "commands/card/update_card_config_pref.h"
 
+#include <cctype>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 
 #include "app/card_ipc.h"
+#include "app/card_run.h"
 #include "cardmsg/card_cmd_msg.h"
-#include "commands/cmd_not_available.h"
 
 using Cobalt::detail::Command;
 
@@ -19,8 +22,6 @@ void UpdateConfigPreferenceCommand::RegisterFlags() {
     Command::AddFlag(this, &yes, "yes", {.shorthand = "y", .usage = "Assume yes to config-preference mode switch"});
 }
 
-int UpdateConfigPreferenceCommand::Run(const std::vector<std::string>& args) { return cmd_not_available(talkback); }
-
 void card_config_preference_update_cb(card_config_preference_update_ctxt_s& ctxt) {
     // One buffer carries the request byte out and the status word back.
     card_config_preference_update_rsp_s rsp{};
@@ -28,4 +29,68 @@ void card_config_preference_update_cb(card_config_preference_update_ctxt_s& ctxt
     memcpy(&rsp, &req, sizeof(req));
     ctxt.error = card_ipc_request(ctxt.card, k_card_config_preference_update_msg, &rsp, sizeof(req));
     ctxt.status = ctxt.error.empty() ? 0 : -1;
+}
+
+namespace {
+
+// One whitespace-delimited word of the operator's answer, lower-cased; empty
+// at the end of input.
+std::string answer_word_read(FILE* in) {
+    // One word, however long the line: an answer longer than any accepted
+    // word is refused all the same, so the rest need not be kept.
+    constexpr size_t k_word_max = 16;
+    std::string word;
+    int ch;
+    while ((ch = getc(in)) != EOF && isspace(ch)) {
+    }
+    for (; ch != EOF && !isspace(ch); ch = getc(in)) {
+        if (word.size() <= k_word_max) word += static_cast<char>(tolower(ch));
+    }
+    return word;
+}
+
+// The operator's answer: 0 to go on, -1 after the refusal's text.
+int config_preference_confirm() {
+    fputs("WARNING: Any config preference mode dependent configuration pushed earlier is not erased automatically, "
+          "user must re-configure such features again for functional correctness\n",
+          stdout);
+    fputs("Do you want to continue? (yes/no): ", stdout);
+    fflush(stdout);
+    const std::string word = answer_word_read(stdin);
+    if (word == "yes" || word == "y") return 0;
+    fputs(word == "no" || word == "n" ? "Exiting ...\n" : "Invalid input, exiting ...\n", stdout);
+    return -1;
+}
+
+}  // namespace
+
+int UpdateConfigPreferenceCommand::Run(const std::vector<std::string>& args) {
+    // The selection (and with it the replay of each card's default
+    // configuration) comes before the flags are looked at.
+    auto select = [this]() -> int32_t {
+        if (card_select_from_flags(this) != 0) return -1;
+        if (workload && provider) {
+            fputs("ERROR - Configuration preferences are mutually exclusive\n", stderr);
+            return -1;
+        }
+        if (!workload && !provider) {
+            fputs("ERROR - Configuration preference must be one of \"--workload\" or \"--provider\"\n", stderr);
+            talkback->Help();
+            return -1;
+        }
+        if (yes) return 0;
+        // The time the operator takes to answer is not the cards': the
+        // workers' deadline moves on by it.
+        const auto asked = std::chrono::steady_clock::now();
+        if (config_preference_confirm() != 0) return -1;
+        if (card_cmd_scope* cmd = card_cmd_scope::current()) cmd->deadline += std::chrono::steady_clock::now() - asked;
+        return 0;
+    };
+    const uint8_t mode = workload ? CARD_CONFIG_PREFERENCE_WORKLOAD : CARD_CONFIG_PREFERENCE_PROVIDER;
+    return card_action_run<card_config_preference_update_ctxt_s>(this, {
+        .select = select,
+        .work = {.cb = card_config_preference_update_cb,
+                 .timeout_s = 10,
+                 .fill = [mode](auto& c) { c.preference = mode; }},
+    });
 }

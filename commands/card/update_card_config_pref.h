@@ -1,6 +1,5 @@
 // tarvok update card config-preference (hidden): stores a configuration
-// preference mode on each card. The per-card worker is complete; the
-// command's Run is not built yet, so running the node fails.
+// preference mode on each card, after the operator has confirmed the switch.
 #pragma once
 
 #include <cstdint>

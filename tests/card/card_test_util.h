@@ -25,9 +25,10 @@ class CardCmd : public ::testing::Test {
         ASSERT_EQ(cards.size(), card_count);
     }
 
-    testsupport::run_result tarvok(std::vector<std::string> args, const std::vector<std::string>& env = {}) {
+    testsupport::run_result tarvok(std::vector<std::string> args, const std::vector<std::string>& env = {},
+                                   const std::string& input = "") {
         args.insert(args.begin(), testsupport::built("tarvok"));
-        return testsupport::run(args, env);
+        return testsupport::run(args, env, input);
     }
     std::string uuid(int i) const { return apitest::card_uuid(cards[i].serial); }
     std::string prefix(int i) const { return "NIC " + uuid(i) + " (" + cards[i].bdf + ") : "; }
