@@ -175,6 +175,8 @@ void put_text(char (&field)[N], const std::string& text) {
 
 // The version a verified write gave a partition, if any (the flash model below).
 const std::string* flash_written_version(const emu::card_state& card, unsigned index);
+// The version slots of a group that verified writes changed (after the flash model).
+void written_versions_put(const emu::card_state& card, uint32_t group, fwupdate_version_info_get_rsp_s& r);
 
 // The partition record of an index, as the card would send it.
 flash_partition_info_s partition_record(const emu::card_state& card, unsigned index) {
@@ -412,6 +414,7 @@ void version_info_get(emu::card_state& card, const emu::request& req, emu::reply
     fwupdate_version_info_get_rsp_s r;
     memset(&r, 0, sizeof(r));
     for (unsigned i = 0; i < slots[q.group]; i++) put_text(r.slot[i], version_text(card, q.group, i));
+    written_versions_put(card, q.group, r);
     rsp.set(r);
 }
 
@@ -862,3 +865,45 @@ EMU_SCRIPT_KEY("erase_states");
 EMU_SCRIPT_KEY("verify_states");
 EMU_SCRIPT_KEY("xcvr_states");
 EMU_SCRIPT_KEY("write_offset_skew");
+
+// --- the version record after an installation ---
+//
+// A verified write's version is what VERSION_INFO_GET reports for the
+// partition from then on, so that a version report after an update shows
+// the new versions. The flash model keeps one copy of each partition, so a
+// partition with two banks reports the version for both.
+namespace {
+
+struct version_slots_s {
+    uint32_t partition;
+    uint32_t group;
+    int a, b;  // wire slots; b -1 for a partition of one bank
+};
+
+// The card sends each bank's DTB version before its name: slots 4 and 11.
+constexpr version_slots_s k_version_slots[] = {
+    {FLASH_PARTITION_SUC_BOOT, FWUPDATE_VERSION_GROUP_SUC, 0, 2},
+    {FLASH_PARTITION_SUC_APP, FWUPDATE_VERSION_GROUP_SUC, 1, 3},
+    {FLASH_PARTITION_FPGA_BOOT, FWUPDATE_VERSION_GROUP_FPGA, 0, 2},
+    {FLASH_PARTITION_FPGA_CFG, FWUPDATE_VERSION_GROUP_FPGA, 1, 3},
+    {FLASH_PARTITION_SOC_GOLD_UBOOTSPL, FWUPDATE_VERSION_GROUP_SECURE, 2, -1},
+    {FLASH_PARTITION_SOC_GOLD_ZEPHYR, FWUPDATE_VERSION_GROUP_SECURE, 3, -1},
+    {FLASH_PARTITION_SOC_UBOOTTPL, FWUPDATE_VERSION_GROUP_SECURE, 4, -1},
+    {FLASH_PARTITION_SARNOCFW, FWUPDATE_VERSION_GROUP_SOC, 0, 7},
+    {FLASH_PARTITION_SOC_UBOOTSPL, FWUPDATE_VERSION_GROUP_SOC, 1, 8},
+    {FLASH_PARTITION_SOC_UBOOT, FWUPDATE_VERSION_GROUP_SOC, 2, 9},
+    {FLASH_PARTITION_SOC_ZEPHYR, FWUPDATE_VERSION_GROUP_SOC, 3, 10},
+    {FLASH_PARTITION_SOC_DTB, FWUPDATE_VERSION_GROUP_SOC, 4, 11},
+    {FLASH_PARTITION_OPROM, FWUPDATE_VERSION_GROUP_SOC, 6, 13},
+};
+
+void written_versions_put(const emu::card_state& card, uint32_t group, fwupdate_version_info_get_rsp_s& r) {
+    for (const auto& v : k_version_slots) {
+        const std::string* written = v.group == group ? flash_written_version(card, v.partition) : nullptr;
+        if (!written) continue;
+        put_text(r.slot[v.a], *written);
+        if (v.b >= 0) put_text(r.slot[v.b], *written);
+    }
+}
+
+}  // namespace

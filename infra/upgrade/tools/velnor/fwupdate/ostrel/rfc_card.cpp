@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/text_field.h"
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_manifest.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/rfc.h"
 
 namespace {
@@ -116,8 +117,10 @@ sdk::sdk_ret_t rfc_partition_metadata(uint32_t partition, const char* bdf, uint8
     FILE* f = rfc_output_file_open(std::string(name) + ".txt");
     if (!f) return sdk::SDK_RET_FILE_OPEN_ERR;
     if (r.partition == FLASH_PARTITION_SOC_DTB || r.partition == FLASH_PARTITION_SOC_FWCFG) {
-        fprintf(f, "{\n\"profile_name\": \"%s\",\n\"version\": \"%s\"\n}\n", jvx_text_field(r.profile).c_str(),
-                jvx_text_field(r.version).c_str());
+        // Card texts, quoted: a '"' in a profile name must not break the file
+        // the version report reads as JSON.
+        fprintf(f, "{\n\"profile_name\": %s,\n\"version\": %s\n}\n", fw_json_quote(jvx_text_field(r.profile)).c_str(),
+                fw_json_quote(jvx_text_field(r.version)).c_str());
     } else {
         fwrite(r.data, 1, r.len < FWUPDATE_META_DATA_MAX ? r.len : FWUPDATE_META_DATA_MAX, f);
     }

@@ -1,0 +1,249 @@
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_version_report.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "base/sys_util.h"
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_manifest.h"
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_tables.h"
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fwupdate_state.h"
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fwupdate_util.h"
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/rfc.h"
+
+namespace {
+
+// Boards built without the gold (recovery) firmware set.
+constexpr uint32_t k_boards_without_gold[] = {0x00010001, 0x00010002, 0x00010003,
+                                              0x00010004, 0x00020001, 0x00020002};
+
+// Firmware with an A and a B bank.
+bool banked(const std::string& name) {
+    return name == "suc" || name == "soc" || name == "dtb" || name == "fw_cfg" || name == "cpld";
+}
+
+// The bank an entry shows: the one the SUC runs, or the other one.
+bool bank_is_b(bool running) {
+    const bool suc_a = g_card_info.suc_running == "A";
+    return running ? !suc_a : suc_a;
+}
+
+// The metadata members as they sit inside an entry: the processor's
+// indented print of the object less its braces, five blanks further in.
+std::string members_indented(std::string_view printed) {
+    std::vector<std::string_view> lines;
+    while (!printed.empty()) {
+        const size_t nl = printed.find('\n');
+        lines.push_back(printed.substr(0, nl));
+        printed.remove_prefix(nl == std::string_view::npos ? printed.size() : nl + 1);
+    }
+    std::string out;
+    for (size_t i = 1; i + 1 < lines.size(); i++) {
+        if (i > 1) out += '\n';
+        out += "     ";
+        out += lines[i];
+    }
+    return out;
+}
+
+// A metadata file the card's answer left in root's per-card directory, if it
+// is a regular file there: never a link, never a FIFO to wait on.
+bool metadata_file_readable(const std::string& path) {
+    const int fd = root_file_open(path, O_RDONLY, 0, nullptr);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
+// One partition's metadata into the entry; 0 or the failing step's status.
+sdk::sdk_ret_t metadata_append(const std::string& name, const std::string& partition, bool running,
+                               std::string& separator, std::string& out) {
+    const sdk::sdk_ret_t rc =
+        rfc_partition_metadata(flash_partition_from_name(partition.c_str()), g_hyvo_bdf.c_str(), running ? 1 : 0);
+    if (rc != sdk::SDK_RET_OK) {
+        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Unable to get %s metadata information, err %u", name.c_str(), rc);
+        return rc;
+    }
+    const char* label = nullptr;
+    if (partition == "soc-zephyr" || partition == "soc-gold-zephyr") label = "os";
+    if (partition == "soc-ubootspl" || partition == "soc-gold-ubootspl") label = "uboot_spl";
+    if (label) {
+        out += "   \"";
+        out += label;
+        out += "\": {\n";
+    }
+    const std::string path = g_dev_oper_dir + partition + ".txt";
+    if (metadata_file_readable(path)) {
+        // One processor run drops both keys; the line work of trimming the
+        // braces and indenting is done here rather than by more programs.
+        std::string printed;
+        const auto jq = static_cast<sdk::sdk_ret_t>(
+            fw_shell_exec_capture({"jq", "-r", "del(.verify) | del(.metadata_version)", path}, printed));
+        if (jq != sdk::SDK_RET_OK) {
+            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to remove verify, metadata_version keys from %s, err %u",
+                           path.c_str(), jq);
+            return jq;
+        }
+        printed += '\n';  // the capture took the processor's last line break
+        out += members_indented(printed);
+        out += '\n';
+    }
+    if (label) {
+        separator = ",";
+        out += "   },\n";
+    }
+    file_remove(path);
+    return sdk::SDK_RET_OK;
+}
+
+// The entry's partitions by the card's firmware tables, each appended in turn.
+sdk::sdk_ret_t partitions_append(const std::string& name, bool running, std::string& separator, std::string& out) {
+    std::string rev;
+    package_revision_get(false, rev);
+    fw_tables_select_by_package_rev(rev);
+    const auto obj = fwname_to_fwobj.find(name);
+    if (obj == fwname_to_fwobj.end()) {
+        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Unknown firmware name %s", name.c_str());
+        return sdk::SDK_RET_INVALID_ARG;
+    }
+    const auto type = fwobj_to_fwtype.find(obj->second);
+    if (type == fwobj_to_fwtype.end()) {
+        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Unknown firmware object %s", obj->second.c_str());
+        return sdk::SDK_RET_INVALID_ARG;
+    }
+    const auto files = fwtype_to_files.find(type->second);
+    if (files == fwtype_to_files.end()) {
+        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Unknown firmware type %s", type->second.c_str());
+        return sdk::SDK_RET_INVALID_ARG;
+    }
+    for (const std::string& file : files->second) {
+        if (file == "uboot" && name == "soc") continue;  // the SOC's own U-Boot carries no version of interest
+        std::string partition;
+        const auto mapped = fwfile_obj_to_partition.find({file, name});
+        if (mapped != fwfile_obj_to_partition.end()) {
+            partition = mapped->second;
+        } else if (file == "device_config") {
+            partition = "soc-dtb";
+        } else if (file == "fw_cfg") {
+            partition = "soc-fwcfg";
+        } else if (file == "image" && name == "uboot_tpl") {
+            partition = "soc-uboottpl";
+        } else {
+            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Invalid file %s fwname %s", file.c_str(), name.c_str());
+            return sdk::SDK_RET_INVALID_ARG;
+        }
+        const sdk::sdk_ret_t rc = metadata_append(name, partition, running, separator, out);
+        if (rc != sdk::SDK_RET_OK) return rc;
+    }
+    return sdk::SDK_RET_OK;
+}
+
+void version_line(std::string& out, const char* indent, const std::string& version) {
+    out += indent;
+    out += "\"version\": ";
+    out += fw_json_quote(version);
+    out += '\n';
+}
+
+}  // namespace
+
+bool fw_board_without_gold(uint32_t board_id) {
+    return std::find(std::begin(k_boards_without_gold), std::end(k_boards_without_gold), board_id) !=
+           std::end(k_boards_without_gold);
+}
+
+sdk::sdk_ret_t firmware_info_json_append(std::string name, std::string letter, bool running, std::string& separator,
+                                         std::string& out) {
+    for (char& c : letter) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    out += separator;
+    out += "\n \"";
+    if (name == "goldfw") {
+        out += "soc_gold";
+    } else {
+        out += name;
+        if (!letter.empty()) {
+            out += '_';
+            out += letter;
+        }
+    }
+    out += "\": {\n";
+
+    sdk::sdk_ret_t rc = sdk::SDK_RET_OK;
+    const rfc_image_version_info_u& v = g_image_version_info;
+    if (name == "suc") {
+        const bool b = bank_is_b(running);
+        out += "   \"boot\": {\n";
+        version_line(out, "     ", v.suc[b ? 2 : 0]);
+        out += "   },\n   \"os\": {\n";
+        version_line(out, "     ", v.suc[b ? 3 : 1]);
+        out += "   }\n";
+    } else if (name == "cpld") {
+        version_line(out, "   ", v.fpga[bank_is_b(running) ? 3 : 1]);
+    } else {
+        rc = partitions_append(name, running, separator, out);
+    }
+
+    if (rc != sdk::SDK_RET_OK) {
+        if (letter.empty()) {
+            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Unable to get firmware information for %s, err %u", name.c_str(), rc);
+        } else {
+            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Unable to get firmware information for %s-%s, err %u", name.c_str(),
+                           letter.c_str(), rc);
+        }
+        return rc;
+    }
+    if (!out.empty() && out.back() == '\n') {
+        out.pop_back();
+        if (!out.empty() && out.back() == ',') out.pop_back();
+    }
+    out += "\n }";
+    separator = ",";
+    return sdk::SDK_RET_OK;
+}
+
+sdk::sdk_ret_t firmware_get(bool all, std::string& out) {
+    // Left unread (not hexadecimal), the board counts as one with a gold set.
+    const uint32_t board = static_cast<uint32_t>(strtoul(g_card_info.board_id.c_str(), nullptr, 16));
+    const sdk::sdk_ret_t rc = rfc_version_info_get(g_hyvo_bdf.c_str(), nullptr, &g_image_version_info);
+    if (rc != sdk::SDK_RET_OK) {
+        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get image version info for %s, err %u", g_hyvo_bdf.c_str(), rc);
+        return rc;
+    }
+    std::vector<std::string> names;
+    if (!all) {
+        if (g_card_info.soc_running == "G") {
+            names = {"uboot_tpl", "suc", "goldfw", "cpld"};
+        } else {
+            names = {"uboot_tpl", "suc", "soc", "dtb", "fw_cfg", "cpld"};
+        }
+    } else if (fw_board_without_gold(board)) {
+        names = {"uboot_tpl", "suc", "soc", "dtb", "fw_cfg", "cpld"};
+    } else {
+        names = {"uboot_tpl", "suc", "soc", "goldfw", "dtb", "fw_cfg", "cpld"};
+    }
+
+    out += '{';
+    std::string separator;
+    std::string letter;
+    const bool suc_a = g_card_info.suc_running == "A";
+    for (const std::string& name : names) {
+        sdk::sdk_ret_t entry;
+        if (all && banked(name)) {
+            entry = firmware_info_json_append(name, "A", suc_a, separator, out);
+            if (entry == sdk::SDK_RET_OK) entry = firmware_info_json_append(name, "B", !suc_a, separator, out);
+        } else {
+            // uboot_tpl and goldfw keep the letter of the entry before them:
+            // it names them only in a failure's trace.
+            if (banked(name)) letter = g_card_info.suc_running;
+            entry = firmware_info_json_append(name, letter, true, separator, out);
+        }
+        if (entry != sdk::SDK_RET_OK) return entry;
+    }
+    out += "}\n";
+    return sdk::SDK_RET_OK;
+}

@@ -1,0 +1,33 @@
+// The version report: which firmware a card holds, as one JSON text that the
+// "show firmware" command and the API's version query parse.
+//
+// The text is written by hand, entry by entry, in a fixed layout (one blank
+// before an entry key, three before an object key, member lines of the
+// card's partition metadata as the JSON processor prints them, seven blanks
+// in). SUC and CPLD versions come from the card's version record, everything
+// else from the metadata the card keeps per partition. Texts from the card
+// are escaped, so the report is always valid JSON.
+//
+// Runs in the card's worker thread after fwupdate_init.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "sdk/include/sdk/sdk_ret.h"
+
+// Appends the report to out: the running images only, or (all) both banks
+// and the gold firmware. 0; else the status of the version request or of the
+// first entry that failed, out then holding what was appended before.
+sdk::sdk_ret_t firmware_get(bool all, std::string& out);
+
+// Appends one entry of the report: firmware name ("uboot_tpl", "suc", "soc",
+// "goldfw", "dtb", "fw_cfg", "cpld"), bank letter ("A", "B" or empty), whether
+// the entry's bank is the one the SUC runs. separator is shared by the
+// entries of one report: empty before the first, "," after it. The partition
+// metadata files the entry fetches are deleted once read.
+sdk::sdk_ret_t firmware_info_json_append(std::string name, std::string letter, bool running, std::string& separator,
+                                         std::string& out);
+
+// Whether the board carries no gold firmware entry in the full report.
+bool fw_board_without_gold(uint32_t board_id);

@@ -1,0 +1,194 @@
+// The firmware version report against the card emulator: its layout byte for
+// byte, the entries per mode, bank and board, the escaping of card texts and
+// the failures that end it.
+#include <fstream>
+#include <iterator>
+
+#include "cardmsg/jvx_flash_msg.h"
+#include "sdk/include/sdk/sha512.h"
+#include "tests/fwupdate/fw_card_fixture.h"
+
+namespace {
+
+const std::string k_report = "/tmp/fw_card_test/report.json";
+
+bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+class FwReport : public FwCard {
+  protected:
+    void set(const std::string& key, const std::string& value) {
+        std::string answer;
+        ASSERT_TRUE(emu::ctl_try({"set", "0", key, value}, &answer)) << key << ": " << answer;
+    }
+    // The report of the card after a fresh session; the probe's lines in *lines.
+    std::string report(bool all, std::vector<std::string>* lines = nullptr) {
+        auto got = probe({"init", "--", "firmware-get", all ? "all" : "running", k_report}, {}, true);
+        if (lines) *lines = got;
+        std::ifstream in(k_report);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // jq -r FILTER over the report; "error" when jq refuses it.
+    std::string jq(const std::string& text, const std::string& filter) {
+        auto r = testsupport::run({"jq", "-r", filter}, {}, text);
+        if (r.status != 0) return "error";
+        if (!r.out.empty() && r.out.back() == '\n') r.out.pop_back();
+        return r.out;
+    }
+    std::string keys(const std::string& text) { return jq(text, "keys_unsorted | join(\" \")"); }
+    std::string oper_file(const std::string& name) { return "/tmp/fw_card_test/oper/" + bdf + "/" + name; }
+};
+
+TEST_F(FwReport, RunningImagesLayout) {
+    set("version_suc_0", "ub-a");
+    set("version_suc_1", "app-a");
+    set("version_fpga_1", "cfg-a");
+    set("metadata_18_1", R"({"image_version":"tpl-1","verify":"sha512","metadata_version":"1"})");
+    set("metadata_10_1", R"({"software_version":"2.0.0","image_version":"z-1","verify":"x"})");
+    set("metadata_11_1", "d-1,prof-a");
+    set("metadata_13_1", "c-1,prof-c");
+    std::vector<std::string> lines;
+    const std::string text = report(false, &lines);
+    EXPECT_EQ(lines[1], "status 0") << testing::PrintToString(lines);
+    EXPECT_EQ(text, R"({
+ "uboot_tpl": {
+       "image_version": "tpl-1"
+ },
+ "suc_a": {
+   "boot": {
+     "version": "ub-a"
+   },
+   "os": {
+     "version": "app-a"
+   }
+ },
+ "soc_a": {
+   "os": {
+       "software_version": "2.0.0",
+       "image_version": "z-1"
+   },
+   "uboot_spl": {
+       "image_version": "1.0.8"
+   }
+ },
+ "dtb_a": {
+       "profile_name": "prof-a",
+       "version": "d-1"
+ },
+ "fw_cfg_a": {
+       "profile_name": "prof-c",
+       "version": "c-1"
+ },
+ "cpld_a": {
+   "version": "cfg-a"
+ }}
+)");
+    for (const char* part : {"soc-uboottpl", "soc-zephyr", "soc-ubootspl", "soc-dtb", "soc-fwcfg"}) {
+        EXPECT_FALSE(exists(oper_file(std::string(part) + ".txt"))) << part << " left behind";
+    }
+}
+
+TEST_F(FwReport, EntriesByModeBankAndBoard) {
+    const std::string all12 = "uboot_tpl suc_a suc_b soc_a soc_b soc_gold dtb_a dtb_b fw_cfg_a fw_cfg_b cpld_a cpld_b";
+    struct case_s {
+        const char* soc_running;  // FWUPDATE_BANK_*: 0 A, 1 B, 2 gold
+        const char* suc_running;
+        const char* board;
+        bool all;
+        std::string keys;
+    } cases[] = {
+        {"0", "0", "0x00010005", true, all12},
+        {"0", "0", "0x00010003", true,
+         "uboot_tpl suc_a suc_b soc_a soc_b dtb_a dtb_b fw_cfg_a fw_cfg_b cpld_a cpld_b"},
+        {"2", "1", "0x00010005", false, "uboot_tpl suc_b soc_gold cpld_b"},
+        {"1", "0", "0x00010005", false, "uboot_tpl suc_a soc_a dtb_a fw_cfg_a cpld_a"},
+        {"1", "1", "0x00010003", false, "uboot_tpl suc_b soc_b dtb_b fw_cfg_b cpld_b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.soc_running) + "/" + c.suc_running + " " + c.board + (c.all ? " all" : ""));
+        set("soc_running", c.soc_running);
+        set("suc_running", c.suc_running);
+        set("board_id", c.board);
+        EXPECT_EQ(keys(report(c.all)), c.keys);
+    }
+}
+
+// The letter follows the SUC; the metadata of the running bank's entry is
+// the card's running copy.
+TEST_F(FwReport, BanksFollowTheSuc) {
+    set("version_suc_0", "ub-a");
+    set("version_suc_2", "ub-b");
+    set("version_fpga_3", "cfg-b");
+    set("metadata_10_1", R"({"software_version":"running"})");
+    set("metadata_10_0", R"({"software_version":"other"})");
+    set("suc_running", "1");
+    std::string text = report(true);
+    EXPECT_EQ(jq(text, ".suc_a.boot.version, .suc_b.boot.version, .cpld_b.version"), "ub-a\nub-b\ncfg-b");
+    EXPECT_EQ(jq(text, ".soc_a.os.software_version, .soc_b.os.software_version"), "other\nrunning");
+
+    set("soc_running", "1");
+    set("suc_running", "0");
+    text = report(false);
+    EXPECT_EQ(jq(text, ".soc_a.os.software_version"), "running");
+}
+
+TEST_F(FwReport, CardTextsAreEscaped) {
+    const std::string odd = "1.0\"x\\y\tz";
+    set("version_suc_1", odd);
+    set("version_fpga_1", "\"");
+    set("metadata_11_1", "2.0,pro\"file\\");
+    const std::string text = report(false);
+    EXPECT_EQ(jq(text, ".suc_a.os.version"), odd) << text;
+    EXPECT_EQ(jq(text, ".cpld_a.version"), "\"");
+    EXPECT_EQ(jq(text, ".dtb_a.profile_name"), "pro\"file\\");
+}
+
+TEST_F(FwReport, FailuresEndTheReport) {
+    // The version record: nothing appended.
+    emu::ctl(emu::fault(0, k_fwupdate_version_info_get_msg, "errno 5"));
+    std::vector<std::string> lines;
+    std::string text = report(false, &lines);
+    EXPECT_TRUE(has(lines, "trace 1 Failed to get image version info for " + bdf + ", err 63"))
+        << testing::PrintToString(lines);
+    EXPECT_TRUE(has(lines, "status 63"));
+    EXPECT_EQ(text, "");
+
+    // The second metadata request (soc-zephyr) fails: the report ends in the
+    // SOC's entry.
+    emu::reset();
+    emu::ctl(emu::fault(0, k_fwupdate_meta_data_get_msg, "errno 5 skip=1 times=1"));
+    text = report(false, &lines);
+    EXPECT_TRUE(has(lines, "trace 1 Unable to get soc metadata information, err 1000")) << testing::PrintToString(lines);
+    EXPECT_TRUE(has(lines, "trace 1 Unable to get firmware information for soc-a, err 1000"));
+    EXPECT_TRUE(has(lines, "status 1000"));
+    EXPECT_TRUE(text.ends_with(",\n \"soc_a\": {\n")) << text;
+    EXPECT_EQ(jq(text, "."), "error");
+
+    // Metadata the processor cannot read.
+    emu::reset();
+    set("metadata_10_1", "not json");
+    text = report(false, &lines);
+    const std::string path = oper_file("soc-zephyr.txt");
+    EXPECT_TRUE(has(lines, "trace 1 Failed to remove verify, metadata_version keys from " + path + ", err 255"))
+        << testing::PrintToString(lines);
+    EXPECT_TRUE(has(lines, "trace 1 Unable to get firmware information for soc-a, err 255"));
+    EXPECT_TRUE(has(lines, "status 255"));
+    EXPECT_TRUE(exists(path)) << "left for a look";
+}
+
+// A verified write is what the card reports from then on: a report after an
+// update shows the new version in the version record's texts too.
+TEST_F(FwReport, AWrittenImageIsReported) {
+    const std::string work = "/tmp/fw_card_test/oper/fwupgrade/" + bdf + "/";
+    ASSERT_EQ(system(("mkdir -p " + work).c_str()), 0);
+    const std::string bytes(1000, 'a');
+    std::ofstream(work + "app.img") << bytes;
+    sdk::sha512_s h;
+    h.update(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    auto got = probe({"init", "--", "install", "suc-app", "pkg.tar", "app.img", "sha512", h.hex(), "1000", "9.9.9", "20"},
+                     {}, true);
+    ASSERT_TRUE(has(got, "status 0")) << testing::PrintToString(got);
+    const std::string text = report(true);
+    EXPECT_EQ(jq(text, ".suc_a.os.version, .suc_b.os.version, .suc_a.boot.version"), "9.9.9\n9.9.9\nsuc-0-1.0");
+}
+
+}  // namespace
