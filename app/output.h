@@ -27,15 +27,12 @@
 #include <string_view>
 #include <vector>
 
-#include "base/text_field.h"  // text_safe
+#include "base/text_field.h"  // text_safe, json_utf8
 
 // Card text is data: every text a table cell or a field line prints goes
 // through text_safe, every JSON key and value through json_utf8, so a card
 // can neither send escape sequences to a terminal nor make the document
 // unreadable to a strict parser.
-
-// The text with each byte that is not part of valid UTF-8 replaced by U+FFFD.
-std::string json_utf8(std::string_view s);
 
 // --- tables ---
 

@@ -1,6 +1,6 @@
 // Card text: fields of card records and replies are bounded by their width,
 // since a card may fill a field without a terminating NUL; on a screen every
-// control byte of it is shown as \xNN.
+// control byte of it is shown as \xNN, and in JSON it is valid UTF-8.
 #pragma once
 
 #include <cstddef>
@@ -15,3 +15,8 @@ std::string jvx_text_field(const char (&field)[N]) {
 
 // The text with each control byte (below 0x20, and 0x7f) written as \xNN.
 std::string text_safe(std::string_view s);
+
+// Whether every byte is below 0x80.
+bool text_ascii(std::string_view s);
+// The text with each byte that is not part of valid UTF-8 replaced by U+FFFD.
+std::string json_utf8(std::string_view s);

@@ -136,7 +136,10 @@ TEST_F(FwReport, CardTextsAreEscaped) {
     set("version_suc_1", odd);
     set("version_fpga_1", "\"");
     set("metadata_11_1", "2.0,pro\"file\\");
+    set("version_suc_0", "v\xff");
     const std::string text = report(false);
+    EXPECT_EQ(text.find('\xff'), std::string::npos) << "not UTF-8";
+    EXPECT_EQ(jq(text, ".suc_a.boot.version"), "v\xEF\xBF\xBD");
     EXPECT_EQ(jq(text, ".suc_a.os.version"), odd) << text;
     EXPECT_EQ(jq(text, ".cpld_a.version"), "\"");
     EXPECT_EQ(jq(text, ".dtb_a.profile_name"), "pro\"file\\");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/sys_util.h"
+#include "base/text_field.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_manifest.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_tables.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fwupdate_state.h"
@@ -94,7 +95,7 @@ sdk::sdk_ret_t metadata_append(const std::string& name, const std::string& parti
         out += '\n';
     }
     if (label) {
-        separator = ",";
+        separator.assign(1, ',');
         out += "   },\n";
     }
     file_remove(path);
@@ -146,7 +147,7 @@ sdk::sdk_ret_t partitions_append(const std::string& name, bool running, std::str
 void version_line(std::string& out, const char* indent, const std::string& version) {
     out += indent;
     out += "\"version\": ";
-    out += fw_json_quote(version);
+    out += fw_json_quote(json_utf8(version));
     out += '\n';
 }
 
@@ -202,7 +203,7 @@ sdk::sdk_ret_t firmware_info_json_append(std::string name, std::string letter, b
         if (!out.empty() && out.back() == ',') out.pop_back();
     }
     out += "\n }";
-    separator = ",";
+    separator.assign(1, ',');
     return sdk::SDK_RET_OK;
 }
 
