@@ -7,8 +7,9 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <sstream>
+#include <algorithm>
 
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_manifest.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fwupdate_util.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/rfc.h"
 #include "sdk/include/sdk/sha512.h"
@@ -25,13 +26,9 @@ std::string stage_text(const char* step, const std::string& partition) {
 
 // Whether the package lists member as one of its members, by whole name.
 bool package_has(const std::string& package, const std::string& member) {
-    std::string listing;
-    fw_shell_exec_capture({"tar", "-tf", package}, listing);
-    std::istringstream in(listing);
-    for (std::string line; std::getline(in, line);) {
-        if (line == member) return true;
-    }
-    return false;
+    std::vector<std::string> members;
+    tar_members_get(package, members);
+    return std::find(members.begin(), members.end(), member) != members.end();
 }
 
 // The image about to be written must be what the manifest describes: a

@@ -146,6 +146,10 @@ std::string fw_work_asic_manifest() { return work_file("ASIC_MANIFEST"); }
 
 void manifest_cache_drop() { t_views.clear(); }
 
+int32_t fw_json_query(const std::string& key, fw_json_ask_e what, const std::string& file, std::string& out) {
+    return jq_query(key, what, file, out);
+}
+
 sdk::sdk_ret_t manifest_values_get(std::string key, std::string file, std::string& value) {
     return value_lookup(key, file, FW_JSON_TOSTRING, true, value);
 }
@@ -249,6 +253,36 @@ std::string tar_member_hash_get(const std::string& package, const std::string& m
         FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get hash for algo %s", text_safe(algo).c_str());
     }
     return digest;
+}
+
+bool tar_members_get(const std::string& package, std::vector<std::string>& members) {
+    members.clear();
+    std::string listing;
+    if (fw_shell_exec_capture({"tar", "-tf", package}, listing) != 0) return false;
+    for (size_t pos = 0; pos < listing.size();) {
+        size_t end = listing.find('\n', pos);
+        if (end == std::string::npos) end = listing.size();
+        members.push_back(listing.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    return true;
+}
+
+sdk::sdk_ret_t tar_member_size_get(const std::string& package, const std::string& member, uint32_t& size) {
+    std::string listing;
+    if (!fw_member_name_ok(member) ||
+        fw_shell_exec_capture({"tar", "-tvf", package, "--no-wildcards", "--", member}, listing) != 0) {
+        return sdk::SDK_RET_ERR;
+    }
+    // "-rw-r--r-- owner/group SIZE date time name": the third column of the
+    // first line (a member archived twice is listed twice).
+    const char* p = listing.c_str();
+    for (int col = 0; col < 2; col++) {
+        while (*p && *p != ' ' && *p != '\n') p++;
+        while (*p == ' ') p++;
+    }
+    size = static_cast<uint32_t>(strtoul(p, nullptr, 10));
+    return sdk::SDK_RET_OK;
 }
 
 sdk::sdk_ret_t tar_member_extract(const std::string& package, const std::string& member, const std::string& path) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_json_view.h"
 #include "sdk/include/sdk/sdk_ret.h"
 
 // The work directory's staged copies.
@@ -37,6 +38,12 @@ sdk::sdk_ret_t manifest_string_get(std::string key, std::string file, std::strin
 sdk::sdk_ret_t manifest_length_get(std::string key, std::string file, int32_t& length);
 // The member names of an object, sorted; 255 for an empty or absent one.
 sdk::sdk_ret_t manifest_keys_get(std::string key, std::string file, std::vector<std::string>& keys);
+
+// What `jq -r '<key><suffix of what>' <file>` prints, less one line end,
+// for any JSON file (a card profile file as well as a manifest): 0 when the
+// processor would exit 0, else 255. Answered from the thread's view of the
+// file while it is unchanged.
+int32_t fw_json_query(const std::string& key, fw_json_ask_e what, const std::string& file, std::string& out);
 
 // A key step naming an object member: ".name", or ["name"] in the
 // processor's string syntax when the name is not a plain word, so that a
@@ -63,6 +70,14 @@ std::string tar_member_hash_get(const std::string& package, const std::string& m
 // The same without the trace, for any thread: false when it failed.
 bool tar_member_digest(const std::string& package, const std::string& member, const std::string& algo,
                        std::string& digest);
+
+// The package's member names in archive order, as tar lists them. false
+// when tar cannot list the package.
+bool tar_members_get(const std::string& package, std::vector<std::string>& members);
+
+// The member's size in bytes, from the package's verbose listing. 0; 255
+// when tar cannot list it (or the name is refused).
+sdk::sdk_ret_t tar_member_size_get(const std::string& package, const std::string& member, uint32_t& size);
 
 // The member's bytes into path (a file root keeps in the work directory).
 // 0, else 255.
