@@ -29,6 +29,10 @@
 //   --asic-set KEY=JSON      the same for the chip manifest; --asic-unset KEY
 //   --type OBJ=TYPE          .firmware.OBJ.type (default OBJ); TYPE "-" leaves it out
 //   --no-manifest            no MANIFEST member
+//   --profile JSON           the card profile file's content (one profile "default")
+//   --profile-member NAME    its member name (ostrel/card_profile.json)
+//   --no-profile             no card profile file
+//   --no-boot                no boot images
 //
 // Default set: suc (kernel_fit, boot), soc (kernel_fit, uboot, uboot_spl),
 // partition_table and uboot_tpl (image), one entry of each list section;
@@ -263,7 +267,11 @@ std::string entry_json(const image_s& img) {
 int main(int argc, char** argv) {
     size_t size = 4096;
     std::string algo = "sha256", chip = "ostrel", asic_member = "ostrel/MANIFEST", asic_algo = "sha256", asic_hash;
-    bool asic_missing = false, no_manifest = false;
+    bool asic_missing = false, no_manifest = false, no_profile = false, no_boot = false;
+    std::string profile =
+        "{\"profile\": [{\"name\": \"default\", \"description\": \"default profile\", \"device_config\": "
+        "\"device_config/0.bin\", \"port\": [{\"port\": 1, \"breakout_mode\": \"none\"}]}]}\n";
+    std::string profile_member = "ostrel/card_profile.json";
     std::vector<std::pair<bool, std::string>> sets, asic_sets;  // (set, "KEY=JSON") or (unset, "KEY")
     std::map<std::string, std::string> types;
     std::vector<std::string> positional;
@@ -281,6 +289,10 @@ int main(int argc, char** argv) {
         else if (a == "--asic-hash") asic_hash = value();
         else if (a == "--asic-missing") asic_missing = true;
         else if (a == "--no-manifest") no_manifest = true;
+        else if (a == "--profile") profile = value();
+        else if (a == "--profile-member") profile_member = value();
+        else if (a == "--no-profile") no_profile = true;
+        else if (a == "--no-boot") no_boot = true;
         else if (a == "--set") sets.emplace_back(true, value());
         else if (a == "--unset") sets.emplace_back(false, value());
         else if (a == "--asic-set") asic_sets.emplace_back(true, value());
@@ -413,11 +425,12 @@ int main(int argc, char** argv) {
     }
 
     // What the installation copies besides the listed images.
-    write_file(stage + "/ostrel/card_profile.json",
-               "{\"profile\": [{\"name\": \"default\", \"description\": \"default profile\", \"device_config\": "
-               "\"device_config/0.bin\", \"port\": [{\"port\": 1, \"breakout_mode\": \"none\"}]}]}\n");
-    members.push_back("ostrel/card_profile.json");
+    if (!no_profile) {
+        write_file(stage + "/" + profile_member, profile);
+        members.push_back(profile_member);
+    }
     for (const char* boot : {"ostrel/zephyr_boot.bin", "ostrel/fip.bin"}) {
+        if (no_boot) break;
         write_file(stage + "/" + boot, image_bytes(boot, 512));
         members.push_back(boot);
     }
