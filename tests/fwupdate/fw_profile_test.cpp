@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <map>
 #include <optional>
 
 #include "tests/fwupdate/fw_profile_fixture.h"
@@ -62,10 +63,14 @@ TEST_F(FwProfile, CardProfileDecisionTable) {
         {"A asked, empty profile list", {"all"}, "A", std::nullopt, {"--profile", R"({"profile": []})"},
          sdk::SDK_RET_INVALID_ARG, "1 Profile A not found in firmware package @, err 2", "-", "-", "A", true},
     };
+    std::map<std::vector<std::string>, std::string> packages;  // one package per kind
     for (const auto& c : cases) {
-        SetUp();
-        const std::string pkg = package(c.pkg);
-        ASSERT_EQ(system(("mkdir -p " + work + " " + folder + " " + k_oper + "/" + bdf).c_str()), 0);
+        auto& pkg = packages[c.pkg];
+        if (pkg.empty()) pkg = package(c.pkg, "p" + std::to_string(packages.size()) + ".tar");
+        ASSERT_EQ(system(("rm -rf " + k_oper + " " + k_conf + " && mkdir -p " + work + " " + folder + " " + k_oper +
+                          "/" + bdf)
+                             .c_str()),
+                  0);
         write(work + "stale", "x");
         write(k_oper + "/" + bdf + "/upgrade_card_info.txt", "x");
         if (c.conf) write(folder + "card.conf", *c.conf);
