@@ -130,7 +130,8 @@ sdk::sdk_ret_t package_card_profile_member(const std::string& package, std::stri
     tar_members_get(package, members);
     const std::string tail = std::string("/") + k_profile_file;
     for (const auto& m : members) {
-        if (m == k_profile_file || (m.size() > tail.size() && m.compare(m.size() - tail.size(), tail.size(), tail) == 0)) {
+        const bool in_folder = m.size() > tail.size() && m.compare(m.size() - tail.size(), tail.size(), tail) == 0;
+        if (m == k_profile_file || in_folder) {
             member = m;
             return sdk::SDK_RET_OK;
         }
@@ -151,12 +152,18 @@ sdk::sdk_ret_t get_card_profile(firmware_update_req_s* req, std::string& device_
         return sdk::SDK_RET_OK;
     }
     const std::string& package = req->image_path;
+    // One look at the package's listing, however often the table asks.
+    int has_profile = -1;
+    auto package_has = [&] {
+        if (has_profile < 0) has_profile = package_has_card_profile(package);
+        return has_profile == 1;
+    };
     std::string profile = req->profile_name;
     bool from_conf = false, default_by_absence = false;
     if (profile.empty()) {
         const std::string conf = card_folder() + k_conf_file;
         if (!fw_file_exists(conf)) {
-            if (!package_has_card_profile(package)) return sdk::SDK_RET_OK;
+            if (!package_has()) return sdk::SDK_RET_OK;
             default_by_absence = true;
         } else {
             std::string active;
@@ -165,7 +172,7 @@ sdk::sdk_ret_t get_card_profile(firmware_update_req_s* req, std::string& device_
                 FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to find active card profile in %s, err %u", conf.c_str(), s);
                 return s;
             }
-            if (package_has_card_profile(package)) {
+            if (package_has()) {
                 req->profile_name = active;
                 profile = active;
                 from_conf = true;
@@ -179,7 +186,7 @@ sdk::sdk_ret_t get_card_profile(firmware_update_req_s* req, std::string& device_
             }
         }
     }
-    if (profile == "default" && !default_by_absence && !package_has_card_profile(package)) return sdk::SDK_RET_OK;
+    if (profile == "default" && !default_by_absence && !package_has()) return sdk::SDK_RET_OK;
 
     const std::string staged = g_fwupgrade_bdf_dir + k_profile_file;
     sdk::sdk_ret_t result = package_card_profile_extract(package, staged);
