@@ -37,11 +37,17 @@ struct jvx_card_firmware_version_get_rsp_s {
     std::string json;
 };
 
-// Until the firmware update engine reads the card's flash, the versions come
-// from the card's device information, which names only the running bank and
-// its firmware version: that bank's (or the gold image's) SOC OS version is
-// filled, every other text stays empty, and the report text is not available
-// (json 1 fails with JVX_STATUS_NOT_SUPPORTED). Failures leave the per-card
-// text in rsp->error.
+// The card's firmware versions from the firmware engine's version report
+// (the calling thread's engine session is set up for the card): json 1 hands
+// back the report text, every image with detail 1, only the running ones
+// without; json 0 parses the report of every image into versions. Failures
+// leave the per-card text in rsp->error (an engine failure also its
+// transcript in the card's firmware-update log).
 jvx_status_e jvx_card_firmware_version_get(jvx_card_firmware_version_get_req_s* req,
                                            jvx_card_firmware_version_get_rsp_s* rsp);
+
+// Reads the version report into versions; an entry the report lacks leaves
+// its text empty (a device configuration then reads "/"). 0; 255 with error
+// set, card-prefixed, when the text is not JSON.
+jvx_status_e parse_json_firmware_version(const jvx_card_handle_s* handle, std::string report,
+                                         jvx_card_firmware_version_s& versions, std::string& error);

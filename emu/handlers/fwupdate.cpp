@@ -434,7 +434,15 @@ void meta_data_get(emu::card_state& card, const emu::request& req, emu::reply& r
         put_text(r.profile, text.empty() || comma == std::string::npos ? "default" : text.substr(comma + 1));
     } else {
         if (text.empty()) {
-            text = "{\"image_version\": \"" + version + "\", \"verify\": \"sha512\", \"metadata_version\": \"1\"}";
+            text = "{\"image_version\": \"" + version + "\", ";
+            // The firmware the card runs tells one story with the device
+            // service: its version is the main and gold kernels' software
+            // version, unless a verified write brought another.
+            if (q.partition == FLASH_PARTITION_SOC_ZEPHYR || q.partition == FLASH_PARTITION_SOC_GOLD_ZEPHYR) {
+                const std::string* written = flash_written_version(card, q.partition);
+                text += "\"software_version\": \"" + (written ? *written : card.str("fw_version")) + "\", ";
+            }
+            text += "\"verify\": \"sha512\", \"metadata_version\": \"1\"}";
         }
         r.len = static_cast<uint32_t>(text.size());
         memcpy(r.data, text.data(), text.size() < sizeof(r.data) ? text.size() : sizeof(r.data));

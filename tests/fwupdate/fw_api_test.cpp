@@ -15,6 +15,8 @@
 
 #include "api/jvx_fw_bridge.h"
 #include "api/jvx_fw_flash.h"
+#include "api/jvx_fw_version.h"
+#include "app/fw_version_query.h"
 #include "cardmsg/card_channel.h"
 #include "cardmsg/jvx_flash_msg.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_devlink.h"
@@ -246,6 +248,80 @@ TEST_F(FwApi, PartitionErase) {
     EXPECT_EQ(status, 255u);
     EXPECT_EQ(rsp.error, prefix + "flash partition is not valid\n");
     EXPECT_TRUE(flash_requests().empty());
+}
+
+// --- the version query ---
+
+TEST(FwVersion, ParseReport) {
+    jvx_card_handle_s h{"u", "0000:01:00.0"};
+    jvx_card_firmware_version_s v;
+    std::string err;
+    const std::string report = R"({
+ "uboot_tpl": {"image_version": "tpl-1"},
+ "suc_b": {"boot": {"version": "sb"}, "os": {"version": "so"}},
+ "soc_b": {"os": {"software_version": "Zephyr-B", "image_version": "z"}, "uboot_spl": {"image_version": "spl-b"}},
+ "dtb_b": {"profile_name": "perf", "version": "1.2"},
+ "fw_cfg_b": {"profile_name": "x", "version": "9"},
+ "cpld_b": {"version": "c-b"},
+ "soc_gold": {"os": {"software_version": "gold-os"}, "uboot_spl": {"image_version": "gold-spl"}}
+})";
+    EXPECT_EQ(parse_json_firmware_version(&h, report, v, err), 0u);
+    EXPECT_EQ(err, "");
+    const jvx_card_firmware_bank_s& b = v.bank[1];
+    EXPECT_EQ(std::vector<std::string>({b.suc_boot, b.suc_os, b.soc_uboot_spl, b.soc_os, b.dev_cfg, b.cpld}),
+              std::vector<std::string>({"sb", "so", "spl-b", "Zephyr-B", "perf/1.2", "c-b"}));
+    EXPECT_EQ(std::vector<std::string>({v.uboot_tpl, v.gold_uboot_spl, v.gold_os}),
+              std::vector<std::string>({"tpl-1", "gold-spl", "gold-os"}));
+    // Bank A is not in the report: empty texts, a device configuration of "/".
+    const jvx_card_firmware_bank_s& a = v.bank[0];
+    EXPECT_EQ(a.suc_boot + a.suc_os + a.soc_uboot_spl + a.soc_os + a.cpld, "");
+    EXPECT_EQ(a.dev_cfg, "/");
+
+    // Not JSON (a card text with a quote the report did not escape): a failure, no exception.
+    EXPECT_EQ(parse_json_firmware_version(&h, R"({"soc_a": {"os": {"software_version": "1"2"}}})", v, err), 255u);
+    EXPECT_EQ(err.rfind("NIC u (0000:01:00.0) : ERROR - Failed to parse firmware version report, err : ", 0), 0u);
+}
+
+TEST_F(FwApi, VersionQuery) {
+    // Bank B runs; each bank's kernel says which it is.
+    emu::ctl("set 0 fw_running 2");
+    emu::ctl("set 0 metadata_10_1 {\"software_version\":\"Zephyr-B\",\"image_version\":\"z-b\"}");
+    emu::ctl("set 0 metadata_10_0 {\"software_version\":\"Zephyr-A\",\"image_version\":\"z-a\"}");
+    jvx_card_firmware_version_get_req_s req{handle, 0, 0};
+    jvx_card_firmware_version_get_rsp_s rsp;
+    jvx_status_e status;
+    in_worker([&] { status = jvx_card_firmware_version_get(&req, &rsp); });
+    ASSERT_EQ(status, 0u) << rsp.error;
+    EXPECT_EQ(rsp.versions.bank[0].soc_os, "Zephyr-A");
+    EXPECT_EQ(rsp.versions.bank[1].soc_os, "Zephyr-B");
+    EXPECT_EQ(rsp.json, "");
+
+    // The report itself: the running images only unless every one is asked for.
+    for (uint8_t detail : {0, 1}) {
+        jvx_card_firmware_version_get_req_s jreq{handle, 1, detail};
+        jvx_card_firmware_version_get_rsp_s jrsp;
+        in_worker([&] { status = jvx_card_firmware_version_get(&jreq, &jrsp); });
+        ASSERT_EQ(status, 0u) << jrsp.error;
+        EXPECT_NE(jrsp.json.find("\"soc_b\""), std::string::npos);
+        EXPECT_EQ(jrsp.json.find("\"soc_a\"") != std::string::npos, detail == 1) << jrsp.json;
+    }
+
+    // The selection's version check reads the running bank's version.
+    std::vector<std::string> versions;
+    std::string err;
+    card_s card;
+    card.uuid = handle.uuid;
+    card.bdf = handle.bdf;
+    EXPECT_EQ(get_fw_version({card}, versions, err), 0) << err;
+    EXPECT_EQ(versions, std::vector<std::string>{"Zephyr-B"});
+
+    // A failed report: the engine's line, its transcript in the log.
+    emu::ctl(emu::fault(0, k_fwupdate_version_info_get_msg, "errno 5"));
+    in_worker([&] { status = jvx_card_firmware_version_get(&req, &rsp); });
+    EXPECT_NE(status, 0u);
+    EXPECT_EQ(rsp.error.rfind(prefix, 0), 0u);
+    EXPECT_NE(slurp(log_path).find(rsp.error.substr(prefix.size(), rsp.error.size() - prefix.size() - 1)),
+              std::string::npos);
 }
 
 // --- the devlink update ---

@@ -180,10 +180,12 @@ TEST_F(CardSelect, VersionCheck) {
          nic0 + "ERROR - Unknown running firmware version 4\n\n"},
         {"device info status", {"-c", uuid[0]}, on, with({emu::fault(0, k_device_info_get_msg, "status 5")}), {},
          nic0 + "ERROR - Failed to get device info, status : 5\n\n"},
-        {"short card info", {"-c", uuid[0]}, on, with({emu::fault(0, k_fwupdate_card_info_get_msg, "size 352")}), {},
+        // The version query's own session reads the card information first.
+        {"short card info", {"-c", uuid[0]}, on, with({emu::fault(0, k_fwupdate_card_info_get_msg, "size 352 skip=1")}),
+         {},
          nic0 + "ERROR - FWUPDATE_CARD_INFO_GET IPC response size 352 doesn't match expected size 353\n\n"},
         {"failed card info, errors ignored", {"-c", uuid[0]}, {"VELNOR_VERSION_CHECK=1", "IGNORE_IPC_ERR="},
-         with({emu::fault(0, k_fwupdate_card_info_get_msg, "fail")}), {},
+         with({emu::fault(0, k_fwupdate_card_info_get_msg, "fail skip=1")}), {},
          nic0 + "ERROR - FWUPDATE_CARD_INFO_GET IPC response size -1 doesn't match expected size 353\n\n"},
     });
 
