@@ -178,6 +178,10 @@ const std::string* flash_written_version(const emu::card_state& card, unsigned i
 // The version slots of a group that verified writes changed (after the flash model).
 void written_versions_put(const emu::card_state& card, uint32_t group, fwupdate_version_info_get_rsp_s& r);
 
+// Whether the partition holds what an erase or a write left there and no
+// verification passed on it since (the flash model below).
+bool flash_unverified(emu::card_state& card, unsigned index);
+
 // The partition record of an index, as the card would send it.
 flash_partition_info_s partition_record(const emu::card_state& card, unsigned index) {
     partition_fields_s p;
@@ -366,8 +370,12 @@ EMU_STATE_KEY("flash_write_protect", one, set_u8);
 //   cardemu ctl set 0 metadata_11_1 1.0.7,cfg-a  soc-dtb and soc-fwcfg: version,profile
 //   cardemu ctl set 0 signed_metadata_10 '{"key_name":"prod"}'
 //   cardemu ctl set 0 validate_states 4,4,0      answers of the startup-image validations
+//   cardemu ctl set 0 validate_10_1 1            IMAGE_CHEKSUM_VERIFY's answer for partition 10
+//                                                and boot target 1 (fw-b) once the script is spent
+//   cardemu ctl set 0 version_sri_4 1.2.3        the running U-Boot TPL ("Uboottpl")
 //   cardemu ctl get 0 fwupdate_operation         idle, started, aborted
-//   cardemu ctl get 0 boot_option                the boot target BOOT_OPS_SET asked for
+//   cardemu ctl get 0 boot_option                the boot target BOOT_OPS_SET asked for; the card
+//                                                information then reports it as the SOC startup bank
 //   cardemu ctl set 0 secure_bl1_version 7       a field of the secure-image record
 //                                                (secure_fuse, secure_sarnoc_enable, ...)
 namespace {
@@ -465,12 +473,21 @@ void firmware_select(emu::card_state&, const emu::request& req, emu::reply& rsp)
     rsp.set(fwupdate_word_s{req.as<fwupdate_word_s>().value});
 }
 
-// Also the device service's next partition, for the three targets it knows.
+// Also the device service's next partition and the card information's SOC
+// startup bank (the targets' numbers are the banks'), for the three targets
+// it knows.
 void boot_ops_set(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
     const uint32_t target = req.as<fwupdate_word_s>().value;
     card.kv["boot_option"] = std::to_string(target);
-    if (target <= FWUPDATE_IMAGE_FW_GOLD) card.kv["fw_next"] = std::to_string(target + DEVICE_FW_PARTITION_A);
+    if (target <= FWUPDATE_IMAGE_FW_GOLD) {
+        card.kv["fw_next"] = std::to_string(target + DEVICE_FW_PARTITION_A);
+        card.kv["soc_startup"] = std::to_string(target);
+    }
     rsp.set(uint8_t{0});
+}
+
+std::string validate_key(uint32_t partition, uint32_t target) {
+    return "validate_" + std::to_string(partition) + "_" + std::to_string(target);
 }
 
 void image_checksum_verify(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
@@ -478,6 +495,13 @@ void image_checksum_verify(emu::card_state& card, const emu::request& req, emu::
     fwupdate_image_checksum_verify_rsp_s r;
     memset(&r, 0, sizeof(r));
     r.state = static_cast<uint8_t>(emu::script_next(card, "validate_states", FWUPDATE_VERIFY_VALID));
+    if (r.state == FWUPDATE_VERIFY_VALID && q.partition < FLASH_PARTITION_INVALID &&
+        q.image_type <= FWUPDATE_IMAGE_FW_GOLD) {
+        r.state = static_cast<uint8_t>(card.num(validate_key(q.partition, q.image_type)));
+    }
+    // An image that was not (or not successfully) verified after it was
+    // written is not one the card would boot.
+    if (r.state == FWUPDATE_VERIFY_VALID && flash_unverified(card, q.partition)) r.state = 1;
     if (q.partition < k_partition_records) put_text(r.version, record_version(partition_record(card, q.partition)));
     rsp.set(r);
 }
@@ -637,6 +661,21 @@ EMU_STATE_KEY("boot_option", none);
 EMU_STATE_KEY("secure_image_update", none);
 EMU_SCRIPT_KEY("validate_states");
 
+namespace {
+
+std::string validated(const emu::card_topology&) { return std::to_string(FWUPDATE_VERIFY_VALID); }
+
+const bool g_validate_keys = [] {
+    for (uint32_t p = 0; p < FLASH_PARTITION_INVALID; p++) {
+        for (uint32_t t = FWUPDATE_IMAGE_FW_A; t <= FWUPDATE_IMAGE_FW_GOLD; t++) {
+            emu::state_key_registrar(validate_key(p, t).c_str(), validated, set_u8);
+        }
+    }
+    return true;
+}();
+
+}  // namespace
+
 // --- the flash data path: erase, write, verify, transceiver images ---
 //
 // Each partition holds the bytes written to it, sized by the partition table
@@ -669,6 +708,7 @@ struct flash_part_s {
     std::string version;  // announced by the hashed erase
     bool complete = false;
     bool verified = false;
+    bool held = false;  // erased or written since the card started
 };
 
 struct flash_model_s {
@@ -707,6 +747,7 @@ uint8_t erase_part(emu::card_state& card, uint32_t partition, uint64_t size, con
     if (!flash_partition_known(card, partition) || size > partition_record(card, partition).size) return 1;
     flash_part_s& p = model(card).parts[partition];
     p = flash_part_s{};
+    p.held = true;
     p.erased = size;
     if (digest) memcpy(p.digest, digest, sizeof(p.digest));
     p.version = version;
@@ -754,6 +795,7 @@ void flash_write(emu::card_state& card, const emu::request& req, emu::reply& rsp
     memcpy(p.bytes.data() + h.offset, req.data + sizeof(h), h.len);
     p.complete = h.last == 1;
     p.verified = false;
+    p.held = true;
     if (p.complete) {
         p.bytes.resize(h.offset + h.len);
         part_show(card, h.partition, "written");
@@ -857,6 +899,12 @@ const std::string* flash_written_version(const emu::card_state& card, unsigned i
     const auto& parts = model(const_cast<emu::card_state&>(card)).parts;
     auto it = parts.find(index);
     return it != parts.end() && it->second.verified ? &it->second.version : nullptr;
+}
+
+bool flash_unverified(emu::card_state& card, unsigned index) {
+    const auto& parts = model(card).parts;
+    auto it = parts.find(index);
+    return it != parts.end() && it->second.held && !it->second.verified;
 }
 
 }  // namespace

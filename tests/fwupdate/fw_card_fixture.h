@@ -26,6 +26,14 @@ inline bool has(const std::vector<std::string>& lines, const std::string& line) 
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
+// What the probe's last step returned: its "status <n>" line.
+inline std::string status_of(const std::vector<std::string>& got) {
+    for (auto it = got.rbegin(); it != got.rend(); ++it) {
+        if (it->rfind("status ", 0) == 0) return *it;
+    }
+    return "(no status)";
+}
+
 inline bool is_dir(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);

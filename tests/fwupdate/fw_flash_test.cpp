@@ -52,13 +52,6 @@ std::vector<std::string> flash_ops(int card) {
     return out;
 }
 
-// What the last step returned.
-std::string status_of(const std::vector<std::string>& got) {
-    for (auto it = got.rbegin(); it != got.rend(); ++it) {
-        if (it->rfind("status ", 0) == 0) return *it;
-    }
-    return "(no status)";
-}
 
 std::vector<std::string> seen(const std::vector<std::string>& got) {
     std::vector<std::string> out;

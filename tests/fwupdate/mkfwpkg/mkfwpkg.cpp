@@ -13,7 +13,9 @@
 //   hash=upper|wrong|empty   the manifest's digest: upper case, one digit changed, that of empty input
 //   missing         named in the manifest, left out of the archive
 //   flip            one byte of the archived image differs from the one the digest was taken of
-//   board=ID        the entry's board_id list holds ID (default "#")
+//   board=ID        the entry's board_id list holds ID (default "#"); repeated, each adds one;
+//                   "board=" alone leaves the list empty
+//   version=V       the entry's image_version (default 1.2.3-E-45)
 //   name=MEMBER     the member name (last option: takes the rest, commas included); an
 //                   absolute one or one with ".." is named only, never archived
 //
@@ -64,7 +66,9 @@ struct image_s {
     std::string name;
     std::string algo;
     std::string hash_form;  // "", "upper", "wrong", "empty"
-    std::string board = "#";
+    std::vector<std::string> boards = {"#"};
+    bool board_set = false;  // boards came from board= options
+    std::string version = "1.2.3-E-45";
     size_t size = 0;
     bool missing = false, flip = false;
     std::string hash;  // as written to the manifest
@@ -228,7 +232,11 @@ image_s parse_entry(const std::string& arg, size_t size, const std::string& algo
         if (k == "size") img.size = strtoull(v.c_str(), nullptr, 0);
         else if (k == "algo") img.algo = v;
         else if (k == "hash") img.hash_form = v;
-        else if (k == "board") img.board = v;
+        else if (k == "board") {
+            if (!img.board_set) img.boards.clear();
+            img.board_set = true;
+            if (!v.empty()) img.boards.push_back(v);
+        } else if (k == "version") img.version = v;
         else if (k == "missing") img.missing = true;
         else if (k == "flip") img.flip = true;
         else die("unknown entry option ", opt);
@@ -257,9 +265,11 @@ std::string default_name(const image_s& img, size_t n) {
 }
 
 std::string entry_json(const image_s& img) {
+    std::string boards;
+    for (const auto& b : img.boards) boards += cat({boards.empty() ? "" : ", ", fw_json_quote(b)});
     return cat({"{\"name\": ", fw_json_quote(img.name), ", \"verify\": {\"algorithm\": ", fw_json_quote(img.algo),
-                ", \"hash\": ", fw_json_quote(img.hash), "}, \"image_version\": \"1.2.3-E-45\", \"board_id\": [",
-                fw_json_quote(img.board), "]}"});
+                ", \"hash\": ", fw_json_quote(img.hash), "}, \"image_version\": ", fw_json_quote(img.version),
+                ", \"board_id\": [", boards, "]}"});
 }
 
 }  // namespace
