@@ -1,6 +1,7 @@
 #include "api/jvx_fw_flash.h"
 
 #include "api/jvx_fw_bridge.h"
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_boot_option.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_secure.h"
 
 namespace {
@@ -16,7 +17,24 @@ jvx_status_e fw_engine_op(jvx_card_handle_s* handle, std::string& error, Op op) 
     return ret == sdk::SDK_RET_OK ? JVX_STATUS_OK : jvx_fwupdate_fail(handle, &trace, ret, error);
 }
 
+// The engine's boot options; the comparison is exact ("FW-A" is no image).
+const char* boot_option_of(const std::string& image) {
+    static const struct {
+        const char* image;
+        const char* option;
+    } k_options[] = {{"fw-a", "mainfwa"}, {"fw-b", "mainfwb"}, {"fw-gold", "goldfw"}, {"fw-alt", "altfw"}};
+    for (const auto& o : k_options) {
+        if (image == o.image) return o.option;
+    }
+    return "unknown";
+}
+
 }  // namespace
+
+jvx_status_e jvx_card_next_boot_image_update(jvx_card_next_boot_image_update_req_s* req,
+                                             jvx_card_next_boot_image_update_rsp_s* rsp) {
+    return fw_engine_op(&req->handle, rsp->error, [&] { return next_boot_image_set(boot_option_of(req->image)); });
+}
 
 jvx_status_e jvx_card_secure_boot_update(jvx_card_secure_boot_update_req_s* req,
                                          jvx_card_secure_boot_update_rsp_s* rsp) {

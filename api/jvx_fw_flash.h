@@ -1,6 +1,6 @@
-// The API's firmware operations outside a package update: secure boot
-// (on/off and the commits), the secure-boot information and a flash
-// partition erase. Each starts the firmware engine's session for
+// The API's firmware operations outside a package update: the next boot
+// image, secure boot (on/off and the commits), the secure-boot information
+// and a flash partition erase. Each starts the firmware engine's session for
 // the card in the calling thread (api/jvx_fw_bridge.h); a failure leaves the
 // engine's transcript in the card's firmware-update log and its last error
 // line, card-prefixed, in the response.
@@ -11,6 +11,14 @@
 
 #include "api/jvx_card_handle.h"
 #include "api/jvx_status.h"
+
+struct jvx_card_next_boot_image_update_req_s {
+    jvx_card_handle_s handle;
+    std::string image;  // "fw-a", "fw-b", "fw-gold" or "fw-alt" (exact case)
+};
+struct jvx_card_next_boot_image_update_rsp_s {
+    std::string error;
+};
 
 // Switches secure boot on or off.
 struct jvx_card_secure_boot_update_req_s {
@@ -51,6 +59,11 @@ struct jvx_card_flash_partition_erase_rsp_s {
     std::string error;
 };
 
+// The card checks the target's images first and keeps its boot image when
+// one fails. Any other image name reaches the engine as "unknown", which
+// refuses it (11).
+jvx_status_e jvx_card_next_boot_image_update(jvx_card_next_boot_image_update_req_s* req,
+                                             jvx_card_next_boot_image_update_rsp_s* rsp);
 jvx_status_e jvx_card_secure_boot_update(jvx_card_secure_boot_update_req_s* req,
                                          jvx_card_secure_boot_update_rsp_s* rsp);
 // The commits are not supported on this chip (7, "Operation not supported");

@@ -250,6 +250,37 @@ TEST_F(FwApi, PartitionErase) {
     EXPECT_TRUE(flash_requests().empty());
 }
 
+TEST_F(FwApi, NextBootImage) {
+    jvx_card_next_boot_image_update_req_s req{handle, "fw-gold"};
+    jvx_card_next_boot_image_update_rsp_s rsp;
+    jvx_status_e status;
+    in_worker([&] { status = jvx_card_next_boot_image_update(&req, &rsp); });
+    EXPECT_EQ(status, 0u) << rsp.error;
+    // The gold kernel and boot loader checked for the gold target (2), then
+    // the option set.
+    auto boot_requests = [&] {
+        std::vector<std::string> sent;
+        for (const auto& l : flash_requests()) {
+            const size_t op = l.find(" op=");
+            const size_t data = l.find(" data=");
+            const std::string opcode = l.substr(op + 1, 10);
+            if (opcode == "op=0x10017" || opcode == "op=0x10004") sent.push_back(opcode + l.substr(data));
+        }
+        return sent;
+    };
+    EXPECT_EQ(boot_requests(), (std::vector<std::string>{"op=0x10017 data=0400000002000000",
+                                                         "op=0x10017 data=0300000002000000",
+                                                         "op=0x10004 data=02000000"}));
+
+    // The names are exact: anything else is the engine's "unknown".
+    emu::ctl("log clear");
+    req.image = "FW-A";
+    in_worker([&] { status = jvx_card_next_boot_image_update(&req, &rsp); });
+    EXPECT_EQ(status, 11u);
+    EXPECT_EQ(rsp.error, prefix + "Unknown image name unknown\n");
+    EXPECT_TRUE(boot_requests().empty());
+}
+
 // --- the version query ---
 
 TEST(FwVersion, ParseReport) {
