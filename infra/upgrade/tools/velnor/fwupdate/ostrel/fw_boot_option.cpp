@@ -50,22 +50,9 @@ const std::string& running_version(const std::string& fwname, const std::string&
 }  // namespace
 
 sdk::sdk_ret_t startup_image_validate(const std::string& fwname, uint32_t image_type) {
-    const auto obj = fwname_to_fwobj.find(fwname);
-    if (obj == fwname_to_fwobj.end()) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Unknown firmware name %s", text_safe(fwname).c_str());
-        return sdk::SDK_RET_INVALID_ARG;
-    }
-    const auto type = fwobj_to_fwtype.find(obj->second);
-    if (type == fwobj_to_fwtype.end()) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Unknown firmware object %s", obj->second.c_str());
-        return sdk::SDK_RET_INVALID_ARG;
-    }
-    const auto files = fwtype_to_files.find(type->second);
-    if (files == fwtype_to_files.end()) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Unknown firmware type %s", type->second.c_str());
-        return sdk::SDK_RET_INVALID_ARG;
-    }
-    for (const std::string& fileobj : files->second) {
+    const std::vector<std::string>* files = fw_name_files_lookup(fwname);
+    if (!files) return sdk::SDK_RET_INVALID_ARG;
+    for (const std::string& fileobj : *files) {
         // The SOC's U-Boot has no image of its own the card could check.
         if (fwname == "soc" && fileobj == "uboot") continue;
         const auto part = fwfile_obj_to_partition.find({fileobj, fwname});

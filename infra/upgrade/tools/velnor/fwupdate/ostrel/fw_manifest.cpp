@@ -311,3 +311,9 @@ sdk::sdk_ret_t package_revision_get(bool from_manifest, std::string& rev) {
     FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Unknown package version %s", text_safe(version).c_str());
     return sdk::SDK_RET_INVALID_ARG;
 }
+
+int32_t tar_member_jq(const std::string& package, const std::string& member, const std::vector<std::string>& jq,
+                      std::string& out) {
+    if (!fw_member_name_ok(member)) return sdk::SDK_RET_ERR;
+    return fw_pipeline_exec_capture({tar_member_argv(package, member), jq}, out);
+}

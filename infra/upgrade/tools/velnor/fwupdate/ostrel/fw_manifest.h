@@ -91,3 +91,12 @@ sdk::sdk_ret_t package_revision_get(bool from_manifest, std::string& rev);
 
 // The staged manifests changed: the thread forgets what it read of them.
 void manifest_cache_drop();
+
+// A member of the package run through the processor, before anything is
+// staged: jq is the processor's command line. What it prints, less one line
+// end; 0 when tar and the processor both exited 0, else 255 (also for a
+// refused member name).
+//
+//   tar_member_jq(pkg, "MANIFEST", {"jq", "-r", ".asic_compat_list[0]"}, chip);
+int32_t tar_member_jq(const std::string& package, const std::string& member, const std::vector<std::string>& jq,
+                      std::string& out);

@@ -1,5 +1,8 @@
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_tables.h"
 
+#include "base/text_field.h"
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fwupdate_trace.h"
+
 const std::vector<std::string> fw_supported_asics = {"ostrel"};
 
 const fw_name_map_t fwname_to_partition = {
@@ -83,4 +86,23 @@ void fw_tables_select_by_package_rev(const std::string& rev) {
         fwobj_to_fwtype.clear();
         fwtype_to_files.clear();
     }
+}
+
+const std::vector<std::string>* fw_name_files_lookup(const std::string& fwname) {
+    const auto obj = fwname_to_fwobj.find(fwname);
+    if (obj == fwname_to_fwobj.end()) {
+        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Unknown firmware name %s", text_safe(fwname).c_str());
+        return nullptr;
+    }
+    const auto type = fwobj_to_fwtype.find(obj->second);
+    if (type == fwobj_to_fwtype.end()) {
+        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Unknown firmware object %s", obj->second.c_str());
+        return nullptr;
+    }
+    const auto files = fwtype_to_files.find(type->second);
+    if (files == fwtype_to_files.end()) {
+        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Unknown firmware type %s", type->second.c_str());
+        return nullptr;
+    }
+    return &files->second;
 }

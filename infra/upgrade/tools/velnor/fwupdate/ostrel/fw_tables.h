@@ -42,3 +42,8 @@ extern thread_local fw_files_map_t fwtype_to_files;  // firmware type to its ima
 // Fills the calling thread's three maps from the set of "rev2" or "rev3";
 // any other text leaves them as they are.
 void fw_tables_select_by_package_rev(const std::string& rev);
+
+// The image file objects of a firmware name through the thread's three maps
+// (name, object, type), in order; null after the level-1 trace "Unknown
+// firmware name|object|type <what>" when a map lacks the step.
+const std::vector<std::string>* fw_name_files_lookup(const std::string& fwname);

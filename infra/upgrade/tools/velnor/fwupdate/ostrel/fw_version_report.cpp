@@ -107,22 +107,9 @@ sdk::sdk_ret_t partitions_append(const std::string& name, bool running, std::str
     std::string rev;
     package_revision_get(false, rev);
     fw_tables_select_by_package_rev(rev);
-    const auto obj = fwname_to_fwobj.find(name);
-    if (obj == fwname_to_fwobj.end()) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Unknown firmware name %s", name.c_str());
-        return sdk::SDK_RET_INVALID_ARG;
-    }
-    const auto type = fwobj_to_fwtype.find(obj->second);
-    if (type == fwobj_to_fwtype.end()) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Unknown firmware object %s", obj->second.c_str());
-        return sdk::SDK_RET_INVALID_ARG;
-    }
-    const auto files = fwtype_to_files.find(type->second);
-    if (files == fwtype_to_files.end()) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Unknown firmware type %s", type->second.c_str());
-        return sdk::SDK_RET_INVALID_ARG;
-    }
-    for (const std::string& file : files->second) {
+    const std::vector<std::string>* files = fw_name_files_lookup(name);
+    if (!files) return sdk::SDK_RET_INVALID_ARG;
+    for (const std::string& file : *files) {
         if (file == "uboot" && name == "soc") continue;  // the SOC's own U-Boot carries no version of interest
         std::string partition;
         const auto mapped = fwfile_obj_to_partition.find({file, name});
@@ -152,6 +139,14 @@ void version_line(std::string& out, const char* indent, const std::string& versi
 }
 
 }  // namespace
+
+sdk::sdk_ret_t fw_image_versions_read() {
+    const sdk::sdk_ret_t rc = rfc_version_info_get(g_hyvo_bdf.c_str(), nullptr, &g_image_version_info);
+    if (rc != sdk::SDK_RET_OK) {
+        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get image version info for %s, err %u", g_hyvo_bdf.c_str(), rc);
+    }
+    return rc;
+}
 
 bool fw_board_without_gold(uint32_t board_id) {
     return std::find(std::begin(k_boards_without_gold), std::end(k_boards_without_gold), board_id) !=
@@ -210,11 +205,8 @@ sdk::sdk_ret_t firmware_info_json_append(std::string name, std::string letter, b
 sdk::sdk_ret_t firmware_get(bool all, std::string& out) {
     // Left unread (not hexadecimal), the board counts as one with a gold set.
     const uint32_t board = static_cast<uint32_t>(strtoul(g_card_info.board_id.c_str(), nullptr, 16));
-    const sdk::sdk_ret_t rc = rfc_version_info_get(g_hyvo_bdf.c_str(), nullptr, &g_image_version_info);
-    if (rc != sdk::SDK_RET_OK) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get image version info for %s, err %u", g_hyvo_bdf.c_str(), rc);
-        return rc;
-    }
+    const sdk::sdk_ret_t rc = fw_image_versions_read();
+    if (rc != sdk::SDK_RET_OK) return rc;
     std::vector<std::string> names;
     if (!all) {
         if (g_card_info.soc_running == "G") {

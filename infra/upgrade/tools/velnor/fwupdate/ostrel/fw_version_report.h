@@ -29,5 +29,10 @@ sdk::sdk_ret_t firmware_get(bool all, std::string& out);
 sdk::sdk_ret_t firmware_info_json_append(std::string name, std::string letter, bool running, std::string& separator,
                                          std::string& out);
 
+// Reads the card's image versions into the thread's g_image_version_info;
+// on failure the level-1 trace "Failed to get image version info for <bdf>,
+// err <status>" and the request's status.
+sdk::sdk_ret_t fw_image_versions_read();
+
 // Whether the board carries no gold firmware entry in the full report.
 bool fw_board_without_gold(uint32_t board_id);

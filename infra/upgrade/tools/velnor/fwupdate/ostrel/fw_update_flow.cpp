@@ -1,0 +1,264 @@
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_update_flow.h"
+
+#include <algorithm>
+#include <csignal>
+#include <vector>
+
+#include "base/sys_util.h"
+#include "base/text_field.h"
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_boot_option.h"
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_install.h"
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_install_cfg.h"
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_install_list.h"
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_install_seq.h"
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_manifest.h"
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_package.h"
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_profile.h"
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_tables.h"
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_version_report.h"
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fwupdate_util.h"
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/rfc.h"
+
+namespace {
+
+bool listed(const std::vector<std::string>& list, const char* name) {
+    return std::find(list.begin(), list.end(), name) != list.end();
+}
+
+// Whether the first chip manifest the package lists names a gold firmware.
+bool package_has_gold(const std::string& package) {
+    std::string member;
+    if (tar_member_jq(package, "MANIFEST", {"jq", "-r", ".asic_manifests[.asic_compat_list[0]].name"}, member) != 0 ||
+        member.empty() || member == "null") {
+        return false;
+    }
+    std::string ignored;
+    return tar_member_jq(package, member, {"jq", "-e", ".firmware | has(\"gold\") or has(\"goldfip\")"}, ignored) == 0;
+}
+
+// Whether tar reads the whole archive and finds MANIFEST in it: one listing
+// answers both (tar checks every header and skips the data).
+sdk::sdk_ret_t package_readable(const std::string& package) {
+    std::vector<std::string> members;
+    if (!tar_members_get(package, members)) {
+        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Invalid/corrupted package file");
+        return sdk::SDK_RET_ERR;
+    }
+    if (listed(members, "MANIFEST")) return sdk::SDK_RET_OK;
+    FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Invalid package file %s, package file does not contain MANIFEST",
+                   text_safe(package).c_str());
+    return sdk::SDK_RET_ERR;
+}
+
+// The version the card runs now, by its SOC bank.
+const std::string& running_version() {
+    const rfc_image_version_info_u& v = g_image_version_info;
+    if (g_card_info.soc_running == "A") return v.soc[3];   // "Zephyr-A"
+    if (g_card_info.soc_running == "B") return v.soc[10];  // "Zephyr-B"
+    return v.secure[3];                                     // "Gold Zephyr"
+}
+
+// How the steps after the card-side start end: the status, and whether the
+// card-side operation is aborted before the clean-up.
+struct flow_end_s {
+    sdk::sdk_ret_t status;
+    bool abort;
+};
+
+flow_end_s aborted(sdk::sdk_ret_t status) { return {status, true}; }
+
+struct flow_s {
+    firmware_update_req_s* req;
+    fw_progress_t& progress;
+    fw_stage_s& stage;
+    std::vector<std::string> requested;
+    bool full;
+    std::string device_config, memory_config;
+};
+
+// Checks, verification and the two runs of the installers; status 0 or 11
+// when post-processing follows.
+flow_end_s install(flow_s& f) {
+    const std::string& package = f.req->image_path;
+    const std::string asic_manifest = fw_work_asic_manifest();
+    const std::string& running = running_version();
+    const std::string board_id = g_card_info.board_id;
+    g_asic_name = g_card_info.asic;
+
+    sdk::sdk_ret_t rc = package_readable(package);
+    if (rc != sdk::SDK_RET_OK) {
+        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Package verification failed, err %u", rc);
+        return aborted(rc);
+    }
+    rc = verify_package_manifests(package, asic_manifest);
+    if (rc != sdk::SDK_RET_OK) return aborted(rc);
+
+    if (f.full) {
+        // The gold (recovery) firmware goes on a card only when asked for by
+        // name, never as part of "all".
+        std::vector<std::string> names;
+        rc = manifest_keys_get(".firmware", asic_manifest, names);
+        if (rc != sdk::SDK_RET_OK) return aborted(rc);
+        for (const std::string& name : names) {
+            if (name.find("gold") != std::string::npos) {
+                FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "\"-g\" option required to install goldfw");
+                return aborted(sdk::SDK_RET_ERR);
+            }
+        }
+    }
+
+    rc = check_package_compatibility(board_id);
+    if (rc != sdk::SDK_RET_OK) return aborted(rc);
+
+    std::string rev;
+    rc = package_revision_get(true, rev);
+    if (rc != sdk::SDK_RET_OK) {
+        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get package version, err %u", rc);
+        return aborted(sdk::SDK_RET_ERR);
+    }
+    fw_tables_select_by_package_rev(rev);
+
+    std::vector<std::string> install_list = f.requested;
+    rc = check_install_list(install_list);
+    if (rc != sdk::SDK_RET_OK) {
+        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Package component images verification failed, err %u", rc);
+        return rc == sdk::SDK_RET_NOOP ? flow_end_s{rc, false} : aborted(rc);
+    }
+    rc = verify_package(package);
+    if (rc != sdk::SDK_RET_OK) {
+        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Package verification failed, err %u", rc);
+        return rc == sdk::SDK_RET_NOOP ? flow_end_s{rc, false} : aborted(rc);
+    }
+
+    std::string sw_version;
+    manifest_string_get(".software_version", asic_manifest, sw_version);
+    if (sw_version.empty() || sw_version == "null") sw_version = "unknown";
+    FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Installing package version %s from running %s", text_safe(sw_version).c_str(),
+                   text_safe(running).c_str());
+
+    // The installers read the unpacked package: they start only after tar
+    // has finished and succeeded.
+    const run_result_s x = run_argv({"tar", "-xf", package, "-C", g_fwupgrade_bdf_dir}, false);
+    if (x.status != 0) {
+        const std::string cmd = "tar -xf " + package + " -C " + g_fwupgrade_bdf_dir;
+        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Extracting image %s failed, err %u", text_safe(cmd).c_str(),
+                       sdk::SDK_RET_ERR);
+        return aborted(sdk::SDK_RET_ERR);
+    }
+
+    FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Starting dry run");
+    fw_weights_t weights;
+    std::vector<std::string> images;
+    rc = install_package_firmware(package, install_list, board_id, f.device_config, true, weights, f.req->timeout,
+                                  images, f.memory_config, f.progress, f.stage);
+    if (rc != sdk::SDK_RET_OK && rc != sdk::SDK_RET_NOOP) return aborted(rc);
+    FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Finished dry run");
+    allocate_image_weight(images, f.progress, weights);
+
+    rc = install_package_firmware(package, install_list, board_id, f.device_config, false, weights, f.req->timeout,
+                                  images, f.memory_config, f.progress, f.stage);
+    if (rc != sdk::SDK_RET_OK && rc != sdk::SDK_RET_NOOP) return aborted(rc);
+    return {rc, false};
+}
+
+// After the install (status 0 or 11): boot option, "Done", the package's
+// files for the card.
+flow_end_s post_process(flow_s& f, sdk::sdk_ret_t rc) {
+    f.stage.set("Post-processing");
+    if (f.full) {
+        rc = boot_option_set("altfw");
+        if (rc != sdk::SDK_RET_OK) return aborted(rc);
+    }
+    if (!f.req->reset) {
+        f.progress = 100;
+        f.stage.set("Done");
+    }
+    if (rc == sdk::SDK_RET_OK) {
+        if (!listed(f.requested, "goldfw")) rc = extract_package_files(false, f.req);
+        return {rc, false};
+    }
+    return aborted(rc);
+}
+
+sdk::sdk_ret_t clean_up(sdk::sdk_ret_t rc) {
+    fw_oper_record_remove("upgrade_card_info");
+    fw_workdir_clean();
+    rfc_cleanup();
+    return rc;
+}
+
+}  // namespace
+
+sdk::sdk_ret_t firmware_update(firmware_update_req_s* req, fw_progress_t* progress, fw_stage_s& stage) {
+    if (!req || !progress) return sdk::SDK_RET_INVALID_ARG;
+    signal(SIGINT, fw_sigint_ignore);
+
+    sdk::sdk_ret_t rc = fw_image_versions_read();
+    if (rc != sdk::SDK_RET_OK) return rc;
+
+    flow_s f{req, *progress, stage, req->component_list, false, {}, {}};
+    rc = get_card_profile(req, f.device_config, f.memory_config);
+    if (rc != sdk::SDK_RET_OK) return rc;
+
+    if (f.requested.empty()) f.requested.push_back("all");
+    f.full = listed(f.requested, "all");
+
+    if (!f.full && listed(f.requested, "goldfw") && !package_has_gold(req->image_path)) {
+        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Invalid image %s for goldfw update, no gold/goldfip found in MANIFEST",
+                       text_safe(req->image_path).c_str());
+        return clean_up(sdk::SDK_RET_INVALID_ARG);
+    }
+
+    FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "Starting fwupdate operation for PCIe BDF: %s", g_hyvo_bdf.c_str());
+    rc = rfc_start_fwupdate_operation(g_hyvo_bdf.c_str());
+    if (rc != sdk::SDK_RET_OK) return clean_up(rc);
+    FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Successfully started fwupdate operation for PCIe BDF: %s", g_hyvo_bdf.c_str());
+
+    flow_end_s end = install(f);
+    if (!end.abort) end = post_process(f, end.status);
+    if (end.abort) {
+        FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "Aborting fwupdate operation for PCIe BDF: %s", g_hyvo_bdf.c_str());
+        if (rfc_abort_fwupdate_operation(g_hyvo_bdf.c_str()) == sdk::SDK_RET_OK) {
+            FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Successfully aborted fwupdate operation for PCIe BDF: %s",
+                           g_hyvo_bdf.c_str());
+        }
+    }
+    return clean_up(end.status);
+}
+
+sdk::sdk_ret_t fwupdate_device_config_update(fwupdate_device_config_upd_req_s* req, fw_progress_t* progress,
+                                             fw_stage_s& stage) {
+    if (!req || !progress) return sdk::SDK_RET_INVALID_ARG;
+    sdk::sdk_ret_t rc = fw_image_versions_read();
+    if (rc != sdk::SDK_RET_OK) return rc;
+    std::string rev;
+    package_revision_get(false, rev);
+    fw_tables_select_by_package_rev(rev);
+
+    std::string device_config, memory_config;
+    rc = card_profile_device_memory_config_get(req->profile_name, g_conf_dir + "/" + g_hyvo_bdf + "/card_profile.json",
+                                               device_config, memory_config);
+    if (rc != sdk::SDK_RET_OK) {
+        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get device and memory configs for profile %s, err %u",
+                       text_safe(req->profile_name).c_str(), rc);
+        return rc;
+    }
+    const std::string& bank_a = g_image_version_info.soc[3];   // "Zephyr-A"
+    const std::string& bank_b = g_image_version_info.soc[10];  // "Zephyr-B"
+    if (bank_a != bank_b) {
+        FWUPDATE_TRACE(TRACE_LEVEL_ERROR,
+                       "Both the main firmware partitions must run same firmware version for profile update, "
+                       "Firmware-A %s, Firmware-B %s. Please upgrade and retry",
+                       text_safe(bank_a).c_str(), text_safe(bank_b).c_str());
+        return sdk::SDK_RET_ERR;
+    }
+    std::vector<std::string> images;
+    rc = install_device_config("soc-dtb", device_config, "", false, fw_weights_t{{"soc-dtb", 90}}, req->timeout,
+                               images, *progress, stage);
+    if (rc != sdk::SDK_RET_OK) {
+        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Device config install failed for %s, err %u",
+                       text_safe(device_config).c_str(), rc);
+        return rc;
+    }
+    return boot_option_set("altfw");
+}
