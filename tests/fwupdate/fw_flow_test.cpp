@@ -31,6 +31,9 @@ TEST_F(FwFlow, RefusedBeforeAnyErase) {
          {"trace 1 Package verification failed, err 255"}, "status 255", true},
         {"gold object with all", plus(k_images, {"fw:gold:kernel_fit"}), {"all"},
          {"trace 1 \"-g\" option required to install goldfw"}, "status 255", true},
+        // "all" with "goldfw" follows the rules of "all": no precheck, the gold rule.
+        {"gold object with all and goldfw", plus(k_images, {"fw:gold:kernel_fit"}), {"all", "goldfw"},
+         {"trace 1 \"-g\" option required to install goldfw"}, "status 255", true},
         {"not a tar archive", {}, {},
          {"trace 1 Invalid/corrupted package file", "trace 1 Package verification failed, err 255"}, "status 255",
          true},
