@@ -2,6 +2,9 @@
 // install list's order in dry runs (no card), then, through the firmware
 // probe against the card emulator, a whole list's dry run and the boot
 // target's validation and programming.
+#include <cstdlib>
+
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_boot_option.h"
 #include "tests/fwupdate/fw_install_fixture.h"
 
 namespace fwpkg_test {
@@ -116,6 +119,32 @@ TEST_F(FwInstall, SequenceInListOrder) {
     });
     EXPECT_EQ(got.out.rc, sdk::SDK_RET_INVALID_ARG);
     EXPECT_TRUE(has(got.out.trace, "1 Unknown firmware name oprom")) << join(got.out.trace);
+}
+
+// VELNOR_SUC_UPDATE is read as strtol reads it, on every call; a name the
+// boot option does not know is refused after the switch was traced, before
+// anything is sent.
+TEST_F(FwInstall, SucSwitchAndUnknownImageNames) {
+    struct row_s {
+        const char* value;  // null: unset
+        int32_t read;
+    };
+    const row_s rows[] = {{nullptr, 1}, {"0", 0}, {"", 0}, {"abc", 0}, {"1", 1}, {"-1", -1}, {"7x", 7}};
+    for (const auto& r : rows) {
+        r.value ? setenv("VELNOR_SUC_UPDATE", r.value, 1) : unsetenv("VELNOR_SUC_UPDATE");
+        const outcome_s got = in_session([] {
+            g_card_info.suc_running = "A";
+            return boot_option_set("MAINFWA");
+        });
+        const std::string v = std::to_string(r.read);
+        EXPECT_EQ(got.rc, sdk::SDK_RET_INVALID_ARG);
+        EXPECT_EQ(got.trace, (std::vector<std::string>{"3 Suc image verification " + v,
+                                                       "3 Startup fw MAINFWA soc active A",
+                                                       "3 Suc image verification " + v + " startup_fw MAINFWA",
+                                                       "1 Unknown image name MAINFWA"}))
+            << (r.value ? r.value : "(unset)");
+    }
+    unsetenv("VELNOR_SUC_UPDATE");
 }
 
 }  // namespace
