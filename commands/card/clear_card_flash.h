@@ -1,8 +1,8 @@
 // tarvok clear card flash: erases the user data and/or persistent logs areas
-// of the cards' flash. Not built yet: the node has its final texts and flags
-// and fails when run. It takes --card and --bdf from its parent, clear card.
+// of the cards' flash. It takes --card and --bdf from its parent, clear card.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,3 +23,10 @@ public:
     void RegisterFlags();
     int Run(const std::vector<std::string>& args);
 };
+
+struct card_flash_clear_ctxt_s : card_thread_ctxt_s {
+    uint8_t persistent_logs = 0;  // erase "runtime-log"
+    uint8_t user_data = 0;        // then "coredump"
+};
+
+void clear_flash_content_cb(card_flash_clear_ctxt_s& ctxt);
