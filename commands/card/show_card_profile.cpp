@@ -1,6 +1,11 @@
 #include "commands/card/show_card_profile.h"
 
-#include "commands/cmd_not_available.h"
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "app/card_run.h"
+#include "app/runtime.h"
 
 using Cobalt::detail::Command;
 
@@ -12,4 +17,108 @@ void ShowCardProfileCommand::RegisterFlags() {
     Command::AddFlag(this, &json, "json", {.shorthand = "j", .usage = "Show profile information in json format"});
 }
 
-int ShowCardProfileCommand::Run(const std::vector<std::string>& args) { return cmd_not_available(talkback); }
+void handle_card_profile_info_get_cb(card_profile_show_ctxt_s& ctxt) {
+    ctxt.status = 0;
+    jvx_card_profile_get_req_s req{ctxt.handle, "", ctxt.active_only != 0};
+    jvx_card_profile_get_rsp_s rsp;
+    if (jvx_card_profile_get(&req, &rsp) != JVX_STATUS_OK) {
+        ctxt.status = -1;
+        ctxt.error = std::move(rsp.error);  // already carries the card prefix
+        return;
+    }
+    ctxt.profiles = std::move(rsp.profiles);
+}
+
+const char* card_profile_breakout_name(uint32_t mode) {
+    static const char* const k_names[] = {"none",     "2x200G",   "4x100G",   "2x400G-4", "4x200G-2", "8x100G-1",
+                                          "1x800G-4", "2x400G-2", "4x200G-1", "1x400g-4", "4x100g-1"};
+    return mode < std::size(k_names) ? k_names[mode] : "unknown";
+}
+
+void card_profile_put(out_fields_s& out, const jvx_card_profile_s& profile) {
+    out_field(out, "Profile name", "name", profile.name);
+    out_field(out, "Description", "description", profile.description);
+    out_field(out, "Device config", "device_config", profile.device_config);
+    if (out.json) {
+        if (profile.ports.empty()) json_put_obj(out.json, "port");  // an empty value, as a profile without ports
+        for (const auto& port : profile.ports) {
+            json_obj_s* entry = json_push_obj(out.json, "port");
+            json_put(entry, "port", std::to_string(port.port));
+            json_put(entry, "breakout_mode", card_profile_breakout_name(port.breakout_mode));
+        }
+        return;
+    }
+    if (!profile.ports.empty()) fputs("Port profile : \n", stdout);
+    for (const auto& port : profile.ports) {
+        printf("%2s%-28s : %u\n", "", "Port", port.port);
+        printf("%4s%-26s : %s\n", "", "Breakout mode", card_profile_breakout_name(port.breakout_mode));
+    }
+    fputs((std::string(80, '*') + "\n\n").c_str(), stdout);
+}
+
+namespace {
+
+void card_profiles_row(out_fields_s& out, const card_profile_show_ctxt_s& ctxt) {
+    out_field(out, "Id", "id", ctxt.handle.uuid);
+    if (out.json) {
+        if (ctxt.profiles.empty()) json_put_obj(out.json, "profile");
+        for (const auto& profile : ctxt.profiles) {
+            out_fields_s entry{.json = json_push_obj(out.json, "profile")};
+            card_profile_put(entry, profile);
+        }
+        return;
+    }
+    print_separator(80, stdout);
+    for (const auto& profile : ctxt.profiles) card_profile_put(out, profile);
+}
+
+// The profiles packaged in a firmware bundle; no card is asked.
+int card_profile_image_show(const std::string& image, bool json) {
+    jvx_card_profile_get_req_s req{{}, image, true};
+    jvx_card_profile_get_rsp_s rsp;
+    if (jvx_card_profile_get(&req, &rsp) != JVX_STATUS_OK) {
+        fputs(rsp.error.c_str(), stderr);
+        return -1;
+    }
+    if (json) {
+        json_doc_s doc("profile");
+        for (const auto& profile : rsp.profiles) {
+            out_fields_s out{.json = json_nic_add(&doc)};
+            card_profile_put(out, profile);
+        }
+        const std::string text = json_doc_text(doc) + "\n";
+        fwrite(text.data(), 1, text.size(), stdout);
+        return 0;
+    }
+    fputs("\n", stdout);
+    out_fields_s out;
+    for (const auto& profile : rsp.profiles) card_profile_put(out, profile);
+    return 0;
+}
+
+}  // namespace
+
+int ShowCardProfileCommand::Run(const std::vector<std::string>& args) {
+    card = Cobalt::detail::FlagValue(this, "card");
+    bdf = Cobalt::detail::FlagValue(this, "bdf");
+    if (!image.empty()) {
+        if (!card.empty() || !bdf.empty()) {
+            fputs("ERROR - \"--card\" or \"--bdf\" flags are not allowed with \"--image\" flag\n", stderr);
+            return -1;
+        }
+        if (access(image.c_str(), R_OK) != 0) {
+            fprintf(stderr, "ERROR - Image %s doesnt exist or not accessible\n", image.c_str());
+            return -1;
+        }
+        return card_profile_image_show(image, json);
+    }
+    const uint8_t active_only = all ? 0 : 1;
+    return card_view_run<card_profile_show_ctxt_s>(this, {
+        .work = {.cb = handle_card_profile_info_get_cb,
+                 .timeout_s = 10,
+                 .fill = [active_only](auto& c) { c.active_only = active_only; }},
+        .errors = {.blank_first = true, .blank_after_errors = true},
+        .detail = true,
+        .row = card_profiles_row,
+    });
+}
