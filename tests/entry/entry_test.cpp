@@ -284,7 +284,6 @@ TEST_F(Entry, VerbsListTheirCommands) {
 TEST_F(Entry, CommandsNotBuiltYetFailPlainly) {
     const std::vector<strings> cases = {
         {"show", "firmware", "--all", "-c", "x", "-b", "y", "-r", "-d"},
-        {"clear", "card", "flash", "--persistent-logs", "--user-data", "--card", "y"},
         {"update", "lif"},
         {"update", "firmware", "-i", "x", "--all", "--reset", "-q", "-l", "y", "--sarnoc", "-f", "-g"},
         {"update", "firmware", "cpld"},
