@@ -7,7 +7,9 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "base/sys_util.h"
+#include "sdk/include/sdk/deadline.h"
 
 namespace {
 
@@ -225,6 +228,58 @@ TEST_F(SysUtil, RunPipeline) {
         EXPECT_EQ(r.out, c.out) << c.stages[0][0];
     }
     EXPECT_EQ(run_pipeline({}).status, -1);
+}
+
+TEST_F(SysUtil, RunArgvPieces) {
+    struct {
+        std::vector<std::string> argv;
+        int32_t status;
+        std::vector<std::string> pieces;
+    } cases[] = {
+        // as fgets() with room for 4 bytes cuts it
+        {{"printf", "abc\ndefghij\nk"}, 0, {"abc\n", "defg", "hij\n", "k"}},
+        {{"printf", "\n\n"}, 0, {"\n", "\n"}},
+        {{"cat"}, 0, {}},  // standard input is /dev/null, never the caller's
+        {{"sh", "-c", "printf 'x\r'; exit 3"}, 3, {"x\r"}},
+        {{"/nonexistent/program"}, RUN_NOT_STARTED, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> got;
+        EXPECT_EQ(run_argv_pieces(c.argv, 4, [&](std::string_view p) { got.emplace_back(p); }), c.status)
+            << c.argv[0];
+        EXPECT_EQ(got, c.pieces) << c.argv[0];
+    }
+}
+
+// A program that does not end is killed, with what it started, at the
+// thread's deadline or once the stop flag is set.
+TEST_F(SysUtil, RunArgvPiecesEndsByTheDeadline) {
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::string> got;
+    {
+        sdk::deadline_scope scope(start + std::chrono::milliseconds(300));
+        EXPECT_EQ(run_argv_pieces({"sh", "-c", "echo x; (sleep 1; touch " + kRoot + "/late) & wait"}, 63,
+                                  [&](std::string_view p) { got.emplace_back(p); }),
+                  RUN_STOPPED);
+    }
+    EXPECT_EQ(got, std::vector<std::string>{"x\n"});
+    std::atomic<bool> stop{false};
+    std::thread stopper([&] {
+        usleep(200000);
+        stop = true;
+    });
+    EXPECT_EQ(run_argv_pieces({"sleep", "30"}, 63, [](std::string_view) {}, &stop), RUN_STOPPED);
+    stopper.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    // What the first program started went with it.
+    usleep(1500000);
+    EXPECT_NE(access((kRoot + "/late").c_str(), F_OK), 0);
+}
+
+TEST_F(SysUtil, RunArgvQuiet) {
+    EXPECT_EQ(run_argv_quiet({"sh", "-c", "echo out; echo err >&2; exit 2"}), 2);
+    EXPECT_EQ(run_argv_quiet({"true"}), 0);
+    EXPECT_EQ(run_argv_quiet({"/nonexistent/program"}), -1);
 }
 
 TEST_F(SysUtil, RunArgvNeverReportsAnUnknownEndAsSuccess) {
