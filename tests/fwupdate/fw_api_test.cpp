@@ -2,6 +2,7 @@
 // boot, the commits, partition erase) and the devlink update, against the
 // card emulator and its devlink stand-in.
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,16 +11,19 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <chrono>
 
 #include <gtest/gtest.h>
 
 #include "api/jvx_fw_bridge.h"
 #include "api/jvx_fw_flash.h"
+#include "api/jvx_fw_update.h"
 #include "api/jvx_fw_version.h"
 #include "app/fw_version_query.h"
 #include "cardmsg/card_channel.h"
 #include "cardmsg/jvx_flash_msg.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_devlink.h"
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fwupdate_util.h"
 #include "tests/api/api_test_util.h"
 #include "tests/fwupdate/fw_card_fixture.h"
 #include "tests/support/emu_ctl.h"
@@ -470,6 +474,152 @@ TEST_F(FwDevlinkCard, ImageNameStaysAName) {
     EXPECT_NE(access("/tmp/fwapi_dl/work/canary", F_OK), 0);
     EXPECT_NE(access("/tmp/fwapi_dl/work/canary2", F_OK), 0);
     ASSERT_EQ(chdir("/"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// --- the firmware update entry ---
+
+class FwUpdateApi : public FwDevlinkCard {
+  protected:
+    void SetUp() override {
+        FwDevlinkCard::SetUp();
+        ASSERT_EQ(system("head -c 4096 /dev/urandom > /tmp/fwapi_dl/cpld.bin && "
+                         "cd /tmp/fwapi_dl && tar cf pkg.tar cpld.bin"),
+                  0);
+        unsetenv("VELNOR_UPDATE_SECURE_FW_SLOT");
+    }
+    void TearDown() override { unsetenv("VELNOR_UPDATE_SECURE_FW_SLOT"); }
+    jvx_status_e run(jvx_card_firmware_upd_req_s& req, jvx_card_firmware_upd_rsp_s& rsp) {
+        jvx_status_e status = JVX_STATUS_GENERIC_ERR;
+        in_worker([&] { status = jvx_card_firmware_update(&req, &rsp); });
+        return status;
+    }
+    // Every request of the flash service on card 0 since the last "log clear".
+    size_t flash_service_requests() { return logged(0, "0x10008") + flash_requests().size(); }
+};
+
+TEST_F(FwUpdateApi, RefusedBeforeTheCardIsAsked) {
+    ASSERT_EQ(mkfifo("/tmp/fwapi_dl/fifo", 0600), 0);
+    const struct {
+        std::string image;
+        uint8_t cpld;
+        uint32_t status;
+        std::string error;
+    } cases[] = {
+        {"/tmp/fwapi_dl/missing.bin", 0, 8, "ERROR - Image /tmp/fwapi_dl/missing.bin doesn't exist or not accessible"},
+        {"/tmp/fwapi_dl/fifo", 0, 8, "ERROR - Image /tmp/fwapi_dl/fifo doesn't exist or not accessible"},
+        {"/tmp/fwapi_dl", 1, 8, "ERROR - Image /tmp/fwapi_dl doesn't exist or not accessible"},
+        // A package is never written over the gold CPLD partition.
+        {"/tmp/fwapi_dl/pkg.tar", 1, 11, "ERROR - Invalid CPLD image /tmp/fwapi_dl/pkg.tar"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.image);
+        emu::ctl("log clear");
+        jvx_card_firmware_upd_req_s req;
+        req.handle = handle;
+        req.image = c.image;
+        req.cpld = c.cpld;
+        jvx_card_firmware_upd_rsp_s rsp;
+        EXPECT_EQ(run(req, rsp), c.status);
+        EXPECT_EQ(rsp.error, prefix + c.error + "\n");
+        EXPECT_EQ(flash_service_requests(), 0u);
+    }
+}
+
+TEST_F(FwUpdateApi, PlainImageGoesToDevlink) {
+    const std::string dev = "pci/" + cards[0].core;
+    jvx_card_firmware_upd_req_s req;
+    req.handle = handle;
+    req.image = "/tmp/fwapi_dl/cpld.bin";
+    req.cpld = 1;
+    jvx_card_firmware_upd_rsp_s rsp;
+    EXPECT_EQ(run(req, rsp), 0u) << rsp.error;
+    EXPECT_EQ(flashes(), (std::vector<std::string>{"devlink dev flash " + dev + " file cpld.bin component fw.cpld"}));
+    EXPECT_EQ(rsp.progress.load(), 100);
+    EXPECT_EQ(rsp.stage.get(), "Done");
+    EXPECT_NE(rsp.trace.find("] [fw.cpld] Writing 42%"), std::string::npos) << rsp.trace;
+
+    // boot0 and CPLD while the card lists no boot0 component: nothing flashed.
+    unlink(devlink_log.c_str());
+    emu::ctl("set 0 devlink_components fw.cpld");
+    req.boot0 = 1;
+    jvx_card_firmware_upd_rsp_s rsp2;
+    EXPECT_EQ(run(req, rsp2), 255u);
+    EXPECT_EQ(rsp2.error, prefix + "ERROR - Failed devlink firmware update\n");
+    EXPECT_TRUE(flashes().empty());
+
+    // A file name is data for `file`, `tar` and the shell `script` starts.
+    unlink(devlink_log.c_str());
+    ASSERT_EQ(system("cp /tmp/fwapi_dl/cpld.bin '/tmp/fwapi_dl/$(touch canary)'"), 0);
+    ASSERT_EQ(chdir("/tmp/fwapi_dl/work"), 0);
+    jvx_card_firmware_upd_req_s req3;
+    req3.handle = handle;
+    req3.image = "/tmp/fwapi_dl/$(touch canary)";
+    req3.cpld = 1;
+    jvx_card_firmware_upd_rsp_s rsp3;
+    EXPECT_EQ(run(req3, rsp3), 0u) << rsp3.error;
+    EXPECT_EQ(flashes(), (std::vector<std::string>{"devlink dev flash " + dev + " file $(touch canary) component fw.cpld"}));
+    EXPECT_NE(access("/tmp/fwapi_dl/work/canary", F_OK), 0);
+    ASSERT_EQ(chdir("/"), 0);
+}
+
+TEST_F(FwUpdateApi, SecureSlot) {
+    const struct {
+        const char* slot;
+        uint8_t sarnoc, bootloader1;
+    } bad[] = {{"2", 1, 0}, {"-1", 1, 0}, {"x1", 0, 1}, {"99999999999", 1, 0}, {"", 1, 0}};
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.slot);
+        emu::ctl("log clear");
+        setenv("VELNOR_UPDATE_SECURE_FW_SLOT", c.slot, 1);
+        jvx_card_firmware_upd_req_s req;
+        req.handle = handle;
+        req.image = "/tmp/fwapi_dl/pkg.tar";
+        req.sarnoc = c.sarnoc;
+        req.bootloader1 = c.bootloader1;
+        jvx_card_firmware_upd_rsp_s rsp;
+        EXPECT_EQ(run(req, rsp), 11u);
+        EXPECT_EQ(rsp.error, prefix + "ERROR - Invalid slot number\n");
+        // The session's card information, nothing else.
+        EXPECT_EQ(logged(0, "0x10008"), 1u);
+        EXPECT_TRUE(flash_requests().empty());
+    }
+}
+
+TEST_F(FwUpdateApi, GoldCpldAndTheCallersTimeOut) {
+    // The gold CPLD image is written as it is, tar archive or not.
+    jvx_card_firmware_upd_req_s req;
+    req.handle = handle;
+    req.image = "/tmp/fwapi_dl/pkg.tar";
+    req.gold_cpld = 1;
+    jvx_card_firmware_upd_rsp_s rsp;
+    EXPECT_EQ(run(req, rsp), 0u) << rsp.error;
+    std::string want;
+    ASSERT_TRUE(calculate_sha512_hash("/tmp/fwapi_dl/pkg.tar", want));
+    EXPECT_EQ(emu::ctl("get 0 flash_20"), "verified " + std::to_string(10240) + " " + want + "\n");
+
+    // The caller's flag reaches the waiting erase: it ends at once with 9.
+    emu::ctl("set 0 erase_states 3");
+    jvx_card_firmware_upd_req_s req2;
+    req2.handle = handle;
+    req2.image = "/tmp/fwapi_dl/pkg.tar";
+    req2.gold_cpld = 1;
+    jvx_card_firmware_upd_rsp_s rsp2;
+    jvx_status_e status = JVX_STATUS_OK;
+    const auto start = std::chrono::steady_clock::now();
+    std::thread worker([&] { status = jvx_card_firmware_update(&req2, &rsp2); });
+    while (logged(0, "0x10016") == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+        usleep(20000);
+    }
+    req2.timeout = true;
+    worker.join();
+    EXPECT_EQ(status, 9u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(9));
+    EXPECT_EQ(rsp2.error, prefix + "Flash update failed for erase fpga-gold-cfg\n");
+    EXPECT_NE(rsp2.trace.find("] Erase operation aborted due to timeout\n"), std::string::npos) << rsp2.trace;
 }
 
 }  // namespace
