@@ -149,12 +149,14 @@ TEST_F(ProfileGet, PackageProfilesInFileOrder) {
 
     // A firmware package as the package tools write it.
     const std::string fw = k_dir + "/fw.tar";
-    auto made = testsupport::run({testsupport::built("mkfwpkg"), fw});
+    auto made = testsupport::run({testsupport::built("mkfwpkg"), fw, "--profile",
+                                  R"({"profile": [{"name": "b", "port": [{"port": 2, "breakout_mode": "8x100g-1"}]},)"
+                                  R"( {"name": "a"}, {"name": "default"}]})"});
     ASSERT_EQ(made.status, 0) << made.err;
     req.image = fw;
     rsp = {};
     ASSERT_EQ(jvx_card_profile_get(&req, &rsp), JVX_STATUS_OK) << rsp.error;
-    EXPECT_EQ(summary(rsp.profiles), "default:1=0");
+    EXPECT_EQ(summary(rsp.profiles), "b:2=5 a: default:");
 
     struct {
         std::string image;
