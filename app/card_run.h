@@ -325,13 +325,11 @@ std::string card_port_action_line(const Id& id, uint32_t physical_port, int32_t 
 // A result line on stdout, as it stands.
 void card_action_line_print(const std::string& line);
 
+// The report of an action whose workers have run: the result lines and the
+// error texts in the action's layout, and the command's result. (For a
+// command that runs its workers itself, card_workers_async.)
 template <class Ctx, class X>
-int card_action_run(X* cmd, const card_action_s<Ctx>& action) {
-    card_cmd_scope scope(card_run_detail::timeout_of(action.work));
-    if (card_run_detail::select<Ctx>(cmd, action.select) != 0) return -1;
-    auto ctxts =
-        card_workers_run<Ctx>(card_run_detail::selected<Ctx>(cmd), card_run_detail::work_of(cmd, action.work));
-
+int card_action_report(X* cmd, const std::vector<std::shared_ptr<Ctx>>& ctxts, const card_action_s<Ctx>& action) {
     auto print_line = [&](const Ctx& ctxt) {
         card_action_line_print(action.line ? action.line(ctxt) : card_action_line(card_ctxt_id(ctxt), ctxt.status));
     };
@@ -365,4 +363,13 @@ int card_action_run(X* cmd, const card_action_s<Ctx>& action) {
             break;
     }
     return card_report_result(rep, card_run_detail::failed_cards(cmd));
+}
+
+template <class Ctx, class X>
+int card_action_run(X* cmd, const card_action_s<Ctx>& action) {
+    card_cmd_scope scope(card_run_detail::timeout_of(action.work));
+    if (card_run_detail::select<Ctx>(cmd, action.select) != 0) return -1;
+    auto ctxts =
+        card_workers_run<Ctx>(card_run_detail::selected<Ctx>(cmd), card_run_detail::work_of(cmd, action.work));
+    return card_action_report(cmd, ctxts, action);
 }

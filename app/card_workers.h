@@ -20,6 +20,7 @@
 // never a pointer into the caller's stack.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <concepts>
 #include <cstdint>
@@ -28,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/runtime.h"
@@ -130,47 +132,121 @@ class card_cmd_scope {
 // command never past the command's own deadline.
 std::chrono::steady_clock::time_point card_workers_deadline(int timeout_s);
 
+namespace card_workers_detail {
+
+// One run's contexts and jobs, before the jobs start.
 template <card_worker_ctxt Ctx>
-std::vector<std::shared_ptr<Ctx>> card_workers_run(const std::vector<card_ctxt_id_t<Ctx>>& cards,
-                                                   const card_work_s<Ctx>& work) {
-    std::vector<std::shared_ptr<Ctx>> ctxts;
-    std::vector<card_job_t> jobs;
-    std::vector<int> errs(cards.size(), 0);
-    ctxts.reserve(cards.size());
-    jobs.reserve(cards.size());
+struct run_s {
+    std::vector<std::shared_ptr<Ctx>> ctxts;  // per card; null for a card given no worker
+    std::vector<card_job_t> jobs;             // one per context
+    std::vector<int> errs;                    // per card: ETIMEDOUT for a card given no worker
+    std::chrono::steady_clock::time_point deadline;
+};
+
+// Each card's context with its card, fill and start, and its job. Inside a
+// command, a card the command gave up on gets no worker, and neither does any
+// card once no time is left: an action must not begin on a card after its
+// command has given up on it.
+template <card_worker_ctxt Ctx>
+run_s<Ctx> prepare(const std::vector<card_ctxt_id_t<Ctx>>& cards, const card_work_s<Ctx>& work) {
+    run_s<Ctx> run;
+    run.errs.assign(cards.size(), 0);
+    run.ctxts.reserve(cards.size());
+    run.jobs.reserve(cards.size());
     const card_cmd_scope* cmd = card_cmd_scope::current();
-    const auto deadline = card_workers_deadline(work.fixed_timeout ? work.timeout_s : cmd_timeout_get(work.timeout_s));
-    // Inside a command, a worker with no time left is not started at all: an
-    // action must not begin on a card after its command has given up on it.
-    const bool no_time_left = cmd && std::chrono::steady_clock::now() >= deadline;
+    run.deadline = card_workers_deadline(work.fixed_timeout ? work.timeout_s : cmd_timeout_get(work.timeout_s));
+    const bool no_time_left = cmd && std::chrono::steady_clock::now() >= run.deadline;
     for (size_t i = 0; i < cards.size(); i++) {
         if (no_time_left || (cmd && cmd->late(card_id_bdf(cards[i])))) {
-            errs[i] = ETIMEDOUT;
-            ctxts.push_back(nullptr);
+            run.errs[i] = ETIMEDOUT;
+            run.ctxts.push_back(nullptr);
             continue;
         }
         auto ctxt = std::make_shared<Ctx>();
         card_ctxt_id(*ctxt) = cards[i];
         if (work.fill) work.fill(*ctxt);
         if (work.start) {
-            sdk::deadline_scope scope(deadline);
+            sdk::deadline_scope scope(run.deadline);
             work.start(*ctxt);
         }
-        jobs.emplace_back([ctxt, cb = work.cb] { cb(*ctxt); });
-        ctxts.push_back(std::move(ctxt));
+        run.jobs.emplace_back([ctxt, cb = work.cb] { cb(*ctxt); });
+        run.ctxts.push_back(std::move(ctxt));
     }
-    std::vector<int> job_errs = card_jobs_run_until(std::move(jobs), deadline);
+    return run;
+}
+
+// After the jobs: every card whose worker failed (job_errs, one per job)
+// gets a fresh context with status -1 and its failure text.
+template <card_worker_ctxt Ctx>
+std::vector<std::shared_ptr<Ctx>> finish(run_s<Ctx>& run, const std::vector<card_ctxt_id_t<Ctx>>& cards,
+                                         const card_work_s<Ctx>& work, const std::vector<int>& job_errs) {
     for (size_t i = 0, j = 0; i < cards.size(); i++) {
-        if (errs[i] == 0) errs[i] = job_errs[j++];
+        if (run.errs[i] == 0) run.errs[i] = job_errs[j++];
     }
-    for (size_t i = 0; i < ctxts.size(); i++) {
-        if (errs[i] == 0) continue;
+    for (size_t i = 0; i < run.ctxts.size(); i++) {
+        if (run.errs[i] == 0) continue;
         auto failed = std::make_shared<Ctx>();
         card_ctxt_id(*failed) = cards[i];
         failed->status = -1;
-        failed->error = work.fail_text ? work.fail_text(*failed, errs[i])
-                                       : nic_msg_format(cards[i], "ERROR - " + std::string(strerror(errs[i])) + "\n");
-        ctxts[i] = std::move(failed);
+        failed->error = work.fail_text
+                            ? work.fail_text(*failed, run.errs[i])
+                            : nic_msg_format(cards[i], "ERROR - " + std::string(strerror(run.errs[i])) + "\n");
+        run.ctxts[i] = std::move(failed);
     }
-    return ctxts;
+    return std::move(run.ctxts);
 }
+
+}  // namespace card_workers_detail
+
+template <card_worker_ctxt Ctx>
+std::vector<std::shared_ptr<Ctx>> card_workers_run(const std::vector<card_ctxt_id_t<Ctx>>& cards,
+                                                   const card_work_s<Ctx>& work) {
+    auto run = card_workers_detail::prepare(cards, work);
+    std::vector<int> job_errs = card_jobs_run_until(std::move(run.jobs), run.deadline);
+    return card_workers_detail::finish(run, cards, work, job_errs);
+}
+
+// The workers of card_workers_run, started at once and collected later, for
+// a command that shows their progress meanwhile:
+//
+//   card_workers_async<fw_ctxt_s> workers(handles, {.cb = fw_update_cb, .timeout_s = 60, .fill = ...});
+//   while (...) draw(workers.live(), workers.ended());   // read what the workers publish under their lock
+//   auto ctxts = workers.join();                         // as card_workers_run returns them
+template <card_worker_ctxt Ctx>
+class card_workers_async {
+  public:
+    card_workers_async(const std::vector<card_ctxt_id_t<Ctx>>& cards, const card_work_s<Ctx>& work)
+        : cards_(cards), work_(work), run_(card_workers_detail::prepare(cards, work)), live_(run_.ctxts) {
+        thread_ = std::thread([this, jobs = std::move(run_.jobs)]() mutable {
+            job_errs_ = card_jobs_run_until(std::move(jobs), run_.deadline);
+            ended_.store(true, std::memory_order_release);
+        });
+    }
+    ~card_workers_async() {
+        if (thread_.joinable()) thread_.join();
+    }
+    card_workers_async(const card_workers_async&) = delete;
+    card_workers_async& operator=(const card_workers_async&) = delete;
+
+    // The contexts the workers write, per card (null: no worker). A worker
+    // abandoned at the deadline keeps writing its own; read only what it
+    // publishes under its lock.
+    const std::vector<std::shared_ptr<Ctx>>& live() const { return live_; }
+    // Every worker has returned, or was abandoned at the deadline.
+    bool ended() const { return ended_.load(std::memory_order_acquire); }
+    // Waits for the end (never past the deadline); the contexts as
+    // card_workers_run returns them.
+    std::vector<std::shared_ptr<Ctx>> join() {
+        thread_.join();
+        return card_workers_detail::finish(run_, cards_, work_, job_errs_);
+    }
+
+  private:
+    std::vector<card_ctxt_id_t<Ctx>> cards_;
+    card_work_s<Ctx> work_;
+    card_workers_detail::run_s<Ctx> run_;
+    std::vector<std::shared_ptr<Ctx>> live_;
+    std::vector<int> job_errs_;
+    std::atomic<bool> ended_{false};
+    std::thread thread_;
+};

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -81,3 +83,21 @@ struct port_xcvr_reset_ctxt_s {
 
 void update_port_xcvr_loopback_mode_cb(port_xcvr_loopback_ctxt_s& ctxt);
 void update_port_xcvr_reset_cb(port_xcvr_reset_ctxt_s& ctxt);
+
+struct port_xcvr_fw_update_ctxt_s {
+    jvx_card_handle_s card;
+    int32_t status = 0;
+    std::string error;
+    jvx_port_xcvr_fw_upd_req_s req;
+    FILE* log_stream = nullptr;       // the command's, shared by every card
+    jvx_port_xcvr_fw_upd_rsp_s rsp;   // stage and progress, published by the API for the display
+    std::mutex lock;                  // elapsed and finished, between the worker and the display
+    std::string elapsed;              // "mm:ss.mmm" of the update call; empty until it returned
+    bool finished = false;            // the worker is done with the card
+};
+
+// "tarvok_xcvr_fw_update_<uuid>_port<n>.lock" in the operational directory:
+// one firmware update per transceiver module, across processes.
+std::string xcvr_fw_lock_file(const std::string& uuid, uint32_t physical_port);
+
+void update_port_xcvr_firmware_cb(port_xcvr_fw_update_ctxt_s& ctxt);
