@@ -247,6 +247,7 @@ int UpdatePortTransceiverFirmwareCommand::Run(const std::vector<std::string>& ar
     const auto ctxts = workers.join();
     return card_action_report(this, ctxts,
                               card_action_s<port_xcvr_fw_update_ctxt_s>{
+                                  .work = work,
                                   .line = [](const port_xcvr_fw_update_ctxt_s& c) {
                                       return card_port_action_line(c.card, c.req.physical_port, c.status);
                                   }});
