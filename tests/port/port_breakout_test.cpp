@@ -1,6 +1,7 @@
 // The breakout commands and the transceiver loopback and reset against the
 // emulator.
 #include "cardmsg/jvx_port_msg.h"
+#include "commands/port/port_breakout.h"
 #include "tests/port/port_views_util.h"
 
 namespace {
@@ -13,6 +14,16 @@ using PortChange = porttest::PortViews;
 std::string breakout_head() {
     return "\n" + porttest::dashes(85) +
            cfmt("%-40s%-15s%-16s%-14s\n", "Card Id", "PCIe BDF", "Physical Port", "Breakout mode") + porttest::dashes(84);
+}
+
+TEST(BreakoutText, ModeNamesAndTexts) {
+    // Either text of the unbroken port selects 0; names are looked up in lower case.
+    const std::pair<const char*, int> names[] = {{"1x400g", 0}, {"1x800g-8", 0}, {"2x200g", 1}, {"8x100g-1", 5},
+                                                 {"4x100g-1", 10}, {"1x400g-8", -1}, {"2X200G", -1}, {"", -1}};
+    for (const auto& [name, code] : names) EXPECT_EQ(port_breakout_mode_code(name), code) << name;
+    const std::pair<uint8_t, const char*> texts[] = {{0, "None"}, {1, "2x200g"}, {10, "4x100g-1"}, {11, "Unknown"},
+                                                     {255, "Unknown"}};
+    for (const auto& [code, text] : texts) EXPECT_STREQ(port_breakout_mode_text(code), text) << +code;
 }
 
 TEST_F(PortChange, BreakoutUpdateThenShow) {
