@@ -9,6 +9,7 @@
 #include "commands/card/update_card_config_pref.h"
 #include "commands/card/update_card_flash.h"
 #include "commands/card/update_card_oper_set.h"
+#include "commands/card/update_card_profile.h"
 #include "commands/card/update_card_store.h"
 #include "commands/card/update_card_threshold.h"
 
@@ -24,6 +25,7 @@ void UpdateCardCommand::CreateChildren(std::shared_ptr<Command> node) {
     node->AddCommand(Convert<UpdateCardFlashCommand>{}());
     node->AddCommand(Convert<UpdateCardThresholdCommand>{}());
     node->AddCommand(Convert<UpdateCardCMBCommand>{}());
+    node->AddCommand(Convert<UpdateCardProfileCommand>{}());
 }
 
 void UpdateCardTimeCommand::RegisterFlags() {

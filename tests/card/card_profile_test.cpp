@@ -4,16 +4,33 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <sstream>
 
 #include "api/jvx_state.h"
+#include "app/card_lock.h"
 #include "commands/card/show_card_profile.h"
+#include "commands/card/update_card_profile.h"
 #include "tests/card/card_test_util.h"
+#include "tests/support/lock_holder.h"
 
 namespace {
 
 using cardtest::CardCmd;
 
 const std::string k_dir = "/tmp/card_profile_test";
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+size_t count_of(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) n++;
+    return n;
+}
 
 std::string stars() { return std::string(80, '*') + "\n\n"; }
 
@@ -148,6 +165,92 @@ TEST_F(CardProfile, FailedCardLeavesTheOthers) {
     r = tarvok({"show", "card", "profile", "-c", uuid(1), "-j"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "\n\n");
+}
+
+// --- update card profile ---
+
+using UpdateProfile = CardProfile;
+
+// Each check fails before any card is asked; the first failing one speaks.
+TEST_F(UpdateProfile, ArgumentChecks) {
+    const std::string log = k_dir + "/update.log";
+    struct case_s {
+        std::vector<std::string> args;
+        std::string err;
+        bool help;
+    };
+    const case_s cases[] = {
+        {{"-i", k_dir + "/none.tar"}, "ERROR - Image " + k_dir + "/none.tar doesnt exist or not accessible\n", false},
+        {{"-c", uuid(0)}, "ERROR - \"--profile\" flag is required\n", true},
+        {{"-p", "P1", "-l", log, "-c", "nocard"}, "ERROR - Invalid UUID \"nocard\"\n", false},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"update", "card", "profile"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        auto r = tarvok(args);
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.err, c.err);
+        if (c.help) {
+            EXPECT_NE(r.out.find("--profile, -p <profile-name>"), std::string::npos) << r.out;
+        } else {
+            EXPECT_EQ(r.out, "");
+        }
+    }
+    // The log file was opened (created empty) before the selection failed.
+    struct stat st;
+    ASSERT_EQ(stat(log.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+    EXPECT_EQ(emu::ctl("log"), "");
+
+    // A link in the log file's place is refused; its target stays as it was.
+    const std::string target = k_dir + "/target", link = k_dir + "/link.log";
+    std::ofstream(target) << "keep";
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    auto r = tarvok({"update", "card", "profile", "-p", "P1", "-l", link});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "ERROR - Failed to open log file " + link + ", doesn't exist or not accessible\n");
+    EXPECT_EQ(slurp(target), "keep");
+}
+
+// The worker on a card whose lock another program holds: the lock's result
+// and text, finished at once, no time, and nothing sent to the card's
+// firmware service.
+TEST_F(UpdateProfile, WorkerWithTheLockHeldElsewhere) {
+    const std::string& bdf = cards[0].bdf;
+    testsupport::lock_holder_s holder;
+    holder.start(bdf, card_lock_file(bdf));
+    emu::ctl("log clear");
+    card_profile_update_ctxt_s c;
+    c.handle = {uuid(0), bdf};
+    c.request.handle = c.handle;
+    c.request.profile_name = "P1";
+    handle_card_profile_update_cb(c);
+    holder.release();
+    EXPECT_EQ(c.status, -1);
+    EXPECT_EQ(c.error, "NIC (" + bdf + ") : ERROR - Failed to acquire lock " + card_lock_file(bdf) +
+                           ", another instance might be running for card " + bdf + "\n");
+    EXPECT_TRUE(c.done);
+    EXPECT_EQ(c.elapsed, "");
+    EXPECT_EQ(c.response.stage.get(), "");
+    EXPECT_EQ(count_of(emu::ctl("log 0"), " ep=12 "), 0u);
+}
+
+// The same through the command: the card's row ends at once as "Unknown
+// termination", the other card is updated, and the lock's text is listed.
+TEST_F(UpdateProfile, LockedCardFailsAlone) {
+    const std::string& bdf = cards[1].bdf;
+    testsupport::lock_holder_s holder;
+    holder.start(bdf, card_lock_file(bdf));
+    set(0, "fw_running", "3");  // on its gold firmware: only activated, no reset
+    auto r = tarvok({"update", "card", "profile", "-p", "default"});
+    holder.release();
+    EXPECT_EQ(r.status, 255);
+    EXPECT_NE(r.out.find(uuid(1) + std::string(4, ' ') + std::string(24, ' ') + "Unknown termination"), std::string::npos)
+        << r.out;
+    const std::string report = "\n" + prefix(0) + "Successful\n" + prefix(1) + "Unsuccessful\n\n\n";
+    EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), report.size())), report) << r.out;
+    EXPECT_EQ(r.err, "NIC (" + bdf + ") : ERROR - Failed to acquire lock " + card_lock_file(bdf) +
+                         ", another instance might be running for card " + bdf + "\n");
 }
 
 TEST(CardProfileNames, BreakoutModes) {

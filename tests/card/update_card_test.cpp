@@ -134,4 +134,41 @@ TEST_F(UpdateCmb, FlagsAndFailures) {
     EXPECT_EQ(r.err.rfind(prefix(1) + "ERROR - ", 0), 0u) << r.err;
 }
 
+// --- the update card node ---
+
+// The children update card lists (not the hidden ones), and the flags of
+// cmb and profile in their order; profile's --quiet is not listed.
+TEST_F(CardCmd, UpdateCardChildrenAndFlags) {
+    auto r = tarvok({"update", "card", "--help"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const char* child : {"  cmb ", "  flash ", "  profile "}) EXPECT_NE(r.out.find(child), std::string::npos) << child;
+    for (const char* hidden : {"config-preference", "config-store", "oper-store"}) {
+        EXPECT_EQ(r.out.find(hidden), std::string::npos) << hidden;
+    }
+
+    const std::vector<std::pair<std::string, std::vector<std::string>>> flags = {
+        {"cmb",
+         {"--card, -c <card-uuid1, card-uuid2, ...>", "--bdf, -b <card-bdf1, card-bdf2, ...>",
+          "--enable    ", "Enable Controller Memory Buffer (CMB) on the NIC", "--disable    ",
+          "Disable Controller Memory Buffer (CMB) on the NIC"}},
+        {"profile",
+         {"--image, -i <firmware-path>", "Specify full path to the firmware bundle", "--profile, -p <profile-name>",
+          "Specify profile name", "--card, -c <card-uuid1, card-uuid2, ...>",
+          "Specify NIC UUIDs as comma separated list", "--bdf, -b <card-bdf1, card-bdf2, ...>",
+          "Specify NIC PCIe BDFs as comma separated list", "--log-file, -l <log-file>",
+          "Specify file to save card profile update logs"}},
+    };
+    for (const auto& [node, texts] : flags) {
+        r = tarvok({"update", "card", node, "--help"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        size_t at = 0;
+        for (const auto& text : texts) {
+            const size_t next = r.out.find(text, at);
+            EXPECT_NE(next, std::string::npos) << node << ": " << text << "\n" << r.out;
+            if (next != std::string::npos) at = next;
+        }
+        EXPECT_EQ(r.out.find("quiet"), std::string::npos) << r.out;
+    }
+}
+
 }  // namespace
