@@ -23,12 +23,6 @@ using Cobalt::detail::Command;
 
 namespace {
 
-// What the API answers for an update that needed none, that needs a warm
-// reboot of the server, and that failed in a way only a reboot mends.
-constexpr jvx_status_e k_profile_already_active = static_cast<jvx_status_e>(24);
-constexpr jvx_status_e k_profile_warm_reboot = static_cast<jvx_status_e>(27);
-constexpr jvx_status_e k_profile_reboot = static_cast<jvx_status_e>(28);
-
 constexpr int k_default_timeout_s = 900;
 // Past the time-out the API ends its waits on its own (the request's mark);
 // its clean-up and the card's reset cycle still need the card. Every wait on
@@ -68,10 +62,13 @@ void handle_card_profile_update_cb(card_profile_update_ctxt_s& ctxt) {
     const jvx_status_e r = jvx_card_profile_update(&ctxt.request, &ctxt.response);
     ctxt.log = ctxt.response.log;
     ctxt.status = 0;
-    if (r == k_profile_already_active) {
+    // NOOP: the card already runs the profile; PCIE_BAR_ERR: updated, but the
+    // server needs a warm reboot for the BAR mapping; PCIE_FUNC_ERR: only a
+    // reboot brings the card back.
+    if (r == JVX_STATUS_NOOP) {
         ctxt.message = "Card is already running " + ctxt.request.profile_name + " profile, update not required";
     } else if (r != JVX_STATUS_OK) {
-        ctxt.status = r == k_profile_warm_reboot ? -3 : r == k_profile_reboot ? -4 : -1;
+        ctxt.status = r == JVX_STATUS_PCIE_BAR_ERR ? -3 : r == JVX_STATUS_PCIE_FUNC_ERR ? -4 : -1;
         ctxt.error = ctxt.response.error;
     }
     const auto ms =
