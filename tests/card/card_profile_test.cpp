@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
 #include "api/jvx_state.h"
 #include "app/card_lock.h"
+#include "cardmsg/jvx_flash_msg.h"
 #include "commands/card/show_card_profile.h"
 #include "commands/card/update_card_profile.h"
 #include "tests/card/card_test_util.h"
@@ -251,6 +253,48 @@ TEST_F(UpdateProfile, LockedCardFailsAlone) {
     EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), report.size())), report) << r.out;
     EXPECT_EQ(r.err, "NIC (" + bdf + ") : ERROR - Failed to acquire lock " + card_lock_file(bdf) +
                          ", another instance might be running for card " + bdf + "\n");
+}
+
+// A card on its gold firmware, without a package, is only activated. The
+// table is drawn at least ten times, each frame after the first moving up
+// over its row, the last one with the card's time; --quiet writes none of it.
+TEST_F(UpdateProfile, TableLogAndQuiet) {
+    set(0, "fw_running", "3");
+    const std::string log = k_dir + "/update.log";
+    auto r = tarvok({"update", "card", "profile", "-p", "default", "-c", uuid(0), "-l", log});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string head = cardtest::dashes(82) + cardtest::fmt("%-40s%-24s%-18s\n", {"Card Id", "Stage", "Status"}) +
+                             cardtest::dashes(82);
+    EXPECT_EQ(r.out.rfind(head + "\r", 0), 0u) << r.out;
+    const size_t frames = count_of(r.out, "\r");
+    EXPECT_GE(frames, 10u);
+    EXPECT_EQ(count_of(r.out, "\x1b[1A"), frames - 1);
+    const std::string last = r.out.substr(r.out.rfind('\r') + 1);
+    EXPECT_TRUE(cardtest::like(last, uuid(0) + "    Done" + std::string(20, ' ') + "[##:##.###]       \n\n" +
+                                         prefix(0) + "Successful\n\n"))
+        << last;
+    const std::string logged = slurp(log);
+    EXPECT_EQ(logged.rfind(std::string(85, '-') + "\nNIC : " + uuid(0) + "\n", 0), 0u) << logged;
+    EXPECT_EQ(logged.substr(logged.size() - 3), "\n\n\n");
+
+    r = tarvok({"update", "card", "profile", "-p", "default", "-c", uuid(0), "-q"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "\n" + prefix(0) + "Successful\n\n");
+}
+
+// An update still running at the time-out is waited for, then reported as
+// timed out whatever it ended with; its lock file is gone.
+TEST_F(UpdateProfile, TimeOutMarksTheCard) {
+    set(0, "fw_running", "3");
+    emu::ctl(emu::fault(0, k_fwupdate_card_info_get_msg, "delay 3000"));
+    const auto start = std::chrono::steady_clock::now();
+    auto r = tarvok({"update", "card", "profile", "-p", "default", "-c", uuid(0), "-q"}, {"TARVOK_CMD_TIMEOUT=1"});
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "\n" + prefix(0) + "Unsuccessful\n\n\n");
+    EXPECT_EQ(r.err, prefix(0) + "ERROR - Card profile update timed-out \n");
+    struct stat st;
+    EXPECT_NE(lstat(card_lock_file(cards[0].bdf).c_str(), &st), 0);
 }
 
 TEST(CardProfileNames, BreakoutModes) {
