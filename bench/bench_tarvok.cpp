@@ -160,8 +160,8 @@ int main(int argc, char** argv) {
 
     enum { IP, DEVLINK, VERSION, CARD };
     std::vector<bench::prog_s> progs = {
-        {"ip -V", {"ip", "-V"}},
-        {"devlink -V", {"devlink", "-V"}},
+        {"ip -V", {bench::host_tool("ip"), "-V"}},
+        {"devlink -V", {bench::host_tool("devlink"), "-V"}},
         {"tarvok -V", {tarvok, "-V"}, 1.2, IP},
         {"tarvok show card -j", {tarvok, "show", "card", "-j"}, 2.5, VERSION},
         {"tarvok show environment -j", {tarvok, "show", "environment", "-j"}, 1.5, CARD},

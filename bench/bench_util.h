@@ -57,6 +57,17 @@ inline double run_once(const std::vector<std::string>& argv) {
     return status == 0 ? secs : -1;
 }
 
+// The host's own program of that name (the sandbox puts the emulator's
+// stand-ins first on PATH, and a benchmark compares against the real tool):
+// the first executable in the system folders, else the bare name.
+inline std::string host_tool(const std::string& name) {
+    for (const char* dir : {"/usr/sbin/", "/usr/bin/", "/sbin/", "/bin/"}) {
+        const std::string path = dir + name;
+        if (access(path.c_str(), X_OK) == 0) return path;
+    }
+    return name;
+}
+
 // A program of the build: in TARVOK_BUILD_DIR, else beside the benchmark
 // (argv0).
 inline std::string built(const char* argv0, const char* name) {
