@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <algorithm>
+#include <memory>
 
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_manifest.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fwupdate_util.h"
@@ -46,9 +47,10 @@ sdk::sdk_ret_t image_matches(const std::string& path, uint32_t size, const std::
     // The erase refuses every other digest type before it erases anything.
     if (same && algo == "sha512") {
         sdk::sha512_s h;
-        static thread_local uint8_t buf[1 << 16];
+        constexpr size_t k_buf = 1 << 16;
+        std::unique_ptr<uint8_t[]> buf(new uint8_t[k_buf]);
         ssize_t n;
-        while ((n = read(fd, buf, sizeof(buf))) > 0) h.update(buf, static_cast<size_t>(n));
+        while ((n = read(fd, buf.get(), k_buf)) > 0) h.update(buf.get(), static_cast<size_t>(n));
         same = n == 0 && strcasecmp(h.hex().c_str(), hash.c_str()) == 0;
     }
     close(fd);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 
 #include "base/sys_util.h"
 #include "sdk/include/sdk/sha512.h"
@@ -41,9 +42,12 @@ bool calculate_sha512_hash(const std::string& path, std::string& out) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     sdk::sha512_s h;
-    static thread_local uint8_t buf[1 << 16];
+    // On the heap: a thread_local buffer would be set up in every thread
+    // the program starts, hashing or not.
+    constexpr size_t k_buf = 1 << 16;
+    std::unique_ptr<uint8_t[]> buf(new uint8_t[k_buf]);
     ssize_t n;
-    while ((n = read(fd, buf, sizeof(buf))) > 0) h.update(buf, static_cast<size_t>(n));
+    while ((n = read(fd, buf.get(), k_buf)) > 0) h.update(buf.get(), static_cast<size_t>(n));
     close(fd);
     if (n < 0) return false;
     out = h.hex();

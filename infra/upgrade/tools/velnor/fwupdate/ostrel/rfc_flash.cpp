@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/rfc.h"
@@ -96,6 +97,10 @@ constexpr const char* k_write_timeout = "Write operation aborted due to timeout"
 
 sdk::sdk_ret_t flash_write(uint32_t partition, const std::string& path, const char* bdf,
                            const std::atomic<bool>& flag) {
+    // The file goes in big reads: one exchange per chunk is the cost to beat.
+    // Declared before the image so that it outlives the stream that uses it.
+    constexpr size_t k_file_buf = 1 << 16;
+    std::unique_ptr<char[]> file_buf(new char[k_file_buf]);
     rfc_image_s img;
     if (sdk::sdk_ret_t status = rfc_image_open(path, bdf, img); status != sdk::SDK_RET_OK) return status;
     FILE* f = img.f;
@@ -114,9 +119,7 @@ sdk::sdk_ret_t flash_write(uint32_t partition, const std::string& path, const ch
         return sdk::SDK_RET_OK;
     }
     if (timed_out(flag, k_write_timeout)) return sdk::SDK_RET_TIMEOUT;
-    // The file goes in big reads: one exchange per chunk is the cost to beat.
-    static thread_local char file_buf[1 << 16];
-    setvbuf(f, file_buf, _IOFBF, sizeof(file_buf));
+    setvbuf(f, file_buf.get(), _IOFBF, k_file_buf);
     rfc_xchg_buf_s buf;
     uint64_t offset = 0;
     for (uint64_t i = 0; i < chunks; i++) {
