@@ -212,7 +212,7 @@ constexpr uint32_t PORT_UPDATE_OPCODE = 0x10009;
 
 // A port's settings: bytes 8-23 of its record, and the whole PORT_UPDATE
 // request. Fields as in port_info_get_rsp_s.
-struct port_spec_s {
+struct port_settings_s {
     uint32_t ifindex;
     uint32_t cfg;  // PORT_CFG_*
     uint16_t debounce_ms;
@@ -221,15 +221,15 @@ struct port_spec_s {
     uint8_t loopback;   // 0: the short form in cfg applies
     uint8_t rsvd[2];
 };
-static_assert(sizeof(port_spec_s) == 16);
-static_assert(offsetof(port_info_get_rsp_s, ifindex) + offsetof(port_spec_s, mtu) ==
+static_assert(sizeof(port_settings_s) == 16);
+static_assert(offsetof(port_info_get_rsp_s, ifindex) + offsetof(port_settings_s, mtu) ==
               offsetof(port_info_get_rsp_s, mtu));
-static_assert(offsetof(port_info_get_rsp_s, ifindex) + sizeof(port_spec_s) ==
+static_assert(offsetof(port_info_get_rsp_s, ifindex) + sizeof(port_settings_s) ==
               offsetof(port_info_get_rsp_s, physical_port));
 
 // The settings block of a port record.
-inline port_spec_s port_spec_of(const port_info_get_rsp_s& r) {
-    port_spec_s s;
+inline port_settings_s port_settings_of(const port_info_get_rsp_s& r) {
+    port_settings_s s;
     memcpy(&s, reinterpret_cast<const uint8_t*>(&r) + offsetof(port_info_get_rsp_s, ifindex), sizeof(s));
     return s;
 }
@@ -513,7 +513,7 @@ inline constexpr auto k_port_mac_info_msg = card_msg_declare<port_ifindex_req_s,
 inline constexpr auto k_port_fsm_get_msg = card_msg_declare<port_ifindex_req_s, port_fsm_get_rsp_s>(
     JVX_EP_PORT, PORT_FSM_GET_OPCODE, "PORT_FSM_GET", "get Port FSM information");
 // Only 0 is success; its failure texts are worded by the update command.
-inline constexpr auto k_port_update_msg = card_msg_declare<port_spec_s, port_status_rsp_s>(
+inline constexpr auto k_port_update_msg = card_msg_declare<port_settings_s, port_status_rsp_s>(
     JVX_EP_PORT, PORT_UPDATE_OPCODE, "PORT_UPDATE", "update port", {.flags = CARD_MSG_STATUS_ZERO_ONLY});
 inline constexpr auto k_port_breakout_mode_get_msg =
     card_msg_declare<port_breakout_mode_get_req_s, port_breakout_mode_get_rsp_s>(

@@ -40,7 +40,7 @@ void port_json_card(json_obj_s* card, const port_cmd_ctxt_s& c, const std::vecto
     if (!any) json_put_obj(card, "port");
 }
 
-// "spec": {"id": <port uuid>}, which the statistics views begin a port with.
+// The port's identity object, {"id": <port uuid>}, which the statistics views begin a port with.
 inline void port_json_spec_id(json_obj_s* port, const port_cmd_ctxt_s& c, uint32_t ifindex) {
     json_put(json_put_obj(port, "spec"), "id", port_uuid_text(c, ifindex));
 }

@@ -50,16 +50,16 @@ std::string port_update_one(card_ipc_channel_s* ch, const port_update_ctxt_s& ct
         card_msg_exchange(ch, info_msg, &req, sizeof(req), &info, sizeof(info), {.strict = true});
     if (!r.ok()) return card_msg_text(info_msg, r, ctxt.card.uuid, ctxt.card.bdf, port_info_wording);
 
-    const port_spec_s spec = port_spec_merge(port_spec_of(info), ctxt.spec, ctxt.update_mask);
+    const port_settings_s settings = port_settings_merge(port_settings_of(info), ctxt.settings, ctxt.update_mask);
     const card_msg_s update_msg = k_port_update_msg.worded("PORT_UPDATE", update_verb.c_str());
     port_status_rsp_s rsp{};
-    r = card_msg_exchange(ch, update_msg, &spec, sizeof(spec), &rsp, sizeof(rsp), {.strict = true});
+    r = card_msg_exchange(ch, update_msg, &settings, sizeof(settings), &rsp, sizeof(rsp), {.strict = true});
     return card_msg_text(update_msg, r, ctxt.card.uuid, ctxt.card.bdf, port_change_wording);
 }
 
 }  // namespace
 
-port_spec_s port_spec_merge(const port_spec_s& read, const port_spec_s& want, uint16_t mask) {
+port_settings_s port_settings_merge(const port_settings_s& read, const port_settings_s& want, uint16_t mask) {
     struct bits_s {
         uint16_t bit;
         port_bits_s field;
@@ -70,7 +70,7 @@ port_spec_s port_spec_merge(const port_spec_s& read, const port_spec_s& want, ui
     static constexpr bits_s k_flags[] = {{PORT_UPDATE_AUTONEG, PORT_CFG_AUTONEG},
                                          {PORT_UPDATE_RX_PAUSE, PORT_CFG_RX_PAUSE},
                                          {PORT_UPDATE_TX_PAUSE, PORT_CFG_TX_PAUSE}};
-    port_spec_s out = read;
+    port_settings_s out = read;
     for (const bits_s& b : k_cfg) {
         if (mask & b.bit) out.cfg = port_bits_set(out.cfg, b.field, port_bits_get(want.cfg, b.field));
     }
@@ -166,14 +166,14 @@ int UpdatePortCommand::Run(const std::vector<std::string>& args) {
         return refuse("ERROR - Invalid value specified for \" --mtu\", value must be in the range 64-9216\n\n");
     }
 
-    port_spec_s spec{};
+    port_settings_s settings{};
     uint16_t mask = 0;
     const auto set_cfg = [&](port_update_mask_e bit, port_bits_s field, uint32_t v) {
-        spec.cfg = port_bits_set(spec.cfg, field, v);
+        settings.cfg = port_bits_set(settings.cfg, field, v);
         mask |= bit;
     };
     const auto set_flag = [&](port_update_mask_e bit, port_bits_s field, const std::string& v) {
-        spec.cfg_flags = static_cast<uint8_t>(port_bits_set(spec.cfg_flags, field, v == "enable"));
+        settings.cfg_flags = static_cast<uint8_t>(port_bits_set(settings.cfg_flags, field, v == "enable"));
         mask |= bit;
     };
     if (!admin_state.empty()) set_cfg(PORT_UPDATE_ADMIN_STATE, PORT_CFG_ADMIN_STATE, admin_state == "up" ? 1 : 2);
@@ -186,7 +186,7 @@ int UpdatePortCommand::Run(const std::vector<std::string>& args) {
         bool xcvr = false;
         for (const auto& m : k_xcvr) {
             if (loopback_mode == m.name) {
-                spec.loopback = m.code;
+                settings.loopback = m.code;
                 mask |= PORT_UPDATE_LOOPBACK;
                 xcvr = true;
             }
@@ -195,13 +195,13 @@ int UpdatePortCommand::Run(const std::vector<std::string>& args) {
             // "none" clears both forms; "phy" and "pcs" leave the transceiver's byte as it is.
             set_cfg(PORT_UPDATE_LOOPBACK_SHORT, PORT_CFG_LOOPBACK, loopback_mode == "phy" ? 2 : loopback_mode == "pcs" ? 3 : 0);
             if (loopback_mode == "none") {
-                spec.loopback = 0;
+                settings.loopback = 0;
                 mask |= PORT_UPDATE_LOOPBACK;
             }
         }
     }
     if (mtu != 0) {
-        spec.mtu = static_cast<uint16_t>(mtu);
+        settings.mtu = static_cast<uint16_t>(mtu);
         mask |= PORT_UPDATE_MTU;
     }
     if (!pause_type.empty()) {
@@ -212,8 +212,8 @@ int UpdatePortCommand::Run(const std::vector<std::string>& args) {
 
     return card_action_run<port_update_ctxt_s>(this, {.work = {.cb = update_port_cb,
                                                                .timeout_s = 45,
-                                                               .fill = [spec, mask](port_update_ctxt_s& c) {
-                                                                   c.spec = spec;
+                                                               .fill = [settings, mask](port_update_ctxt_s& c) {
+                                                                   c.settings = settings;
                                                                    c.update_mask = mask;
                                                                }}});
 }

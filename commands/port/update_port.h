@@ -40,7 +40,7 @@ public:
     int Run(const std::vector<std::string>& args);
 };
 
-// Bits of port_update_ctxt_s::update_mask: the settings of spec that replace
+// Bits of port_update_ctxt_s::update_mask: the fields of settings that replace
 // the port's own.
 enum port_update_mask_e : uint16_t {
     PORT_UPDATE_ADMIN_STATE = 0x001,
@@ -54,13 +54,13 @@ enum port_update_mask_e : uint16_t {
 };
 
 struct port_update_ctxt_s : port_cmd_ctxt_s {
-    port_spec_s spec{};  // the new values of the asked settings
+    port_settings_s settings{};  // the new values of the asked settings
     uint16_t update_mask = 0;
 };
 
 // The settings block to write back: as read, but for the fields mask names,
 // taken from want.
-port_spec_s port_spec_merge(const port_spec_s& read, const port_spec_s& want, uint16_t mask);
+port_settings_s port_settings_merge(const port_settings_s& read, const port_settings_s& want, uint16_t mask);
 
 // PORT_INFO_GET and PORT_UPDATE for each port of the context (every port of
 // the card when none was named). Every port is tried; status -1 and the last

@@ -486,17 +486,17 @@ void xcvr_loopback_update(emu::card_state& card, const emu::request& req, emu::r
 }
 
 void port_update(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
-    const auto spec = req.as<port_spec_s>();
-    port_s* p = emu::port::port_find(card, spec.ifindex);
+    const auto settings = req.as<port_settings_s>();
+    port_s* p = emu::port::port_find(card, settings.ifindex);
     if (!p) {
         rsp.set(port_status_rsp_s{sdk::SDK_RET_ENTRY_NOT_FOUND});
         return;
     }
-    p->cfg = spec.cfg;
-    p->debounce_ms = spec.debounce_ms;
-    p->mtu = spec.mtu;
-    p->cfg_flags = spec.cfg_flags;
-    p->loopback = spec.loopback;
+    p->cfg = settings.cfg;
+    p->debounce_ms = settings.debounce_ms;
+    p->mtu = settings.mtu;
+    p->cfg_flags = settings.cfg_flags;
+    p->loopback = settings.loopback;
     rsp.set(port_status_rsp_s{sdk::SDK_RET_OK});
 }
 

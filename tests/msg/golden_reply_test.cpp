@@ -469,13 +469,13 @@ TEST(GoldenReply, PortIdentity) {
     EXPECT_EQ(r.om2_length_m, 2);
     EXPECT_EQ(r.om1_length_m, 1);
     // The settings block that PORT_UPDATE sends back: bytes 8 to 23.
-    const port_spec_s spec = port_spec_of(r);
-    EXPECT_EQ(spec.ifindex, 0x11010001u);
-    EXPECT_EQ(spec.cfg, 0xa5a5u);
-    EXPECT_EQ(spec.debounce_ms, 300);
-    EXPECT_EQ(spec.mtu, 9216);
-    EXPECT_EQ(spec.cfg_flags, 0x07);
-    EXPECT_EQ(spec.loopback, 2);
+    const port_settings_s settings = port_settings_of(r);
+    EXPECT_EQ(settings.ifindex, 0x11010001u);
+    EXPECT_EQ(settings.cfg, 0xa5a5u);
+    EXPECT_EQ(settings.debounce_ms, 300);
+    EXPECT_EQ(settings.mtu, 9216);
+    EXPECT_EQ(settings.cfg_flags, 0x07);
+    EXPECT_EQ(settings.loopback, 2);
 
     // breakout modes: the count, then the mode of front-panel port p at byte 8 + p
     const auto bo = golden_s(20).u32(0, 11).u32(4, 12).u8(9, 1).u8(16, 10).u8(17, 0xff).as<port_breakout_mode_get_rsp_s>();

@@ -19,8 +19,8 @@ std::string hex(const void* p, size_t n) {
     return s;
 }
 
-port_spec_s seeded_spec() {
-    port_spec_s s{};
+port_settings_s seeded_settings() {
+    port_settings_s s{};
     s.ifindex = 0x11010000;
     s.cfg = k_cfg;
     s.debounce_ms = 0x1234;
@@ -41,24 +41,24 @@ TEST_F(PortUpdate, WritesBackWhatWasReadWithOnlyTheAskedFieldsChanged) {
     const std::string p1 = port_uuid(0, 1);
     struct case_s {
         std::vector<std::string> flags;
-        std::function<void(port_spec_s&)> change;
+        std::function<void(port_settings_s&)> change;
     };
     const case_s cases[] = {
-        {{"--mtu", "9000"}, [](port_spec_s& s) { s.mtu = 9000; }},
-        {{"--mtu", "64"}, [](port_spec_s& s) { s.mtu = 64; }},
-        {{"--mtu", "0x2400"}, [](port_spec_s& s) { s.mtu = 9216; }},
-        {{"--admin-state", "down"}, [](port_spec_s& s) { s.cfg = port_bits_set(s.cfg, PORT_CFG_ADMIN_STATE, 2); }},
-        {{"--pause-type", "pfc"}, [](port_spec_s& s) { s.cfg = port_bits_set(s.cfg, PORT_CFG_PAUSE, 2); }},
+        {{"--mtu", "9000"}, [](port_settings_s& s) { s.mtu = 9000; }},
+        {{"--mtu", "64"}, [](port_settings_s& s) { s.mtu = 64; }},
+        {{"--mtu", "0x2400"}, [](port_settings_s& s) { s.mtu = 9216; }},
+        {{"--admin-state", "down"}, [](port_settings_s& s) { s.cfg = port_bits_set(s.cfg, PORT_CFG_ADMIN_STATE, 2); }},
+        {{"--pause-type", "pfc"}, [](port_settings_s& s) { s.cfg = port_bits_set(s.cfg, PORT_CFG_PAUSE, 2); }},
         // none clears both loopback forms; phy only the short one; an xcvr mode only the byte.
         {{"--loopback-mode", "none"},
-         [](port_spec_s& s) {
+         [](port_settings_s& s) {
              s.cfg = port_bits_set(s.cfg, PORT_CFG_LOOPBACK, 0);
              s.loopback = 0;
          }},
-        {{"--loopback-mode", "phy"}, [](port_spec_s& s) { s.cfg = port_bits_set(s.cfg, PORT_CFG_LOOPBACK, 2); }},
-        {{"--loopback-mode", "xcvr-media-output"}, [](port_spec_s& s) { s.loopback = 7; }},
+        {{"--loopback-mode", "phy"}, [](port_settings_s& s) { s.cfg = port_bits_set(s.cfg, PORT_CFG_LOOPBACK, 2); }},
+        {{"--loopback-mode", "xcvr-media-output"}, [](port_settings_s& s) { s.loopback = 7; }},
         {{"--auto-neg", "disable", "--rx-pause", "enable", "--tx-pause", "disable"},
-         [](port_spec_s& s) { s.cfg_flags = 0x2; }},
+         [](port_settings_s& s) { s.cfg_flags = 0x2; }},
     };
     for (const case_s& c : cases) {
         seed_port1();
@@ -68,7 +68,7 @@ TEST_F(PortUpdate, WritesBackWhatWasReadWithOnlyTheAskedFieldsChanged) {
         auto r = tarvok(args);
         EXPECT_EQ(r.status, 0) << c.flags[0] << r.err;
         EXPECT_EQ(r.out, ok_line(0)) << c.flags[0];
-        port_spec_s want = seeded_spec();
+        port_settings_s want = seeded_settings();
         c.change(want);
         EXPECT_EQ(sent(0, 17, 0x10000), std::vector<std::string>{"0000011100000000"}) << c.flags[0];
         EXPECT_EQ(sent(0, 17, 0x10009), std::vector<std::string>{hex(&want, sizeof(want))}) << c.flags[0];
