@@ -3,6 +3,7 @@
 // decommission), while the caller's display reads the stage.
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -41,14 +42,25 @@ TEST(FwUpdateReset, DevlinkUpdateThenRecommission) {
         usleep(50000);
     }
     worker.join();
-    stages.push_back(rsp.stage.get());
+    if (stages.empty() || stages.back() != rsp.stage.get()) stages.push_back(rsp.stage.get());
     EXPECT_EQ(status, 0u) << rsp.error;
     EXPECT_EQ(rsp.error, "");
     EXPECT_EQ(rsp.progress.load(), 100);
-    ASSERT_GE(stages.size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(stages.end() - 4, stages.end()),
-              (std::vector<std::string>{"Decommission", "Rescan", "Commission", "Done"}))
-        << testing::PrintToString(stages);
+    // The reset cycle's steps in order. Commission is a few register writes
+    // and one card read, so a look every 50 ms may miss it on a busy machine
+    // (the reset command's own test reads it as the last step reached);
+    // Decommission and Rescan wait out their delays and are always seen.
+    const std::vector<std::string> order = {"Decommission", "Rescan", "Commission", "Done"};
+    const auto first = std::find(stages.begin(), stages.end(), order[0]);
+    ASSERT_NE(first, stages.end()) << testing::PrintToString(stages);
+    size_t next = 0;
+    for (auto it = first; it != stages.end(); ++it) {
+        const auto at = std::find(order.begin() + next, order.end(), *it);
+        ASSERT_NE(at, order.end()) << *it << " out of order " << testing::PrintToString(stages);
+        next = at - order.begin() + 1;
+    }
+    EXPECT_EQ(stages.back(), "Done");
+    EXPECT_NE(std::find(stages.begin(), stages.end(), "Rescan"), stages.end()) << testing::PrintToString(stages);
 }
 
 }  // namespace
