@@ -42,16 +42,24 @@ std::string device_info_wording(const card_msg_fail_s& f) {
     return text;
 }
 
+// The device nodes of a card's IPC functions, found before its read starts.
+struct card_nodes_s {
+    std::string grell, fwctl;
+};
+
 // One DEVICE_INFO_GET on a channel of its own; false when no channel could be
 // opened (errno tells why). Selection reads the reply whatever its status word
 // says; rsp_min bytes must arrive. Only a well-formed BDF may go on: an empty
-// one would open the host's default card. A card whose IPC functions are known
-// already (fns) is opened through them, without looking them up again.
+// one would open the host's default card. A card whose device nodes were found
+// already (nodes) is opened through them; one whose IPC functions are known
+// (fns) through those, without looking them up again.
 bool device_info_exchange(const char* bdf, device_info_get_rsp_s* rsp, card_msg_result_s* r,
-                          size_t rsp_min = sizeof(device_info_get_rsp_s), const card_s* fns = nullptr) {
+                          size_t rsp_min = sizeof(device_info_get_rsp_s), const card_s* fns = nullptr,
+                          const card_nodes_s* nodes = nullptr) {
     if (!bdf || !sdk::bdf_format_ok(bdf)) return false;
     card_channel_s ch;
-    const int32_t rc = fns && (!fns->grell_bdf.empty() || !fns->core_bdf.empty())
+    const int32_t rc = nodes ? card_channel_open_nodes(&ch, nodes->grell.c_str(), nodes->fwctl.c_str())
+                       : fns && (!fns->grell_bdf.empty() || !fns->core_bdf.empty())
                            ? card_channel_open_fns(&ch, fns->grell_bdf.c_str(), fns->core_bdf.c_str())
                            : card_channel_open(&ch, bdf);
     if (rc < 0) return false;
@@ -105,14 +113,15 @@ int32_t card_identity_get(const char* name, card_s* card, std::string* err) {
     return 0;
 }
 
-// The generation id over the card's IPC (DEVICE_INFO). 0, or -1 with the
-// message in *err; *timed_out when the card did not answer by the deadline.
-int32_t card_generation_get(card_s* card, std::string* err, bool* timed_out) {
+// The generation id over the card's IPC (DEVICE_INFO), through the card's
+// device nodes when they were found already. 0, or -1 with the message in
+// *err; *timed_out when the card did not answer by the deadline.
+int32_t card_generation_get(card_s* card, std::string* err, bool* timed_out, const card_nodes_s* nodes = nullptr) {
     const char* name = card->bdf.c_str();
     char text[256];
     device_info_get_rsp_s info{};
     card_msg_result_s r;
-    if (!device_info_exchange(name, &info, &r, sizeof(info), card)) {
+    if (!device_info_exchange(name, &info, &r, sizeof(info), card, nodes)) {
         *timed_out = errno == ETIMEDOUT;
         snprintf(text, sizeof(text), "ERROR - Failed to open IPC connection to NIC %s\n", name);
         *err = text;
@@ -164,8 +173,20 @@ std::vector<card_read_s> card_info_read_all(const std::vector<std::string>& bdfs
         // Each read owns its result: one the deadline abandons may still end.
         auto own = std::make_shared<card_read_s>(r);
         pending.push_back(own);
-        jobs.emplace_back([own] {
-            own->rc = card_generation_get(&own->card, &own->err, &own->timed_out);
+        // The nodes come from this thread's scan, where the identity read
+        // found them: the reads do not look through the driver directories
+        // again.
+        auto nodes = std::make_shared<card_nodes_s>();
+        if (!r.card.grell_bdf.empty() || !r.card.core_bdf.empty()) {
+            char grell[NIC_IPC_PATH_MAX], fwctl[NIC_IPC_PATH_MAX];
+            nic_ipc_fn_nodes(r.card.grell_bdf.c_str(), r.card.core_bdf.c_str(), grell, fwctl);
+            nodes->grell = grell;
+            nodes->fwctl = fwctl;
+        } else {
+            nodes.reset();
+        }
+        jobs.emplace_back([own, nodes] {
+            own->rc = card_generation_get(&own->card, &own->err, &own->timed_out, nodes.get());
             own->ended = std::chrono::steady_clock::now();
         });
     }

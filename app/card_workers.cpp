@@ -46,6 +46,12 @@ thread_local const std::atomic<bool>* t_card_worker_abandoned;
 // worker of an earlier run) may be on it; such a run maps stacks of its own.
 constexpr size_t k_worker_stack = 8u << 20;
 constexpr size_t k_worker_guard = 4096;
+// The top of each stack, where the C library puts the thread's descriptor
+// and a card's worker keeps its frames, is made present when the stacks are
+// mapped: one system call per stack in place of a page fault for every page
+// each new thread touches first (costly on a virtual machine). Reused stacks
+// are present already.
+constexpr size_t k_worker_stack_present = 32u << 10;
 constexpr size_t k_worker_stacks_size = NIC_IPC_MAX_CARDS * (k_worker_stack + k_worker_guard);
 
 std::mutex g_worker_stacks_lock;
@@ -58,10 +64,15 @@ uint8_t* worker_stacks_map() {
     if (p == MAP_FAILED) return nullptr;
     uint8_t* stacks = static_cast<uint8_t*>(p);
     for (size_t i = 0; i < NIC_IPC_MAX_CARDS; i++) {
-        if (mprotect(stacks + i * (k_worker_stack + k_worker_guard), k_worker_guard, PROT_NONE) != 0) {
+        uint8_t* guard = stacks + i * (k_worker_stack + k_worker_guard);
+        if (mprotect(guard, k_worker_guard, PROT_NONE) != 0) {
             munmap(p, k_worker_stacks_size);
             return nullptr;
         }
+        // A kernel without it refuses the advice: the pages then come on
+        // first touch, as before.
+        uint8_t* top = guard + k_worker_guard + k_worker_stack;
+        madvise(top - k_worker_stack_present, k_worker_stack_present, MADV_POPULATE_WRITE);
     }
     return stacks;
 }

@@ -602,10 +602,18 @@ int32_t nic_ipc_open(nic_ipc_handle_s* handle, const char* bdf) {
     return nic_ipc_open_nodes(handle, grell, fwctl);
 }
 
-int32_t nic_ipc_open_fns(nic_ipc_handle_s* handle, const char* grell_bdf, const char* core_bdf) {
-    char grell[NIC_IPC_PATH_MAX] = "", fwctl[NIC_IPC_PATH_MAX] = "";
+void nic_ipc_fn_nodes(const char* grell_bdf, const char* core_bdf, char grell[NIC_IPC_PATH_MAX],
+                      char fwctl[NIC_IPC_PATH_MAX]) {
+    // Only the first bytes of the paths are written: the buffers are on the
+    // stacks of new threads.
+    grell[0] = fwctl[0] = '\0';
     if (grell_bdf && *grell_bdf && nic_grell_device_path_from_grell_bdf(grell_bdf, grell) != 0) grell[0] = '\0';
     if (core_bdf && *core_bdf && nic_fwctl_device_path_from_core_bdf(core_bdf, fwctl) != 0) fwctl[0] = '\0';
+}
+
+int32_t nic_ipc_open_fns(nic_ipc_handle_s* handle, const char* grell_bdf, const char* core_bdf) {
+    char grell[NIC_IPC_PATH_MAX], fwctl[NIC_IPC_PATH_MAX];
+    nic_ipc_fn_nodes(grell_bdf, core_bdf, grell, fwctl);
     return nic_ipc_open_nodes(handle, grell, fwctl);
 }
 

@@ -74,6 +74,12 @@ int32_t nic_ipc_open(nic_ipc_handle_s* handle, const char* bdf);
 // The same for a card whose grell and core functions are known (either may be
 // empty): no PCI lookup.
 int32_t nic_ipc_open_fns(nic_ipc_handle_s* handle, const char* grell_bdf, const char* core_bdf);
+// The device nodes nic_ipc_open_fns opens through: "" for a function that is
+// not given or has none. Within a selection's scan (nic_ipc_scan_scope) they
+// are looked up once per scan, so a thread that finds them there can hand
+// them to threads of its own (nic_ipc_open_nodes).
+void nic_ipc_fn_nodes(const char* grell_bdf, const char* core_bdf, char grell[NIC_IPC_PATH_MAX],
+                      char fwctl[NIC_IPC_PATH_MAX]);
 
 // While one is alive, the lookups of this thread read the host's PCI
 // functions (ids, bridge bus numbers) from one scan taken when it was made,
