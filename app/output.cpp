@@ -140,6 +140,7 @@ struct json_out_s {
     static constexpr size_t k_block = 64 * 1024;
     std::string text;
     FILE* file = nullptr;
+    bool empty_as_list = false;  // an object member without a value is [] (json_doc_s)
 
     void flush() {
         fwrite(text.data(), 1, text.size(), file);
@@ -151,10 +152,14 @@ struct json_out_s {
 };
 
 // Pretty-printed, four blanks per level; an object without children is the
-// empty string.
-void json_node_put(json_out_s* w, const json_obj_s& node, int indent) {
+// empty string. member: the node is the value of an object's key.
+void json_node_put(json_out_s* w, const json_obj_s& node, int indent, bool member = false) {
     std::string* out = &w->text;  // flushes clear it, never move it
     if (indent > 0 && !node.first) {
+        if (member && w->empty_as_list && node.value.empty()) {
+            out->append("[]");
+            return;
+        }
         out->push_back('"');
         json_escape_put(out, node.value);
         out->push_back('"');
@@ -170,7 +175,7 @@ void json_node_put(json_out_s* w, const json_obj_s& node, int indent) {
             json_escape_put(out, kid->key);
             out->append("\": ");
         }
-        json_node_put(w, *kid, indent + 1);
+        json_node_put(w, *kid, indent + 1, !array);
         if (kid->next) out->push_back(',');
         out->push_back('\n');
         w->step();
@@ -241,6 +246,7 @@ void json_doc_put(json_out_s* w, const json_doc_s& doc) {
 
 std::string json_doc_text(const json_doc_s& doc) {
     json_out_s w;
+    w.empty_as_list = doc.empty_as_list;
     w.text.reserve(json_node_size(*doc.nic, 1) + 32);
     json_doc_put(&w, doc);
     return std::move(w.text);
@@ -250,6 +256,7 @@ void json_doc_print(const json_doc_s& doc) {
     if (doc.count == 0) return;
     json_out_s w;
     w.file = stdout;
+    w.empty_as_list = doc.empty_as_list;
     w.text.reserve(json_out_s::k_block + 4096);
     json_doc_put(&w, doc);
     w.text.push_back('\n');

@@ -77,6 +77,9 @@ struct json_doc_s {
     json_obj_s* nic;      // the array under the root key
     size_t count = 0;
     const char* root;
+    // Printed as [] where a key's value is empty (an empty text, or an
+    // object without members) instead of "": the form some views use.
+    bool empty_as_list = false;
 };
 
 // A new object at the end of the root array ("nic": a card object).

@@ -61,15 +61,11 @@ int pb_view_run(X* cmd, const card_work_s<card_pb_ctxt_s>& work, const char* fal
     }
     const card_report_s rep = card_error_pass(ctxts, {});
     json_doc_s doc;
+    doc.empty_as_list = empty_as_list;
     card_output_pass(ctxts, [&](const card_pb_ctxt_s& c) { print(c, cmd->json ? json_nic_add(&doc) : nullptr); });
-    if (cmd->json && doc.count) {
-        std::string text = json_doc_text(doc);
-        if (empty_as_list) {
-            for (size_t at = 0; (at = text.find(": \"\"", at)) != std::string::npos; at += 4) text.replace(at, 4, ": []");
-        }
-        text.push_back('\n');
-        fwrite(text.data(), 1, text.size(), stdout);
-    }
+    // Written as it is made, a block at a time: the document of 16 cards
+    // runs to megabytes.
+    if (cmd->json) json_doc_print(doc);
     return card_report_result(rep, &cmd->failed_cards);
 }
 

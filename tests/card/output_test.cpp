@@ -69,6 +69,25 @@ TEST(Json, KeysKeepTheirOrderAndStayLiteral) {
               "            \"sub\": {\n                \"k\": \"\"\n            }\n        }\n    ]\n}\n");
 }
 
+// Some views print a key without a value as []: an empty text or an object
+// without members, never an empty element of an array, and never a text
+// that only looks like one.
+TEST(Json, EmptyValuesAsLists) {
+    json_doc_s doc;
+    doc.empty_as_list = true;
+    json_obj_s* card = json_nic_add(&doc);
+    json_put(card, "none", "");
+    json_put(card, "text", "k: \"\"");
+    json_put_obj(card, "empty");
+    json_put(json_push_obj(card, "list"), "", "");
+    EXPECT_EQ(json_doc_text(doc),
+              "{\n    \"nic\": [\n        {\n            \"none\": [],\n"
+              "            \"text\": \"k: \\\"\\\"\",\n"
+              "            \"empty\": [],\n"
+              "            \"list\": [\n                [\n                    \"\"\n                ]\n            ]\n"
+              "        }\n    ]\n}\n");
+}
+
 // A document far larger than the writer's blocks (nodes, texts, output):
 // every field where it was put, a text longer than a whole block kept whole,
 // and the printed document the same as its text, written in pieces.
