@@ -47,10 +47,10 @@ thread_local const std::atomic<bool>* t_card_worker_abandoned;
 constexpr size_t k_worker_stack = 8u << 20;
 constexpr size_t k_worker_guard = 4096;
 // The top of each stack, where the C library puts the thread's descriptor
-// and a card's worker keeps its frames, is made present when the stacks are
-// mapped: one system call per stack in place of a page fault for every page
-// each new thread touches first (costly on a virtual machine). Reused stacks
-// are present already.
+// and a card's worker keeps its frames, is made present before the stack's
+// first thread starts: one system call in place of a page fault for every
+// page the new thread touches first (costly on a virtual machine). Only the
+// stacks a run uses, and each once per mapping.
 constexpr size_t k_worker_stack_present = 32u << 10;
 constexpr size_t k_worker_stacks_size = NIC_IPC_MAX_CARDS * (k_worker_stack + k_worker_guard);
 
@@ -69,17 +69,17 @@ uint8_t* worker_stacks_map() {
             munmap(p, k_worker_stacks_size);
             return nullptr;
         }
-        // A kernel without it refuses the advice: the pages then come on
-        // first touch, as before.
-        uint8_t* top = guard + k_worker_guard + k_worker_stack;
-        madvise(top - k_worker_stack_present, k_worker_stack_present, MADV_POPULATE_WRITE);
     }
     return stacks;
 }
 
+size_t g_worker_stacks_present = 0;  // of the shared mapping: stacks 0 to this - 1 have their tops present
+
 struct worker_stacks_s {
     uint8_t* base = nullptr;  // null: the C library's own stacks
     bool abandoned = false;   // a worker was left running on them
+    size_t own_present = 0;
+    size_t* present = &own_present;  // the mapping's stacks with their tops present, from the first
 
     worker_stacks_s() {
         std::lock_guard<std::mutex> guard(g_worker_stacks_lock);
@@ -87,6 +87,8 @@ struct worker_stacks_s {
             if (!g_worker_stacks) g_worker_stacks = worker_stacks_map();
             g_worker_stacks_busy = g_worker_stacks != nullptr;
             base = g_worker_stacks;
+            // Only the run that has the shared mapping counts its stacks.
+            present = &g_worker_stacks_present;
             return;
         }
         base = worker_stacks_map();
@@ -100,7 +102,16 @@ struct worker_stacks_s {
             munmap(base, k_worker_stacks_size);
         }
     }
-    void* stack(size_t i) const { return base + i * (k_worker_stack + k_worker_guard) + k_worker_guard; }
+    // Stack i, its top present. A kernel without the advice refuses it: the
+    // pages then come on first touch.
+    void* stack(size_t i) {
+        uint8_t* bottom = base + i * (k_worker_stack + k_worker_guard) + k_worker_guard;
+        for (; *present <= i; ++*present) {
+            uint8_t* top = base + (*present + 1) * (k_worker_stack + k_worker_guard);
+            madvise(top - k_worker_stack_present, k_worker_stack_present, MADV_POPULATE_WRITE);
+        }
+        return bottom;
+    }
 };
 
 void* card_job_main(void* arg) {
