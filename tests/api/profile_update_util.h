@@ -74,12 +74,7 @@ class ProfileUpdate : public testing::Test {
     }
 
     std::string package(const std::vector<std::string>& args, const std::string& name = "p.tar") {
-        const std::string path = k_dir + "/" + name;
-        std::vector<std::string> argv{testsupport::built("mkfwpkg"), path};
-        argv.insert(argv.end(), args.begin(), args.end());
-        auto r = testsupport::run(argv);
-        EXPECT_EQ(r.status, 0) << r.err;
-        return path;
+        return testsupport::fwpkg_make(k_dir + "/" + name, args);
     }
 
     std::vector<emu::card_info> cards;

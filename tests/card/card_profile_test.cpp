@@ -60,12 +60,7 @@ class CardProfile : public CardCmd {
     void card_file(int i, const std::string& name, const std::string& text) {
         std::ofstream(card_dir(i) + name) << text;
     }
-    std::string package() {
-        const std::string path = k_dir + "/fw.tar";
-        auto made = testsupport::run({testsupport::built("mkfwpkg"), path});
-        EXPECT_EQ(made.status, 0) << made.err;
-        return path;
-    }
+    std::string package() { return testsupport::fwpkg_make(k_dir + "/fw.tar"); }
 };
 
 const char* k_two_profiles =

@@ -17,12 +17,7 @@ class FwFlow : public FwCard {
     // A package written by mkfwpkg with these arguments.
     std::string package(const std::vector<std::string>& args, const std::string& name = "p.tar") {
         EXPECT_EQ(system(("mkdir -p " + k_dir).c_str()), 0);
-        const std::string path = k_dir + "/" + name;
-        std::vector<std::string> argv{testsupport::built("mkfwpkg"), path};
-        argv.insert(argv.end(), args.begin(), args.end());
-        auto r = testsupport::run(argv);
-        EXPECT_EQ(r.status, 0) << r.err;
-        return path;
+        return testsupport::fwpkg_make(k_dir + "/" + name, args);
     }
 
     // firmware_update after a fresh session, traces up to level 4.

@@ -54,12 +54,7 @@ class FwPackage : public testing::Test {
 
     // A package written by mkfwpkg with these arguments.
     std::string package(const std::vector<std::string>& args, const std::string& name = "p.tar") {
-        const std::string path = k_root + "/" + name;
-        std::vector<std::string> argv{testsupport::built("mkfwpkg"), path};
-        argv.insert(argv.end(), args.begin(), args.end());
-        auto r = testsupport::run(argv);
-        EXPECT_EQ(r.status, 0) << r.err;
-        return path;
+        return testsupport::fwpkg_make(k_root + "/" + name, args);
     }
 
     // fn in a fresh worker thread with a session on the scratch directories.

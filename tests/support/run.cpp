@@ -36,6 +36,14 @@ std::string build_dir() { return env_or("TARVOK_BUILD_DIR", "build"); }
 std::string source_dir() { return env_or("TARVOK_SOURCE_DIR", "."); }
 std::string built(const std::string& name) { return build_dir() + "/" + name; }
 
+std::string fwpkg_make(const std::string& path, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{built("mkfwpkg"), path};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const run_result r = run(argv);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return path;
+}
+
 run_result run(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                const std::string& input) {
     run_result r;

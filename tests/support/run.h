@@ -22,5 +22,8 @@ std::string build_dir();
 std::string source_dir();
 // Absolute path of a program built into the build directory.
 std::string built(const std::string& name);
+// A firmware package at path, written by mkfwpkg with these arguments; a
+// failed run fails the current test. Returns path.
+std::string fwpkg_make(const std::string& path, const std::vector<std::string>& args = {});
 
 }  // namespace testsupport
