@@ -1,9 +1,13 @@
 #include "app/card_info.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 
@@ -16,6 +20,7 @@
 #include "cardmsg/jvx_device_msg.h"
 #include "nic_ipc/nic_ipc_pci.h"
 #include "sdk/include/sdk/bdf.h"
+#include "sdk/include/sdk/deadline.h"
 
 namespace {
 
@@ -113,28 +118,86 @@ int32_t card_identity_get(const char* name, card_s* card, std::string* err) {
     return 0;
 }
 
-// The generation id over the card's IPC (DEVICE_INFO), through the card's
-// device nodes when they were found already. 0, or -1 with the message in
-// *err; *timed_out when the card did not answer by the deadline.
-int32_t card_generation_get(card_s* card, std::string* err, bool* timed_out, const card_nodes_s* nodes = nullptr) {
-    const char* name = card->bdf.c_str();
-    char text[256];
-    device_info_get_rsp_s info{};
-    card_msg_result_s r;
-    if (!device_info_exchange(name, &info, &r, sizeof(info), card, nodes)) {
-        *timed_out = errno == ETIMEDOUT;
-        snprintf(text, sizeof(text), "ERROR - Failed to open IPC connection to NIC %s\n", name);
-        *err = text;
-        return -1;
-    }
+// The generation id from the card's DEVICE_INFO reply. 0, or -1 with the
+// message in *err; *timed_out when the card did not answer by the deadline.
+int32_t card_generation_take(card_s* card, const device_info_get_rsp_s& info, const card_msg_result_s& r,
+                             std::string* err, bool* timed_out) {
     *timed_out = r.len < 0 && r.send_errno == ETIMEDOUT;
     if (!r.ok()) {
-        *err = card_msg_text(k_device_info_get_msg, r, card->uuid, name, device_info_wording);
+        *err = card_msg_text(k_device_info_get_msg, r, card->uuid, card->bdf, device_info_wording);
         return -1;
     }
     card->generation_id = uuid_to_str(info.info.generation_id);
     card->device_info = std::make_shared<const device_info_get_rsp_s>(info);
     return 0;
+}
+
+// A channel that could not be opened (errno tells why).
+int32_t card_open_failed(const card_s& card, std::string* err, bool* timed_out) {
+    *timed_out = errno == ETIMEDOUT;
+    char text[256];
+    snprintf(text, sizeof(text), "ERROR - Failed to open IPC connection to NIC %s\n", card.bdf.c_str());
+    *err = text;
+    return -1;
+}
+
+// The generation id over the card's IPC (DEVICE_INFO), through the card's
+// device nodes when they were found already. 0, or -1 with the message in
+// *err; *timed_out when the card did not answer by the deadline.
+int32_t card_generation_get(card_s* card, std::string* err, bool* timed_out, const card_nodes_s* nodes = nullptr) {
+    device_info_get_rsp_s info{};
+    card_msg_result_s r;
+    if (!device_info_exchange(card->bdf.c_str(), &info, &r, sizeof(info), card, nodes)) {
+        return card_open_failed(*card, err, timed_out);
+    }
+    return card_generation_take(card, info, r, err, timed_out);
+}
+
+// Selection's DEVICE_INFO reads of the cards whose channels hold a request in
+// flight: sent to every card from one thread, the replies taken as they come.
+// A card the deadline passes fails as a silent one does in an exchange.
+struct card_inflight_s {
+    card_read_s* read = nullptr;
+    card_channel_s ch;
+    device_info_get_rsp_s info{};
+    bool pending = true;
+};
+
+void card_inflight_take(card_inflight_s& f) {
+    const card_msg_result_s r = card_msg_recv(&f.ch, k_device_info_get_msg, &f.info, sizeof(f.info),
+                                              {.status_unchecked = true});
+    f.ch.close();
+    f.pending = false;
+    card_read_s& read = *f.read;
+    read.rc = card_generation_take(&read.card, f.info, r, &read.err, &read.timed_out);
+    read.ended = std::chrono::steady_clock::now();
+}
+
+void card_inflight_collect(card_inflight_s* reads, size_t n) {
+    std::vector<pollfd> fds;
+    std::vector<card_inflight_s*> polled;
+    for (;;) {
+        fds.clear();
+        polled.clear();
+        for (size_t i = 0; i < n; i++) {
+            card_inflight_s& f = reads[i];
+            if (!f.pending) continue;
+            // A request that could not go out fails at once.
+            if (f.ch.send_errno != 0) {
+                card_inflight_take(f);
+                continue;
+            }
+            fds.push_back({f.ch.ipc.dev.fd, POLLIN, 0});
+            polled.push_back(&f);
+        }
+        if (fds.empty()) return;
+        const int rc = poll(fds.data(), fds.size(), sdk::deadline_poll_ms());
+        if (rc < 0 && errno == EINTR) continue;
+        for (size_t i = 0; i < fds.size(); i++) {
+            // Past the deadline each takes only a reply already there.
+            if (rc <= 0 || fds[i].revents) card_inflight_take(*polled[i]);
+        }
+    }
 }
 
 }  // namespace
@@ -156,9 +219,11 @@ std::vector<card_read_s> card_info_read_all(const std::vector<std::string>& bdfs
     const auto began = std::chrono::steady_clock::now();
     for (card_read_s& r : reads) r.ended = began;
     // The identities come from the host's PCI data, read once for all cards in
-    // this thread; only the card messages go side by side.
-    std::vector<std::shared_ptr<card_read_s>> pending;
-    std::vector<card_job_t> jobs;
+    // this thread, with the device nodes the reads open (the reads do not look
+    // through the driver directories again).
+    std::vector<size_t> to_read;
+    std::vector<std::shared_ptr<card_nodes_s>> nodes(bdfs.size());
+    const bool in_flight_ok = nic_ipc_transport() == NIC_IPC_TRANSPORT_GRELL;
     for (size_t i = 0; i < bdfs.size(); i++) {
         card_read_s& r = reads[i];
         if (card_identity_get(bdfs[i].c_str(), &r.card, &r.err) != 0) {
@@ -170,22 +235,44 @@ std::vector<card_read_s> card_info_read_all(const std::vector<std::string>& bdfs
             r.timed_out = true;
             continue;
         }
-        // Each read owns its result: one the deadline abandons may still end.
-        auto own = std::make_shared<card_read_s>(r);
-        pending.push_back(own);
-        // The nodes come from this thread's scan, where the identity read
-        // found them: the reads do not look through the driver directories
-        // again.
-        auto nodes = std::make_shared<card_nodes_s>();
+        to_read.push_back(i);
         if (!r.card.grell_bdf.empty() || !r.card.core_bdf.empty()) {
             char grell[NIC_IPC_PATH_MAX], fwctl[NIC_IPC_PATH_MAX];
             nic_ipc_fn_nodes(r.card.grell_bdf.c_str(), r.card.core_bdf.c_str(), grell, fwctl);
-            nodes->grell = grell;
-            nodes->fwctl = fwctl;
-        } else {
-            nodes.reset();
+            nodes[i] = std::make_shared<card_nodes_s>(card_nodes_s{grell, fwctl});
         }
-        jobs.emplace_back([own, nodes] {
+    }
+
+    // A card whose grell channel opens at once (no wait for a listener that
+    // does not accept) gets its request from this thread, and its reply as it
+    // comes: no thread per card. The others (no grell node, a channel that
+    // cannot hold a request in flight, a node that keeps the channel waiting)
+    // are read in threads of their own, side by side with that.
+    std::unique_ptr<card_inflight_s[]> inflight(new card_inflight_s[to_read.size()]);
+    size_t sent = 0;
+    std::vector<size_t> threaded;
+    for (size_t i : to_read) {
+        card_inflight_s& f = inflight[sent];
+        if (in_flight_ok && nodes[i] && !nodes[i]->grell.empty() && sdk::bdf_format_ok(reads[i].card.bdf.c_str()) &&
+            card_channel_open_at_once(&f.ch, nodes[i]->grell.c_str()) == 0 && card_channel_splits(&f.ch)) {
+            f.read = &reads[i];
+            sdk::deadline_scope scope(deadline);
+            card_msg_send(&f.ch, k_device_info_get_msg, nullptr, 0);
+            sent++;
+            continue;
+        }
+        f.ch.close();
+        threaded.push_back(i);
+    }
+
+    // Each threaded read owns its result: one the deadline abandons may still
+    // end.
+    std::vector<std::shared_ptr<card_read_s>> owned;
+    std::vector<card_job_t> jobs;
+    for (size_t i : threaded) {
+        auto own = std::make_shared<card_read_s>(reads[i]);
+        owned.push_back(own);
+        jobs.emplace_back([own, nodes = nodes[i]] {
             own->rc = card_generation_get(&own->card, &own->err, &own->timed_out, nodes.get());
             own->ended = std::chrono::steady_clock::now();
         });
@@ -193,19 +280,35 @@ std::vector<card_read_s> card_info_read_all(const std::vector<std::string>& bdfs
     // One deadline for all, however many cards: the runner takes at most
     // NIC_IPC_MAX_CARDS at a time (a longer list is refused by its count later).
     std::vector<int> errs;
-    for (size_t first = 0; first < jobs.size(); first += NIC_IPC_MAX_CARDS) {
-        const size_t last = std::min(jobs.size(), first + NIC_IPC_MAX_CARDS);
-        std::vector<card_job_t> batch(std::make_move_iterator(jobs.begin() + first),
-                                      std::make_move_iterator(jobs.begin() + last));
-        std::vector<int> batch_errs = card_jobs_run_until(std::move(batch), deadline);
-        errs.insert(errs.end(), batch_errs.begin(), batch_errs.end());
+    auto run_jobs = [&] {
+        for (size_t first = 0; first < jobs.size(); first += NIC_IPC_MAX_CARDS) {
+            const size_t last = std::min(jobs.size(), first + NIC_IPC_MAX_CARDS);
+            std::vector<card_job_t> batch(std::make_move_iterator(jobs.begin() + first),
+                                          std::make_move_iterator(jobs.begin() + last));
+            std::vector<int> batch_errs = card_jobs_run_until(std::move(batch), deadline);
+            errs.insert(errs.end(), batch_errs.begin(), batch_errs.end());
+        }
+    };
+    std::thread side;
+    if (!jobs.empty() && sent) {
+        try {
+            side = std::thread(run_jobs);
+        } catch (const std::system_error&) {
+        }
     }
-    size_t next = 0;
-    for (card_read_s& r : reads) {
-        if (r.rc != 0 || r.timed_out) continue;
-        const size_t j = next++;
+    {
+        sdk::deadline_scope scope(deadline);
+        card_inflight_collect(inflight.get(), sent);
+    }
+    if (side.joinable()) {
+        side.join();
+    } else {
+        run_jobs();
+    }
+    for (size_t j = 0; j < threaded.size(); j++) {
+        card_read_s& r = reads[threaded[j]];
         if (errs[j] == 0) {
-            r = *pending[j];
+            r = *owned[j];
             continue;
         }
         r.rc = -1;

@@ -6,6 +6,7 @@
 
 #include "base/card_prefix.h"
 #include "nic_ipc/nic_ipc_pci.h"
+#include "sdk/include/sdk/deadline.h"
 #include "sdk/include/sdk/sdk_ret.h"
 
 bool g_ignore_ipc_err = false;
@@ -53,21 +54,23 @@ int32_t card_channel_open_grell(card_channel_s* ch, const char* grell_path) {
     return 0;
 }
 
-card_msg_result_s card_msg_exchange(card_channel_s* ch, const card_msg_s& msg, const void* req, size_t req_len,
-                                    void* rsp, size_t rsp_len, const card_msg_opts_s& opts) {
+int32_t card_channel_open_at_once(card_channel_s* ch, const char* grell_path) {
+    // Under a deadline already passed, a node that would keep the channel
+    // waiting refuses it at once.
+    sdk::deadline_scope at_once(sdk::deadline_clock::now());
+    return card_channel_open_grell(ch, grell_path);
+}
+
+namespace {
+
+// What an exchange (or its second half) makes of what the transport gave:
+// len reply bytes, or -1 with err.
+card_msg_result_s exchange_result(card_channel_s* ch, const card_msg_s& msg, void* rsp, size_t rsp_len, int64_t len,
+                                  int err, uint32_t card_err, const card_msg_opts_s& opts) {
     card_msg_result_s r;
     r.expected = opts.rsp_min < rsp_len ? opts.rsp_min : rsp_len;
-    // What arrives past the reply buffer is dropped into the tail.
-    alignas(8) uint8_t tail[k_reply_tail];
-    const iovec reply[2] = {{rsp, rsp_len}, {tail, sizeof(tail)}};
-    uint32_t card_err = 0;
-    if (ch->is_open) {
-        r.len = nic_ipc_xfer(&ch->ipc, msg.endpoint, msg.opcode, req, req_len, reply, opts.rsp_bounded ? 1 : 2,
-                             &card_err);
-        r.send_errno = r.len < 0 ? errno : 0;
-    } else {
-        r.send_errno = EBADF;
-    }
+    r.len = len;
+    r.send_errno = len < 0 ? err : 0;
     r.card_err = card_err;
     ch->card_err = card_err;
     // A reply that missed the deadline may still come: it must not answer the
@@ -88,6 +91,50 @@ card_msg_result_s card_msg_exchange(card_channel_s* ch, const card_msg_s& msg, c
     r.fault = checked.fault;
     r.status = checked.status;
     return r;
+}
+
+}  // namespace
+
+card_msg_result_s card_msg_exchange(card_channel_s* ch, const card_msg_s& msg, const void* req, size_t req_len,
+                                    void* rsp, size_t rsp_len, const card_msg_opts_s& opts) {
+    // What arrives past the reply buffer is dropped into the tail.
+    alignas(8) uint8_t tail[k_reply_tail];
+    const iovec reply[2] = {{rsp, rsp_len}, {tail, sizeof(tail)}};
+    uint32_t card_err = 0;
+    int64_t len = -1;
+    int err = EBADF;
+    if (ch->is_open) {
+        len = nic_ipc_xfer(&ch->ipc, msg.endpoint, msg.opcode, req, req_len, reply, opts.rsp_bounded ? 1 : 2,
+                           &card_err);
+        err = len < 0 ? errno : 0;
+    }
+    return exchange_result(ch, msg, rsp, rsp_len, len, err, card_err, opts);
+}
+
+bool card_channel_splits(const card_channel_s* ch) { return ch->is_open && nic_ipc_xfer_splits(&ch->ipc); }
+
+void card_msg_send(card_channel_s* ch, const card_msg_s& msg, const void* req, size_t req_len) {
+    ch->send_errno = 0;
+    if (!card_channel_splits(ch)) {
+        ch->send_errno = ch->is_open ? EOPNOTSUPP : EBADF;
+    } else if (nic_ipc_xfer_send(&ch->ipc, msg.endpoint, msg.opcode, req, req_len) != 0) {
+        ch->send_errno = errno;
+    }
+}
+
+card_msg_result_s card_msg_recv(card_channel_s* ch, const card_msg_s& msg, void* rsp, size_t rsp_len,
+                                const card_msg_opts_s& opts) {
+    alignas(8) uint8_t tail[k_reply_tail];
+    const iovec reply[2] = {{rsp, rsp_len}, {tail, sizeof(tail)}};
+    uint32_t card_err = 0;
+    int64_t len = -1;
+    int err = ch->send_errno;
+    if (err == 0) {
+        len = nic_ipc_xfer_recv(&ch->ipc, msg.opcode, reply, opts.rsp_bounded ? 1 : 2, &card_err);
+        err = len < 0 ? errno : 0;
+    }
+    ch->send_errno = 0;
+    return exchange_result(ch, msg, rsp, rsp_len, len, err, card_err, opts);
 }
 
 card_msg_result_s card_msg_reply_check(const card_msg_s& msg, const void* rsp, size_t rsp_len, int64_t len,

@@ -47,6 +47,7 @@ struct card_channel_s {
     nic_ipc_handle_s ipc;
     bool is_open = false;
     uint32_t card_err = 0;  // the card's errno of the last exchange
+    int send_errno = 0;     // a request card_msg_send could not send, for card_msg_recv to report
 
     card_channel_s() = default;
     card_channel_s(const card_channel_s&) = delete;
@@ -65,6 +66,9 @@ int32_t card_channel_open_nodes(card_channel_s* ch, const char* grell_path, cons
 // The grell node alone, whatever transport the thread chose (the board
 // configuration store speaks grell only).
 int32_t card_channel_open_grell(card_channel_s* ch, const char* grell_path);
+// The grell node, only if it takes the channel at once: -1 (ETIMEDOUT) where
+// the open would wait for a listener that does not accept.
+int32_t card_channel_open_at_once(card_channel_s* ch, const char* grell_path);
 
 enum card_msg_fault_e {
     CARD_MSG_OK = 0,
@@ -105,6 +109,18 @@ struct card_msg_opts_s {
 // One exchange on an open channel (see the head of this file).
 card_msg_result_s card_msg_exchange(card_channel_s* ch, const card_msg_s& msg, const void* req, size_t req_len,
                                     void* rsp, size_t rsp_len, const card_msg_opts_s& opts = {});
+
+// The two halves of one exchange, for requests to several cards in flight at
+// once (card selection's reads): card_msg_send sends the request; once the
+// channel's descriptor (ch->ipc.dev.fd) is readable, or the thread's deadline
+// has passed, card_msg_recv takes the reply and makes the exchange's checks.
+// Every send is followed by its receive, which reports a failed send as the
+// exchange's failure. Only a channel whose transport can hold a request in
+// flight splits (card_channel_splits); on another the send fails.
+bool card_channel_splits(const card_channel_s* ch);
+void card_msg_send(card_channel_s* ch, const card_msg_s& msg, const void* req, size_t req_len);
+card_msg_result_s card_msg_recv(card_channel_s* ch, const card_msg_s& msg, void* rsp, size_t rsp_len,
+                                const card_msg_opts_s& opts = {});
 
 // The checks an exchange makes of a reply that arrived (len bytes into rsp,
 // which holds rsp_len): its length and its status word. For a reply read

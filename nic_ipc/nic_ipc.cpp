@@ -1,5 +1,7 @@
 #include "nic_ipc/nic_ipc.h"
 
+#include <cerrno>
+
 
 // Each worker thread of a command chooses its transport on its own.
 static thread_local int32_t g_ipc_transport = NIC_IPC_TRANSPORT_GRELL;
@@ -50,6 +52,27 @@ int64_t nic_ipc_xfer(nic_ipc_handle_s* handle, uint32_t endpoint, uint32_t opcod
         default:
             return -1;
     }
+}
+
+bool nic_ipc_xfer_splits(const nic_ipc_handle_s* handle) { return handle->kind == NIC_IPC_TRANSPORT_GRELL; }
+
+int32_t nic_ipc_xfer_send(nic_ipc_handle_s* handle, uint32_t endpoint, uint32_t opcode, const void* request,
+                          uint64_t request_length) {
+    if (!nic_ipc_xfer_splits(handle)) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    iovec req{const_cast<void*>(request), request_length};
+    return ipc_cmd_req_send(&handle->dev, endpoint, opcode, &req, request_length ? 1 : 0);
+}
+
+int64_t nic_ipc_xfer_recv(nic_ipc_handle_s* handle, uint32_t opcode, const iovec* reply, size_t reply_count,
+                          uint32_t* reply_errno) {
+    if (!nic_ipc_xfer_splits(handle)) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return ipc_cmd_rsp_recv(&handle->dev, opcode, reply, reply_count, reply_errno);
 }
 
 void nic_ipc_close(nic_ipc_handle_s* handle) {

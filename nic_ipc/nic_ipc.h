@@ -34,6 +34,15 @@ constexpr size_t NIC_IPC_REPLY_SEGMENTS_MAX = 4;
 // card-message layer (cardmsg/card_channel.h), not through this.
 int64_t nic_ipc_xfer(nic_ipc_handle_s* handle, uint32_t endpoint, uint32_t opcode, const void* request,
                      uint64_t request_length, const iovec* reply, size_t reply_count, uint32_t* reply_errno);
+// The two halves of nic_ipc_xfer, for a caller with requests to several cards
+// in flight at once: the request sent (0, or -1 with errno), then, once
+// dev.fd is readable or by the thread's deadline, the reply. Only a grell
+// channel splits (nic_ipc_xfer_splits): a fwctl exchange is one driver call.
+bool nic_ipc_xfer_splits(const nic_ipc_handle_s* handle);
+int32_t nic_ipc_xfer_send(nic_ipc_handle_s* handle, uint32_t endpoint, uint32_t opcode, const void* request,
+                          uint64_t request_length);
+int64_t nic_ipc_xfer_recv(nic_ipc_handle_s* handle, uint32_t opcode, const iovec* reply, size_t reply_count,
+                          uint32_t* reply_errno);
 void nic_ipc_close(nic_ipc_handle_s* handle);
 
 int32_t nic_grell_ipc_open(nic_ipc_handle_s* handle, const char* path);

@@ -3,8 +3,14 @@
 // listener accepting no channel), through either transport, costs a per-card
 // command its time-out once; that card fails with the time-out text and the
 // others are shown.
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <future>
 
 #include "tests/card/card_test_util.h"
@@ -82,4 +88,42 @@ TEST_F(Deadline, SilentCardCostsTheTimeOutOnce) {
     }
 }
 
+// Selection opens every card's channel from one thread: a card whose node
+// keeps the channel waiting (a listener that accepts nothing, its backlog
+// full) must not hold up the cards after it. It fails with the time-out
+// text; the others are shown, within the time-out.
+TEST_F(Deadline, NodeThatKeepsTheChannelWaitingHoldsUpNoOtherCard) {
+    emu::ctl("fault add 0 * * noaccept");
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    snprintf(addr.sun_path, sizeof(addr.sun_path), "/dev/grellipcdev0");
+    std::vector<int> held;
+    for (;;) {
+        const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+            const int err = errno;
+            close(fd);
+            ASSERT_EQ(err, EAGAIN) << strerror(err);
+            break;
+        }
+        held.push_back(fd);
+        ASSERT_LT(held.size(), 100000u) << "the backlog never filled";
+    }
+    for (const char* json : {"", "-j"}) {
+        std::vector<std::string> args = {"show", "card"};
+        if (*json) args.push_back(json);
+        SCOPED_TRACE(json);
+        const auto t0 = std::chrono::steady_clock::now();
+        auto r = tarvok(args, {"TARVOK_CMD_TIMEOUT=3"});
+        const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        EXPECT_LT(secs, 8) << r.err;
+        EXPECT_EQ(r.status, 255) << r.err;
+        EXPECT_EQ(r.err.find(prefix(0) + "ERROR - Connection timed out\n"), 0u) << r.err;
+        EXPECT_NE(r.out.find(uuid(1)), std::string::npos) << r.out;
+    }
+    for (int fd : held) close(fd);
+}
+
 }  // namespace
+

@@ -177,16 +177,11 @@ int32_t ipc_cmd_dev_bind(ipc_cmd_dev_s* dev, uint32_t endpoint) { return ipc_drv
 
 int32_t ipc_cmd_dev_unbind(ipc_cmd_dev_s* dev, uint32_t endpoint) { return ipc_drv_unbind(dev->fd, endpoint); }
 
-int64_t ipc_cmd_send_req_v(ipc_cmd_dev_s* dev, uint32_t endpoint, uint32_t opcode,
-                           const iovec* request, size_t request_count,
-                           const iovec* reply, size_t reply_count, uint32_t* reply_errno) {
+int32_t ipc_cmd_req_send(ipc_cmd_dev_s* dev, uint32_t endpoint, uint32_t opcode, const iovec* request,
+                         size_t request_count) {
     size_t req_len = 0;
     for (size_t i = 0; i < request_count; i++) {
         req_len += request[i].iov_len;
-    }
-    size_t capacity = 0;
-    for (size_t i = 0; i < reply_count; i++) {
-        capacity += reply[i].iov_len;
     }
     if (req_len > IPC_MSG_MAX_PAYLOAD) {
         errno = EMSGSIZE;
@@ -234,7 +229,17 @@ int64_t ipc_cmd_send_req_v(ipc_cmd_dev_s* dev, uint32_t endpoint, uint32_t opcod
         errno = EIO;
         return -1;
     }
+    return 0;
+}
 
+int64_t ipc_cmd_rsp_recv(ipc_cmd_dev_s* dev, uint32_t opcode, const iovec* reply, size_t reply_count,
+                         uint32_t* reply_errno) {
+    size_t capacity = 0;
+    for (size_t i = 0; i < reply_count; i++) {
+        capacity += reply[i].iov_len;
+    }
+    alignas(8) uint8_t msg[IPC_MSG_MAX_SIZE];
+    ssize_t n;
     if (dev->is_socket) {
         iovec io{msg, sizeof(msg)};
         msghdr m{};
@@ -250,6 +255,7 @@ int64_t ipc_cmd_send_req_v(ipc_cmd_dev_s* dev, uint32_t endpoint, uint32_t opcod
         return -1;
     }
 
+    ipc_drv_hdr_t hdr;
     memcpy(&hdr, msg, sizeof(hdr));
     ipc_msg_hdr_s rhdr;
     memcpy(&rhdr, msg + IPC_DRV_HDR_SIZE, sizeof(rhdr));
@@ -278,4 +284,13 @@ int64_t ipc_cmd_send_req_v(ipc_cmd_dev_s* dev, uint32_t endpoint, uint32_t opcod
         left -= take;
     }
     return static_cast<int64_t>(payload);
+}
+
+int64_t ipc_cmd_send_req_v(ipc_cmd_dev_s* dev, uint32_t endpoint, uint32_t opcode,
+                           const iovec* request, size_t request_count,
+                           const iovec* reply, size_t reply_count, uint32_t* reply_errno) {
+    if (ipc_cmd_req_send(dev, endpoint, opcode, request, request_count) != 0) {
+        return -1;
+    }
+    return ipc_cmd_rsp_recv(dev, opcode, reply, reply_count, reply_errno);
 }

@@ -64,6 +64,14 @@ int32_t ipc_cmd_dev_close(ipc_cmd_dev_s* dev);
 int32_t ipc_cmd_dev_bind(ipc_cmd_dev_s* dev, uint32_t endpoint);
 int32_t ipc_cmd_dev_unbind(ipc_cmd_dev_s* dev, uint32_t endpoint);
 
+// The two halves of one exchange, for a caller with requests to several
+// cards in flight at once: the request sent (0, or -1 with errno), then the
+// reply taken, once dev->fd is readable or by the thread's deadline (as below).
+int32_t ipc_cmd_req_send(ipc_cmd_dev_s* dev, uint32_t endpoint, uint32_t opcode, const iovec* request,
+                         size_t request_count);
+int64_t ipc_cmd_rsp_recv(ipc_cmd_dev_s* dev, uint32_t opcode, const iovec* reply, size_t reply_count,
+                         uint32_t* reply_errno);
+
 // One request/response exchange. Returns the reply payload length, with the
 // card's status stored through reply_errno, or -1 with errno set.
 int64_t ipc_cmd_send_req_v(ipc_cmd_dev_s* dev, uint32_t endpoint, uint32_t opcode,
