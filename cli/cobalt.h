@@ -201,12 +201,16 @@ private:
 
 class Command : public std::enable_shared_from_this<Command> {
 public:
-    std::string use_;
-    std::vector<std::string> aliases_;
-    std::string short_;
-    std::string long_;
-    std::string example_;
-    std::string deprecated_;
+    // The node's texts are views, not copies: of its class's constant info
+    // (CommandInfo) or of literals. A text made at run time (the help node's)
+    // lives in owned_text_.
+    std::string_view use_;
+    std::vector<std::string_view> aliases_;
+    std::string_view short_;
+    std::string_view long_;
+    std::string_view example_;
+    std::string_view deprecated_;
+    std::string owned_text_;
     bool hidden_ = false;
     FlagList persistent_flags_;
     FlagList flags_;
@@ -278,6 +282,7 @@ public:
     // failure for a class without one.
     void BindRun(int (*run)(void* object, const Args& args), void* object);
     void BindNotRunnable();
+    // The node keeps views of info's texts, which must outlive it (a class's constant info).
     void SetTexts(const CommandInfo& info);
 
 private:

@@ -9,7 +9,7 @@ namespace Cobalt::detail {
 
 namespace {
 
-std::string_view name_of(const std::string& use) { return std::string_view(use).substr(0, use.find(' ')); }
+std::string_view name_of(std::string_view use) { return use.substr(0, use.find(' ')); }
 
 std::string trim(const std::string& word) {
     constexpr const char* blanks = " \t\r\n";
@@ -120,7 +120,7 @@ std::string Command::CommandPath() const {
 
 std::string Command::UseLine() const {
     Command* parent = Parent();
-    return parent ? parent->CommandPath() + " " + use_ : use_;
+    return parent ? parent->CommandPath() + " " + std::string(use_) : std::string(use_);
 }
 
 std::shared_ptr<Command> Command::Root() {
@@ -201,8 +201,9 @@ void Command::InjectHelpCommand() {
     auto help = std::make_shared<Command>();
     help->use_ = "help [command]";
     help->short_ = "Help about any command";
-    help->long_ = "Help provides help for any command in the application.\nSimply type " + Name() +
+    help->owned_text_ = "Help provides help for any command in the application.\nSimply type " + Name() +
                   " help [path to command] for details.";
+    help->long_ = help->owned_text_;
     // The root owns the help node, so the hook must not own the root.
     help->run_hook_ = [root = root.get()](const Args& args) {
         Args words = args;

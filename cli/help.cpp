@@ -54,17 +54,23 @@ std::string Command::UsageText() {
     if (!aliases_.empty()) {
         text += "\nAliases:\n  " + Name() + "\n";
         for (const auto& alias : aliases_) {
-            text += "  " + alias + "\n";
+            text += "  ";
+            text += alias;
+            text += "\n";
         }
     }
     if (!example_.empty()) {
-        text += "\nExample:\n  " + example_ + "\n";
+        text += "\nExample:\n  ";
+        text += example_;
+        text += "\n";
     }
     if (listed_children) {
         text += "\nAvailable commands:\n";
         for (const auto& child : children_) {
             if (child->IsEligible() && child->Name() != "help" && !child->hidden_) {
-                text += "  " + padded(child->Name()) + child->long_ + "\n";
+                text += "  " + padded(child->Name());
+                text += child->long_;
+                text += "\n";
             }
         }
     }
@@ -78,7 +84,9 @@ std::string Command::UsageText() {
     std::string topics;
     for (const auto& child : children_) {
         if (child->IsAdditionalHelpTopic()) {
-            topics += "  " + padded(child->CommandPath()) + child->short_ + "\n";
+            topics += "  " + padded(child->CommandPath());
+            topics += child->short_;
+            topics += "\n";
         }
     }
     if (!topics.empty()) {
@@ -94,9 +102,10 @@ void Command::Usage() { *out_ << UsageText(); }
 
 void Command::Help() {
     std::string text;
-    for (const std::string* description : {&short_, &long_}) {
-        if (!description->empty()) {
-            text += *description + "\n\n";
+    for (std::string_view description : {short_, long_}) {
+        if (!description.empty()) {
+            text += description;
+            text += "\n\n";
         }
     }
     if (IsRunnable() || !children_.empty()) {

@@ -16,7 +16,8 @@ using Cobalt::detail::Convert;
 using Cobalt::detail::FlagList;
 using Node = std::shared_ptr<Command>;
 
-Node node(const std::string& use, bool runnable = true) {
+// The tree keeps views of its texts: use names a literal.
+Node node(std::string_view use, bool runnable = true) {
     auto n = std::make_shared<Command>();
     n->use_ = use;
     if (runnable) {
@@ -28,7 +29,7 @@ Node node(const std::string& use, bool runnable = true) {
 std::vector<std::string> names(const FlagList& flags) {
     std::vector<std::string> out;
     for (const auto& f : flags) {
-        out.push_back(f->name_);
+        out.emplace_back(f->name_);
     }
     return out;
 }
