@@ -75,6 +75,15 @@ uint8_t* worker_stacks_map() {
 
 size_t g_worker_stacks_present = 0;  // of the shared mapping: stacks 0 to this - 1 have their tops present
 
+// Makes the tops of a mapping's stacks *present to n - 1 present. A kernel
+// without the advice refuses it: the pages then come on first touch.
+void stacks_present_upto(uint8_t* base, size_t* present, size_t n) {
+    for (; *present < n; ++*present) {
+        uint8_t* top = base + (*present + 1) * (k_worker_stack + k_worker_guard);
+        madvise(top - k_worker_stack_present, k_worker_stack_present, MADV_POPULATE_WRITE);
+    }
+}
+
 struct worker_stacks_s {
     uint8_t* base = nullptr;  // null: the C library's own stacks
     bool abandoned = false;   // a worker was left running on them
@@ -102,15 +111,10 @@ struct worker_stacks_s {
             munmap(base, k_worker_stacks_size);
         }
     }
-    // Stack i, its top present. A kernel without the advice refuses it: the
-    // pages then come on first touch.
+    // Stack i, its top present.
     void* stack(size_t i) {
-        uint8_t* bottom = base + i * (k_worker_stack + k_worker_guard) + k_worker_guard;
-        for (; *present <= i; ++*present) {
-            uint8_t* top = base + (*present + 1) * (k_worker_stack + k_worker_guard);
-            madvise(top - k_worker_stack_present, k_worker_stack_present, MADV_POPULATE_WRITE);
-        }
-        return bottom;
+        stacks_present_upto(base, present, i + 1);
+        return base + i * (k_worker_stack + k_worker_guard) + k_worker_guard;
     }
 };
 
@@ -163,6 +167,13 @@ std::chrono::steady_clock::time_point card_workers_deadline(int timeout_s) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s > 0 ? timeout_s : 0);
     if (const card_cmd_scope* cmd = card_cmd_scope::current()) deadline = std::min(deadline, cmd->deadline);
     return deadline;
+}
+
+void card_worker_stacks_prepare(size_t n) {
+    std::lock_guard<std::mutex> guard(g_worker_stacks_lock);
+    if (g_worker_stacks_busy) return;
+    if (!g_worker_stacks) g_worker_stacks = worker_stacks_map();
+    if (g_worker_stacks) stacks_present_upto(g_worker_stacks, &g_worker_stacks_present, std::min<size_t>(n, NIC_IPC_MAX_CARDS));
 }
 
 bool card_worker_abandoned() {

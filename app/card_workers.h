@@ -92,6 +92,12 @@ struct card_work_s {
 using card_job_t = std::function<void()>;
 std::vector<int> card_jobs_run_until(std::vector<card_job_t>&& jobs, std::chrono::steady_clock::time_point deadline);
 
+// Makes the tops of the first n worker stacks present ahead of the runs that
+// will use them, for a caller with time to spare while it waits (card
+// selection, while its cards answer): the runs then start their threads
+// sooner. Nothing when another run holds the stacks.
+void card_worker_stacks_prepare(size_t n);
+
 // Inside a worker: true once the runner has given up on it. A worker with a
 // long or open-ended loop may stop early; its results are not read anyway.
 bool card_worker_abandoned();
