@@ -23,8 +23,12 @@ release: deps
 	@cmake --build $(RELEASE) -j$(JOBS)
 
 # Tests without a time-out of their own get the suite's (tests/CMakeLists.txt).
+# An entry that computes holds one of JOBS "cpus" slots; those labelled
+# "waits" hold none and run beside them, up to WAITING more at a time.
+WAITING ?= 8
 test: build release
-	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) --timeout 120
+	@printf '{"version":{"major":1,"minor":0},"local":[{"cpus":[{"id":"0","slots":%d}]}]}\n' $(JOBS) >$(BUILD)/cpus.json
+	cd $(BUILD) && ctest --output-on-failure -j$$(($(JOBS) + $(WAITING))) --resource-spec-file cpus.json --timeout 120
 
 demo: build
 	emu/sandbox --cards $(CARDS) -- scripts/demo
