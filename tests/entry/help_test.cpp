@@ -1,0 +1,106 @@
+// Every node's help and usage, from one command tree built in this process
+// the way tarvok builds it, against the expected texts in golden/help.txt.
+// The help of a node is what `tarvok PATH --help` prints, routed by the same
+// Execute; its usage is what an error or a group node prints.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/verbs/root.h"
+#include "cli/cobalt.h"
+#include "tests/support/run.h"
+
+namespace {
+
+using Cobalt::detail::Command;
+
+// Standard output and standard error of the calls made during its life.
+class captured {
+  public:
+    captured() : out_(std::cout.rdbuf(out.rdbuf())), err_(std::cerr.rdbuf(err.rdbuf())) {}
+    ~captured() {
+        std::cout.rdbuf(out_);
+        std::cerr.rdbuf(err_);
+    }
+    std::ostringstream out, err;
+
+  private:
+    std::streambuf* out_;
+    std::streambuf* err_;
+};
+
+void dump(Command& root, Command& node, const std::vector<std::string>& path, std::string& text) {
+    std::string line = "tarvok";
+    for (const auto& w : path) line += " " + w;
+    std::vector<std::string> args = path;
+    args.push_back("--help");
+    int status;
+    std::string out, err;
+    {
+        captured c;
+        status = root.Execute(args);
+        out = c.out.str();
+        err = c.err.str();
+    }
+    text += "==== " + line + " --help (" + std::to_string(status) + ")\n" + out;
+    if (!err.empty()) text += "---- stderr\n" + err;
+
+    std::ostringstream usage;
+    std::ostream* was = node.out_;
+    node.out_ = &usage;
+    node.Usage();
+    node.out_ = was;
+    text += "==== " + line + " usage\n" + usage.str();
+
+    for (const auto& child : node.children_) {
+        std::vector<std::string> below = path;
+        below.push_back(child->Name());
+        dump(root, *child, below, text);
+    }
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The first line where two texts part, with its neighbours, for the message.
+std::string first_difference(const std::string& want, const std::string& got) {
+    std::istringstream a(want), b(got);
+    std::string la, lb;
+    for (int n = 1;; n++) {
+        const bool more_a = static_cast<bool>(std::getline(a, la));
+        const bool more_b = static_cast<bool>(std::getline(b, lb));
+        if (!more_a && !more_b) return "";
+        if (!more_a || !more_b || la != lb) {
+            return "line " + std::to_string(n) + ":\n  expected: " + (more_a ? la : "(end)") +
+                   "\n  got:      " + (more_b ? lb : "(end)");
+        }
+    }
+}
+
+TEST(HelpTexts, EveryNodeAsExpected) {
+    std::shared_ptr<Command> root = tarvok_tree_create();
+    root->InjectHelpCommand();  // as the first Execute would, so that the walk sees the help node
+    std::string text;
+    dump(*root, *root, {}, text);
+
+    const std::string golden = testsupport::source_dir() + "/tests/entry/golden/help.txt";
+    const std::string want = read_file(golden);
+    if (text != want) {
+        const std::string got = testsupport::build_dir() + "/help.txt";
+        std::ofstream(got, std::ios::binary) << text;
+        ADD_FAILURE() << "the help texts differ from " << golden << " at " << first_difference(want, text)
+                      << "\nthe whole dump is in " << got
+                      << "; where the change is meant, it becomes the expected text";
+    }
+}
+
+}  // namespace
