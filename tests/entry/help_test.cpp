@@ -5,50 +5,25 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iostream>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/verbs/root.h"
-#include "cli/cobalt.h"
+#include "tests/entry/in_process.h"
 #include "tests/support/run.h"
 
 namespace {
 
 using Cobalt::detail::Command;
 
-// Standard output and standard error of the calls made during its life.
-class captured {
-  public:
-    captured() : out_(std::cout.rdbuf(out.rdbuf())), err_(std::cerr.rdbuf(err.rdbuf())) {}
-    ~captured() {
-        std::cout.rdbuf(out_);
-        std::cerr.rdbuf(err_);
-    }
-    std::ostringstream out, err;
-
-  private:
-    std::streambuf* out_;
-    std::streambuf* err_;
-};
-
-void dump(Command& root, Command& node, const std::vector<std::string>& path, std::string& text) {
+void dump(Command& node, const std::vector<std::string>& path, std::string& text) {
     std::string line = "tarvok";
     for (const auto& w : path) line += " " + w;
     std::vector<std::string> args = path;
     args.push_back("--help");
-    int status;
-    std::string out, err;
-    {
-        captured c;
-        status = root.Execute(args);
-        out = c.out.str();
-        err = c.err.str();
-    }
-    text += "==== " + line + " --help (" + std::to_string(status) + ")\n" + out;
-    if (!err.empty()) text += "---- stderr\n" + err;
+    const testsupport::run_result r = entrytest::execute(args);
+    text += "==== " + line + " --help (" + std::to_string(r.status) + ")\n" + r.out;
+    if (!r.err.empty()) text += "---- stderr\n" + r.err;
 
     std::ostringstream usage;
     std::ostream* was = node.out_;
@@ -60,7 +35,7 @@ void dump(Command& root, Command& node, const std::vector<std::string>& path, st
     for (const auto& child : node.children_) {
         std::vector<std::string> below = path;
         below.push_back(child->Name());
-        dump(root, *child, below, text);
+        dump(*child, below, text);
     }
 }
 
@@ -71,7 +46,7 @@ std::string read_file(const std::string& path) {
     return text.str();
 }
 
-// The first line where two texts part, with its neighbours, for the message.
+// The first line where two texts part, for the message.
 std::string first_difference(const std::string& want, const std::string& got) {
     std::istringstream a(want), b(got);
     std::string la, lb;
@@ -87,10 +62,10 @@ std::string first_difference(const std::string& want, const std::string& got) {
 }
 
 TEST(HelpTexts, EveryNodeAsExpected) {
-    std::shared_ptr<Command> root = tarvok_tree_create();
-    root->InjectHelpCommand();  // as the first Execute would, so that the walk sees the help node
+    Command& root = entrytest::tree();
+    root.InjectHelpCommand();  // as the first Execute would, so that the walk sees the help node
     std::string text;
-    dump(*root, *root, {}, text);
+    dump(root, {}, text);
 
     const std::string golden = testsupport::source_dir() + "/tests/entry/golden/help.txt";
     const std::string want = read_file(golden);
