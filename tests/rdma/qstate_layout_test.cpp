@@ -128,6 +128,54 @@ TEST(QstateLayout, GoldenBytes) {
     }
 }
 
+// A block of all one bytes: every field at its all-ones value.
+TEST(QstateLayout, AllOnesBlock) {
+    const std::vector<uint8_t> rev(RDMA_SQ_RECORD_SIZE, 0xff);
+    EXPECT_EQ(rdma_get(rev.data(), rdma_field(k_rdma_rq_record, "rqcb0.state")), 7u);
+    EXPECT_EQ(rdma_get(rev.data(), rdma_field(k_rdma_sq_record, "sqcb3.cc.dcqcn_cc.cur_avail_tokens")),
+              0xffffffffffffu);
+    EXPECT_EQ(rdma_get(rev.data(), rdma_field(k_rdma_sq_record, "sqcb2.tx_psn")), 16777215u);
+}
+
+// A walking one across bits 181-185 of aqcb0: the high bits of log_num_wqes
+// come from the earlier byte.
+TEST(QstateLayout, WalkingOneAcrossAByteBoundary) {
+    const uint64_t want[] = {16, 8, 4, 2, 1};
+    for (uint32_t bit = 181; bit <= 185; bit++) {
+        std::vector<uint8_t> card_rec(RDMA_AQ_RECORD_SIZE, 0);
+        card_rec[bit / 8] = static_cast<uint8_t>(0x80u >> (bit % 8));
+        const std::vector<uint8_t> rev = reversed(card_rec);
+        EXPECT_EQ(rdma_get(rev.data(), rdma_field(k_rdma_aq_record, "aqcb0.log_num_wqes")), want[bit - 181]) << bit;
+        EXPECT_EQ(rdma_get(rev.data(), rdma_field(k_rdma_aq_record, "aqcb0.log_wqe_size")), 0u);
+        EXPECT_EQ(rdma_get(rev.data(), rdma_field(k_rdma_aq_record, "aqcb0.ring_empty_sched_eval_done")), 0u);
+    }
+}
+
+// The JSON walk nests a group where its first field stands: a group's fields
+// must stand together, and no two fields share a name.
+TEST(QstateLayout, GroupsStandTogether) {
+    for (const rdma_qstate_record_s* rec : k_records) {
+        for (uint32_t k = 0; k < rec->count; k++) {
+            const rdma_qstate_block_s& b = rec->blocks[k];
+            std::set<std::string> paths, closed;
+            std::vector<std::string> open;
+            for (uint32_t i = 0; i < b.count; i++) {
+                const std::string path = b.fields[i].path;
+                EXPECT_TRUE(paths.insert(path).second) << b.name << "." << path;
+                std::vector<std::string> groups;
+                for (size_t dot = path.find('.'); dot != std::string::npos; dot = path.find('.', dot + 1)) {
+                    groups.push_back(path.substr(0, dot));
+                }
+                for (const std::string& g : open) {
+                    if (std::find(groups.begin(), groups.end(), g) == groups.end()) closed.insert(g);
+                }
+                for (const std::string& g : groups) EXPECT_EQ(closed.count(g), 0u) << b.name << "." << g;
+                open = groups;
+            }
+        }
+    }
+}
+
 TEST(QstateLayout, NamesResolveOnlyToFields) {
     rdma_field_ref_s ref{};
     for (const char* bad : {"sqcb2", "sqcb2.", "dst_qp", "sqcb20.pad_0", "sqcb1.dst_qp", "sqcb0.q", "ring0.pi"}) {
