@@ -866,3 +866,69 @@ inline constexpr rdma_qstate_field_s k_rdma_cq_fields[] = {
 inline constexpr rdma_qstate_block_s k_rdma_cq_blocks[] = {{"", k_rdma_cq_fields, std::size(k_rdma_cq_fields)}};
 inline constexpr rdma_qstate_record_s k_rdma_cq_record = {RDMA_CQ_RECORD_SIZE, k_rdma_cq_blocks,
                                                           std::size(k_rdma_cq_blocks)};
+
+// --- DCQCN ---
+
+// A LIF's DCQCN profile table: 64-byte entries indexed by a queue's
+// dcqcn_cfg_id (0: the queue has no profile). An entry is read whole and
+// reversed like a record; one unnamed block.
+constexpr uint32_t RDMA_DCQCN_PROFILE_SIZE = 64;
+constexpr uint32_t RDMA_DCQCN_PROFILES = 16;  // what a 4-bit dcqcn_cfg_id reaches
+
+inline constexpr rdma_qstate_field_s k_rdma_dcqcn_profile_fields[] = {
+    {"cnp_pcp_priority", 64, 8},
+    {"cnp_dscp", 72, 8},
+    {"min_target_rate", 80, 32},
+    {"alpha_update_g", 112, 16},
+    {"alpha_update_interval", 128, 32},
+    {"rate_reduce_interval", 160, 32},
+    {"rate_on_first_cnp", 192, 32},
+    {"min_rate", 224, 32},
+    {"initial_alpha_value", 256, 16},
+    {"gradient", 272, 8},
+    {"min_decrease_factor", 280, 8},
+    {"clamp_target_rate_alpha_time_increase_enable", 294, 1},
+    {"clamp_target_rate_enable", 295, 1},
+    {"target_rate_threshold", 296, 8},
+    {"reset_interval", 304, 16},
+    {"queue_pair_rate", 320, 32},
+    {"bytes_before_reset", 352, 32},
+    {"additive_increase_rate", 384, 32},
+    {"hyper_additive_increase_rate", 416, 32},
+    {"token_bucket_size", 448, 64},
+};
+inline constexpr rdma_qstate_block_s k_rdma_dcqcn_profile_blocks[] = {
+    {"", k_rdma_dcqcn_profile_fields, std::size(k_rdma_dcqcn_profile_fields)}};
+inline constexpr rdma_qstate_record_s k_rdma_dcqcn_profile_record = {
+    RDMA_DCQCN_PROFILE_SIZE, k_rdma_dcqcn_profile_blocks, std::size(k_rdma_dcqcn_profile_blocks)};
+
+// A queue pair's DCQCN control block: 58 bytes that the card keeps next to
+// the queue pair's packet header template, at header_template_addr (8-byte
+// units, sqcb1 or rqcb0) x 8 + 0xC0; read whole and reversed, bits counted
+// from the most significant bit of its first byte.
+constexpr uint32_t RDMA_DCQCN_CB_SIZE = 58;
+constexpr uint64_t RDMA_DCQCN_CB_OFFSET = 0xC0;
+constexpr uint64_t RDMA_HEADER_TEMPLATE_UNIT = 8;
+
+inline constexpr rdma_qstate_field_s k_rdma_dcqcn_cb_fields[] = {
+    {"byte_counter_threshold", 0, 32},
+    {"rate_enforced", 64, 32},
+    {"target_rate", 96, 32},
+    {"rate_reduction_factor_alpha_value", 128, 16},
+    {"curr_byte_counter", 144, 32},
+    {"num_byte_counter_expired", 176, 16},
+    {"num_timer_expired", 192, 16},
+    {"num_alpha_timer_expired", 208, 16},
+    {"num_cnp_rcvd", 224, 8},
+    {"num_cnp_processed", 232, 8},
+    {"max_rate_reached", 240, 1},
+    {"response_rate_limiter_failure", 246, 1},
+    {"last_scheduled_timestamp", 248, 48},
+    {"delta_ticks_last_scheduled", 296, 16},
+    {"curr_available_tokens", 312, 48},
+    {"token_bucket_size", 360, 48},
+};
+inline constexpr rdma_qstate_block_s k_rdma_dcqcn_cb_blocks[] = {
+    {"", k_rdma_dcqcn_cb_fields, std::size(k_rdma_dcqcn_cb_fields)}};
+inline constexpr rdma_qstate_record_s k_rdma_dcqcn_cb_record = {RDMA_DCQCN_CB_SIZE, k_rdma_dcqcn_cb_blocks,
+                                                                std::size(k_rdma_dcqcn_cb_blocks)};

@@ -1,10 +1,11 @@
 // One decoded queue pair: its ids, the addresses of its packet header
-// template and its service type.
+// template, its service type and the status of its two queues.
 #pragma once
 
 #include <cstdint>
 
 #include "app/ip_addr.h"
+#include "commands/rdma/rdma_qstate_read.h"
 
 struct rdma_qp_info_s {
     uint32_t local_qp_id;
@@ -21,4 +22,6 @@ struct rdma_qp_info_s {
     uint8_t vlan_valid;
     uint8_t vlan_pcp;
     uint8_t service_type;  // sqcb1.service
+    rdma_sq_status_s sq_status;
+    rdma_rq_status_s rq_status;
 };

@@ -4,6 +4,8 @@
 #include <iterator>
 #include <string_view>
 
+#include "commands/rdma/rdma_text.h"
+
 namespace {
 
 // Position of a member in its record.
@@ -126,6 +128,16 @@ const rdma_stat_line_s k_dcqcn[] = {
 #undef RQ_POS
 #undef DCQCN_POS
 
+void section_text(const rdma_stat_section_s& s, const void* rec, bool nonzero_only, std::string& out,
+                  const char* prefix) {
+    out.append(prefix).append(s.title).push_back('\n');
+    for (uint32_t i = 0; i < s.count; i++) {
+        const uint64_t v = rdma_stat_at(rec, s.lines[i].pos);
+        if (nonzero_only && v == 0) continue;
+        rdma_line_append(out, "%s%2s%-60s : %lu\n", prefix, "", s.lines[i].label, v);
+    }
+}
+
 void section_json(const rdma_stat_section_s& s, const void* rec, json_obj_s* parent) {
     json_obj_s* obj = json_put_obj(parent, s.key);
     char text[24];
@@ -163,3 +175,23 @@ void generate_rq_stats_json_output(const rdma_rq_stats_s& stats, json_obj_s* par
     generate_dcqcn_stats_json_output(stats.dcqcn_stats, parent);
 }
 
+void print_qp_dcqcn_stats(const rdma_dcqcn_stats_s& stats, uint32_t nonzero_only, std::string& out,
+                          const char* prefix) {
+    section_text(k_rdma_dcqcn_stats_section, &stats, (nonzero_only & 0xff) != 0, out, prefix);
+}
+
+void print_qp_requester_stats(const rdma_sq_stats_s& stats, uint32_t nonzero_only, std::string& out,
+                              const char* prefix) {
+    for (const rdma_stat_section_s& s : k_rdma_sq_stats_sections) {
+        section_text(s, &stats, (nonzero_only & 0xff) != 0, out, prefix);
+    }
+    if (stats.dcqcn_stats.valid) print_qp_dcqcn_stats(stats.dcqcn_stats, nonzero_only, out, prefix);
+}
+
+void print_qp_responder_stats(const rdma_rq_stats_s& stats, uint32_t nonzero_only, std::string& out,
+                              const char* prefix) {
+    for (const rdma_stat_section_s& s : k_rdma_rq_stats_sections) {
+        section_text(s, &stats, (nonzero_only & 0xff) != 0, out, prefix);
+    }
+    if (stats.dcqcn_stats.valid) print_qp_dcqcn_stats(stats.dcqcn_stats, nonzero_only, out, prefix);
+}

@@ -1,7 +1,8 @@
 // The RDMA queue state of the card's LIFs, as the host reads it straight from
 // the card: each RDMA LIF has a queue-state map entry in the chip's registers
 // (0x21821000 + LIF id x 32) and a region of queue records in card memory,
-// with its DCQCN profile table and RDMA area next to it. The seeded RDMA LIF
+// with its DCQCN profile table and RDMA area next to it; a queue pair's DCQCN
+// control block lies next to its packet header template. The seeded RDMA LIF
 // gets a region at every reset; records start zeroed (every queue in reset).
 //
 // A region holds, in type order, 2 records of 64 bytes for types 0 and 1, 2
@@ -16,6 +17,14 @@
 //                                            dotted names (LIF:type:queue id:...;
 //                                            type admin, send, receive,
 //                                            completion or its number)
+//   cardemu ctl set 0 rdma_dcqcn_profile 5:3:cnp_dscp=46,token_bucket_size=800000
+//                                            encodes entry 3 of LIF 5's DCQCN
+//                                            profile table (LIF:entry:...)
+//   cardemu ctl set 0 rdma_dcqcn_cb 0x1000:target_rate=100
+//                                            encodes the DCQCN control block of
+//                                            the header template at 0x1000 (in
+//                                            8-byte units: the block lies at
+//                                            0x1000 x 8 + 0xC0)
 //
 // Map entries can be set raw with `cardemu ctl reg 0 write ...`.
 #include <cerrno>
@@ -35,8 +44,8 @@ namespace {
 // Every LIF's memory in a slot of its own, from 16 MiB into the window.
 constexpr uint64_t k_slot_first = emu::MEM_WINDOW_BASE + 0x01000000;
 constexpr uint64_t k_slot_size = 0x10000;
-constexpr uint64_t k_profile_table_size = 16 * 64;  // DCQCN profile ids 0 to 15
-constexpr uint64_t k_rdma_area_size = 0x400;        // counters at +0x300 and +0x380
+constexpr uint64_t k_profile_table_size = RDMA_DCQCN_PROFILES * RDMA_DCQCN_PROFILE_SIZE;
+constexpr uint64_t k_rdma_area_size = 0x400;  // counters at +0x300 and +0x380
 
 // Size and length codes of the region's types (32 << size bytes, 1 << length
 // records).
@@ -211,6 +220,30 @@ std::string field_set(emu::card_state& card, const std::string& value) {
     return fields_encode(card, *rec, r->base + type_offset(type) + qid * (32ull << k_size_code[type]), parts[3]);
 }
 
+std::string dcqcn_profile_set(emu::card_state& card, const std::string& value) {
+    const std::vector<std::string> parts = split(value, ':', 3);
+    uint16_t lif_id;
+    uint64_t entry;
+    if (parts.size() != 3 || !parse_lif(parts[0], &lif_id) || !parse_u64(parts[1], &entry)) {
+        return "LIF:entry:name=value[,name=value...]";
+    }
+    const lif_region_s* r = region_find(card, lif_id);
+    if (!r) return "LIF " + parts[0] + " has no DCQCN profile table (set rdma_qstate_lif first)";
+    if (entry >= RDMA_DCQCN_PROFILES) return "an entry of the profile table, 0 to 15";
+    return fields_encode(card, k_rdma_dcqcn_profile_record, r->dcqcn_profile_addr + entry * RDMA_DCQCN_PROFILE_SIZE,
+                         parts[2]);
+}
+
+std::string dcqcn_cb_set(emu::card_state& card, const std::string& value) {
+    const std::vector<std::string> parts = split(value, ':', 2);
+    uint64_t template_addr;
+    if (parts.size() != 2 || !parse_u64(parts[0], &template_addr) || template_addr > 0xffffffffu) {
+        return "header template address (32 bits, 8-byte units):name=value[,name=value...]";
+    }
+    return fields_encode(card, k_rdma_dcqcn_cb_record, template_addr * RDMA_HEADER_TEMPLATE_UNIT + RDMA_DCQCN_CB_OFFSET,
+                         parts[1]);
+}
+
 std::string empty_default(const emu::card_topology&) { return ""; }
 
 }  // namespace
@@ -226,3 +259,5 @@ void rdma_lif_place(emu::card_state& card, lif_s& lif) {
 
 EMU_STATE_KEY("rdma_qstate_lif", emu_lif::empty_default, emu_lif::lif_set);
 EMU_STATE_KEY("rdma_qstate_field", emu_lif::empty_default, emu_lif::field_set);
+EMU_STATE_KEY("rdma_dcqcn_profile", emu_lif::empty_default, emu_lif::dcqcn_profile_set);
+EMU_STATE_KEY("rdma_dcqcn_cb", emu_lif::empty_default, emu_lif::dcqcn_cb_set);
