@@ -205,7 +205,11 @@ int card_fault_log_collect(const card_s& card, uint8_t type, std::string* error,
                 *err = head + ", status " + std::to_string(r.status) + "\n";
                 return false;
             }
-            cont_word = r.cont_word;
+            // A reply that ends before its continuation word leaves the one
+            // sent: the collection asks for the same chunk again.
+            if (len >= static_cast<int64_t>(offsetof(fault_log_rsp_s, cont_word) + sizeof(r.cont_word))) {
+                cont_word = r.cont_word;
+            }
             step->data = r.data;
             step->len = card_log_len(r.len, len, offsetof(fault_log_rsp_s, data), FAULT_LOG_DATA_MAX);
             // Status 0 says more follows, an empty chunk included: it is asked again.
