@@ -11,8 +11,8 @@
 namespace {
 
 // This query's texts name DEVICE_INFO's verb its own way.
-constexpr card_msg_s k_device_info_msg = k_device_info_get_msg.worded("DEVICE_INFO", "get device info");
-constexpr card_msg_s k_card_info_msg = k_fwupdate_card_info_get_msg.worded("FWUPDATE_CARD_INFO_GET", "get card info");
+constexpr auto k_device_info_msg = k_device_info_get_msg.worded("DEVICE_INFO", "get device info");
+constexpr auto k_card_info_msg = k_fwupdate_card_info_get_msg.worded("FWUPDATE_CARD_INFO_GET", "get card info");
 
 // The card's queries, under its lock; "" or the card-prefixed failure text.
 std::string fw_query_card(show_fw_version_ctxt_s& ctxt) {
@@ -33,12 +33,8 @@ std::string fw_query_card(show_fw_version_ctxt_s& ctxt) {
     ctxt.firmware_json = std::move(rsp.json);
 
     std::string err = ch.is_open ? "" : card_ipc_open(&ch, ctxt.card);
-    // The request (one byte, 0) is the head of the zeroed reply.
     fwupdate_card_info_get_rsp_s card_info{};
-    if (err.empty()) {
-        err = card_ipc_exchange(&ch, ctxt.card, k_card_info_msg, &card_info,
-                                sizeof(fwupdate_card_info_get_req_s));
-    }
+    if (err.empty()) err = card_ipc_exchange(&ch, ctxt.card, k_card_info_msg, fwupdate_card_info_get_req_s{}, &card_info);
     if (!err.empty()) return err;
     ctxt.board_id = card_info.board_id;
     return "";

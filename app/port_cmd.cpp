@@ -123,9 +123,9 @@ int32_t port_uuid_prefix_get(card_ipc_channel_s* ch, const card_s& card, uint8_t
     memset(&rsp, 0, sizeof(rsp));
     // The status word is not read; IGNORE_IPC_ERR takes a short reply as it
     // came, but an exchange that brought nothing back is no answer.
-    static constexpr card_msg_s k_msg = k_device_info_get_msg.worded("DEVICE_INFO", "get NIC info");
-    card_msg_result_s r = card_msg_exchange(ch, k_msg, nullptr, 0, &rsp, sizeof(rsp),
-                                            {.rsp_min = g_ignore_ipc_err ? 0 : sizeof(rsp), .status_unchecked = true});
+    static constexpr auto k_msg = k_device_info_get_msg.worded("DEVICE_INFO", "get NIC info");
+    card_msg_result_s r =
+        card_msg_exchange(ch, k_msg, &rsp, {.rsp_min = g_ignore_ipc_err ? 0 : sizeof(rsp), .status_unchecked = true});
     if (!r.ok()) {
         r.expected = sizeof(rsp);
         *err = card_msg_text(k_msg, r, card.uuid, card.bdf);

@@ -33,6 +33,7 @@
 
 #include "app/card.h"
 #include "app/card_ipc.h"
+#include "cardmsg/jvx_port_msg.h"
 #include "cli/cobalt.h"
 
 // Per card UUID, the ifindexes --port named on that card, in the order given.
@@ -102,19 +103,16 @@ bool port_channel_open(card_ipc_channel_s* ch, port_cmd_ctxt_s& ctxt);
 bool port_worker_begin(card_ipc_channel_s* ch, port_cmd_ctxt_s& ctxt);
 
 // A port worker's whole run for a message asked per port with the ifindex
-// alone: port_worker_begin, then per port one exchange of a zeroed reply
-// record whose head carries the ifindex, handed to keep(ifindex, reply). The
-// first failure ends the card (status -1, its text in error); the ports
-// kept before it stay.
+// alone: port_worker_begin, then per port one exchange into a zeroed reply
+// record, handed to keep(ifindex, reply). The first failure ends the card
+// (status -1, its text in error); the ports kept before it stay.
 template <class Rsp, class Ctx, class Keep>
-void port_worker_each(Ctx& ctxt, const card_msg_s& msg, Keep&& keep) {
-    static_assert(sizeof(Rsp) >= sizeof(uint32_t));
+void port_worker_each(Ctx& ctxt, const card_msg_def_s<port_ifindex_req_s, Rsp>& msg, Keep&& keep) {
     card_ipc_channel_s ch;
     if (!port_worker_begin(&ch, ctxt)) return;
     for (uint32_t ifindex : ctxt.ifindexes) {
         Rsp rsp{};
-        memcpy(&rsp, &ifindex, sizeof(ifindex));
-        ctxt.error = card_ipc_exchange(&ch, ctxt.card, msg, &rsp, sizeof(ifindex));
+        ctxt.error = card_ipc_exchange(&ch, ctxt.card, msg, port_ifindex_req_s{ifindex}, &rsp);
         if (!ctxt.error.empty()) {
             ctxt.status = -1;
             return;

@@ -26,20 +26,21 @@ struct card_log_step_s {
 // the previous reply, one exchange, the reply's checks, its bytes appended.
 // head begins every failure text ("Console logs collection failed");
 // ret_word names the failed exchange's system text ("ret" or "err"). request
-// fills buf and gives the request length; reply checks a reply of len bytes
-// and says what it holds, or sets *error. Bounded by max_bytes and by
+// gives the request record; reply checks a reply of len bytes and says what
+// it holds, or sets *error. Bounded by max_bytes and by
 // CARD_LOG_MAX_IDLE_REPLIES replies in a row that add nothing.
-int card_log_loop(const card_s& card, const card_msg_s& msg, const std::string& head, const char* ret_word,
-                  const char* connect_what, size_t max_bytes, std::string* error, std::string* text,
-                  const std::function<size_t(uint8_t* buf, bool first)>& request,
-                  const std::function<bool(const uint8_t* buf, int64_t len, card_log_step_s* step, std::string* error)>&
+template <class Req, class Rsp>
+int card_log_loop(const card_s& card, const card_msg_def_s<Req, Rsp>& msg, const std::string& head,
+                  const char* ret_word, const char* connect_what, size_t max_bytes, std::string* error,
+                  std::string* text, const std::function<Req(bool first)>& request,
+                  const std::function<bool(const Rsp& rsp, int64_t len, card_log_step_s* step, std::string* error)>&
                       reply) {
     card_ipc_channel_s ch;
     if (!card_ipc_open(&ch, card).empty()) {
         *error = "Failed to connect to NIC " + card.bdf + " for " + connect_what + "\n";
         return -1;
     }
-    alignas(8) uint8_t buf[CARD_LOG_RSP_SIZE];
+    Rsp rsp;
     unsigned idle = 0;  // replies in a row that added nothing
     bool first = true;
     auto step = [&](uint64_t, card_chunk_s* c) {
@@ -47,13 +48,14 @@ int card_log_loop(const card_s& card, const card_msg_s& msg, const std::string& 
             *error = head + ", no log data in " + std::to_string(idle) + " replies\n";
             return false;
         }
-        memset(buf, 0, sizeof(buf));
-        const size_t req_len = request(buf, first);
+        rsp = Rsp{};
+        const Req req = request(first);
         first = false;
-        // The collections read every reply's status word themselves; a card
-        // errno fails them whatever IGNORE_IPC_ERR says.
-        const card_msg_result_s r = card_msg_exchange(&ch, msg, buf, req_len, buf, sizeof(buf),
-                                                      {.rsp_min = 1, .strict = true, .status_unchecked = true});
+        // The collections read every reply's status word themselves and word
+        // their failures in their own texts; a card errno fails them whatever
+        // IGNORE_IPC_ERR says.
+        card_msg_result_s r;
+        card_ipc_exchange(&ch, card, msg, req, &rsp, {.strict = true, .status_unchecked = true}, &r);
         if (r.fault == CARD_MSG_CARD_ERR) {
             *error = head + ", err " + std::to_string(r.card_err) + "\n";
             return false;
@@ -63,8 +65,8 @@ int card_log_loop(const card_s& card, const card_msg_s& msg, const std::string& 
             return false;
         }
         card_log_step_s got;
-        const int64_t len = std::min<int64_t>(r.len, sizeof(buf));
-        if (!reply(buf, len, &got, error)) return false;
+        const int64_t len = std::min<int64_t>(r.len, sizeof(rsp));
+        if (!reply(rsp, len, &got, error)) return false;
         c->data = got.data;
         c->len = c->room = got.len;
         c->more = got.more;
@@ -99,15 +101,13 @@ size_t card_log_len(uint32_t claimed, int64_t len, size_t data_off, size_t data_
 }
 
 // The console and SUC replies share their layout.
-bool console_log_reply(const std::string& head, const uint8_t* buf, int64_t len, card_log_step_s* step,
+bool console_log_reply(const std::string& head, const console_log_rsp_s& r, int64_t len, card_log_step_s* step,
                        std::string* error) {
-    console_log_rsp_s r;
-    memcpy(&r, buf, sizeof(r));
     if (r.status != 0) {
         *error = head + ", status " + std::to_string(r.status) + "\n";
         return false;
     }
-    step->data = buf + offsetof(console_log_rsp_s, data);
+    step->data = r.data;
     step->len = card_log_len(r.len, len, offsetof(console_log_rsp_s, data), CARD_LOG_DATA_MAX);
     step->more = r.flags & CARD_LOG_FLAG_MORE;
     return true;
@@ -155,18 +155,18 @@ const char* card_log_kind_name(uint32_t kind) {
 int card_console_log_collect(const card_s& card, uint8_t type, std::string* error, std::string* text,
                              size_t max_bytes) {
     const std::string head = "Console logs collection failed";
-    console_log_rsp_s prev{};
-    int rc = card_log_loop(
+    uint8_t cont_byte = 0;
+    uint32_t cont_word = 0;
+    int rc = card_log_loop<console_log_req_s, console_log_rsp_s>(
         card, k_console_log_get_msg, head, "ret", "console logs", max_bytes, error, text,
-        [&](uint8_t* buf, bool first) {
-            console_log_req_s q{static_cast<uint8_t>((first ? CONSOLE_LOG_FLAG_FIRST : 0) | (type & 3) << 1),
-                                first ? uint8_t{0} : prev.cont_byte, 0, first ? 0u : prev.cont_word};
-            memcpy(buf, &q, sizeof(q));
-            return sizeof(q);
+        [&](bool first) {
+            return console_log_req_s{static_cast<uint8_t>((first ? CONSOLE_LOG_FLAG_FIRST : 0) | (type & 3) << 1),
+                                     first ? uint8_t{0} : cont_byte, 0, first ? 0u : cont_word};
         },
-        [&](const uint8_t* buf, int64_t len, card_log_step_s* step, std::string* err) {
-            memcpy(&prev, buf, offsetof(console_log_rsp_s, data));
-            return console_log_reply(head, buf, len, step, err);
+        [&](const console_log_rsp_s& r, int64_t len, card_log_step_s* step, std::string* err) {
+            cont_byte = r.cont_byte;
+            cont_word = r.cont_word;
+            return console_log_reply(head, r, len, step, err);
         });
     // The console pads its log with NULs; only a final one is kept.
     if (text->size() > 1) {
@@ -179,11 +179,10 @@ int card_console_log_collect(const card_s& card, uint8_t type, std::string* erro
 
 int card_suc_log_collect(const card_s& card, std::string* error, std::string* text, size_t max_bytes) {
     const std::string head = "SUC logs collection failed";
-    return card_log_loop(
-        card, k_suc_log_get_msg, head, "ret", "SUC logs", max_bytes, error, text,
-        [](uint8_t*, bool) { return sizeof(suc_log_req_s); },
-        [&](const uint8_t* buf, int64_t len, card_log_step_s* step, std::string* err) {
-            return console_log_reply(head, buf, len, step, err);
+    return card_log_loop<suc_log_req_s, console_log_rsp_s>(
+        card, k_suc_log_get_msg, head, "ret", "SUC logs", max_bytes, error, text, [](bool) { return suc_log_req_s{}; },
+        [&](const console_log_rsp_s& r, int64_t len, card_log_step_s* step, std::string* err) {
+            return console_log_reply(head, r, len, step, err);
         });
 }
 
@@ -198,22 +197,20 @@ int card_fault_log_collect(const card_s& card, uint8_t type, std::string* error,
     }
     const std::string head = std::string(name) + " logs collection failed";
     uint32_t cont_word = 0;
-    return card_log_loop(
+    return card_log_loop<fault_log_req_s, fault_log_rsp_s>(
         card, k_fault_log_get_msg, head, "err", "console logs", max_bytes, error, text,
-        [&](uint8_t* buf, bool first) {
-            fault_log_req_s q{type, {}, first ? 0u : cont_word};
-            memcpy(buf, &q, sizeof(q));
-            return sizeof(q);
-        },
-        [&](const uint8_t* buf, int64_t len, card_log_step_s* step, std::string* err) {
-            fault_log_rsp_s r;
-            memcpy(&r, buf, offsetof(fault_log_rsp_s, data));
+        [&](bool first) { return fault_log_req_s{type, {}, first ? 0u : cont_word}; },
+        [&](const fault_log_rsp_s& r, int64_t len, card_log_step_s* step, std::string* err) {
             if (r.status != 0 && r.status != 11) {
                 *err = head + ", status " + std::to_string(r.status) + "\n";
                 return false;
             }
-            cont_word = r.cont_word;
-            step->data = buf + offsetof(fault_log_rsp_s, data);
+            // A reply that ends before its continuation word leaves the one
+            // sent: the collection asks for the same chunk again.
+            if (len >= static_cast<int64_t>(offsetof(fault_log_rsp_s, cont_word) + sizeof(r.cont_word))) {
+                cont_word = r.cont_word;
+            }
+            step->data = r.data;
             step->len = card_log_len(r.len, len, offsetof(fault_log_rsp_s, data), FAULT_LOG_DATA_MAX);
             // Status 0 says more follows, an empty chunk included: it is asked again.
             step->more = r.status == 0;

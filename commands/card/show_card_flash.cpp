@@ -53,18 +53,18 @@ void put_card_flash_partition_json(json_obj_s* obj, const card_flash_partition_g
     }
 }
 
+using flash_protect_msg_s = card_msg_def_s<flash_protect_req_s, flash_protect_rsp_s>;
+
 // One protection message: the request word out, the status word (and for a
 // read the registers) back.
-flash_protect_rsp_s flash_protect_exchange(card_flash_reg_ctxt_s& ctxt, const card_msg_s& msg, uint32_t op) {
+flash_protect_rsp_s flash_protect_exchange(card_flash_reg_ctxt_s& ctxt, const flash_protect_msg_s& msg, uint32_t op) {
     flash_protect_rsp_s rsp{};
-    const flash_protect_req_s req{op};
-    memcpy(&rsp, &req, sizeof(req));
-    ctxt.error = card_ipc_request(ctxt.card, msg, &rsp, sizeof(req));
+    ctxt.error = card_ipc_request(ctxt.card, msg, flash_protect_req_s{op}, &rsp);
     ctxt.status = ctxt.error.empty() ? 0 : -1;
     return rsp;
 }
 
-void flash_protect_read(card_flash_reg_ctxt_s& ctxt, const card_msg_s& msg) {
+void flash_protect_read(card_flash_reg_ctxt_s& ctxt, const flash_protect_msg_s& msg) {
     const flash_protect_rsp_s rsp = flash_protect_exchange(ctxt, msg, FLASH_PROTECT_READ);
     if (ctxt.status == 0) ctxt.reg1 = rsp.reg1, ctxt.reg2 = rsp.reg2;
 }
@@ -92,27 +92,20 @@ void get_card_flash_partition_cb(card_flash_partition_get_ctxt_s& ctxt) {
     ctxt.error = card_ipc_open(&ch, ctxt.card);
     if (!ctxt.error.empty()) return;
 
-    // One buffer holds the request and then the reply, as the card expects.
-    union {
-        flash_partition_req_s req;
-        flash_partition_count_rsp_s count;
-        flash_partition_info_rsp_s info;
-    } buf;
-    memset(&buf, 0, sizeof(buf));
-    buf.req.kind = FLASH_PARTITION_COUNT;
-    ctxt.error = card_ipc_exchange(&ch, ctxt.card, k_flash_partition_count_msg, &buf, sizeof(buf.req), sizeof(buf.count));
+    flash_partition_count_rsp_s count{};
+    ctxt.error = card_ipc_exchange(&ch, ctxt.card, k_flash_partition_count_msg,
+                                   flash_partition_req_s{0, {}, FLASH_PARTITION_COUNT}, &count);
     if (!ctxt.error.empty()) return;
-    ctxt.count = buf.count.count;
+    ctxt.count = count.count;
     ctxt.partitions.reserve(ctxt.count);
     for (unsigned i = 0; i < ctxt.count; i++) {
         if (partition_skipped(i)) continue;
         if (card_worker_abandoned()) return;
-        memset(&buf, 0, sizeof(buf));
-        buf.req.index = static_cast<uint8_t>(i);
-        buf.req.kind = FLASH_PARTITION_INFO;
-        ctxt.error = card_ipc_exchange(&ch, ctxt.card, k_flash_partition_info_msg, &buf, sizeof(buf.req), sizeof(buf.info));
+        flash_partition_info_rsp_s info{};
+        ctxt.error = card_ipc_exchange(&ch, ctxt.card, k_flash_partition_info_msg,
+                                       flash_partition_req_s{static_cast<uint8_t>(i), {}, FLASH_PARTITION_INFO}, &info);
         if (!ctxt.error.empty()) return;
-        ctxt.partitions.push_back(buf.info.info);
+        ctxt.partitions.push_back(info.info);
     }
     ctxt.status = 0;
 }

@@ -49,10 +49,11 @@ void show_card_cpld_register_get_cb(card_cpld_register_get_ctxt_s& ctxt) {
             return false;
         }
         rsp = cpld_register_get_rsp_s{};
-        const cpld_register_get_req_s req{static_cast<uint16_t>(offset)};
-        memcpy(&rsp, &req, sizeof(req));
-        ctxt.error = card_ipc_exchange(&ch, ctxt.card, k_cpld_register_get_msg, &rsp, sizeof(req),
-                                       CPLD_REGISTER_RSP_MIN, sizeof(rsp), &len);
+        card_msg_result_s r;
+        ctxt.error = card_ipc_exchange(&ch, ctxt.card, k_cpld_register_get_msg,
+                                       cpld_register_get_req_s{static_cast<uint16_t>(offset)}, &rsp, {}, &r);
+        // What came past the record was dropped: the record holds the reply.
+        len = r.len > static_cast<int64_t>(sizeof(rsp)) ? static_cast<int64_t>(sizeof(rsp)) : r.len;
         if (!ctxt.error.empty()) return false;
         c->data = rsp.data;
         c->len = rsp.count;

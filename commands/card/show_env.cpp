@@ -123,9 +123,7 @@ void card_env_get_cb(card_env_ctxt_s& ctxt) {
     ctxt.status = -1;
     ctxt.error = card_ipc_open(&ch, ctxt.card);
     if (!ctxt.error.empty()) return;
-    auto get = [&](const card_msg_s& msg, auto* rsp) {
-        return card_ipc_exchange(&ch, ctxt.card, msg, rsp, sizeof(env_get_req_s));
-    };
+    auto get = [&](const auto& msg, auto* rsp) { return card_ipc_exchange(&ch, ctxt.card, msg, env_get_req_s{}, rsp); };
     ctxt.error = get(k_power_metrics_msg, &ctxt.power);
     if (!ctxt.error.empty()) return;
     // The threshold is extra: a card that cannot give it is shown without it.

@@ -23,11 +23,9 @@ void UpdateConfigPreferenceCommand::RegisterFlags() {
 }
 
 void card_config_preference_update_cb(card_config_preference_update_ctxt_s& ctxt) {
-    // One buffer carries the request byte out and the status word back.
     card_config_preference_update_rsp_s rsp{};
-    const card_config_preference_update_req_s req{ctxt.preference};
-    memcpy(&rsp, &req, sizeof(req));
-    ctxt.error = card_ipc_request(ctxt.card, k_card_config_preference_update_msg, &rsp, sizeof(req));
+    ctxt.error = card_ipc_request(ctxt.card, k_card_config_preference_update_msg,
+                                  card_config_preference_update_req_s{ctxt.preference}, &rsp);
     ctxt.status = ctxt.error.empty() ? 0 : -1;
 }
 

@@ -15,18 +15,11 @@ namespace {
 constexpr unsigned long k_power_min_w = 30, k_power_max_w = 100;
 constexpr int k_temp_min_c = 1, k_temp_max_c = 110;
 
-// One request out, the status word back into the same buffer.
+// One request out, the status word back.
 template <class Req>
-std::string update_exchange(const card_s& card, const card_msg_s& msg, const Req& req) {
-    union {
-        Req req;
-        env_status_rsp_s rsp;
-    } buf{};
-    buf.req = req;
-    card_ipc_channel_s ch;
-    std::string err = card_ipc_open(&ch, card);
-    if (!err.empty()) return err;
-    return card_ipc_exchange(&ch, card, msg, &buf, sizeof(Req), sizeof(env_status_rsp_s));
+std::string update_exchange(const card_s& card, const card_msg_def_s<Req, env_status_rsp_s>& msg, const Req& req) {
+    env_status_rsp_s rsp{};
+    return card_ipc_request(card, msg, req, &rsp);
 }
 
 }  // namespace

@@ -21,16 +21,8 @@ struct port_xcvr_eeprom_update_ctxt_s : port_cmd_ctxt_s {
 };
 
 void debug_update_port_xcvr_eeprom_update_cb(port_xcvr_eeprom_update_ctxt_s& ctxt) {
-    // One buffer for the 5-byte request and the 4-byte reply.
-    port_xcvr_eeprom_update_rsp_s buf{};
-    static_assert(sizeof(buf) >= sizeof(ctxt.req));
-    memcpy(&buf, &ctxt.req, sizeof(ctxt.req));
-    card_ipc_channel_s ch;
-    ctxt.error = card_ipc_open(&ch, ctxt.card);
-    if (ctxt.error.empty()) {
-        ctxt.error = card_ipc_exchange(&ch, ctxt.card, k_port_debug_xcvr_eeprom_update_msg, &buf, sizeof(ctxt.req),
-                                       sizeof(port_status_rsp_s));
-    }
+    port_status_rsp_s rsp{};
+    ctxt.error = card_ipc_request(ctxt.card, k_port_debug_xcvr_eeprom_update_msg, ctxt.req, &rsp);
     ctxt.status = ctxt.error.empty() ? 0 : -1;
 }
 

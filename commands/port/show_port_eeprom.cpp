@@ -16,7 +16,7 @@ constexpr uint32_t k_not_given = 0xFFFFFFFFu;
 constexpr size_t k_page = 128;
 constexpr int k_max_exchanges = 16;  // a whole walk of two ports takes 10
 
-constexpr card_msg_s k_page_get_msg = k_port_qsfp_get_msg.worded("PORT_QSFP_GET", "get port qsfp eeprom page dump");
+constexpr auto k_page_get_msg = k_port_qsfp_get_msg.worded("PORT_QSFP_GET", "get port qsfp eeprom page dump");
 
 struct port_qsfp_slot_s {
     uint8_t physical_port = 0;
@@ -48,8 +48,7 @@ void explicit_pages_get(card_ipc_channel_s* ch, port_qsfp_get_ctxt_s& ctxt) {
         port_qsfp_get_rsp_s rsp{};
         const port_qsfp_get_req_s req{0, {}, ifindex, static_cast<uint8_t>(ctxt.page), static_cast<uint8_t>(ctxt.bank),
                                       PORT_QSFP_EXPLICIT, 0};
-        memcpy(&rsp, &req, sizeof(req));
-        std::string err = card_ipc_exchange(ch, ctxt.card, k_page_get_msg, &rsp, sizeof(req));
+        std::string err = card_ipc_exchange(ch, ctxt.card, k_page_get_msg, req, &rsp);
         if (rsp.status != 0) ctxt.page_recs.push_back({.status = rsp.status});
         if (!err.empty()) {
             ctxt.error = std::move(err);
@@ -83,8 +82,7 @@ void page_walk(card_ipc_channel_s* ch, port_qsfp_get_ctxt_s& ctxt) {
                                   std::to_string(k_max_exchanges) + " pages\n");
         }
         port_qsfp_get_rsp_s rsp{};
-        memcpy(&rsp, &req, sizeof(req));
-        std::string err = card_ipc_exchange(ch, ctxt.card, k_port_qsfp_get_msg, &rsp, sizeof(req));
+        std::string err = card_ipc_exchange(ch, ctxt.card, k_port_qsfp_get_msg, req, &rsp);
         if (!err.empty()) {
             ctxt.error = std::move(err);
             ctxt.status = -1;

@@ -41,20 +41,17 @@ std::string port_update_one(card_ipc_channel_s* ch, const port_update_ctxt_s& ct
     const std::string info_verb = std::string("get port information") + port;
     const std::string update_verb = std::string("update port") + port;
 
-    card_msg_s info_msg = k_port_info_get_msg.worded("PORT_INFO", info_verb.c_str());
+    auto info_msg = k_port_info_get_msg.worded("PORT_INFO", info_verb.c_str());
     info_msg.flags |= CARD_MSG_STATUS_ZERO_ONLY;
-    port_info_get_rsp_s info;
-    memset(&info, 0, sizeof(info));
-    const port_info_get_req_s req{ifindex, 0, {}};
-    card_msg_result_s r =
-        card_msg_exchange(ch, info_msg, &req, sizeof(req), &info, sizeof(info), {.strict = true});
-    if (!r.ok()) return card_msg_text(info_msg, r, ctxt.card.uuid, ctxt.card.bdf, port_info_wording);
+    port_info_get_rsp_s info{};
+    std::string err = card_ipc_exchange(ch, ctxt.card, info_msg, port_info_get_req_s{ifindex, 0, {}}, &info,
+                                        {.strict = true, .wording = port_info_wording});
+    if (!err.empty()) return err;
 
     const port_settings_s settings = port_settings_merge(port_settings_of(info), ctxt.settings, ctxt.update_mask);
-    const card_msg_s update_msg = k_port_update_msg.worded("PORT_UPDATE", update_verb.c_str());
     port_status_rsp_s rsp{};
-    r = card_msg_exchange(ch, update_msg, &settings, sizeof(settings), &rsp, sizeof(rsp), {.strict = true});
-    return card_msg_text(update_msg, r, ctxt.card.uuid, ctxt.card.bdf, port_change_wording);
+    return card_ipc_exchange(ch, ctxt.card, k_port_update_msg.worded("PORT_UPDATE", update_verb.c_str()), settings,
+                             &rsp, {.strict = true, .wording = port_change_wording});
 }
 
 }  // namespace

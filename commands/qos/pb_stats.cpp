@@ -25,7 +25,7 @@ static_assert(sizeof(card_pb_ctxt_s::summary) == 7 * 8);
 
 namespace {
 
-constexpr card_msg_s k_pf_stats_reset_msg = k_pf_stats_get_msg.worded("PF_STATS_GET", "reset PF stats");
+constexpr auto k_pf_stats_reset_msg = k_pf_stats_get_msg.worded("PF_STATS_GET", "reset PF stats");
 
 // A result handed back by a child: the statistics block is exactly one record
 // and the text is bounded.
@@ -45,9 +45,7 @@ int32_t pf_stats_exchange(card_ipc_channel_s* ch, const card_s& card, uint8_t pf
     }
     pf_stats_get_rsp_s rsp{};
     const pf_stats_get_req_s req{.pf = pf, .reset = static_cast<uint8_t>(reset ? 1 : 0), .rsvd = {}};
-    const card_msg_s& msg = reset ? k_pf_stats_reset_msg : k_pf_stats_get_msg;
-    std::string err =
-        card_msg_text(msg, card_msg_exchange(ch, msg, &req, sizeof(req), &rsp, sizeof(rsp)), card.uuid, card.bdf);
+    std::string err = card_ipc_exchange(ch, card, reset ? k_pf_stats_reset_msg : k_pf_stats_get_msg, req, &rsp);
     if (!err.empty()) {
         error = err;
         ch->close();

@@ -309,6 +309,21 @@ TEST_F(CardLogs, HostileCardsAreBounded) {
     EXPECT_EQ(error, "Invalid card logs type 3\n");
 }
 
+// A fault-log reply that ends before its continuation word (four bytes:
+// status 0 alone) does not send the collection back to the log's start: the
+// same chunk is asked again and the log comes once, whole.
+TEST_F(CardLogs, ShortFaultReplyKeepsItsPlace) {
+    const std::string log(1500, 'm');
+    set(0, "log_secure_monitor", log);
+    emu::ctl(emu::fault(0, k_fault_log_get_msg, "size 4 skip=1 times=1"));
+    std::string error, text;
+    EXPECT_EQ(card_fault_log_collect(card(0), FAULT_LOG_SECURE_MONITOR, &error, &text), 0) << error;
+    EXPECT_EQ(text, log);
+    auto reqs = sent(0, JVX_EP_COREDUMP, FAULT_LOG_GET_OPCODE);
+    ASSERT_GE(reqs.size(), 3u);
+    EXPECT_EQ(reqs[1], reqs[2]);
+}
+
 TEST_F(CardLogs, NulsOnTheTerminal) {
     set(0, "log_secure_monitor", hex(std::string("one\0two\x1b[2J\0three", 18)));
     auto r = logs({"-s", "-c", uuid(0)});

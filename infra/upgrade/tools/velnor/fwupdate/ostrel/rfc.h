@@ -66,20 +66,21 @@ bool rfc_channel_open();
 void rfc_wait(unsigned seconds, const std::atomic<bool>* flag);
 
 // One exchange of a request operation with the card bdf names, on the
-// thread's channel (opened here). buf holds the request on entry and the
+// thread's channel (opened here). buf holds the request on entry (the
+// message's request record, and the chunk or key that follows it) and the
 // reply on return, and must have room for both (rfc_xchg_buf_s). A failure
 // is traced at level 1 with one text: the card refused it (the card's errno),
 // the exchange failed (the system's error text), or the reply is shorter than
-// the message's expected size. IGNORE_IPC_ERR does not apply.
+// the message declares. A reply longer than the message's reply record fails
+// too. IGNORE_IPC_ERR does not apply.
 struct rfc_xchg_s {
-    uint64_t req_len = 0;      // request bytes; 0: the message's fixed length
-    uint64_t capacity = 0;     // reply bytes accepted; 0: the message's
+    uint64_t req_len = 0;      // request bytes; 0: the message's request record
     const char* object = "";   // follows the message's verb ("soc-dtb" after "... for ")
     int64_t result = -1;       // out: reply length, or -1 when the exchange failed
     uint32_t card_err = 0;     // out: the card's errno for the request
     bool opened = true;        // out: false when the channel could not be opened
 };
-bool rfc_exchange(const char* bdf, const fwupdate_msg_s& msg, void* buf, rfc_xchg_s& x);
+bool rfc_exchange(const char* bdf, const card_msg_s& msg, void* buf, rfc_xchg_s& x);
 
 // A buffer for one exchange of a message whose request and reply both fit
 // the grell payload.
