@@ -13,8 +13,8 @@ namespace Cobalt::detail {
 
 namespace {
 
-// What a message's placeholders stand for; a placeholder without a value is
-// written as it stands.
+// What a message's placeholders stand for (empty when the rule has none to
+// give); any other text in braces is written as it stands.
 struct message_values_s {
     std::string_view text = {};  // the flag's whole text as typed
     std::string_view item = {};  // the list item, or the whole text
@@ -100,24 +100,27 @@ std::string items_check(const FlagRule& rule, const Flag& flag, Check check) {
 }
 
 std::string range_check(const FlagRule& rule, const Flag& flag) {
-    message_values_s v{.text = flag.value_, .min = std::to_string(rule.min), .max = std::to_string(rule.max)};
+    message_values_s v{.text = flag.value_};
+    const auto fail = [&](std::string_view message) {
+        v.min = std::to_string(rule.min);
+        v.max = std::to_string(rule.max);
+        return message_expand(message, v);
+    };
     if (flag.converter_.number) {
         const FlagNumber n = flag.converter_.number(flag.converter_.member);
         if (in_range(n, rule.min, rule.max)) return {};
         v.item = flag.value_;
         v.value = number_text(n);
-        return message_expand(rule.message, v);
+        return fail(rule.message);
     }
     return items_check(rule, flag, [&](const std::string& item) -> std::string {
         v.item = item;
-        if (!rule.not_digits.empty() && !all_digits(item)) return message_expand(rule.not_digits, v);
+        if (!rule.not_digits.empty() && !all_digits(item)) return fail(rule.not_digits);
         unsigned number = 0;
-        if (!ItemNumber(item, &number)) {
-            return message_expand(rule.not_number.empty() ? rule.message : rule.not_number, v);
-        }
+        if (!ItemNumber(item, &number)) return fail(rule.not_number.empty() ? rule.message : rule.not_number);
         if (in_range({false, number}, rule.min, rule.max)) return {};
         v.value = std::to_string(number);
-        return message_expand(rule.message, v);
+        return fail(rule.message);
     });
 }
 
@@ -129,39 +132,37 @@ std::string choice_check(const FlagRule& rule, const Flag& flag) {
     });
 }
 
-// The message of the rule when the command line breaks it, or nothing.
-std::optional<std::string> rule_check(const FlagRule& rule, const rule_context_s& ctx) {
-    if (!rule.when.empty() && !ctx.given(rule.when)) return std::nullopt;
-    const std::string plain(rule.message);
+// Whether the command line breaks a rule that looks only at which flags
+// were given.
+bool given_rule_broken(const FlagRule& rule, const rule_context_s& ctx) {
     switch (rule.kind) {
         case FlagRule::kRequired:
-            if (!ctx.given(rule.flag)) return plain;
-            return std::nullopt;
+            return !ctx.given(rule.flag);
         case FlagRule::kRefused:
-            if (ctx.given(rule.flag)) return plain;
-            return std::nullopt;
-        case FlagRule::kRange:
-        case FlagRule::kChoice: {
-            const Flag& flag = ctx.flag(rule.flag);
-            if (!FlagIsGiven(flag)) return std::nullopt;
-            std::string failure = rule.kind == FlagRule::kRange ? range_check(rule, flag) : choice_check(rule, flag);
-            if (failure.empty()) return std::nullopt;
-            return failure;
-        }
-        case FlagRule::kExclusive:
-        case FlagRule::kOneRequired:
-        case FlagRule::kTogether: {
+            return ctx.given(rule.flag);
+        default: {
             const std::vector<std::string_view> members = group_of(rule);
             const size_t given = static_cast<size_t>(
                 std::count_if(members.begin(), members.end(), [&](std::string_view name) { return ctx.given(name); }));
-            const bool broken = rule.kind == FlagRule::kExclusive     ? given > 1
-                                : rule.kind == FlagRule::kOneRequired ? given == 0
-                                                                      : given != 0 && given != members.size();
-            if (broken) return plain;
-            return std::nullopt;
+            if (rule.kind == FlagRule::kExclusive) return given > 1;
+            if (rule.kind == FlagRule::kOneRequired) return given == 0;
+            return given != 0 && given != members.size();
         }
     }
-    return std::nullopt;
+}
+
+// The message of the rule when the command line breaks it, or nothing.
+std::optional<std::string> rule_check(const FlagRule& rule, const rule_context_s& ctx) {
+    if (!rule.when.empty() && !ctx.given(rule.when)) return std::nullopt;
+    if (rule.kind != FlagRule::kRange && rule.kind != FlagRule::kChoice) {
+        if (!given_rule_broken(rule, ctx)) return std::nullopt;
+        return std::string(rule.message);
+    }
+    const Flag& flag = ctx.flag(rule.flag);
+    if (!FlagIsGiven(flag)) return std::nullopt;
+    std::string failure = rule.kind == FlagRule::kRange ? range_check(rule, flag) : choice_check(rule, flag);
+    if (failure.empty()) return std::nullopt;
+    return failure;
 }
 
 }  // namespace
