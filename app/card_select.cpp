@@ -24,22 +24,6 @@
 #include "sdk/include/sdk/bdf.h"
 #include "sdk/include/sdk/pci_ids.h"
 
-std::vector<std::string> card_list_split(const std::string& text) {
-    std::vector<std::string> pieces;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t comma = text.find(',', pos);
-        if (comma == std::string::npos) {
-            pieces.push_back(text.substr(pos));
-            break;
-        }
-        pieces.push_back(text.substr(pos, comma - pos));
-        pos = comma + 1;
-        if (pos == text.size()) break;
-    }
-    return pieces;
-}
-
 namespace {
 
 void card_list_add_once(std::vector<std::string>* list, std::string name) {
@@ -91,7 +75,8 @@ struct card_named_s {
 // letter cases, say) is kept once. 0 or -1.
 int32_t card_uuid_list_resolve(const std::string& text, std::vector<card_named_s>* named) {
     std::vector<std::string> uuids;
-    for (auto& piece : card_list_split(text)) {
+    // An empty piece is a name too, refused as one.
+    for (auto& piece : Cobalt::detail::SplitList(text)) {
         if (!card_uuid_validate(piece, true)) return -1;
         card_list_add_once(&uuids, std::move(piece));
     }
@@ -154,7 +139,7 @@ int32_t card_oper_set_filter_any(const std::string& uuids, const std::string& bd
 }  // namespace
 
 int32_t card_bdf_list_parse(const std::string& text, std::vector<std::string>* bdfs, std::string* bad) {
-    for (auto& piece : card_list_split(text)) {
+    for (auto& piece : Cobalt::detail::SplitList(text)) {
         if (!sdk::bdf_format_ok(piece)) {
             fprintf(stderr, "Error : Invalid BDF %s\n", piece.c_str());
             if (bad) *bad = piece;

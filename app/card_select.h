@@ -33,10 +33,6 @@
 #include "app/card.h"
 #include "cli/cobalt.h"
 
-// Splits a comma-separated list of names: an empty piece counts (it is then
-// rejected as a name), except the empty text after a final comma.
-std::vector<std::string> card_list_split(const std::string& text);
-
 // Bits of card_select's flags.
 constexpr uint32_t CARD_SELECT_NO_OPER_SET = 1;  // the commands that maintain operational sets
 constexpr uint32_t CARD_SELECT_NO_REPLAY = 2;

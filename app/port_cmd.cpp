@@ -67,13 +67,12 @@ int32_t port_uuid_list_resolve(std::string list, port_card_map_t* card_ports, st
     std::vector<std::string> bdfs;
     for (size_t i = 0; i < count; i++) bdfs.push_back(jvx_text_field(slots[i]));
 
-    std::erase(list, ' ');
     std::vector<std::string> seen;
     card_mac_cache_s macs;
     // Cards found so far by their prefix: a second port of a card needs no
     // second look at the card.
     std::vector<std::pair<std::array<uint8_t, 6>, card_s>> found;
-    for (const std::string& piece : card_list_split(list)) {
+    for (const std::string& piece : Cobalt::detail::SplitList(list, Cobalt::ListBlanks::kDrop)) {
         // Card UUIDs may come in either case; the port UUIDs the program
         // shows are lower case, and only those name a port.
         if (has_upper(piece)) {

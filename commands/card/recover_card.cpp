@@ -59,22 +59,23 @@ int32_t found_cards_print() {
     return failed.empty() ? 0 : -1;
 }
 
+constexpr Cobalt::FlagRule k_rules[] = {
+    Cobalt::OneRequired("bdf", "all",
+                        "ERROR - Incorrect usage, specify \"--bdf\" to recover a specific card or \"--all\" to "
+                        "recover all cards\n\n")
+        .Help(),
+};
+
 }  // namespace
 
 void RecoverCardCommand::RegisterFlags() {
     Command::AddPersistentFlag(this, &bdf, "bdf",
                                {.shorthand = "b", .usage = k_bdf_flag_usage, .value_name = k_bdf_flag_value_name});
     Command::AddFlag(this, &all, "all", {.usage = "Recover all cards"});
+    Command::AddFlagRules(this, k_rules);
 }
 
 int RecoverCardCommand::Run(const std::vector<std::string>& args) {
-    if (bdf.empty() && !all) {
-        fputs("ERROR - Incorrect usage, specify \"--bdf\" to recover a specific card or \"--all\" to recover all "
-              "cards\n\n",
-              stderr);
-        talkback->Help();
-        return -1;
-    }
     if (all) {
         all_unreachable(&bdfs);
     } else {

@@ -23,11 +23,11 @@ constexpr uint32_t k_reset_delay_default_s = 15;
 constexpr uint32_t k_late_detect_s = 30;  // per card not found right after its rescan
 
 // --all with a list of cards; no line end, as the command has always written it.
-bool all_conflicts(bool all, const std::string& card, const std::string& bdf) {
-    if (!all || (card.empty() && bdf.empty())) return false;
-    fputs("ERROR - cannot use \"--all\" with \"--card\" or \"--bdf\"", stderr);
-    return true;
-}
+constexpr char k_all_with_card[] = "ERROR - cannot use \"--all\" with \"--card\" or \"--bdf\"";
+constexpr Cobalt::FlagRule k_rules[] = {
+    Cobalt::Refused("card", k_all_with_card).When("all"),
+    Cobalt::Refused("bdf", k_all_with_card).When("all"),
+};
 
 // Several cards found, none named: a reset of every card needs --all.
 bool several_unnamed(size_t count, bool named) {
@@ -68,6 +68,7 @@ void ResetCardCommand::RegisterFlags() {
                      {.usage = "Delay in seconds before PCIe rescan",
                       .value_name = "pcie-rescan-delay",
                       .default_value = 35});
+    Command::AddFlagRules(this, k_rules);
 }
 
 void ResetCardCommand::CreateChildren(std::shared_ptr<Command> node) {
@@ -76,7 +77,6 @@ void ResetCardCommand::CreateChildren(std::shared_ptr<Command> node) {
 }
 
 int ResetCardCommand::Run(const std::vector<std::string>& args) {
-    if (all_conflicts(all, card, bdf)) return -1;
     const bool named = all || !card.empty() || !bdf.empty();
     if (card_select(card, bdf, &cards, &failed_cards, 0) != 0) return -1;
     if (several_unnamed(cards.size(), named)) return -1;
@@ -125,12 +125,12 @@ int ResetCardCommand::Run(const std::vector<std::string>& args) {
 
 void ResetCardDefaultConfigCommand::RegisterFlags() {
     Command::AddFlag(this, &all, "all", {.usage = "Reset all cards"});
+    Command::AddFlagRules(this, k_rules);
 }
 
 int ResetCardDefaultConfigCommand::Run(const std::vector<std::string>& args) {
     std::string card = Cobalt::detail::FlagValue(this, "card");
     std::string bdf = Cobalt::detail::FlagValue(this, "bdf");
-    if (all_conflicts(all, card, bdf)) return -1;
     const bool named = all || !card.empty() || !bdf.empty();
     if (card_select(card, bdf, &cards, &failed_cards, CARD_SELECT_NO_OPER_SET) != 0) return -1;
     if (several_unnamed(cards.size(), named)) return -1;

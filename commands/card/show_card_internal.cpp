@@ -30,8 +30,17 @@ std::shared_ptr<Command> ShowCardInternalRasCommand::CreateAnchorChildren(std::s
 
 // --- register --cpld ---
 
+namespace {
+
+constexpr Cobalt::FlagRule k_register_rules[] = {
+    Cobalt::Required("cpld", "ERROR - Please specify a register type flag (e.g., --cpld)\n"),
+};
+
+}  // namespace
+
 void ShowCardInternalRegisterCommand::RegisterFlags() {
     Command::AddFlag(this, &cpld, "cpld", {.usage = "Show CPLD register"});
+    Command::AddFlagRules(this, k_register_rules);
 }
 
 void show_card_cpld_register_get_cb(card_cpld_register_get_ctxt_s& ctxt) {
@@ -100,10 +109,6 @@ void print_card_cpld_register_get(out_fields_s& out, const card_cpld_register_ge
 }  // namespace
 
 int ShowCardInternalRegisterCommand::Run(const std::vector<std::string>& args) {
-    if (!cpld) {
-        fputs("ERROR - Please specify a register type flag (e.g., --cpld)\n", stderr);
-        return -1;
-    }
     return card_view_run<card_cpld_register_get_ctxt_s>(this, {
         .work = {.cb = show_card_cpld_register_get_cb, .timeout_s = 10},
         .errors = {.blank_after = true, .error_tail = "\n"},
@@ -114,6 +119,19 @@ int ShowCardInternalRegisterCommand::Run(const std::vector<std::string>& args) {
 }
 
 // --- dtb ---
+
+namespace {
+
+constexpr std::string_view k_dtb_kinds[] = {"device", "catalog", "datapath-memory", "p4-table"};
+
+// Checked after the selection, whose errors come first.
+constexpr Cobalt::FlagRule k_dtb_rules[] = {
+    Cobalt::Exclusive(k_dtb_kinds, "ERROR - Incorrect usage, only one of the \"device\", \"catalog\", "
+                                   "\"datapath-memory\", \"p4-label\", and \"p4-table\"options is supported at a time\n"),
+    Cobalt::OneRequired(k_dtb_kinds, "ERROR - Incorrect usage, missing mandatory inputs\n").Help(),
+};
+
+}  // namespace
 
 void ShowCardInternalDTBCommand::RegisterFlags() {
     Command::AddFlag(this, &device, "device", {.usage = "Show PF/VF device information on the card"});
@@ -236,7 +254,6 @@ void show_card_datapath_mem_dtb_cb(card_dtb_get_ctxt_s& ctxt) {
 }
 
 int ShowCardInternalDTBCommand::Run(const std::vector<std::string>& args) {
-    const int options = device + catalog + datapath_memory + p4_table;
     void (*cb)(card_dtb_get_ctxt_s&) = device            ? show_card_device_dtb_cb
                                        : catalog         ? show_card_catalog_dtb_cb
                                        : datapath_memory ? show_card_datapath_mem_dtb_cb
@@ -244,22 +261,10 @@ int ShowCardInternalDTBCommand::Run(const std::vector<std::string>& args) {
     const char* kind = device ? "device" : catalog ? "catalog" : datapath_memory ? "datapath-mem" : "p4-table";
     time_text = current_time_str();
     return card_view_run<card_dtb_get_ctxt_s>(this, {
-        // The option checks come after the selection, as its errors come first.
         .select =
             [&] {
                 if (card_select_from_flags(this) != 0) return -1;
-                if (options > 1) {
-                    fputs("ERROR - Incorrect usage, only one of the \"device\", \"catalog\", \"datapath-memory\", "
-                          "\"p4-label\", and \"p4-table\"options is supported at a time\n",
-                          stderr);
-                    return -1;
-                }
-                if (options == 0) {
-                    fputs("ERROR - Incorrect usage, missing mandatory inputs\n", stderr);
-                    talkback->Help();
-                    return -1;
-                }
-                return 0;
+                return Cobalt::detail::CheckFlags(this, k_dtb_rules);
             },
         .work = {.cb = cb, .timeout_s = 10},
         .errors = {.blank_before_first = true, .blank_after = true},

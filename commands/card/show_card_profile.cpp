@@ -9,12 +9,24 @@
 
 using Cobalt::detail::Command;
 
+namespace {
+
+// An image is shown on its own, without a card.
+constexpr char k_image_with_card[] = "ERROR - \"--card\" or \"--bdf\" flags are not allowed with \"--image\" flag\n";
+constexpr Cobalt::FlagRule k_rules[] = {
+    Cobalt::Refused("card", k_image_with_card).When("image"),
+    Cobalt::Refused("bdf", k_image_with_card).When("image"),
+};
+
+}  // namespace
+
 void ShowCardProfileCommand::RegisterFlags() {
     Command::AddFlag(
         this, &image, "image",
         {.shorthand = "i", .usage = "Specify full path to the firmware bundle", .value_name = "firmware-path"});
     Command::AddFlag(this, &all, "all", {.shorthand = "a", .usage = "Show all available profiles"});
     Command::AddFlag(this, &json, "json", {.shorthand = "j", .usage = "Show profile information in json format"});
+    Command::AddFlagRules(this, k_rules);
 }
 
 void handle_card_profile_info_get_cb(card_profile_show_ctxt_s& ctxt) {
@@ -102,10 +114,6 @@ int ShowCardProfileCommand::Run(const std::vector<std::string>& args) {
     card = Cobalt::detail::FlagValue(this, "card");
     bdf = Cobalt::detail::FlagValue(this, "bdf");
     if (!image.empty()) {
-        if (!card.empty() || !bdf.empty()) {
-            fputs("ERROR - \"--card\" or \"--bdf\" flags are not allowed with \"--image\" flag\n", stderr);
-            return -1;
-        }
         if (access(image.c_str(), R_OK) != 0) {
             fprintf(stderr, "ERROR - Image %s doesnt exist or not accessible\n", image.c_str());
             return -1;

@@ -60,22 +60,20 @@ int config_preference_confirm() {
     return -1;
 }
 
+constexpr Cobalt::FlagRule k_selected_rules[] = {
+    Cobalt::Exclusive("workload", "provider", "ERROR - Configuration preferences are mutually exclusive\n"),
+    Cobalt::OneRequired("workload", "provider",
+                        "ERROR - Configuration preference must be one of \"--workload\" or \"--provider\"\n")
+        .Help(),
+};
+
 }  // namespace
 
 int UpdateConfigPreferenceCommand::Run(const std::vector<std::string>& args) {
     // The selection (and with it the replay of each card's default
     // configuration) comes before the flags are looked at.
     auto select = [this]() -> int32_t {
-        if (card_select_from_flags(this) != 0) return -1;
-        if (workload && provider) {
-            fputs("ERROR - Configuration preferences are mutually exclusive\n", stderr);
-            return -1;
-        }
-        if (!workload && !provider) {
-            fputs("ERROR - Configuration preference must be one of \"--workload\" or \"--provider\"\n", stderr);
-            talkback->Help();
-            return -1;
-        }
+        if (card_select_from_flags(this) != 0 || Cobalt::detail::CheckFlags(this, k_selected_rules) != 0) return -1;
         if (yes) return 0;
         // The time the operator takes to answer is not the cards': the
         // workers' deadline moves on by it.

@@ -54,7 +54,3 @@ public:
     int Run(const std::vector<std::string>& args);
 };
 
-// Exactly one of --enable and --disable, then the card selection. 0, or -1
-// after a message on stderr.
-int card_select_enable_disable(bool enable, bool disable, std::string& card, std::string& bdf,
-                               std::vector<card_s>* cards, std::vector<std::string>* failed_cards);

@@ -31,6 +31,11 @@ constexpr auto k_cleanup_grace = std::chrono::seconds(300);
 
 const progress_layout_s k_layout{.frame = 82, .row_fmt = "%-40s%-24s%-18s\n", .titles = {"Card Id", "Stage", "Status"}};
 
+// Checked after the image.
+constexpr Cobalt::FlagRule k_profile_rules[] = {
+    Cobalt::Required("profile", "ERROR - \"--profile\" flag is required\n").Help(),
+};
+
 }  // namespace
 
 void UpdateCardProfileCommand::RegisterFlags() {
@@ -126,11 +131,7 @@ int UpdateCardProfileCommand::Run(const std::vector<std::string>& args) {
         fprintf(stderr, "ERROR - Image %s doesnt exist or not accessible\n", image.c_str());
         return -1;
     }
-    if (profile.empty()) {
-        fputs("ERROR - \"--profile\" flag is required\n", stderr);
-        talkback->Help();
-        return -1;
-    }
+    if (Cobalt::detail::CheckFlags(this, k_profile_rules) != 0) return -1;
     std::unique_ptr<FILE, int (*)(FILE*)> log(nullptr, fclose);
     if (!log_file.empty()) {
         log.reset(profile_log_open(log_file));

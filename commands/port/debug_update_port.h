@@ -33,7 +33,7 @@ public:
 class DebugUpdatePortTransceiverEepromCommand {
 public:
     Cobalt::Talkback talkback;
-    uint32_t page;  // 0xFFFFFFFF: not given
+    uint32_t page;
     uint32_t bank;
     uint32_t data;
     uint32_t offset;

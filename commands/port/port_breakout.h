@@ -28,7 +28,7 @@ public:
 class UpdatePortBreakoutCommand {
 public:
     Cobalt::Talkback talkback;
-    uint32_t physical_port;  // 0xFFFFFFFF: not given
+    uint32_t physical_port;
     std::string card;
     std::string bdf;
     uint8_t breakout_mode;

@@ -15,7 +15,7 @@
 class ShowPortEEPROMCommand {
 public:
     Cobalt::Talkback talkback;
-    uint32_t bank;  // 0xFFFFFFFF: not given
+    uint32_t bank;
     uint32_t page;
     std::vector<card_s> cards;
     std::string port;

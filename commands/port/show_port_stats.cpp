@@ -198,6 +198,11 @@ void print_port_fec_stats_json_format(out_fields_s& out, const port_fec_stats_ge
     });
 }
 
+constexpr Cobalt::FlagRule k_view_rules[] = {
+    Cobalt::Exclusive("internal", "anomalies",
+                      "ERROR - \"--internal\" and \"--anomalies\" are mutually exclusive options\n"),
+};
+
 }  // namespace
 
 void ShowPortStatisticsFecCommand::RegisterFlags() {
@@ -233,13 +238,9 @@ int ShowPortStatisticsCommand::Run(const std::vector<std::string>& args) {
     return card_view_run<port_stats_get_ctxt_s>(this, {
         .select =
             [this] {
-                if (port_cmd_select(this) != 0) return -1;
                 // After the selection, whose messages and replay come first.
-                if (internal && anomalies) {
-                    fputs("ERROR - \"--internal\" and \"--anomalies\" are mutually exclusive options\n", stderr);
-                    return -1;
-                }
-                return 0;
+                if (port_cmd_select(this) != 0) return -1;
+                return Cobalt::detail::CheckFlags(this, k_view_rules);
             },
         .work = {.cb = port_statistics_get_cb, .timeout_s = 30, .fill = [this](port_stats_get_ctxt_s& c) {
                      c.rate = rate;

@@ -18,7 +18,6 @@ using Cobalt::detail::Convert;
 
 namespace {
 
-constexpr uint32_t k_not_given = 0xFFFFFFFFu;
 constexpr uint32_t k_max_physical_port = 2;  // the cards have two cages
 constexpr int k_fw_timeout_s = 60;
 
@@ -35,27 +34,31 @@ void register_physical_port_flag(Cobalt::detail::CommandObject object, uint32_t*
     Command::AddFlag(object, physical_port, "physical-port",
                      {.shorthand = shorthand,
                       .usage = "Specify front panel physical port number (starting from 1)",
-                      .value_name = "1-2",
-                      .default_value = k_not_given});
+                      .value_name = "1-2"});
 }
 
 // The checks every transceiver command makes of the card and the port, in
-// this order. 0, or -1 after the text on stderr.
-int card_port_check(const std::string& card, const std::string& bdf, uint32_t physical_port) {
-    if (card.empty() && bdf.empty()) {
-        fputs("ERROR - \"--card\" or \"--bdf\" is mandatory\n", stderr);
-        return -1;
-    }
-    if (physical_port == k_not_given) {
-        fputs("ERROR - \"--physical-port\" is mandatory flag\n", stderr);
-        return -1;
-    }
-    if (physical_port > k_max_physical_port) {
-        fprintf(stderr, "ERROR - Invalid value specified for \"physical-port\", max allowed is %u\n", k_max_physical_port);
-        return -1;
-    }
-    return 0;
-}
+// this order.
+constexpr Cobalt::FlagRule k_card_port_rules[] = {
+    Cobalt::OneRequired("card", "bdf", "ERROR - \"--card\" or \"--bdf\" is mandatory\n"),
+    Cobalt::Required("physical-port", "ERROR - \"--physical-port\" is mandatory flag\n"),
+    Cobalt::Range("physical-port", 0, k_max_physical_port,
+                  "ERROR - Invalid value specified for \"physical-port\", max allowed is {max}\n"),
+};
+
+constexpr std::string_view k_loopback_modes[] = {"host-input", "host-output", "media-input", "media-output", "none"};
+
+constexpr Cobalt::FlagRule k_loopback_rules[] = {
+    Cobalt::Required("loopback-mode", "ERROR - \"--loopback-mode\" flag is required\n").Help(),
+    Cobalt::Choice("loopback-mode", k_loopback_modes,
+                   "ERROR - Invalid value specified for \"--loopback-mode\", valid values are: host-input, "
+                   "host-output, media-input, media-output, none\n"),
+};
+
+// The card and port are checked after the image.
+constexpr Cobalt::FlagRule k_firmware_rules[] = {
+    Cobalt::Required("image", "ERROR - \"--image\" flag is required\n").Help(),
+};
 
 // One card's row of the progress table: "42% /" while it runs, then
 // "100% [00:01.250]" (the elapsed time stays empty for a card that never
@@ -143,6 +146,7 @@ void UpdatePortTransceiverCommand::RegisterFlags() {
                      {.shorthand = "m", .usage = loopback_usage(), .value_name = "mode"});
     register_physical_port_flag(this, &physical_port, "");
     register_card_flags(this, {.kind = CARD_FLAGS_OWN});
+    Command::AddFlagRules(this, k_loopback_rules);
 }
 
 void UpdatePortTransceiverCommand::CreateChildren(std::shared_ptr<Command> node) {
@@ -151,19 +155,7 @@ void UpdatePortTransceiverCommand::CreateChildren(std::shared_ptr<Command> node)
 }
 
 int UpdatePortTransceiverCommand::Run(const std::vector<std::string>& args) {
-    if (loopback_mode.empty()) {
-        fputs("ERROR - \"--loopback-mode\" flag is required\n", stderr);
-        talkback->Help();
-        return -1;
-    }
-    if (loopback_mode != "host-input" && loopback_mode != "host-output" && loopback_mode != "media-input" &&
-        loopback_mode != "media-output" && loopback_mode != "none") {
-        fputs("ERROR - Invalid value specified for \"--loopback-mode\", valid values are: host-input, host-output, "
-              "media-input, media-output, none\n",
-              stderr);
-        return -1;
-    }
-    if (card_port_check(card, bdf, physical_port) != 0) return -1;
+    if (Cobalt::detail::CheckFlags(this, k_card_port_rules) != 0) return -1;
     return card_action_run<port_xcvr_loopback_ctxt_s>(
         this, {.work = {.cb = update_port_xcvr_loopback_mode_cb,
                         .timeout_s = 45,
@@ -177,10 +169,10 @@ int UpdatePortTransceiverCommand::Run(const std::vector<std::string>& args) {
 void UpdatePortTransceiverResetCommand::RegisterFlags() {
     register_physical_port_flag(this, &physical_port, "p");
     register_card_flags(this, {.kind = CARD_FLAGS_OWN});
+    Command::AddFlagRules(this, k_card_port_rules);
 }
 
 int UpdatePortTransceiverResetCommand::Run(const std::vector<std::string>& args) {
-    if (card_port_check(card, bdf, physical_port) != 0) return -1;
     return card_action_run<port_xcvr_reset_ctxt_s>(
         this, {.work = {.cb = update_port_xcvr_reset_cb,
                         .timeout_s = 45,
@@ -202,20 +194,16 @@ void UpdatePortTransceiverFirmwareCommand::RegisterFlags() {
     Command::AddFlag(this, &log_file, "log-file",
                      {.shorthand = "l", .usage = "Specify file to save transceiver firmware upgrade logs",
                       .value_name = "log-file"});
+    Command::AddFlagRules(this, k_firmware_rules);
 }
 
 int UpdatePortTransceiverFirmwareCommand::Run(const std::vector<std::string>& args) {
     log_stream = nullptr;
-    if (image.empty()) {
-        fputs("ERROR - \"--image\" flag is required\n", stderr);
-        talkback->Help();
-        return -1;
-    }
     if (access(image.c_str(), R_OK) != 0) {
         fprintf(stderr, "ERROR - Image %s does not exist or not accessible\n", image.c_str());
         return -1;
     }
-    if (card_port_check(card, bdf, physical_port) != 0) return -1;
+    if (Cobalt::detail::CheckFlags(this, k_card_port_rules) != 0) return -1;
     card_cmd_scope scope(cmd_timeout_get(k_fw_timeout_s));
     if (card_select_jvx_from_flags(this, &handles) != 0) return -1;
     if (!log_file.empty()) {

@@ -19,7 +19,7 @@
 class UpdatePortTransceiverCommand {
 public:
     Cobalt::Talkback talkback;
-    uint32_t physical_port;  // 0xFFFFFFFF: not given
+    uint32_t physical_port;
     std::string card;
     std::string bdf;
     std::vector<card_s> cards;

@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <cstdio>
-#include <sstream>
 
 #include "api/jvx_common.h"
 #include "api/jvx_port.h"
@@ -104,13 +103,6 @@ std::string qos_purpose_to_str(uint32_t purpose) {
         text += names[bit];
     }
     return text.empty() ? "none" : text;
-}
-
-std::vector<std::string> qos_list_split(const std::string& text) {
-    std::vector<std::string> items;
-    std::istringstream in(text);
-    for (std::string item; std::getline(in, item, ',');) items.push_back(std::move(item));
-    return items;
 }
 
 std::string qos_join(const std::vector<uint32_t>& values) {

@@ -192,8 +192,5 @@ const char* qos_classification_type_str(uint32_t type);
 // The names of purpose bits 0 to 4 that are set, in bit order, joined by
 // ", "; "none" when none is.
 std::string qos_purpose_to_str(uint32_t purpose);
-// Splits a list at ',' as a line reader does: a final ',' ends the list, two
-// in a row give an empty item; an empty text gives none.
-std::vector<std::string> qos_list_split(const std::string& text);
 // The list's values in decimal, joined by ",".
 std::string qos_join(const std::vector<uint32_t>& values);

@@ -73,6 +73,13 @@ void summary_line(out_fields_s& out, const char* label, const char* key, uint64_
     out_field(out, label, key, std::to_string(v));
 }
 
+// Checked after the selection, whose messages come first.
+constexpr char k_pf_only[] = "ERROR - \"ingress\" or \"egress\" are supported only when \"pf-statistics\" is specified\n";
+constexpr Cobalt::FlagRule k_selected_rules[] = {
+    Cobalt::Required("pf-statistics", k_pf_only).When("ingress"),
+    Cobalt::Required("pf-statistics", k_pf_only).When("egress"),
+};
+
 }  // namespace
 
 void print_card_pb_drops(const card_pb_ctxt_s& c, json_obj_s* json) {
@@ -164,11 +171,7 @@ void ShowCardPBStatsCommand::CreateChildren(std::shared_ptr<Command> node) {
 }
 
 int ShowCardPBStatsCommand::Run(const std::vector<std::string>& args) {
-    if (card_select_from_flags(this) != 0) return -1;
-    if ((ingress || egress) && !pf_statistics) {
-        fputs("ERROR - \"ingress\" or \"egress\" are supported only when \"pf-statistics\" is specified\n", stderr);
-        return -1;
-    }
+    if (card_select_from_flags(this) != 0 || Cobalt::detail::CheckFlags(this, k_selected_rules) != 0) return -1;
     if (all) {
         peak = input = output = pf_statistics = occupancy = shared_pool = port_monitor = true;
     } else if ((input || output) && !(occupancy || peak || port_monitor)) {

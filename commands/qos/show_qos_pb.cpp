@@ -27,6 +27,12 @@ namespace {
 
 constexpr const char* k_pb_port_usage = "Specify packet-buffer port values as comma separated list and/or ranges";
 
+// The register views work on whole cards.
+constexpr Cobalt::FlagRule k_whole_card_rules[] = {
+    Cobalt::Refused("port", "ERROR - Incorrect usage, \"--port\" is not applicable. Please use \"--card\" or "
+                            "\"--bdf\" option to picka card\n"),
+};
+
 }  // namespace
 
 void ShowPacketBufferQueuemapCommand::RegisterFlags() {
@@ -36,12 +42,14 @@ void ShowPacketBufferQueuemapCommand::RegisterFlags() {
 
 void ShowPacketBufferXoffCommand::RegisterFlags() {
     register_card_flags(this, {.kind = CARD_FLAGS_INHERITED, .json = "Show QoS packet buffer xoff in json format"});
+    Command::AddFlagRules(this, k_whole_card_rules);
 }
 
 void ShowPacketBufferConfigCommand::RegisterFlags() {
     register_card_flags(this,
                         {.kind = CARD_FLAGS_INHERITED, .json = "Show QoS packet buffer buffer-config in json format"});
     Command::AddFlag(this, &pb_port, "pb-port", {.usage = k_pb_port_usage, .value_name = "pb-port1, pb-port2, ..."});
+    Command::AddFlagRules(this, k_whole_card_rules);
 }
 
 void ShowPacketBufferAccountingGroupCommand::RegisterFlags() {
@@ -51,6 +59,7 @@ void ShowPacketBufferAccountingGroupCommand::RegisterFlags() {
                       .value_name = "group-id1, group-id2, ..."});
     register_card_flags(
         this, {.kind = CARD_FLAGS_INHERITED, .json = "Show QoS packet buffer accounting-group in json format"});
+    Command::AddFlagRules(this, k_whole_card_rules);
 }
 
 void ShowPacketBufferSharedPoolCommand::RegisterFlags() {
@@ -59,6 +68,7 @@ void ShowPacketBufferSharedPoolCommand::RegisterFlags() {
                       .value_name = "pool-id1, pool-id2, ..."});
     register_card_flags(this,
                         {.kind = CARD_FLAGS_INHERITED, .json = "Show QoS packet buffer shared-pool in json format"});
+    Command::AddFlagRules(this, k_whole_card_rules);
 }
 
 void ShowPacketBufferHeadroomMapCommand::RegisterFlags() {
@@ -68,6 +78,7 @@ void ShowPacketBufferHeadroomMapCommand::RegisterFlags() {
     Command::AddFlag(this, &pb_iq, "pb-iq",
                      {.usage = "Specify packet-buffer input queue values as comma separated list and/or ranges",
                       .value_name = "pb-queue1, pb-queue2, ..."});
+    Command::AddFlagRules(this, k_whole_card_rules);
 }
 
 std::string qos_hex_str(uint64_t value) {
@@ -79,15 +90,6 @@ std::string qos_hex_str(uint64_t value) {
 namespace {
 
 // --- what the views share ---
-
-// The register views work on whole cards.
-bool port_flag_refused(Cobalt::detail::CommandObject command) {
-    if (Cobalt::detail::FlagValue(command, "port").empty()) return false;
-    fputs("ERROR - Incorrect usage, \"--port\" is not applicable. Please use \"--card\" or \"--bdf\" option to picka "
-          "card\n",
-          stderr);
-    return true;
-}
 
 // How one id list reads and what it says when it does not.
 struct id_list_s {
@@ -115,7 +117,7 @@ constexpr id_list_s k_pool_ids{"ERROR - Invalid pool range %u-%u specified\n",
 // way in. false after the message on stderr.
 bool id_list_parse(const std::string& text, const id_list_s& rules, std::vector<uint8_t>* ids) {
     std::bitset<256> seen;
-    for (const std::string& piece : qos_list_split(text)) {
+    for (const std::string& piece : Cobalt::detail::SplitList(text)) {
         unsigned long long first = 0, last = 0;
         if (sscanf(piece.c_str(), "%llu-%llu", &first, &last) != 2) {
             if (sscanf(piece.c_str(), "%llu", &first) != 1) first = UINT64_MAX;
@@ -518,13 +520,11 @@ int ShowPacketBufferQueuemapCommand::Run(const std::vector<std::string>& args) {
 }
 
 int ShowPacketBufferXoffCommand::Run(const std::vector<std::string>& args) {
-    if (port_flag_refused(this)) return -1;
     return pb_view_run<xoff_ctxt_s>(this, qos_selection(this), pb_work(handle_qos_pb_xoff_cb, {}), xoff_print,
                                     xoff_json);
 }
 
 int ShowPacketBufferConfigCommand::Run(const std::vector<std::string>& args) {
-    if (port_flag_refused(this)) return -1;
     pb_ports.clear();
     if (!id_list_parse(pb_port, k_pb_config_port_ids, &pb_ports)) return -1;
     return pb_view_run<config_ctxt_s>(this, qos_selection(this), pb_work(handle_qos_pb_config_cb, {{}, pb_ports}),
@@ -532,7 +532,6 @@ int ShowPacketBufferConfigCommand::Run(const std::vector<std::string>& args) {
 }
 
 int ShowPacketBufferAccountingGroupCommand::Run(const std::vector<std::string>& args) {
-    if (port_flag_refused(this)) return -1;
     groups.clear();
     // The request is filled from the ids once the selection has parsed them.
     return pb_view_run<acc_group_ctxt_s>(
@@ -542,7 +541,6 @@ int ShowPacketBufferAccountingGroupCommand::Run(const std::vector<std::string>& 
 }
 
 int ShowPacketBufferSharedPoolCommand::Run(const std::vector<std::string>& args) {
-    if (port_flag_refused(this)) return -1;
     pools.clear();
     return pb_view_run<shared_pool_ctxt_s>(
         this, select_then_parse(this, &pool, k_pool_ids, &pools),
@@ -551,7 +549,6 @@ int ShowPacketBufferSharedPoolCommand::Run(const std::vector<std::string>& args)
 }
 
 int ShowPacketBufferHeadroomMapCommand::Run(const std::vector<std::string>& args) {
-    if (port_flag_refused(this)) return -1;
     pb_ports.clear();
     pb_iqs.clear();
     if (!id_list_parse(pb_port, k_pb_port_ids, &pb_ports) || !id_list_parse(pb_iq, k_pb_iq_ids, &pb_iqs)) return -1;

@@ -286,10 +286,25 @@ void ShowPCPToPurposeCommand::RegisterFlags() {
     register_card_flags(this, {.kind = CARD_FLAGS_INHERITED, .json = "Show PCP to purpose mapping in json format"});
 }
 
+namespace {
+
+// The whole value, before any card: cut to 8 bits, 256 would show priority
+// 0 and 511 every priority; 8 to 254 name no entry.
+constexpr Cobalt::FlagRule k_priority_rules[] = {
+    Cobalt::Range("priority", 0, QOS_MAX_PRIORITIES - 1, "ERROR - Invalid priority {value} specified\n"),
+};
+
+}  // namespace
+
 void ShowPriorityCommand::RegisterFlags() {
+    // The default, every priority, may be given too.
     Command::AddFlag(this, &priority, "priority",
-                     {.usage = "Specify priority", .value_name = "priority", .default_value = 255});
+                     {.usage = "Specify priority",
+                      .value_name = "priority",
+                      .default_value = QOS_PRIORITY_ALL,
+                      .unset = Cobalt::Unset::kDefault});
     register_card_flags(this, {.kind = CARD_FLAGS_INHERITED, .json = "Show priority configuration in json format"});
+    Command::AddFlagRules(this, k_priority_rules);
 }
 
 void ShowDSCPToPriorityMapCommand::RegisterFlags() {
@@ -338,12 +353,6 @@ int ShowPCPToPurposeCommand::Run(const std::vector<std::string>& args) {
 }
 
 int ShowPriorityCommand::Run(const std::vector<std::string>& args) {
-    // The whole value, before any card: cut to 8 bits, 256 would show
-    // priority 0 and 511 every priority; 8 to 254 name no entry.
-    if (priority >= QOS_MAX_PRIORITIES && priority != QOS_PRIORITY_ALL) {
-        fprintf(stderr, "ERROR - Invalid priority %u specified\n", priority);
-        return -1;
-    }
     return qos_view_run<prio_ctxt_s>(this, handle_qos_priority_get_cb, prio_json, prio_print,
                                      prio_req_s{static_cast<uint8_t>(priority)});
 }
