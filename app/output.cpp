@@ -79,8 +79,18 @@ struct json_arena_s {
 
 namespace {
 
+bool text_plain(std::string_view s) {
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7f) return false;
+    }
+    return true;
+}
+
 void cell_put(std::string* line, const std::string& cell, int width) {
-    const std::string text = text_safe(cell);
+    // Most cells need no escape: no copy for them.
+    std::string escaped;
+    const std::string_view text = text_plain(cell) ? std::string_view(cell) : (escaped = text_safe(cell));
     const size_t pad = static_cast<size_t>(width < 0 ? -width : width);
     const size_t fill = text.size() < pad ? pad - text.size() : 0;
     if (width > 0) line->append(fill, ' ');
@@ -373,29 +383,11 @@ void json_doc_print(const json_doc_s& doc) {
     w.flush();
 }
 
-out_val_s& out_val_s::operator=(const out_val_s& o) {
-    view_ = o.view_;
-    kind_ = o.kind_;
-    where_ = o.where_;
-    len_ = o.len_;
-    if (where_ == IN_BUF) memcpy(buf_, o.buf_, len_);
-    if (where_ == IN_BIG) big_ = o.big_;
-    return *this;
-}
-
 out_val_s out_val_s::real(double v, const char* fmt) {
     out_val_s o(OUT_NUMBER);
-    const int n = snprintf(o.buf_, sizeof(o.buf_), fmt, v);
-    if (n < 0) {
-        o.len_ = 0;
-    } else if (static_cast<size_t>(n) < sizeof(o.buf_)) {
-        o.len_ = static_cast<uint8_t>(n);
-    } else {
-        o.big_.resize(static_cast<size_t>(n) + 1);
-        snprintf(o.big_.data(), o.big_.size(), fmt, v);
-        o.big_.pop_back();
-        o.where_ = IN_BIG;
-    }
+    o.rep_ = REP_REAL;
+    o.d_ = v;
+    o.str_ = fmt;
     return o;
 }
 
@@ -405,11 +397,42 @@ out_val_s out_val_s::boolean(bool v) {
     return o;
 }
 
+std::string_view out_val_s::text(char (&buf)[64]) const {
+    switch (rep_) {
+        case REP_TEXT: return str_;
+        case REP_UNSIGNED: return {buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof(buf), u_).ptr - buf)};
+        case REP_SIGNED: return {buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof(buf), i_).ptr - buf)};
+        case REP_REAL: break;
+    }
+    // str_ is a format of the caller's, NUL-terminated.
+    const int n = snprintf(buf, sizeof(buf), str_.data(), d_);
+    if (n < 0) return {};
+    if (static_cast<size_t>(n) < sizeof(buf)) return {buf, static_cast<size_t>(n)};
+    thread_local std::string big;
+    big.resize(static_cast<size_t>(n) + 1);
+    snprintf(big.data(), big.size(), str_.data(), d_);
+    big.pop_back();
+    return big;
+}
+
+std::string out_val_s::text() const {
+    char buf[64];
+    return std::string(text(buf));
+}
+
 void json_put_val(json_obj_s* obj, std::string_view key, const out_val_s& value) {
+    char buf[64];
+    const std::string_view text = value.text(buf);
+    if (value.integer()) {
+        // Digits: valid JSON and UTF-8 as they are.
+        json_obj_s& kid = child_add(*obj, key, value.kind() == OUT_NUMBER ? JSON_NODE_BARE : JSON_NODE_STRING);
+        kid.value = obj->arena->keep(text);
+        return;
+    }
     switch (value.kind()) {
-        case OUT_STRING: return json_put(obj, key, value.text());
-        case OUT_NUMBER: return json_put_num(obj, key, value.text());
-        case OUT_BOOL: return json_put_bool(obj, key, value.text() == "true");
+        case OUT_STRING: return json_put(obj, key, text);
+        case OUT_NUMBER: return json_put_num(obj, key, text);
+        case OUT_BOOL: return json_put_bool(obj, key, text == "true");
     }
 }
 
@@ -423,15 +446,21 @@ void out_field(out_fields_s& out, const char* label, const char* key, const out_
         return;
     }
     if (!label) return;
+    char buf[64];
+    const std::string_view value = text.text(buf);
     if (!out.table) {
-        printf(out.fmt, label, text_safe(text.text()).c_str());
+        printf(out.fmt, label, text_safe(value).c_str());
         return;
     }
+    // Fields mostly come in column order: the search starts after the column
+    // the last one filled.
     const std::vector<table_col_s>& cols = out.table->cols;
-    for (size_t i = 0; i < cols.size(); i++) {
+    for (size_t n = 0; n < cols.size(); n++) {
+        const size_t i = (out.col_next + n) % cols.size();
         if (strcmp(cols[i].field ? cols[i].field : cols[i].title, label) != 0) continue;
         out.cells.resize(cols.size());
-        out.cells[i] = text.text();
+        out.cells[i] = value;
+        out.col_next = i + 1;
         return;
     }
 }

@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "base/text_field.h"  // text_safe, json_utf8
@@ -138,22 +139,27 @@ enum out_kind_e : uint8_t { OUT_STRING, OUT_NUMBER, OUT_BOOL };
 
 // A field's value: its text, which is what the text shows, and what JSON
 // makes of it: a string (the default), or a number or a boolean written bare.
-// Numbers keep their digits inside, so making one allocates nothing; a value
-// made from a string only refers to it, as a function argument does.
+// A number is kept as a number and written out only where it is shown, so
+// making one costs nothing; a value made from a string only refers to it, as
+// a function argument does.
 class out_val_s {
 public:
-    out_val_s(const char* s) : view_(s) {}
-    out_val_s(std::string_view s) : view_(s) {}
-    out_val_s(const std::string& s) : view_(s) {}
-    out_val_s(const out_val_s& o) { *this = o; }
-    out_val_s& operator=(const out_val_s& o);
+    out_val_s(const char* s) : str_(s) {}
+    out_val_s(std::string_view s) : str_(s) {}
+    out_val_s(const std::string& s) : str_(s) {}
 
     // An integer, in decimal.
     template <std::integral T>
         requires(!std::same_as<T, bool>)
     static out_val_s num(T v) {
         out_val_s o(OUT_NUMBER);
-        o.len_ = static_cast<uint8_t>(std::to_chars(o.buf_, o.buf_ + sizeof(o.buf_), v).ptr - o.buf_);
+        if constexpr (std::is_signed_v<T>) {
+            o.rep_ = REP_SIGNED;
+            o.i_ = v;
+        } else {
+            o.rep_ = REP_UNSIGNED;
+            o.u_ = v;
+        }
         return o;
     }
     // A real number as the printf format fmt prints it (fmt may hold text
@@ -169,20 +175,25 @@ public:
         return o;
     }
 
-    std::string_view text() const {
-        return where_ == IN_BUF ? std::string_view(buf_, len_) : where_ == IN_BIG ? big_ : view_;
-    }
     out_kind_e kind() const { return kind_; }
+    std::string text() const;
+    // The text, made in buf when the value is a number (a real number's text
+    // longer than buf in a buffer of the thread's, until its next such text).
+    std::string_view text(char (&buf)[64]) const;
+    // Whether the text is made of digits (no check for JSON, no UTF-8 to mend).
+    bool integer() const { return rep_ == REP_UNSIGNED || rep_ == REP_SIGNED; }
 
 private:
-    enum where_e : uint8_t { IN_VIEW, IN_BUF, IN_BIG };
-    explicit out_val_s(out_kind_e kind) : kind_(kind), where_(IN_BUF) {}
-    std::string_view view_;
+    enum rep_e : uint8_t { REP_TEXT, REP_UNSIGNED, REP_SIGNED, REP_REAL };
+    explicit out_val_s(out_kind_e kind) : kind_(kind) {}
+    std::string_view str_;  // REP_TEXT; REP_REAL: the format
+    union {
+        uint64_t u_ = 0;
+        int64_t i_;
+        double d_;
+    };
     out_kind_e kind_ = OUT_STRING;
-    where_e where_ = IN_VIEW;
-    uint8_t len_ = 0;
-    char buf_[48];
-    std::string big_;  // a real number's text too long for buf_
+    rep_e rep_ = REP_TEXT;
 };
 
 // key: the value, as its kind says.
@@ -196,6 +207,7 @@ struct out_fields_s {
     table_s* table = nullptr;
     const char* fmt = "%-30s : %s\n";
     std::vector<std::string> cells = {};  // the row's cells in column order, while a row is filled
+    size_t col_next = 0;                  // where the search for the next field's column starts
 };
 
 // Whether the fields go to text (a block or a table), not to JSON.

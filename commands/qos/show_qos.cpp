@@ -72,32 +72,30 @@ std::vector<qos_purpose_entry_s> qos_purpose_entries(const jvx_qos_purpose_pair_
 
 namespace {
 
-// The scheduling table's header after an indent of 0 or 4 blanks.
-const char* sched_head(bool indented) {
-    static const std::string plain =
-        std::string(44, '-') + "\nPriority  Scheduling  Bandwidth Rate-limit  \n          Type        (in %age) (in Gbps)   \n" +
-        std::string(44, '-') + "\n";
-    static const std::string four = [] {
-        std::string t;
-        for (size_t at = 0; at < plain.size();) {
-            const size_t nl = plain.find('\n', at);
-            t += "    " + plain.substr(at, nl + 1 - at);
-            at = nl + 1;
-        }
-        return t;
-    }();
-    return indented ? four.c_str() : plain.c_str();
-}
+// The scheduling table's header, as it stands and after an indent of 4 blanks.
+constexpr const char* k_sched_head =
+    "--------------------------------------------\n"
+    "Priority  Scheduling  Bandwidth Rate-limit  \n"
+    "          Type        (in %age) (in Gbps)   \n"
+    "--------------------------------------------\n";
+constexpr const char* k_sched_head_indented =
+    "    --------------------------------------------\n"
+    "    Priority  Scheduling  Bandwidth Rate-limit  \n"
+    "              Type        (in %age) (in Gbps)   \n"
+    "    --------------------------------------------\n";
 
 }  // namespace
 
 void qos_sched_list(out_fields_s& out, const char* indent, const std::vector<qos_sched_item_s>& entries) {
-    const bool indented = *indent != '\0';
-    table_s table{.cols = {{"", indented ? -4 : 0}, {"Priority", -10}, {"Scheduling", -12}, {"Bandwidth", -10},
-                           {"Rate-limit", -12}},
-                  .head = sched_head(indented)};
-    // The header also for a port without entries.
-    if (out_is_text(out)) table_header(table);
+    table_s table;
+    if (out_is_text(out)) {
+        const bool indented = *indent != '\0';
+        table = {.cols = {{"", indented ? -4 : 0}, {"Priority", -10}, {"Scheduling", -12}, {"Bandwidth", -10},
+                          {"Rate-limit", -12}},
+                 .head = indented ? k_sched_head_indented : k_sched_head};
+        // The header also for a port without entries.
+        table_header(table);
+    }
     const out_list_s list = out_list(out, {.key = "scheduling", .table = &table});
     for (const auto& e : entries) {
         out_item(out, list, [&] {

@@ -229,9 +229,10 @@ void queue_map_row(out_fields_s& out, const queue_map_ctxt_s& ctxt) {
     out_textf(out, "\nNIC  : %s (%s)\n\n", ctxt.handle.uuid.c_str(), ctxt.handle.bdf.c_str());
     qos_ports_list(out, ctxt, nullptr, [&](const auto& r) {
         out_field(out, nullptr, "id", r.port);
-        table_s table{.frame = 100,
-                      .cols = {{"Priority", -25}, {"Port", -25}, {"Input queue", -25}, {"Output queue", -25}}};
+        table_s table;
         if (out_is_text(out)) {
+            table = {.frame = 100,
+                     .cols = {{"Priority", -25}, {"Port", -25}, {"Input queue", -25}, {"Output queue", -25}}};
             printf("Port : %s\n\n", r.port.c_str());
             table_header(table);
         }
