@@ -34,10 +34,12 @@
 //
 // With --json the row goes into the card's JSON object; with .detail (or no
 // table columns) it is a block of "label : value" lines per card, between
-// .card_head and .card_tail. A report that is neither (a table per port, a
-// block per port) is printed by .text, and .row then gives the JSON. Only
-// cards whose worker left status 0 are shown; the others' error texts went to
-// stderr first, with the blank lines of .errors around them.
+// .card_head and .card_tail. A richer report writes its sections, lists (a
+// block or a table row per port) and text-only lines with the emitter of
+// app/output.h in the same row function. A view that has no JSON may print
+// its text by .text. Only cards whose worker left status 0 are shown; the
+// others' error texts went to stderr first, with the blank lines of .errors
+// around them.
 //
 // An action prints "NIC <uuid> (<bdf>) : Successful" or "Unsuccessful" per
 // card between blank lines, then the failed cards' texts on stderr (other
@@ -137,7 +139,8 @@ struct card_view_s {
     bool table_blank_unless_errors = false;   // one "\n" after the table when no error text was written
     std::function<void(out_fields_s& out, const Ctx& ctxt)> row = nullptr;  // the fields of one card
     // The text of one card, printed by the view itself, in place of the row's
-    // table row or lines; the row then gives the card's JSON only.
+    // table row or lines: a text-only view (a brief table, a history); the
+    // row then gives the card's JSON only, when the view has any.
     std::function<void(const Ctx& ctxt)> text = nullptr;
     // The text also for cards whose status is not 0, which show what they
     // gathered before failing (a late card's context holds nothing).

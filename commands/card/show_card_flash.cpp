@@ -20,36 +20,32 @@ bool partition_skipped(unsigned index) {
     return index <= FLASH_PARTITION_FPGA_GOLD_CFG && (FLASH_PARTITION_VIEW_SKIP >> index & 1);
 }
 
-void print_card_flash_partition(const card_flash_partition_get_ctxt_s& c) {
-    printf("NIC  : %s (%s)\n\n", c.card.uuid.c_str(), c.card.bdf.c_str());
+// A table of its own per card in text (its header also without a
+// partition), the array "partition" in JSON.
+void card_flash_partition_row(out_fields_s& out, const card_flash_partition_get_ctxt_s& c) {
     table_s table{.frame = k_partition_frame,
                   .cols = {{"Id", -15}, {"Name", -20}, {"Type", -20}, {"Size", -15}, {"Running", -15},
                            {"Startup", -15}, {"Version", -15}}};
-    table_header(table);
-    for (const flash_partition_info_s& p : c.partitions) {
-        table_row(table, {std::to_string(p.id), jvx_text_field(p.name), jvx_text_field(p.image_type),
-                          std::to_string(p.size), flash_slot_str(p.running), flash_slot_str(p.startup),
-                          jvx_text_field(p.version)});
+    out_field(out, nullptr, "id", c.card.uuid);
+    if (out_is_text(out)) {
+        printf("NIC  : %s (%s)\n\n", c.card.uuid.c_str(), c.card.bdf.c_str());
+        table_header(table);
     }
-    print_separator(k_partition_frame, stdout);
-    fputs("\n", stdout);
-}
-
-void put_card_flash_partition_json(json_obj_s* obj, const card_flash_partition_get_ctxt_s& c) {
-    json_put(obj, "id", c.card.uuid);
-    if (c.partitions.empty()) {
-        json_put(obj, "partition", "");
-        return;
-    }
+    const out_list_s list = out_list(out, {.key = "partition", .table = &table});
     for (const flash_partition_info_s& p : c.partitions) {
-        json_obj_s* part = json_push_obj(obj, "partition");
-        json_put(part, "id", std::to_string(p.id));
-        json_put(part, "name", jvx_text_field(p.name));
-        json_put(part, "size", std::to_string(p.size));
-        json_put(part, "image_type", jvx_text_field(p.image_type));
-        json_put(part, "running", flash_slot_str(p.running));
-        json_put(part, "startup", flash_slot_str(p.startup));
-        json_put(part, "version", jvx_text_field(p.version));
+        out_item(out, list, [&] {
+            out_field(out, "Id", "id", out_val_s::num(p.id).quoted());
+            out_field(out, "Name", "name", jvx_text_field(p.name));
+            out_field(out, "Size", "size", out_val_s::num(p.size).quoted());
+            out_field(out, "Type", "image_type", jvx_text_field(p.image_type));
+            out_field(out, "Running", "running", flash_slot_str(p.running));
+            out_field(out, "Startup", "startup", flash_slot_str(p.startup));
+            out_field(out, "Version", "version", jvx_text_field(p.version));
+        });
+    }
+    if (out_is_text(out)) {
+        print_separator(k_partition_frame, stdout);
+        fputs("\n", stdout);
     }
 }
 
@@ -124,33 +120,19 @@ void set_card_write_protect_cb(card_flash_reg_ctxt_s& ctxt) {
 
 namespace {
 
-// A table of its own per card in text, an array of partitions in JSON: the
-// two are written apart.
-void card_flash_partition_row(out_fields_s& out, const card_flash_partition_get_ctxt_s& c) {
-    if (out.json) {
-        put_card_flash_partition_json(out.json, c);
-    } else {
-        print_card_flash_partition(c);
-    }
-}
-
 void card_flash_status_reg_row(out_fields_s& out, const card_flash_reg_ctxt_s& c) {
     out_field(out, "Id", "id", c.card.uuid);
     out_field(out, "PCIe BDF", "bdf", c.card.bdf);
-    if (out.json) {
-        out_field(out, nullptr, "status_reg_1", std::to_string(c.reg1));
-        out_field(out, nullptr, "status_reg_2", std::to_string(c.reg2));
-    } else {
-        out_field(out, "Status Reg 1", nullptr, hex_alt(c.reg1));
-        out_field(out, "Status Reg 2", nullptr, hex_alt(c.reg2));
-    }
+    // In hexadecimal in the table, in decimal in JSON.
+    out_field(out, "Status Reg 1", "status_reg_1", hex_alt(c.reg1), out_val_s::num(c.reg1).quoted());
+    out_field(out, "Status Reg 2", "status_reg_2", hex_alt(c.reg2), out_val_s::num(c.reg2).quoted());
 }
 
 void card_write_protect_row(out_fields_s& out, const card_flash_reg_ctxt_s& c) {
     out_field(out, "Id", "id", c.card.uuid);
     out_field(out, "PCIe BDF", "bdf", c.card.bdf);
-    out_field(out, "Write Protect Status", nullptr, c.reg1 ? "Enabled" : "Disabled");
-    out_field(out, nullptr, "write_protect", c.reg1 ? "enabled" : "disabled");
+    out_field(out, "Write Protect Status", "write_protect", c.reg1 ? "Enabled" : "Disabled",
+              c.reg1 ? "enabled" : "disabled");
 }
 
 }  // namespace

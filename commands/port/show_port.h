@@ -33,7 +33,7 @@ public:
     int Run(const std::vector<std::string>& args);
 };
 
-// The views of one card's ports: the detail text, the brief table, the JSON.
-void print_port_info(const port_info_get_ctxt_s& ctxt);
+// The views of one card's ports: the detail text or the JSON, and the brief
+// table (text only).
+void port_info_row(out_fields_s& out, const port_info_get_ctxt_s& ctxt);
 void print_port_info_brief(const port_info_get_ctxt_s& ctxt);
-void port_info_json(out_fields_s& out, const port_info_get_ctxt_s& ctxt);

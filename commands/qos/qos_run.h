@@ -15,14 +15,13 @@
 //   };
 //
 // A view: "\n", the failed cards' texts, "\n" after them when any, then the
-// report (.text) or the JSON (.row) of each card that succeeded:
+// report or the JSON of each card that succeeded, which the row writes:
 //
 //   return card_view_run<qos_pfc_ctxt_s>(this, {
 //       .select = qos_selection(this),
 //       .work = qos_work(this, handle_qos_pfc_get_cb),
 //       .errors = k_qos_show_errors,
-//       .row = qos_json_row(qos_pfc_json),
-//       .text = [&](const qos_pfc_ctxt_s& c) { qos_pfc_print(&table, c); },
+//       .row = [&](out_fields_s& out, const qos_pfc_ctxt_s& c) { qos_pfc_row(out, &table, c); },
 //   });
 //
 // An update (and reset qos): "\n", the result table with a row per port a
@@ -155,13 +154,6 @@ card_work_s<Ctx> qos_work(X* command, void (*cb)(Ctx&), const decltype(Ctx::req)
 
 // The blank lines of every QoS view's error pass.
 inline constexpr card_error_pass_opts_s k_qos_show_errors{.blank_first = true, .blank_after_errors = true};
-
-// A view's .row from the card's JSON builder (the runner calls the row in
-// JSON mode only when the view prints its text itself).
-template <class Ctx>
-std::function<void(out_fields_s&, const Ctx&)> qos_json_row(void (*json)(json_obj_s*, const Ctx&)) {
-    return [json](out_fields_s& out, const Ctx& c) { json(out.json, c); };
-}
 
 // The result table's header: 140 dashes, "NIC", "PCIe BDF", "Port", "Status",
 // 140 dashes.

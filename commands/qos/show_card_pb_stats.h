@@ -55,7 +55,7 @@ public:
     int Run(const std::vector<std::string>& args);
 };
 
-// The drop view of one card: text on stdout (json null) or its JSON object.
-void print_card_pb_drops(const card_pb_ctxt_s& ctxt, json_obj_s* json);
+// The drop view of one card: text on stdout or its JSON object.
+void print_card_pb_drops(out_fields_s& out, const card_pb_ctxt_s& ctxt);
 // The summary view of one card.
-void print_card_pb_summary(const card_pb_ctxt_s& ctxt, json_obj_s* json);
+void print_card_pb_summary(out_fields_s& out, const card_pb_ctxt_s& ctxt);
