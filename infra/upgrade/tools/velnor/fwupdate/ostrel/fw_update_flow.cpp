@@ -149,9 +149,12 @@ flow_end_s install(flow_s& f) {
     FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Starting dry run");
     fw_weights_t weights;
     std::vector<std::string> images;
+    fw_planned_images_clear();
     rc = install_package_firmware(package, install_list, board_id, f.device_config, true, weights, f.req->timeout,
                                   images, f.memory_config, f.progress, f.stage);
     if (rc != sdk::SDK_RET_OK && rc != sdk::SDK_RET_NOOP) return aborted(rc);
+    const sdk::sdk_ret_t planned = fw_planned_images_check();
+    if (planned != sdk::SDK_RET_OK) return aborted(planned);
     FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Finished dry run");
     allocate_image_weight(images, f.progress, weights);
 
