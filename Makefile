@@ -26,12 +26,19 @@ release: deps
 test: build release
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) --timeout 120
 
-demo: build
-	emu/sandbox --cards $(CARDS) -- scripts/demo
+# The demo builds only what it runs (tarvok, trovek and the card emulator),
+# as the Release tree is built but in a tree of its own, and tours the main
+# views against the emulator.
+DEMO ?= build-demo
+demo: deps
+	@cmake -S . -B $(DEMO) -DTARVOK_SANITIZE=OFF -DTARVOK_TESTS=OFF -DTARVOK_WERROR=ON \
+		-DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(DEMO) -j$(JOBS) --target tarvok trovek cardemu
+	TARVOK_BUILD_DIR=$(CURDIR)/$(DEMO) emu/sandbox --cards $(CARDS) -- scripts/demo
 
 bench: release
 	@scripts/install-deps --bench
 	TARVOK_BUILD_DIR=$(CURDIR)/$(RELEASE) scripts/bench
 
 clean:
-	rm -rf $(BUILD) $(RELEASE) build-bench
+	rm -rf $(BUILD) $(RELEASE) $(DEMO) build-bench
