@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr size_t k_log_grow_max = 1u << 20;
+
 // What one reply of a log collection gave.
 struct card_log_step_s {
     const uint8_t* data = nullptr;
@@ -74,6 +76,16 @@ int card_log_loop(const card_s& card, const card_msg_def_s<Req, Rsp>& msg, const
         return true;
     };
     auto sink = [&](const uint8_t* data, uint64_t len, uint64_t) {
+        // A log that has grown past k_log_grow_max gets room up to the cap at
+        // once (memory is taken only as it is written): grown by doubling, it
+        // would be copied, the old text and the new held together, at up to
+        // twice the cap.
+        const size_t need = text->size() + len;
+        if (need > text->capacity()) {
+            size_t room = std::max(need, 2 * text->capacity());
+            if (room > k_log_grow_max) room = max_bytes;
+            text->reserve(std::max(need, std::min(room, max_bytes)));
+        }
         text->append(reinterpret_cast<const char*>(data), len);
     };
     const card_chunks_rules_s rules{.total_max = max_bytes - std::min(max_bytes, text->size()),
@@ -230,14 +242,21 @@ void card_logs_get_cb(card_logs_ctxt_s& ctxt) {
                 break;
             case CARD_LOG_NON_PERSISTENT: {
                 status = card_console_log_collect(ctxt.card, CONSOLE_LOG_NON_PERSISTENT, &error, &text);
+                // A failed kind shows only its error: what it collected (up to
+                // the cap, from a card that never ends) goes at once.
+                if (status != 0) std::string().swap(text);
                 std::string suc_error, suc_text;
-                if (card_suc_log_collect(ctxt.card, &suc_error, &suc_text) == 0) {
-                    text += "\n\nSUC Logs:\n\n" + suc_text;
-                } else {
+                const bool suc_ok = card_suc_log_collect(ctxt.card, &suc_error, &suc_text) == 0;
+                if (!suc_ok) {
                     if (!error.empty()) error += "\n\n";
                     error += suc_error + "\n";
-                    // A good console log still shows that its SUC part failed.
-                    if (status == 0) text += "\n\nSUC Logs:\n\n" + suc_error;
+                }
+                // A good console log still shows that its SUC part failed.
+                if (status == 0) {
+                    static constexpr std::string_view k_suc_head = "\n\nSUC Logs:\n\n";
+                    const std::string& tail = suc_ok ? suc_text : suc_error;
+                    text.reserve(text.size() + k_suc_head.size() + tail.size());
+                    text.append(k_suc_head).append(tail);
                 }
                 break;
             }
@@ -249,25 +268,36 @@ void card_logs_get_cb(card_logs_ctxt_s& ctxt) {
                 break;
         }
         if (!error.empty()) ctxt.kind_error[kind] = std::move(error);
-        if (!text.empty()) ctxt.text[kind] = std::move(text);
+        if (status == 0 && !text.empty()) ctxt.text[kind] = std::move(text);
     }
 
     struct tm base {};
     std::string error;
     const bool have_base = card_boot_base(ctxt.card, &base, &error) == 0;
+    ctxt.stamp_base = base;
     for (uint32_t kind : {CARD_LOG_PERSISTENT, CARD_LOG_NON_PERSISTENT}) {
-        if (ctxt.text[kind].empty()) continue;
-        if (!have_base) {
-            ctxt.kind_status[kind] = -1;
-            ctxt.kind_error[kind] = error;
+        std::string& text = ctxt.text[kind];
+        if (text.empty()) continue;
+        // Checked here, rewritten as it is written out.
+        const int rc = have_base ? card_log_time_rewrite(text, base, nullptr) : -1;
+        if (rc == 0) {
+            ctxt.stamped[kind] = true;
             continue;
         }
-        const int rc = card_log_time_convert(&ctxt.text[kind], base);
-        if (rc != 0) {
-            ctxt.kind_status[kind] = -1;
-            ctxt.kind_error[kind] = std::string("Failed to convert timestamp in logs status - ") +
-                                    sdk_ret_to_str(static_cast<uint32_t>(rc)) + "\n";
-        }
+        ctxt.kind_status[kind] = -1;
+        ctxt.kind_error[kind] = have_base ? std::string("Failed to convert timestamp in logs status - ") +
+                                                sdk_ret_to_str(static_cast<uint32_t>(rc)) + "\n"
+                                          : error;
+        std::string().swap(text);
+    }
+}
+
+void card_log_write(const card_logs_ctxt_s& ctxt, uint32_t kind, std::string_view text,
+                    const std::function<void(std::string_view)>& put) {
+    if (kind < CARD_LOG_KINDS && ctxt.stamped[kind]) {
+        card_log_time_rewrite(text, ctxt.stamp_base, put);
+    } else if (!text.empty()) {
+        put(text);
     }
 }
 
@@ -359,17 +389,16 @@ int card_log_stamp_scan(const char* p, const char* end, std::string* field, unsi
 
 }  // namespace
 
-int card_log_time_convert(std::string* text, struct tm base) {
-    // A stamp grows by 18 bytes at most ("[0:0:0]"), a line by its line end.
-    std::string out;
-    out.reserve(text->size() + 19 * (static_cast<size_t>(std::count(text->begin(), text->end(), '\n')) + 1));
+int card_log_time_rewrite(std::string_view text, struct tm base, const std::function<void(std::string_view)>& put) {
     std::string field;
     card_log_hour_s hour_at;
-    const char* const all = text->data();
+    const char* const all = text.data();
+    // What is handed out unchanged runs from `kept` up to the next stamp.
+    size_t kept = 0;
     size_t pos = 0;
-    while (pos < text->size()) {
-        size_t end = text->find('\n', pos);
-        if (end == std::string::npos) end = text->size();
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
         const char* line = all + pos;
         const size_t line_len = end - pos;
         pos = end + 1;
@@ -378,27 +407,38 @@ int card_log_time_convert(std::string* text, struct tm base) {
             open ? static_cast<const char*>(memchr(open, ']', line_len - static_cast<size_t>(open - line))) : nullptr;
         unsigned v[5] = {};
         // Only a stamp is rewritten: "[ERROR] ..." keeps its word.
-        if (close && card_log_stamp_scan(open + 1, close, &field, v) >= 3) {
-            const unsigned h = v[0], m = v[1], s = v[2], ms = v[3], us = v[4];
-            // In 64 bits: the card's numbers are unbounded, the fields are int.
-            int64_t sec = int64_t{base.tm_sec} + s + ms / 1000 + us / 1000000;
-            int64_t min = int64_t{base.tm_min} + m;
-            if (sec > 60) min += sec / 60, sec %= 60;
-            int64_t hour = int64_t{base.tm_hour} + h;
-            if (min > 60) hour += min / 60, min %= 60;
-            if (hour > INT_MAX) return 255;
-            char stamp[30];
-            if (!card_log_stamp(&hour_at, base, hour, min, sec, stamp)) return 255;
-            out.append(line, open);
-            out += stamp;
-            out.append(close + 1, line + line_len);
-        } else {
-            out.append(line, line_len);
+        if (!close || card_log_stamp_scan(open + 1, close, &field, v) < 3) continue;
+        const unsigned h = v[0], m = v[1], s = v[2], ms = v[3], us = v[4];
+        // In 64 bits: the card's numbers are unbounded, the fields are int.
+        int64_t sec = int64_t{base.tm_sec} + s + ms / 1000 + us / 1000000;
+        int64_t min = int64_t{base.tm_min} + m;
+        if (sec > 60) min += sec / 60, sec %= 60;
+        int64_t hour = int64_t{base.tm_hour} + h;
+        if (min > 60) hour += min / 60, min %= 60;
+        if (hour > INT_MAX) return 255;
+        char stamp[30];
+        if (!card_log_stamp(&hour_at, base, hour, min, sec, stamp)) return 255;
+        if (put) {
+            put(text.substr(kept, static_cast<size_t>(open - all) - kept));
+            put(stamp);
         }
-        out += '\n';
+        kept = static_cast<size_t>(close + 1 - all);
     }
-    *text = std::move(out);
+    if (put) {
+        if (kept < text.size()) put(text.substr(kept));
+        // Every line ends in a line feed, the last one too.
+        if (!text.empty() && text.back() != '\n') put("\n");
+    }
     return 0;
+}
+
+int card_log_time_convert(std::string* text, struct tm base) {
+    // A stamp grows by 18 bytes at most ("[0:0:0]").
+    std::string out;
+    out.reserve(text->size() + text->size() / 4 + 1);
+    const int rc = card_log_time_rewrite(*text, base, [&out](std::string_view piece) { out.append(piece); });
+    if (rc == 0) *text = std::move(out);
+    return rc;
 }
 
 const char* sdk_ret_to_str(uint32_t code) {

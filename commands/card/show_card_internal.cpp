@@ -12,6 +12,7 @@
 #include "app/card_run.h"
 #include "app/runtime.h"
 #include "base/sys_util.h"
+#include "base/text_field.h"
 #include "cardmsg/card_chunks.h"
 #include "cardmsg/card_cmd_msg.h"
 
@@ -205,13 +206,14 @@ int card_dtb_decode_print(const card_dtb_get_ctxt_s& c, const char* kind, const 
     close(fd);
     run_result_s r = run_argv({"fdtdump", path});
     if (!r.out.empty() && r.out.back() == '\n') r.out.pop_back();
+    // The decoded tree holds the card's names and strings as they came.
     if (r.status == 0) {
         printf("NIC %s (%s)\n", c.card.uuid.c_str(), c.card.bdf.c_str());
-        fwrite(r.out.data(), 1, r.out.size(), stdout);
+        text_safe_lines_write(r.out, stdout);
         fputs("\n", stdout);
     } else {
         fputs(nic_msg_format(c.card, "ERROR - Failed to decode DTB\n").c_str(), stderr);
-        fwrite(r.out.data(), 1, r.out.size(), stderr);
+        text_safe_lines_write(r.out, stderr);
         fputs("\n", stderr);
     }
     fputs("\n", stdout);

@@ -15,6 +15,7 @@
 #include "app/output.h"
 #include "app/runtime.h"
 #include "base/sys_util.h"
+#include "base/text_field.h"
 #include "commands/card/card_logs.h"
 
 using Cobalt::detail::Command;
@@ -56,37 +57,28 @@ bool card_log_file_write(const card_logs_ctxt_s& ctxt, uint32_t kind, const std:
         fputs(nic_msg_format(ctxt.card, "ERROR - Failed to open log file\n").c_str(), stderr);
         return false;
     }
-    std::string head;
-    const std::string* log = nullptr;
-    if (ctxt.kind_status[kind] != 0) {
-        head = nic_msg_format(ctxt.card, "ERROR - " + ctxt.kind_error[kind]) + "\n";
-    } else if (!ctxt.text[kind].empty() || !cron) {
-        head = "NIC : " + ctxt.card.uuid + " (" + ctxt.card.bdf + ")\n\nCard " + card_log_kind_name(kind) +
-               " logs:\n\n";
-        log = &ctxt.text[kind];
+    FILE* f = fdopen(fd, "w");
+    if (!f) {
+        close(fd);
+        return true;
     }
-    char line_end[] = "\n";
-    iovec body[3] = {{head.data(), head.size()},
-                     {log ? const_cast<char*>(log->data()) : nullptr, log ? log->size() : 0},
-                     {line_end, log ? 1u : 0u}};
-    fd_writev_all(fd, body, 3);
-    close(fd);
+    if (ctxt.kind_status[kind] != 0) {
+        fputs((nic_msg_format(ctxt.card, "ERROR - " + ctxt.kind_error[kind]) + "\n").c_str(), f);
+    } else if (!ctxt.text[kind].empty() || !cron) {
+        fprintf(f, "NIC : %s (%s)\n\nCard %s logs:\n\n", ctxt.card.uuid.c_str(), ctxt.card.bdf.c_str(),
+                card_log_kind_name(kind));
+        card_log_write(ctxt, kind, ctxt.text[kind],
+                       [f](std::string_view piece) { fwrite(piece.data(), 1, piece.size(), f); });
+        fputc('\n', f);
+    }
+    fclose(f);
     return true;
 }
 
 // A log on a terminal: the card's text is data, so control bytes other than
 // line ends and tabs are shown as \xNN.
-void card_log_print(const std::string& text) {
-    std::string out;
-    size_t start = 0;
-    for (size_t i = 0; i <= text.size(); i++) {
-        if (i == text.size() || text[i] == '\n' || text[i] == '\t') {
-            out += text_safe(std::string_view(text).substr(start, i - start));
-            if (i < text.size()) out += text[i];
-            start = i + 1;
-        }
-    }
-    fwrite(out.data(), 1, out.size(), stdout);
+void card_log_print(const card_logs_ctxt_s& ctxt, uint32_t kind, std::string_view text) {
+    card_log_write(ctxt, kind, text, [](std::string_view piece) { text_safe_lines_write(piece, stdout); });
 }
 
 }  // namespace
@@ -163,7 +155,7 @@ int ShowCardLogsCommand::Run(const std::vector<std::string>& args) {
             if (nul != std::string::npos) text.erase(nul, 1);
             if (c->kind_status[kind] == 0) {
                 printf("Card %s logs:\n\n", card_log_kind_name(kind));
-                card_log_print(text.substr(0, text.find('\0')));
+                card_log_print(*c, kind, std::string_view(text).substr(0, text.find('\0')));
                 fputs("\n", stdout);
                 print_separator(100, stdout);
                 fputs("\n", stdout);

@@ -145,6 +145,10 @@ sdk::sdk_ret_t rfc_partition_signed_metadata(uint32_t partition, const char* bdf
 // 21 also prints it as a table on standard output. found: the partition was
 // listed.
 sdk::sdk_ret_t rfc_partition_info(const char* bdf, uint32_t partition, bool& found);
+// The size of one partition as the card lists it: 0 with *size set; 4 when
+// the card answers for another partition (it does not list this one); else
+// the status of the failed exchange (255 where that is 0).
+sdk::sdk_ret_t rfc_partition_size_get(uint32_t partition, const char* bdf, uint64_t* size);
 // The firmware image type the card selects for image_type; 3 on any failure.
 uint32_t rfc_firmware_type(uint32_t image_type, const char* bdf);
 
