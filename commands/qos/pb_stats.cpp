@@ -1,18 +1,16 @@
 #include "commands/qos/pb_stats.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <functional>
-#include <thread>
 
 #include "api/jvx_qos_pb.h"
 #include "app/card_fork.h"
 #include "app/card_ipc.h"
+#include "app/card_lock.h"
 #include "app/runtime.h"
 #include "base/card_prefix.h"
 #include "base/sys_util.h"
@@ -93,37 +91,25 @@ public:
             error = nic_msg_format(card, "ERROR - " + why);
             return;
         }
-        const std::string path = dir + "tarvok_pb_" + card.bdf + ".lock";
-        fd_ = root_file_open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600, &why);
-        if (fd_ < 0) {
-            error = nic_msg_format(card, "ERROR - Failed to open " + path + ", err - " + why + "\n");
-            return;
+        path_ = dir + "tarvok_pb_" + card.bdf + ".lock";
+        std::string err;
+        if (card_lock_acquire(&fd_, "", path_, &err, policy(timeout_s)) != 0) {
+            // The lock's own text, without its head, under this card's prefix.
+            error = nic_msg_format(card, "ERROR - " + err);
         }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
-        for (;;) {
-            if (flock(fd_, LOCK_EX | LOCK_NB) == 0) {
-                held_ = true;
-                return;
-            }
-            if (errno != EWOULDBLOCK && errno != EINTR) break;
-            if (std::chrono::steady_clock::now() >= deadline) {
-                errno = ETIMEDOUT;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        error = nic_msg_format(card, "ERROR - Failed to acquire lock " + path + ", err - " + strerror(errno) + "\n");
     }
-    ~pb_card_lock_s() {
-        if (fd_ >= 0) close(fd_);  // the lock goes with the descriptor
-    }
+    ~pb_card_lock_s() { card_lock_release(fd_, "", path_, nullptr, k_policy_kept); }
     pb_card_lock_s(const pb_card_lock_s&) = delete;
     pb_card_lock_s& operator=(const pb_card_lock_s&) = delete;
-    bool held() const { return held_; }
+    bool held() const { return fd_ != 0; }
 
 private:
-    int fd_ = -1;
-    bool held_ = false;
+    static constexpr card_lock_policy_s k_policy_kept{.keep_file = true};
+    static card_lock_policy_s policy(int timeout_s) {
+        return {.keep_file = true, .wait_until = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s)};
+    }
+    int fd_ = 0;
+    std::string path_;
 };
 
 struct pb_lock_where_s {
