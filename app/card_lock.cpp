@@ -133,16 +133,6 @@ int32_t card_lock_acquire(int* fd, const std::string& id, const std::string& loc
 
 std::string card_lock_file(const std::string& bdf) { return oper_dir_get() + "tarvok_card_" + bdf + ".lock"; }
 
-int32_t card_lock_run(const std::string& bdf, std::string* err, const std::function<void()>& work) {
-    const std::string lock_file = card_lock_file(bdf);
-    int fd = 0;
-    int32_t rc = card_lock_acquire(&fd, bdf, lock_file, err);
-    if (rc != 0) return rc;
-    work();
-    card_lock_release(fd, bdf, lock_file, err);
-    return 0;
-}
-
 void card_lock_release(int fd, const std::string& id, const std::string& lock_file, std::string* err,
                        const card_lock_policy_s& policy) {
     if (fd == 0) return;

@@ -11,7 +11,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -43,11 +42,6 @@ int32_t card_lock_acquire(int* fd, const std::string& id, const std::string& loc
 // recovered, updated or queried for its firmware: the operational directory
 // + "tarvok_card_" + BDF + ".lock". Only for a well-formed BDF.
 std::string card_lock_file(const std::string& bdf);
-
-// Runs work while holding the lock of the card bdf names (card_lock_file):
-// 0 after work ran, or the result of card_lock_acquire when the lock could
-// not be taken (work did not run). The lock's message lines go to *err.
-int32_t card_lock_run(const std::string& bdf, std::string* err, const std::function<void()>& work);
 
 // Removes the lock file (unless the policy keeps it), then unlocks and closes
 // fd. fd 0 means no lock is held and does nothing. Each failing step appends

@@ -92,27 +92,22 @@ void get_card_flash_partition_cb(card_flash_partition_get_ctxt_s& ctxt) {
     ctxt.error = card_ipc_open(&ch, ctxt.card);
     if (!ctxt.error.empty()) return;
 
-    // One buffer holds the request and then the reply, as the card expects.
-    union {
-        flash_partition_req_s req;
-        flash_partition_count_rsp_s count;
-        flash_partition_info_rsp_s info;
-    } buf;
-    memset(&buf, 0, sizeof(buf));
-    buf.req.kind = FLASH_PARTITION_COUNT;
-    ctxt.error = card_ipc_exchange(&ch, ctxt.card, k_flash_partition_count_msg, &buf, sizeof(buf.req), sizeof(buf.count));
+    flash_partition_req_s req{};
+    req.kind = FLASH_PARTITION_COUNT;
+    flash_partition_count_rsp_s count{};
+    ctxt.error = card_ipc_exchange(&ch, ctxt.card, k_flash_partition_count_msg, req, &count);
     if (!ctxt.error.empty()) return;
-    ctxt.count = buf.count.count;
+    ctxt.count = count.count;
     ctxt.partitions.reserve(ctxt.count);
     for (unsigned i = 0; i < ctxt.count; i++) {
         if (partition_skipped(i)) continue;
         if (card_worker_abandoned()) return;
-        memset(&buf, 0, sizeof(buf));
-        buf.req.index = static_cast<uint8_t>(i);
-        buf.req.kind = FLASH_PARTITION_INFO;
-        ctxt.error = card_ipc_exchange(&ch, ctxt.card, k_flash_partition_info_msg, &buf, sizeof(buf.req), sizeof(buf.info));
+        req.index = static_cast<uint8_t>(i);
+        req.kind = FLASH_PARTITION_INFO;
+        flash_partition_info_rsp_s info{};
+        ctxt.error = card_ipc_exchange(&ch, ctxt.card, k_flash_partition_info_msg, req, &info);
         if (!ctxt.error.empty()) return;
-        ctxt.partitions.push_back(buf.info.info);
+        ctxt.partitions.push_back(info.info);
     }
     ctxt.status = 0;
 }

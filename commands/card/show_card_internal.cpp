@@ -244,9 +244,8 @@ int ShowCardInternalDTBCommand::Run(const std::vector<std::string>& args) {
     time_text = current_time_str();
     return card_view_run<card_dtb_get_ctxt_s>(this, {
         // The option checks come after the selection, as its errors come first.
-        .select =
+        .checks =
             [&] {
-                if (card_select_from_flags(this) != 0) return -1;
                 if (options > 1) {
                     fputs("ERROR - Incorrect usage, only one of the \"device\", \"catalog\", \"datapath-memory\", "
                           "\"p4-label\", and \"p4-table\"options is supported at a time\n",

@@ -20,21 +20,16 @@ void register_flash_flags(X* command, const char* enable_usage, const char* disa
 
 template <class X>
 int flash_protect_update_run(X* command, void (*cb)(card_flash_reg_ctxt_s&)) {
+    if (card_flash_enable_disable_check(command->enable, command->disable) != 0) return -1;
     const bool enable = command->enable;
     return card_action_run<card_flash_reg_ctxt_s>(command, {
-        .select =
-            [command] {
-                return card_select_enable_disable(command->enable, command->disable, command->card, command->bdf,
-                                                  &command->cards, &command->failed_cards);
-            },
         .work = {.cb = cb, .timeout_s = 10, .fill = [enable](auto& c) { c.enable = enable; }},
     });
 }
 
 }  // namespace
 
-int card_select_enable_disable(bool enable, bool disable, std::string& card, std::string& bdf,
-                               std::vector<card_s>* cards, std::vector<std::string>* failed_cards) {
+int card_flash_enable_disable_check(bool enable, bool disable) {
     if (enable && disable) {
         fputs("ERROR - Cannot specify both \"--enable\" and \"--disable\" \n", stderr);
         return -1;
@@ -43,7 +38,7 @@ int card_select_enable_disable(bool enable, bool disable, std::string& card, std
         fputs("ERROR - \"--enable\" or \"--disable\" flag is mandatory\n", stderr);
         return -1;
     }
-    return card_select(card, bdf, cards, failed_cards, 0) < 0 ? -1 : 0;
+    return 0;
 }
 
 void UpdateCardFlashCommand::CreateChildren(std::shared_ptr<Command> node) {

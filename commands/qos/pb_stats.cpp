@@ -272,22 +272,37 @@ int32_t card_pb_stats_summary_get(const card_s& card, sdk::qos::tm_debug_stats_s
     return 0;
 }
 
-void card_pb_stats_start(card_pb_ctxt_s& ctxt) { ctxt.child = card_fork_start(pb_stats_fn(ctxt)); }
+namespace {
 
-void card_pb_stats_summary_start(card_pb_ctxt_s& ctxt) { ctxt.child = card_fork_start(pb_summary_fn(ctxt)); }
-
-void card_pb_stats_clear_start(card_pb_clear_ctxt_s& ctxt) { ctxt.child = card_fork_start(pb_clear_fn(ctxt)); }
-
-void card_pb_stats_get_cb(card_pb_ctxt_s& ctxt) {
-    pb_block_take_result(ctxt, &ctxt.stats, card_fork_collect(ctxt.child, pb_stats_fn(ctxt), k_fork_opts));
+void pb_stats_take(card_pb_ctxt_s& ctxt, card_fork_result_s& r) {
+    pb_block_take_result(ctxt, &ctxt.stats, r);
     // The count comes from another process: the printers never index past the ports.
     if (ctxt.stats.count > OSTREL_TM_MAX_PORTS) ctxt.stats.count = OSTREL_TM_MAX_PORTS;
 }
 
+void pb_summary_take(card_pb_ctxt_s& ctxt, card_fork_result_s& r) { pb_block_take_result(ctxt, &ctxt.summary, r); }
+
+void pb_clear_take(card_pb_clear_ctxt_s& ctxt, card_fork_result_s& r) { pb_fork_result(ctxt, r); }
+
+}  // namespace
+
+const card_work_fork_s<card_pb_ctxt_s> k_card_pb_stats_fork{.query = pb_stats_fn, .opts = k_fork_opts, .take = pb_stats_take};
+const card_work_fork_s<card_pb_ctxt_s> k_card_pb_summary_fork{
+    .query = pb_summary_fn, .opts = k_fork_opts, .take = pb_summary_take};
+const card_work_fork_s<card_pb_clear_ctxt_s> k_card_pb_clear_fork{
+    .query = pb_clear_fn, .opts = k_fork_opts, .take = pb_clear_take};
+
+void card_pb_stats_get_cb(card_pb_ctxt_s& ctxt) {
+    card_fork_result_s r = card_fork_query(pb_stats_fn(ctxt), k_fork_opts);
+    pb_stats_take(ctxt, r);
+}
+
 void card_pb_stats_summary_get_cb(card_pb_ctxt_s& ctxt) {
-    pb_block_take_result(ctxt, &ctxt.summary, card_fork_collect(ctxt.child, pb_summary_fn(ctxt), k_fork_opts));
+    card_fork_result_s r = card_fork_query(pb_summary_fn(ctxt), k_fork_opts);
+    pb_summary_take(ctxt, r);
 }
 
 void card_pb_stats_clear_cb(card_pb_clear_ctxt_s& ctxt) {
-    pb_fork_result(ctxt, card_fork_collect(ctxt.child, pb_clear_fn(ctxt), k_fork_opts));
+    card_fork_result_s r = card_fork_query(pb_clear_fn(ctxt), k_fork_opts);
+    pb_clear_take(ctxt, r);
 }

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "app/card_run.h"
-#include "app/card_select.h"
 #include "app/runtime.h"
 #include "commands/qos/pb_report.h"
 
@@ -48,25 +47,30 @@ static_assert(k_num_drops == 23);
 
 void card_header(const card_pb_ctxt_s& c) { printf("NIC  : %s (%s)\n\n", c.card.uuid.c_str(), c.card.bdf.c_str()); }
 
-// What the three views share after their options: the workers, the failed
-// cards' texts on stderr (fallback where a card left none), then each card
-// that succeeded as text or into the JSON document. empty_as_list: the
-// document's empty values become [] (only the main view does this).
+// What the three views share: the selection (checks after it), the workers,
+// the failed cards' texts on stderr (fallback where a card left none), then
+// each card that succeeded as text or into the JSON document. empty_as_list:
+// the document's empty values become [] (only the main view does this).
 template <class X>
-int pb_view_run(X* cmd, const card_work_s<card_pb_ctxt_s>& work, const char* fallback,
-                void (*print)(const card_pb_ctxt_s&, json_obj_s*), bool empty_as_list) {
-    auto ctxts = card_workers_run<card_pb_ctxt_s>(cmd->cards, work);
-    for (auto& c : ctxts) {
-        if (c->status != 0 && c->error.empty()) c->error = nic_msg_format(c->card, fallback);
-    }
-    const card_report_s rep = card_error_pass(ctxts, {});
-    json_doc_s doc;
-    doc.empty_as_list = empty_as_list;
-    card_output_pass(ctxts, [&](const card_pb_ctxt_s& c) { print(c, cmd->json ? json_nic_add(&doc) : nullptr); });
-    // Written as it is made, a block at a time: the document of 16 cards
-    // runs to megabytes.
-    if (cmd->json) json_doc_print(doc);
-    return card_report_result(rep, &cmd->failed_cards);
+int pb_view_run(X* cmd, std::function<int32_t()> checks, const card_work_s<card_pb_ctxt_s>& work,
+                const char* fallback, void (*print)(const card_pb_ctxt_s&, json_obj_s*), bool empty_as_list) {
+    return card_view_run<card_pb_ctxt_s>(cmd, {
+        .checks = std::move(checks),
+        .work = work,
+        .report = [&](const std::vector<std::shared_ptr<card_pb_ctxt_s>>& ctxts) {
+            for (auto& c : ctxts) {
+                if (c->status != 0 && c->error.empty()) c->error = nic_msg_format(c->card, fallback);
+            }
+            const card_report_s rep = card_error_pass(ctxts, {});
+            json_doc_s doc;
+            doc.empty_as_list = empty_as_list;
+            card_output_pass(ctxts, [&](const card_pb_ctxt_s& c) { print(c, cmd->json ? json_nic_add(&doc) : nullptr); });
+            // Written as it is made, a block at a time: the document of 16
+            // cards runs to megabytes.
+            if (cmd->json) json_doc_print(doc);
+            return card_report_result(rep, cmd->failed_cards);
+        },
+    });
 }
 
 void summary_line(out_fields_s& out, const char* label, const char* key, uint64_t v) {
@@ -164,21 +168,24 @@ void ShowCardPBStatsCommand::CreateChildren(std::shared_ptr<Command> node) {
 }
 
 int ShowCardPBStatsCommand::Run(const std::vector<std::string>& args) {
-    if (card_select_from_flags(this) != 0) return -1;
-    if ((ingress || egress) && !pf_statistics) {
-        fputs("ERROR - \"ingress\" or \"egress\" are supported only when \"pf-statistics\" is specified\n", stderr);
-        return -1;
-    }
-    if (all) {
-        peak = input = output = pf_statistics = occupancy = shared_pool = port_monitor = true;
-    } else if ((input || output) && !(occupancy || peak || port_monitor)) {
-        occupancy = peak = port_monitor = true;
-    } else if (!input && !output && (occupancy || peak || port_monitor)) {
-        input = output = true;
-    }
-    return pb_view_run(this,
-                       {.cb = card_pb_stats_get_cb,
-                        .fill =
+    // The options are looked at after the selection, whose messages come first.
+    auto checks = [this]() -> int32_t {
+        if ((ingress || egress) && !pf_statistics) {
+            fputs("ERROR - \"ingress\" or \"egress\" are supported only when \"pf-statistics\" is specified\n",
+                  stderr);
+            return -1;
+        }
+        if (all) {
+            peak = input = output = pf_statistics = occupancy = shared_pool = port_monitor = true;
+        } else if ((input || output) && !(occupancy || peak || port_monitor)) {
+            occupancy = peak = port_monitor = true;
+        } else if (!input && !output && (occupancy || peak || port_monitor)) {
+            input = output = true;
+        }
+        return 0;
+    };
+    return pb_view_run(this, checks,
+                       {.fill =
                             [&](card_pb_ctxt_s& c) {
                                 c.peak = peak;
                                 c.input = input;
@@ -190,7 +197,7 @@ int ShowCardPBStatsCommand::Run(const std::vector<std::string>& args) {
                                 c.egress = egress;
                                 c.ingress = ingress;
                             },
-                        .start = card_pb_stats_start},
+                        .fork = k_card_pb_stats_fork},
                        "ERROR - Failed to get packet buffer statistics\n", print_card_pb_stats, true);
 }
 
@@ -199,8 +206,7 @@ void ShowCardPBStatsDropCommand::RegisterFlags() {
 }
 
 int ShowCardPBStatsDropCommand::Run(const std::vector<std::string>& args) {
-    if (card_select_from_flags(this) != 0) return -1;
-    return pb_view_run(this, {.cb = card_pb_stats_get_cb, .start = card_pb_stats_start},
+    return pb_view_run(this, nullptr, {.fork = k_card_pb_stats_fork},
                        "ERROR - Failed to get packet buffer drop statistics\n",
                        print_card_pb_drops, false);
 }
@@ -210,8 +216,7 @@ void ShowCardPBStatsSummaryCommand::RegisterFlags() {
 }
 
 int ShowCardPBStatsSummaryCommand::Run(const std::vector<std::string>& args) {
-    if (card_select_from_flags(this) != 0) return -1;
-    return pb_view_run(this, {.cb = card_pb_stats_summary_get_cb, .start = card_pb_stats_summary_start},
+    return pb_view_run(this, nullptr, {.fork = k_card_pb_summary_fork},
                        "ERROR - Failed to get PB statistics summary\n",
                        print_card_pb_summary, false);
 }

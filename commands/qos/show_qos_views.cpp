@@ -21,9 +21,8 @@ void card_head_print(const jvx_card_handle_s& h) { printf("NIC  : %s (%s)\n\n", 
 template <class Ctx, class X>
 int qos_view_run(X* command, void (*cb)(Ctx&), void (*json)(json_obj_s*, const Ctx&),
                  std::function<void(const Ctx&)> text, const decltype(Ctx::req)& req = {}) {
-    nic_ipc_scan_scope scan;  // one look at the bus for the selection and every worker
     return card_view_run<Ctx>(command, {
-        .select = qos_selection(command),
+        .selection = k_qos_selection,
         .work = qos_work(command, cb, req),
         .errors = k_qos_show_errors,
         .row = qos_json_row(json),
