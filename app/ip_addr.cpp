@@ -59,6 +59,13 @@ const char* ip_addr_to_str(const ip_addr_t& ip) {
     return "-";
 }
 
+const char* mac_to_str(const uint8_t mac[6]) {
+    constexpr size_t k_mac_text = 20;
+    char* text = ip_text_slot<k_mac_text>();
+    snprintf(text, k_mac_text, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+    return text;
+}
+
 int ip_addr_parse(const std::string& text, ip_addr_t* ip) {
     memset(ip, 0, sizeof(*ip));
     if (text.find('\0') != std::string::npos) return -1;

@@ -1,5 +1,5 @@
-// IP protocol names and IP address records with their text forms, as tables
-// of flows and LIF filters print them.
+// IP protocol names, IP address records and MAC addresses with their text
+// forms, as tables of flows, queue pairs and LIF filters print them.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,8 @@ static_assert(sizeof(ip_addr_t) == 17);
 // until the same thread has asked for four more of the same kind.
 const char* ip_proto_to_str(uint8_t proto);
 const char* ip_addr_to_str(const ip_addr_t& ip);
+// "aa:bb:cc:dd:ee:ff", bytes in the order given.
+const char* mac_to_str(const uint8_t mac[6]);
 
 // IPv4 by inet_aton rules (so "10.1.2" is 10.1.0.2), else IPv6. 0, or -1 with
 // the record left zeroed.

@@ -47,7 +47,8 @@ struct jvx_lif_desc_s {
     uint16_t hw_id;  // the LIF id of the LIF messages
     char name[66];   // NUL-terminated when the card has room: read with jvx_text_field
     uint32_t oper_state;
-    uint8_t rsvd2[16];  // not read by the host
+    uint64_t dcqcn_profile_addr;  // card address of the LIF's DCQCN profile table (64-byte entries)
+    uint64_t rdma_area_addr;      // card address of the LIF's RDMA area (its counters at +0x300 and +0x380)
     uint32_t pte_used;
     uint32_t pte_free;
     uint8_t rdma;  // non-zero: RDMA enabled
@@ -60,6 +61,8 @@ static_assert(offsetof(jvx_lif_desc_s, admin_state) == 32);
 static_assert(offsetof(jvx_lif_desc_s, hw_id) == 40);
 static_assert(offsetof(jvx_lif_desc_s, name) == 42);
 static_assert(offsetof(jvx_lif_desc_s, oper_state) == 108);
+static_assert(offsetof(jvx_lif_desc_s, dcqcn_profile_addr) == 112);
+static_assert(offsetof(jvx_lif_desc_s, rdma_area_addr) == 120);
 static_assert(offsetof(jvx_lif_desc_s, pte_used) == 128);
 static_assert(offsetof(jvx_lif_desc_s, rdma) == 136);
 

@@ -6,6 +6,7 @@
 
 #include "api/jvx_common.h"
 #include "app/card_ipc.h"
+#include "app/ip_addr.h"
 #include "cardmsg/jvx_flash_msg.h"
 
 namespace {
@@ -288,8 +289,4 @@ uint32_t port_info_down_reason(const port_info_get_rsp_s& rec) {
     return port_bits_get(rec.oper, PORT_OPER_DOWN_REASON) & 0xff;
 }
 
-std::string port_mac_str(const uint8_t mac[6]) {
-    char text[18];
-    snprintf(text, sizeof(text), "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
-    return text;
-}
+std::string port_mac_str(const uint8_t mac[6]) { return mac_to_str(mac); }

@@ -95,6 +95,9 @@ void seed_lifs(emu::card_state& card) {
     t.lifs.push_back(seed_lif(card, 2, LIF_TYPE_HOST, host1, false));
     t.lifs.back().oper_state = LIF_STATE_DOWN;  // no cable on the second port
     t.lifs.push_back(seed_lif(card, 3, LIF_TYPE_OOB, "oob_mnic0", false));
+    for (lif_s& l : t.lifs) {
+        if (l.rdma) rdma_lif_place(card, l);
+    }
 }
 
 // The ids of the LIF chain in order: the lif_chain key, or the table's order.
@@ -136,6 +139,8 @@ void fill_desc(emu::card_state& card, const lif_s& l, jvx_lif_desc_s* d) {
     d->oper_state = l.oper_state;
     d->pte_used = l.pte_used_cached;
     d->pte_free = l.pte_free_cached;
+    d->dcqcn_profile_addr = l.dcqcn_profile_addr;
+    d->rdma_area_addr = l.rdma_area_addr;
     d->rdma = l.rdma;
 }
 

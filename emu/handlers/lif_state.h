@@ -30,6 +30,10 @@ struct lif_s {
     uint32_t pte_used = 0;
     uint32_t pte_free = 0;
     uint64_t counters[LIF_COUNTERS] = {};
+    // RDMA LIFs: where their DCQCN profile table and RDMA area lie in card
+    // memory (rdma_qstate.cpp places them with the LIF's queue region).
+    uint64_t dcqcn_profile_addr = 0;
+    uint64_t rdma_area_addr = 0;
     std::map<uint32_t, int32_t> pkt_dma_adjust;  // by RDMA queue id; absent = 0
 };
 
@@ -40,5 +44,10 @@ struct lif_table_s {
 
 // The LIF with this hardware id, or null.
 lif_s* lif_find(emu::card_state& card, uint16_t hw_id);
+
+// Places an RDMA LIF's queue region, DCQCN profile table and RDMA area in
+// card memory, writes its queue-state map entry and the two addresses into
+// the record (rdma_qstate.cpp).
+void rdma_lif_place(emu::card_state& card, lif_s& lif);
 
 }  // namespace emu_lif

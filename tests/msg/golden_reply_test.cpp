@@ -362,6 +362,7 @@ TEST(GoldenReply, Lif) {
     golden_s g(160);
     g.u32(0, 0).hex(8, "000102030405060708090a0b0c0d0e0f").u32(24, 2).hex(28, "00aabbccddee").u8(34, 1);
     g.u16(36, 0x0102).u16(38, 0x0304).u32(40, 1).u16(48, 0x1234).text(50, "lif-eth0").u32(116, 1);
+    g.u64(120, 0xc0ffee0001234000).u64(128, 0xc0ffee0004321000);
     g.u32(136, 4096).u32(140, 8192).u8(144, 1).u16(152, LIF_ID_END);
     const auto r = g.as<lif_get_rsp_s>();
     EXPECT_EQ(hex_of(r.desc.uuid, 16), "000102030405060708090a0b0c0d0e0f");
@@ -374,6 +375,8 @@ TEST(GoldenReply, Lif) {
     EXPECT_EQ(r.desc.hw_id, 0x1234);
     EXPECT_EQ(jvx_text_field(r.desc.name), "lif-eth0");
     EXPECT_EQ(r.desc.oper_state, 1u);
+    EXPECT_EQ(r.desc.dcqcn_profile_addr, 0xc0ffee0001234000u);
+    EXPECT_EQ(r.desc.rdma_area_addr, 0xc0ffee0004321000u);
     EXPECT_EQ(r.desc.pte_used, 4096u);
     EXPECT_EQ(r.desc.pte_free, 8192u);
     EXPECT_EQ(r.desc.rdma, 1);
