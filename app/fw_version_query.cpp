@@ -1,12 +1,10 @@
 #include "app/fw_version_query.h"
 
 #include "app/card_ipc.h"
-#include "app/card_lock.h"
 #include "app/card_workers.h"
 #include "base/card_prefix.h"
 #include "cardmsg/jvx_device_msg.h"
 #include "cardmsg/jvx_flash_msg.h"
-#include "sdk/include/sdk/bdf.h"
 
 namespace {
 
@@ -43,23 +41,17 @@ std::string fw_query_card(show_fw_version_ctxt_s& ctxt) {
 }  // namespace
 
 void show_firmware_version_cb(show_fw_version_ctxt_s& ctxt) {
-    // The BDF names the lock file and the IPC device: nothing else may.
-    if (!sdk::bdf_format_ok(ctxt.card.bdf)) {
-        ctxt.status = -1;
-        ctxt.error = nic_msg_format(ctxt.card, "ERROR - Invalid card BDF\n");
-        return;
-    }
-    int32_t rc = card_lock_run(ctxt.card.bdf, &ctxt.error, [&] {
-        ctxt.soc_running = 0;
-        ctxt.suc_running = 0;
-        ctxt.error = fw_query_card(ctxt);
-        ctxt.status = ctxt.error.empty() ? 0 : -1;
-    });
-    if (rc != 0) ctxt.status = rc;
+    ctxt.soc_running = 0;
+    ctxt.suc_running = 0;
+    ctxt.error = fw_query_card(ctxt);
+    ctxt.status = ctxt.error.empty() ? 0 : -1;
 }
 
 int32_t get_fw_version(const std::vector<card_s>& cards, std::vector<std::string>& versions, std::string& err) {
-    auto ctxts = card_workers_run<show_fw_version_ctxt_s>(cards, {.cb = show_firmware_version_cb, .timeout_s = 10});
+    // The card's lock keeps a firmware update off it meanwhile; its BDF,
+    // which names the lock file and the IPC device, is checked first.
+    auto ctxts = card_workers_run<show_fw_version_ctxt_s>(
+        cards, {.cb = show_firmware_version_cb, .timeout_s = 10, .lock = {.card = true}});
     for (const auto& ctxt : ctxts) {
         if (ctxt->status != 0) {
             err = ctxt->error;

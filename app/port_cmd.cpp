@@ -105,12 +105,6 @@ int32_t port_uuid_list_resolve(std::string list, port_card_map_t* card_ports, st
     return 0;
 }
 
-int32_t port_cmd_select(Cobalt::detail::CommandObject command, const std::string& port, std::vector<card_s>* cards,
-                        port_card_map_t* card_ports, std::vector<std::string>* failed) {
-    if (!port.empty()) return port_uuid_list_resolve(port, card_ports, cards) < 0 ? -1 : 0;
-    return card_select_from_flags(command, cards, failed);
-}
-
 const std::vector<uint32_t>& port_cmd_ports_of(const port_card_map_t& card_ports, const std::string& uuid) {
     static const std::vector<uint32_t> none;
     auto it = card_ports.find(uuid);

@@ -263,11 +263,8 @@ int ShowCardInternalDTBCommand::Run(const std::vector<std::string>& args) {
     const char* kind = device ? "device" : catalog ? "catalog" : datapath_memory ? "datapath-mem" : "p4-table";
     time_text = current_time_str();
     return card_view_run<card_dtb_get_ctxt_s>(this, {
-        .select =
-            [&] {
-                if (card_select_from_flags(this) != 0) return -1;
-                return Cobalt::detail::CheckFlags(this, k_dtb_rules);
-            },
+        // The option checks come after the selection, as its errors come first.
+        .checks = [&] { return Cobalt::detail::CheckFlags(this, k_dtb_rules); },
         .work = {.cb = cb, .timeout_s = 10},
         .errors = {.blank_before_first = true, .blank_after = true},
         .detail = true,

@@ -174,7 +174,7 @@ card_fork_fn card_interrupts_query(card_interrupts_ctxt_s& ctxt) {
     return [&ctxt](std::string (&blocks)[2]) {
         jvx_card_interrupt_get_req_s req;
         req.handle = {ctxt.card.uuid, ctxt.card.bdf};
-        req.all = ctxt.all;
+        req.all = ctxt.cmd->all;
         req.cb = print_card_interrupts;
         req.cb_ctxt = &blocks[1];
         jvx_card_interrupt_get_rsp_s rsp;
@@ -184,24 +184,25 @@ card_fork_fn card_interrupts_query(card_interrupts_ctxt_s& ctxt) {
     };
 }
 
-}  // namespace
-
-void card_interrupts_start(card_interrupts_ctxt_s& ctxt) {
-    // A child starts from the tree of the thread that forked it: linked once
-    // here, its pages are shared with every child until one records a hit,
-    // instead of each child making and filling its own.
+// The runner's step, in its own thread: a child starts from the tree of the
+// thread that forked it, so linked once there, its pages are shared with
+// every child until one records a hit, instead of each child making and
+// filling its own.
+card_fork_fn card_interrupts_fork(card_interrupts_ctxt_s& ctxt) {
     intr_tree_tls_init();
-    ctxt.child = card_fork_start(card_interrupts_query(ctxt));
+    return card_interrupts_query(ctxt);
 }
 
-void card_interrupts_get_cb(card_interrupts_ctxt_s& ctxt) {
-    card_fork_result_s r = card_fork_collect(ctxt.child, card_interrupts_query(ctxt), k_intr_fork_opts);
+// The worker's step: what the child sent.
+void card_interrupts_take(card_interrupts_ctxt_s& ctxt, card_fork_result_s& r) {
     ctxt.records = std::move(r.blocks[1]);
     ctxt.status = r.status == 0 && card_intr_records_parse(ctxt.records, &ctxt.intrs) ? 0 : -1;
     // Whatever the reason (the child's text in blocks[0], the pipe's, a
     // result that does not parse), the user is told one thing.
     if (ctxt.status != 0) ctxt.error = card_intr_failed_text(ctxt.card);
 }
+
+}  // namespace
 
 // The text's table also goes to a file, so its rows are made first.
 void card_interrupts_row(out_fields_s& out, const card_interrupts_ctxt_s& c) {
@@ -213,7 +214,7 @@ void card_interrupts_row(out_fields_s& out, const card_interrupts_ctxt_s& c) {
     }
     std::string rows;
     for (const card_intr_view_s& intr : c.intrs) rows += card_intr_rows(intr);
-    intr_table_save(c.out_dir.empty() ? oper_dir_get() : c.out_dir, c.card, rows);
+    intr_table_save(c.cmd->out_dir.empty() ? oper_dir_get() : c.cmd->out_dir, c.card, rows);
     intr_table_print(stdout, c.card, rows);
     fflush(stdout);
 }
@@ -221,15 +222,10 @@ void card_interrupts_row(out_fields_s& out, const card_interrupts_ctxt_s& c) {
 int ShowCardInterruptsCommand::Run(const std::vector<std::string>& args) {
     return card_view_run<card_interrupts_ctxt_s>(
         this, {
-                  .work = {.cb = card_interrupts_get_cb,
-                           .timeout_s = 10,
-                           .fill =
-                               [&](card_interrupts_ctxt_s& c) {
-                                   c.out_dir = out_dir;
-                                   c.all = all;
-                                   c.json = json;
-                               },
-                           .start = card_interrupts_start,
+                  .work = {.timeout_s = 10,
+                           .fork = {.query = card_interrupts_fork,
+                                    .opts = k_intr_fork_opts,
+                                    .take = card_interrupts_take},
                            .fail_text = [](const card_interrupts_ctxt_s& c,
                                            int err) { return card_intr_failed_text(c.card); }},
                   .detail = true,

@@ -10,8 +10,7 @@
 #include <ctime>
 
 #include "base/card_prefix.h"
-#include "app/card_select.h"
-#include "app/card_workers.h"
+#include "app/card_run.h"
 #include "app/output.h"
 #include "app/runtime.h"
 #include "base/sys_util.h"
@@ -81,40 +80,12 @@ void card_log_print(const card_logs_ctxt_s& ctxt, uint32_t kind, std::string_vie
     card_log_write(ctxt, kind, text, [](std::string_view piece) { text_safe_lines_write(piece, stdout); });
 }
 
-}  // namespace
-
-int ShowCardLogsCommand::Run(const std::vector<std::string>& args) {
-    uint8_t requested[CARD_LOG_KINDS] = {};
-    if (persistent || secure_monitor || boot_fault) {
-        requested[CARD_LOG_PERSISTENT] = persistent || all;
-        requested[CARD_LOG_NON_PERSISTENT] = all;
-        requested[CARD_LOG_SECURE_MONITOR] = secure_monitor || all;
-        requested[CARD_LOG_BOOT_FAULT] = boot_fault || all;
-    } else {
-        for (uint32_t kind = CARD_LOG_PERSISTENT; kind < CARD_LOG_KINDS; kind++) requested[kind] = all;
-        requested[CARD_LOG_NON_PERSISTENT] = 1;
-    }
-    cron_job = getenv("TARVOK_CRON_JOB") != nullptr;
-    time_text = current_time_str();
-
-    std::string err;
-    if (!out_dir.empty() && dir_create(out_dir, &err) != 0) {
-        fputs(err.c_str(), stderr);
-        return -1;
-    }
-    if (card_select_from_flags(this) != 0) return -1;
-
-    int first_join_err = 0;
-    auto ctxts = card_workers_run<card_logs_ctxt_s>(
-        cards, {.cb = card_logs_get_cb,
-                .timeout_s = 180,
-                .fixed_timeout = true,
-                .fill = [&](card_logs_ctxt_s& c) { memcpy(c.requested, requested, sizeof(requested)); },
-                .fail_text = [&](const card_logs_ctxt_s& c, int e) {
-                    if (!first_join_err) first_join_err = e;
-                    return nic_msg_format(c.card, std::string("ERROR - ") + strerror(e));
-                }});
-
+// Everything the command prints once its workers have run: the failed
+// cards' texts, the kinds' errors, then each card's logs on stdout or into
+// their files. The result: the first missed deadline's error number, else the
+// first failed kind's status; -1 when the selection could not read a card.
+int card_logs_report(const ShowCardLogsCommand& cmd, const std::vector<std::shared_ptr<card_logs_ctxt_s>>& ctxts,
+                     int first_join_err) {
     int result = first_join_err;
     for (const auto& c : ctxts) {
         if (c->status != 0) fputs(c->error.c_str(), stderr);
@@ -137,11 +108,11 @@ int ShowCardLogsCommand::Run(const std::vector<std::string>& args) {
     for (auto& c : ctxts) {
         // A card whose worker missed the deadline has nothing to show.
         if (c->status != 0) continue;
-        if (!out_dir.empty()) {
+        if (!cmd.out_dir.empty()) {
             for (uint32_t kind = 0; kind < CARD_LOG_KINDS; kind++) {
                 if (!c->requested[kind]) continue;
-                const std::string path = card_log_file_name(out_dir, c->card.bdf, time_text, cron_job, kind);
-                if (!card_log_file_write(*c, kind, path, cron_job)) continue;
+                const std::string path = card_log_file_name(cmd.out_dir, c->card.bdf, cmd.time_text, cmd.cron_job, kind);
+                if (!card_log_file_write(*c, kind, path, cmd.cron_job)) continue;
                 printf("NIC %s (%s) : %s (%s)\n", c->card.uuid.c_str(), c->card.bdf.c_str(),
                        c->kind_status[kind] != 0 ? "Unsuccessful" : "Successful", path.c_str());
             }
@@ -162,14 +133,53 @@ int ShowCardLogsCommand::Run(const std::vector<std::string>& args) {
             }
             if (kind != CARD_LOG_NON_PERSISTENT) continue;
             const std::string dir = oper_dir_get();
+            std::string err;
             const int32_t rc = dir_create(dir, &err);
             if (rc != 0) {
                 fputs(err.c_str(), stderr);
                 return rc;
             }
-            card_log_file_write(*c, kind, card_log_file_name(dir, c->card.bdf, time_text, cron_job, kind), cron_job);
+            card_log_file_write(*c, kind, card_log_file_name(dir, c->card.bdf, cmd.time_text, cmd.cron_job, kind),
+                                cmd.cron_job);
         }
     }
-    if (!failed_cards.empty()) result = -1;
-    return result;
+    return cmd.failed_cards.empty() ? result : -1;
+}
+
+}  // namespace
+
+int ShowCardLogsCommand::Run(const std::vector<std::string>& args) {
+    uint8_t requested[CARD_LOG_KINDS] = {};
+    if (persistent || secure_monitor || boot_fault) {
+        requested[CARD_LOG_PERSISTENT] = persistent || all;
+        requested[CARD_LOG_NON_PERSISTENT] = all;
+        requested[CARD_LOG_SECURE_MONITOR] = secure_monitor || all;
+        requested[CARD_LOG_BOOT_FAULT] = boot_fault || all;
+    } else {
+        for (uint32_t kind = CARD_LOG_PERSISTENT; kind < CARD_LOG_KINDS; kind++) requested[kind] = all;
+        requested[CARD_LOG_NON_PERSISTENT] = 1;
+    }
+    cron_job = getenv("TARVOK_CRON_JOB") != nullptr;
+    time_text = current_time_str();
+
+    std::string err;
+    if (!out_dir.empty() && dir_create(out_dir, &err) != 0) {
+        fputs(err.c_str(), stderr);
+        return -1;
+    }
+    // The first card whose worker missed the deadline gives the result.
+    int first_join_err = 0;
+    return card_view_run<card_logs_ctxt_s>(this, {
+        .work = {.cb = card_logs_get_cb,
+                 .timeout_s = 180,
+                 .fixed_timeout = true,
+                 .fill = [&](card_logs_ctxt_s& c) { memcpy(c.requested, requested, sizeof(requested)); },
+                 .fail_text = [&](const card_logs_ctxt_s& c, int e) {
+                     if (!first_join_err) first_join_err = e;
+                     return nic_msg_format(c.card, std::string("ERROR - ") + strerror(e));
+                 }},
+        .report = [&](const std::vector<std::shared_ptr<card_logs_ctxt_s>>& ctxts) {
+            return card_logs_report(*this, ctxts, first_join_err);
+        },
+    });
 }

@@ -72,8 +72,8 @@ constexpr Cobalt::FlagRule k_selected_rules[] = {
 int UpdateConfigPreferenceCommand::Run(const std::vector<std::string>& args) {
     // The selection (and with it the replay of each card's default
     // configuration) comes before the flags are looked at.
-    auto select = [this]() -> int32_t {
-        if (card_select_from_flags(this) != 0 || Cobalt::detail::CheckFlags(this, k_selected_rules) != 0) return -1;
+    auto checks = [this]() -> int32_t {
+        if (Cobalt::detail::CheckFlags(this, k_selected_rules) != 0) return -1;
         if (yes) return 0;
         // The time the operator takes to answer is not the cards': the
         // workers' deadline moves on by it.
@@ -84,7 +84,7 @@ int UpdateConfigPreferenceCommand::Run(const std::vector<std::string>& args) {
     };
     const uint8_t mode = workload ? CARD_CONFIG_PREFERENCE_WORKLOAD : CARD_CONFIG_PREFERENCE_PROVIDER;
     return card_action_run<card_config_preference_update_ctxt_s>(this, {
-        .select = select,
+        .checks = checks,
         .work = {.cb = card_config_preference_update_cb,
                  .timeout_s = 10,
                  .fill = [mode](auto& c) { c.preference = mode; }},

@@ -216,17 +216,18 @@ void ShowPortEEPROMCommand::RegisterFlags() {
 }
 
 int ShowPortEEPROMCommand::Run(const std::vector<std::string>& args) {
-    if (port_cmd_select(this) != 0 || Cobalt::detail::CheckFlags(this, k_selected_rules) != 0) return -1;
     const bool pages_named = Cobalt::detail::FlagGiven(this, "bank");
-    auto ctxts = card_workers_run<port_qsfp_get_ctxt_s>(
-        cards, {.cb = port_qsfp_get_cb, .timeout_s = 30, .fill = [this, pages_named](port_qsfp_get_ctxt_s& c) {
-                    if (port.empty()) return;
-                    c.ifindexes = port_cmd_ports_of(card_ports, c.card.uuid);
-                    c.pages_named = pages_named;
-                    c.bank = bank;
-                    c.page = page;
-                }});
-    const card_report_s rep = card_error_pass(ctxts, {.blank_before_first = true, .blank_after = true});
-    for (const auto& c : ctxts) card_print(*c);
-    return card_report_result(rep, &failed_cards);
+    return card_view_run<port_qsfp_get_ctxt_s>(this, {
+        .checks = [this] { return Cobalt::detail::CheckFlags(this, k_selected_rules); },
+        .work = {.cb = port_qsfp_get_cb, .timeout_s = 30, .fill = [this, pages_named](port_qsfp_get_ctxt_s& c) {
+                     if (port.empty()) return;
+                     c.pages_named = pages_named;
+                     c.bank = bank;
+                     c.page = page;
+                 }},
+        .errors = {.blank_before_first = true, .blank_after = true},
+        // Every card, also one that failed: its head, and the pages it read.
+        .text = card_print,
+        .text_failed = true,
+    });
 }

@@ -197,7 +197,6 @@ void ShowPortStatisticsFecCommand::RegisterFlags() {
 
 int ShowPortStatisticsFecCommand::Run(const std::vector<std::string>& args) {
     return card_view_run<port_fec_stats_get_ctxt_s>(this, {
-        .select = [this] { return port_cmd_select_restore(this); },
         .work = {.cb = port_fec_statistics_get_cb, .timeout_s = 30},
         .errors = {.blank_before_first = true, .blank_after = true},
         .row = fec_row,
@@ -220,10 +219,9 @@ int ShowPortStatisticsCommand::Run(const std::vector<std::string>& args) {
     // The internal and anomalies views are text only.
     json = json && !internal && !anomalies;
     return card_view_run<port_stats_get_ctxt_s>(this, {
-        .select =
+        // After the selection, whose messages and replay come first.
+        .checks =
             [this] {
-                // After the selection, whose messages and replay come first.
-                if (port_cmd_select(this) != 0) return -1;
                 return Cobalt::detail::CheckFlags(this, k_view_rules);
             },
         .work = {.cb = port_statistics_get_cb, .timeout_s = 30, .fill = [this](port_stats_get_ctxt_s& c) {

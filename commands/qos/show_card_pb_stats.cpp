@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "app/card_run.h"
-#include "app/card_select.h"
 #include "app/runtime.h"
 #include "commands/qos/pb_report.h"
 
@@ -50,28 +49,33 @@ void card_header(const out_fields_s& out, const card_pb_ctxt_s& c) {
     out_textf(out, "NIC  : %s (%s)\n\n", c.card.uuid.c_str(), c.card.bdf.c_str());
 }
 
-// What the three views share after their options: the workers, the failed
-// cards' texts on stderr (fallback where a card left none), then each card
-// that succeeded as text or into the JSON document. empty_as_list: the
-// document's empty values become [] (only the main view does this).
+// What the three views share: the selection (checks after it), the workers,
+// the failed cards' texts on stderr (fallback where a card left none), then
+// each card that succeeded as text or into the JSON document. empty_as_list:
+// the document's empty values become [] (only the main view does this).
 template <class X>
-int pb_view_run(X* cmd, const card_work_s<card_pb_ctxt_s>& work, const char* fallback,
-                void (*print)(out_fields_s&, const card_pb_ctxt_s&), bool empty_as_list) {
-    auto ctxts = card_workers_run<card_pb_ctxt_s>(cmd->cards, work);
-    for (auto& c : ctxts) {
-        if (c->status != 0 && c->error.empty()) c->error = nic_msg_format(c->card, fallback);
-    }
-    const card_report_s rep = card_error_pass(ctxts, {});
-    json_doc_s doc;
-    doc.empty_as_list = empty_as_list;
-    card_output_pass(ctxts, [&](const card_pb_ctxt_s& c) {
-        out_fields_s out{.json = cmd->json ? json_nic_add(&doc) : nullptr};
-        print(out, c);
+int pb_view_run(X* cmd, std::function<int32_t()> checks, const card_work_s<card_pb_ctxt_s>& work,
+                const char* fallback, void (*print)(out_fields_s&, const card_pb_ctxt_s&), bool empty_as_list) {
+    return card_view_run<card_pb_ctxt_s>(cmd, {
+        .checks = std::move(checks),
+        .work = work,
+        .report = [&](const std::vector<std::shared_ptr<card_pb_ctxt_s>>& ctxts) {
+            for (auto& c : ctxts) {
+                if (c->status != 0 && c->error.empty()) c->error = nic_msg_format(c->card, fallback);
+            }
+            const card_report_s rep = card_error_pass(ctxts, {});
+            json_doc_s doc;
+            doc.empty_as_list = empty_as_list;
+            card_output_pass(ctxts, [&](const card_pb_ctxt_s& c) {
+                out_fields_s out{.json = cmd->json ? json_nic_add(&doc) : nullptr};
+                print(out, c);
+            });
+            // Written as it is made, a block at a time: the document of 16
+            // cards runs to megabytes.
+            if (cmd->json) json_doc_print(doc);
+            return card_report_result(rep, cmd->failed_cards);
+        },
     });
-    // Written as it is made, a block at a time: the document of 16 cards
-    // runs to megabytes.
-    if (cmd->json) json_doc_print(doc);
-    return card_report_result(rep, &cmd->failed_cards);
 }
 
 void summary_line(out_fields_s& out, const char* label, const char* key, uint64_t v) {
@@ -173,17 +177,20 @@ void ShowCardPBStatsCommand::CreateChildren(std::shared_ptr<Command> node) {
 }
 
 int ShowCardPBStatsCommand::Run(const std::vector<std::string>& args) {
-    if (card_select_from_flags(this) != 0 || Cobalt::detail::CheckFlags(this, k_selected_rules) != 0) return -1;
-    if (all) {
-        peak = input = output = pf_statistics = occupancy = shared_pool = port_monitor = true;
-    } else if ((input || output) && !(occupancy || peak || port_monitor)) {
-        occupancy = peak = port_monitor = true;
-    } else if (!input && !output && (occupancy || peak || port_monitor)) {
-        input = output = true;
-    }
-    return pb_view_run(this,
-                       {.cb = card_pb_stats_get_cb,
-                        .fill =
+    // The options are looked at after the selection, whose messages come first.
+    auto checks = [this]() -> int32_t {
+        if (Cobalt::detail::CheckFlags(this, k_selected_rules) != 0) return -1;
+        if (all) {
+            peak = input = output = pf_statistics = occupancy = shared_pool = port_monitor = true;
+        } else if ((input || output) && !(occupancy || peak || port_monitor)) {
+            occupancy = peak = port_monitor = true;
+        } else if (!input && !output && (occupancy || peak || port_monitor)) {
+            input = output = true;
+        }
+        return 0;
+    };
+    return pb_view_run(this, checks,
+                       {.fill =
                             [&](card_pb_ctxt_s& c) {
                                 c.peak = peak;
                                 c.input = input;
@@ -195,7 +202,7 @@ int ShowCardPBStatsCommand::Run(const std::vector<std::string>& args) {
                                 c.egress = egress;
                                 c.ingress = ingress;
                             },
-                        .start = card_pb_stats_start},
+                        .fork = k_card_pb_stats_fork},
                        "ERROR - Failed to get packet buffer statistics\n", print_card_pb_stats, true);
 }
 
@@ -204,8 +211,7 @@ void ShowCardPBStatsDropCommand::RegisterFlags() {
 }
 
 int ShowCardPBStatsDropCommand::Run(const std::vector<std::string>& args) {
-    if (card_select_from_flags(this) != 0) return -1;
-    return pb_view_run(this, {.cb = card_pb_stats_get_cb, .start = card_pb_stats_start},
+    return pb_view_run(this, nullptr, {.fork = k_card_pb_stats_fork},
                        "ERROR - Failed to get packet buffer drop statistics\n",
                        print_card_pb_drops, false);
 }
@@ -215,8 +221,7 @@ void ShowCardPBStatsSummaryCommand::RegisterFlags() {
 }
 
 int ShowCardPBStatsSummaryCommand::Run(const std::vector<std::string>& args) {
-    if (card_select_from_flags(this) != 0) return -1;
-    return pb_view_run(this, {.cb = card_pb_stats_summary_get_cb, .start = card_pb_stats_summary_start},
+    return pb_view_run(this, nullptr, {.fork = k_card_pb_summary_fork},
                        "ERROR - Failed to get PB statistics summary\n",
                        print_card_pb_summary, false);
 }

@@ -9,16 +9,14 @@
 #include <vector>
 
 #include "app/card.h"
+#include "app/card_cmd.h"
 #include "app/output.h"
 #include "cli/cobalt.h"
 #include "commands/qos/pb_stats.h"
 
-class ShowCardPBStatsDropCommand {
+class ShowCardPBStatsDropCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    bool json;
-    std::vector<card_s> cards;
-    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "drop", .description = "Show NIC packet-buffer drop statistics"};
 
@@ -26,12 +24,9 @@ public:
     int Run(const std::vector<std::string>& args);
 };
 
-class ShowCardPBStatsSummaryCommand {
+class ShowCardPBStatsSummaryCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    bool json;
-    std::vector<card_s> cards;
-    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "summary",
                                               .description = "Show NIC packet-buffer statistics summary"};
@@ -40,12 +35,10 @@ public:
     int Run(const std::vector<std::string>& args);
 };
 
-class ShowCardPBStatsCommand {
+class ShowCardPBStatsCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    bool all, json, peak, input, output, pf_statistics, occupancy, shared_pool, port_monitor, egress, ingress;
-    std::vector<card_s> cards;
-    std::vector<std::string> failed_cards;
+    bool all, peak, input, output, pf_statistics, occupancy, shared_pool, port_monitor, egress, ingress;
 
     static constexpr Cobalt::CommandInfo info{.use = "packet-buffer",
                                               .description = "Show NIC packet-buffer statistics"};

@@ -254,7 +254,6 @@ void port_fields(out_fields_s& out, const qos_port_info_s& info) {
 }  // namespace
 
 void handle_qos_all_get_cb(qos_show_ctxt_s& ctxt) {
-    nic_ipc_scan_scope found(ctxt.scan);
     jvx_card_channel_keep kept;  // one channel for the card's seven reads per port
     ctxt.status = 0;
     for (const std::string& port : ctxt.ports) {
@@ -307,12 +306,11 @@ void handle_qos_classification_type_get_cb(qos_class_type_ctxt_s& ctxt) {
 }
 
 int ShowQosCommand::Run(const std::vector<std::string>& args) {
-    nic_ipc_scan_scope scan;  // one look at the bus for the selection and every worker
     if (classification_type) {
         table_s table{.frame = 115,
                       .cols = {{"NIC", -40}, {"PCIe BDF", -15}, {"Port", -40}, {"Classification type", -20}}};
         return card_view_run<qos_class_type_ctxt_s>(this, {
-            .select = qos_selection(this),
+            .selection = k_qos_selection,
             .work = qos_work(this, handle_qos_classification_type_get_cb),
             .errors = k_qos_show_errors,
             .row = [&](out_fields_s& out, const qos_class_type_ctxt_s& c) {
@@ -328,7 +326,7 @@ int ShowQosCommand::Run(const std::vector<std::string>& args) {
         });
     }
     return card_view_run<qos_show_ctxt_s>(this, {
-        .select = qos_selection(this),
+        .selection = k_qos_selection,
         .work = qos_work(this, handle_qos_all_get_cb),
         .errors = k_qos_show_errors,
         .row = qos_show_row,

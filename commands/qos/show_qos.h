@@ -13,20 +13,15 @@
 #include <vector>
 
 #include "api/jvx_qos.h"
+#include "app/card_cmd.h"
 #include "app/output.h"
 #include "cli/cobalt.h"
 #include "commands/qos/qos_run.h"
 
-class ShowQosCommand {
+class ShowQosCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    bool json;
-    std::string card;
-    std::string bdf;
-    std::string port;
     bool classification_type;
-    std::vector<jvx_card_handle_s> handles;
-    qos_port_map_t ports;
 
     static constexpr Cobalt::CommandInfo info{.use = "qos", .description = "Show QoS information"};
 

@@ -171,12 +171,14 @@ card_work_s<Ctx> pb_work(void (*cb)(Ctx&), const decltype(Ctx::req)& req) {
 }
 
 // The run of a packet-buffer view: each failed card's text on stderr, then
-// each other card's text, or the JSON document, which row writes.
+// each other card's text, or the JSON document, which row writes. checks:
+// after the selection.
 template <class Ctx, class X>
-int pb_view_run(X* command, std::function<int32_t()> select, card_work_s<Ctx> work,
+int pb_view_run(X* command, std::function<int32_t()> checks, card_work_s<Ctx> work,
                 void (*row)(out_fields_s&, const Ctx&), card_error_pass_opts_s errors = {}) {
     return card_view_run<Ctx>(command, {
-        .select = std::move(select),
+        .selection = k_qos_selection,
+        .checks = std::move(checks),
         .work = std::move(work),
         .errors = errors,
         .row = row,
@@ -438,15 +440,11 @@ void shared_pool_row(out_fields_s& out, const shared_pool_ctxt_s& ctxt) {
     out_textf(out, "\n");
 }
 
-// The selection, then the id list: these two views read their ids only once
+// The id list after the selection: these two views read their ids only once
 // the cards are known.
-template <class X>
-std::function<int32_t()> select_then_parse(X* command, const std::string* text, const id_list_s& rules,
-                                           std::vector<uint8_t>* ids) {
-    return [command, text, &rules, ids]() -> int32_t {
-        if (qos_show_select(command) != 0) return -1;
-        return id_list_parse(*text, rules, ids) ? 0 : -1;
-    };
+std::function<int32_t()> parse_after_select(const std::string* text, const id_list_s& rules,
+                                            std::vector<uint8_t>* ids) {
+    return [text, &rules, ids]() -> int32_t { return id_list_parse(*text, rules, ids) ? 0 : -1; };
 }
 
 // --- headroom-map ---
@@ -477,26 +475,24 @@ void headroom_row(out_fields_s& out, const headroom_ctxt_s& ctxt) {
 }  // namespace
 
 int ShowPacketBufferQueuemapCommand::Run(const std::vector<std::string>& args) {
-    return pb_view_run<queue_map_ctxt_s>(this, qos_selection(this), qos_work(this, handle_qos_pb_queue_map_cb),
-                                         queue_map_row);
+    return pb_view_run<queue_map_ctxt_s>(this, nullptr, qos_work(this, handle_qos_pb_queue_map_cb), queue_map_row);
 }
 
 int ShowPacketBufferXoffCommand::Run(const std::vector<std::string>& args) {
-    return pb_view_run<xoff_ctxt_s>(this, qos_selection(this), pb_work(handle_qos_pb_xoff_cb, {}), xoff_row);
+    return pb_view_run<xoff_ctxt_s>(this, nullptr, pb_work(handle_qos_pb_xoff_cb, {}), xoff_row);
 }
 
 int ShowPacketBufferConfigCommand::Run(const std::vector<std::string>& args) {
     pb_ports.clear();
     if (!id_list_parse(pb_port, k_pb_config_port_ids, &pb_ports)) return -1;
-    return pb_view_run<config_ctxt_s>(this, qos_selection(this), pb_work(handle_qos_pb_config_cb, {{}, pb_ports}),
-                                      config_row);
+    return pb_view_run<config_ctxt_s>(this, nullptr, pb_work(handle_qos_pb_config_cb, {{}, pb_ports}), config_row);
 }
 
 int ShowPacketBufferAccountingGroupCommand::Run(const std::vector<std::string>& args) {
     groups.clear();
     // The request is filled from the ids once the selection has parsed them.
     return pb_view_run<acc_group_ctxt_s>(
-        this, select_then_parse(this, &group, k_group_ids, &groups),
+        this, parse_after_select(&group, k_group_ids, &groups),
         {.cb = handle_qos_pb_acc_group_cb, .fill = [this](acc_group_ctxt_s& c) { c.req.groups = groups; }},
         acc_group_row);
 }
@@ -504,7 +500,7 @@ int ShowPacketBufferAccountingGroupCommand::Run(const std::vector<std::string>& 
 int ShowPacketBufferSharedPoolCommand::Run(const std::vector<std::string>& args) {
     pools.clear();
     return pb_view_run<shared_pool_ctxt_s>(
-        this, select_then_parse(this, &pool, k_pool_ids, &pools),
+        this, parse_after_select(&pool, k_pool_ids, &pools),
         {.cb = handle_qos_pb_shared_pool_cb, .fill = [this](shared_pool_ctxt_s& c) { c.req.pools = pools; }},
         shared_pool_row);
 }
@@ -515,7 +511,7 @@ int ShowPacketBufferHeadroomMapCommand::Run(const std::vector<std::string>& args
     if (!id_list_parse(pb_port, k_pb_port_ids, &pb_ports) || !id_list_parse(pb_iq, k_pb_iq_ids, &pb_iqs)) return -1;
     // A newline before everything, errors first (a failed card without a text
     // counts but prints nothing), a newline after them, then the tables.
-    return pb_view_run<headroom_ctxt_s>(this, qos_selection(this),
+    return pb_view_run<headroom_ctxt_s>(this, nullptr,
                                         pb_work(handle_qos_pb_headroom_map_get_cb, {{}, pb_ports, pb_iqs}),
                                         headroom_row, k_qos_show_errors);
 }

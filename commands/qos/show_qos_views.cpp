@@ -24,9 +24,8 @@ void card_head_print(const out_fields_s& out, const jvx_card_handle_s& h) {
 template <class Ctx, class X>
 int qos_view_run(X* command, void (*cb)(Ctx&), std::function<void(out_fields_s&, const Ctx&)> row,
                  const decltype(Ctx::req)& req = {}) {
-    nic_ipc_scan_scope scan;  // one look at the bus for the selection and every worker
     return card_view_run<Ctx>(command, {
-        .select = qos_selection(command),
+        .selection = k_qos_selection,
         .work = qos_work(command, cb, req),
         .errors = k_qos_show_errors,
         .row = std::move(row),
