@@ -315,7 +315,7 @@ TEST_F(CardLogs, HostileCardsAreBounded) {
 // status 0 alone) does not send the collection back to the log's start: the
 // same chunk is asked again and the log comes once, whole.
 TEST_F(CardLogs, ShortFaultReplyKeepsItsPlace) {
-    const std::string log(1500, 'm');
+    const std::string log(3000, 'm');
     set(0, "log_secure_monitor", log);
     emu::ctl(emu::fault(0, k_fault_log_get_msg, "size 4 skip=1 times=1"));
     std::string error, text;
