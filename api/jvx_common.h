@@ -1,5 +1,5 @@
 // The card handle checks, the per-card error text, and the common call: the
-// API's face of the card-message layer (cardmsg/card_channel.h), the one way
+// API's face of the card-message layer (nic_ipc/card_channel.h), the one way
 // an API operation sends a message to a card's firmware.
 //
 // Adding an operation: declare its wire records and its message in the
@@ -27,7 +27,7 @@
 #include "api/jvx_card_handle.h"
 #include "api/jvx_status.h"
 #include "base/text_field.h"
-#include "cardmsg/card_channel.h"
+#include "nic_ipc/card_channel.h"
 
 // Card UUID text: 8-4-4-4-12 hexadecimal digits, either case.
 bool is_uuid_valid(const std::string& text);

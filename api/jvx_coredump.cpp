@@ -5,7 +5,7 @@
 
 #include "api/jvx_card_svc.h"
 #include "api/jvx_common.h"
-#include "cardmsg/card_chunks.h"
+#include "base/card_chunks.h"
 #include "cardmsg/jvx_card_svc_msg.h"
 
 namespace {

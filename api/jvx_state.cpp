@@ -4,7 +4,7 @@
 
 #include "base/dirs.h"
 #include "base/sys_util.h"
-#include "cardmsg/card_channel.h"
+#include "nic_ipc/card_channel.h"
 
 jvx_state_s g_jvx_state;
 thread_local uint8_t g_jvx_test_env = 0;

@@ -1,6 +1,6 @@
 // The operational and configuration directories of the process, held here
 // only. The program fixes them from its environment at start-up
-// (oper_dir_get and conf_dir_get, app/runtime.h) and the API's start-up
+// (oper_dir_get and conf_dir_get, app/runtime/runtime.h) and the API's start-up
 // stores its parameters (jvx_init); both read them back from here. Written in
 // the main thread before any worker exists, only read afterwards.
 #pragma once

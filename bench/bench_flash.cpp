@@ -14,7 +14,7 @@
 
 #include "bench/bench_util.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/rfc.h"
-#include "cardmsg/card_channel.h"
+#include "nic_ipc/card_channel.h"
 #include "nic_ipc/nic_ipc_pci.h"
 
 namespace {

@@ -32,8 +32,8 @@
 #include <vector>
 
 #include "bench/bench_util.h"
-#include "cardmsg/card_channel.h"
 #include "cardmsg/jvx_device_msg.h"
+#include "nic_ipc/card_channel.h"
 #include "nic_ipc/nic_ipc_pci.h"
 #include "sdk/include/sdk/pci_ids.h"
 

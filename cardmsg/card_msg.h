@@ -3,7 +3,7 @@
 // where it goes, the words of its failure texts, its request and reply
 // records and where its status word is. The API, the commands, the card
 // emulator and the tests all use these declarations; the exchange is
-// cardmsg/card_channel.h.
+// nic_ipc/card_channel.h.
 //
 // Declaring a message, beside its records:
 //
@@ -22,7 +22,7 @@
 // Who sends a message. An operation of the adapter-management API (api/,
 // jvx_*) is what a command calls when the API has one: the API validates the
 // card handle, words its failures with the API's status texts and is shared
-// with every other caller. A command sends a message itself (app/card_ipc.h,
+// with every other caller. A command sends a message itself (app/runtime/card_ipc.h,
 // card_ipc_exchange and card_ipc_request) only where the API has no
 // operation for it or the command's texts differ from the API's; it then
 // exchanges the message's declared records, a request record out and a reply

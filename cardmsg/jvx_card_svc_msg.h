@@ -1,6 +1,7 @@
 // Wire records of the card-level service messages: clock, heartbeat, core
-// dump clears and transfer, PSS reset, CMB, DTB transfer. Little-endian as the
-// host lays them out; the card emulator answers from the same records.
+// dump clears and transfer, PSS reset, CMB, configuration preference, DTB
+// transfer, the card logs and the CPLD registers. Little-endian as the host
+// lays them out; the card emulator answers from the same records.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +24,8 @@ constexpr uint32_t SUC_COREDUMP_CLEAR_OPCODE = 0x10010;
 // On JVX_EP_LIF.
 constexpr uint32_t CMB_GET_OPCODE = 0x10011;
 constexpr uint32_t CMB_UPDATE_OPCODE = 0x10012;
+constexpr uint32_t CARD_CONFIG_PREFERENCE_GET_OPCODE = 0x10006;
+constexpr uint32_t CARD_CONFIG_PREFERENCE_UPDATE_OPCODE = 0x10007;
 // On JVX_EP_COREDUMP.
 constexpr uint32_t COREDUMP_CHUNK_GET_OPCODE = 0x10001;
 constexpr uint32_t SUC_COREDUMP_CHUNK_GET_OPCODE = 0x10009;
@@ -152,6 +155,122 @@ struct dtb_get_rsp_s {
 };
 static_assert(sizeof(dtb_get_rsp_s) == 520);
 
+// Configuration preference modes; any other code is shown as "none".
+constexpr uint8_t CARD_CONFIG_PREFERENCE_WORKLOAD = 1;  // workload, host and driver driven
+constexpr uint8_t CARD_CONFIG_PREFERENCE_PROVIDER = 2;  // provider driven
+
+struct card_config_preference_get_req_s {
+    uint8_t rsvd;  // 0
+};
+static_assert(sizeof(card_config_preference_get_req_s) == 1);
+
+#pragma pack(push, 1)
+struct card_config_preference_get_rsp_s {
+    uint32_t status;  // sdk::sdk_ret_t
+    uint8_t preference;
+};
+#pragma pack(pop)
+static_assert(sizeof(card_config_preference_get_rsp_s) == 5);
+
+struct card_config_preference_update_req_s {
+    uint8_t preference;  // 1 or 2
+};
+static_assert(sizeof(card_config_preference_update_req_s) == 1);
+
+// CARD_CONFIG_PREFERENCE_UPDATE replies with its status word alone (4 bytes).
+struct card_config_preference_update_rsp_s {
+    uint32_t status;
+};
+static_assert(sizeof(card_config_preference_update_rsp_s) == 4);
+
+// The card logs, on JVX_EP_COREDUMP (endpoint 4 also serves the logs). Every
+// reply has room for 1016 bytes; a reply's byte count is the card's word and
+// is held to what arrived.
+constexpr uint32_t CONSOLE_LOG_GET_OPCODE = 0x20002;
+constexpr uint32_t FAULT_LOG_GET_OPCODE = 0x10008;
+constexpr uint32_t SUC_LOG_GET_OPCODE = 0x1000a;
+constexpr size_t CARD_LOG_RSP_SIZE = 1016;
+constexpr size_t CARD_LOG_DATA_MAX = 1000;
+constexpr size_t FAULT_LOG_DATA_MAX = 1004;
+
+// Console log types (bits 1-2 of the request's flags) and fault log types.
+constexpr uint8_t CONSOLE_LOG_PERSISTENT = 1;
+constexpr uint8_t CONSOLE_LOG_NON_PERSISTENT = 2;
+constexpr uint8_t FAULT_LOG_SECURE_MONITOR = 1;
+constexpr uint8_t FAULT_LOG_BOOT_FAULT = 2;
+
+constexpr uint8_t CONSOLE_LOG_FLAG_FIRST = 0x01;  // the first request of a collection
+constexpr uint8_t CARD_LOG_FLAG_MORE = 0x01;      // reply: more log data follows
+
+struct console_log_req_s {
+    uint8_t flags;      // CONSOLE_LOG_FLAG_FIRST | type << 1
+    uint8_t cont_byte;  // 0 first, then the previous reply's
+    uint16_t rsvd;
+    uint32_t cont_word;  // 0 first, then the previous reply's
+};
+static_assert(sizeof(console_log_req_s) == 8);
+
+// The console and SUC log replies (the SUC reply's bytes 9 to 15 mean nothing).
+struct console_log_rsp_s {
+    uint32_t status;  // 0 = success
+    uint32_t len;     // log bytes in data
+    uint8_t flags;    // CARD_LOG_FLAG_MORE
+    uint8_t cont_byte;
+    uint16_t rsvd;
+    uint32_t cont_word;
+    uint8_t data[CARD_LOG_DATA_MAX];
+};
+static_assert(sizeof(console_log_rsp_s) == CARD_LOG_RSP_SIZE);
+static_assert(offsetof(console_log_rsp_s, flags) == 8);
+static_assert(offsetof(console_log_rsp_s, cont_word) == 12);
+static_assert(offsetof(console_log_rsp_s, data) == 16);
+
+// The SUC log request: eight zero bytes, every time.
+struct suc_log_req_s {
+    uint8_t rsvd[8];
+};
+static_assert(sizeof(suc_log_req_s) == 8);
+
+struct fault_log_req_s {
+    uint8_t type;  // FAULT_LOG_*
+    uint8_t rsvd[3];
+    uint32_t cont_word;  // 0 first, then the previous reply's
+};
+static_assert(sizeof(fault_log_req_s) == 8);
+
+// Status 0: a chunk with more to follow (it may be empty); 11: the last one.
+struct fault_log_rsp_s {
+    uint32_t status;
+    uint32_t cont_word;
+    uint32_t len;
+    uint8_t data[FAULT_LOG_DATA_MAX];
+};
+static_assert(sizeof(fault_log_rsp_s) == CARD_LOG_RSP_SIZE);
+static_assert(offsetof(fault_log_rsp_s, data) == 12);
+
+// CPLD_REGISTER_GET, on JVX_EP_COREDUMP: the CPLD's register bytes from an
+// offset on, a chunk at a time. A reply is 8 to 1016 bytes long.
+constexpr uint32_t CPLD_REGISTER_GET_OPCODE = 0x1000b;
+constexpr size_t CPLD_REGISTER_DATA_MAX = 1009;
+constexpr size_t CPLD_REGISTER_RSP_MIN = 8;
+constexpr uint8_t CPLD_REGISTER_FLAG_MORE = 0x01;
+
+struct cpld_register_get_req_s {
+    uint16_t offset;  // first register of the chunk
+};
+static_assert(sizeof(cpld_register_get_req_s) == 2);
+
+#pragma pack(push, 1)
+struct cpld_register_get_rsp_s {
+    uint32_t status;  // sdk::sdk_ret_t; 0 and 11 are success
+    uint16_t count;   // register bytes in data
+    uint8_t flags;    // CPLD_REGISTER_FLAG_MORE
+    uint8_t data[CPLD_REGISTER_DATA_MAX];
+};
+#pragma pack(pop)
+static_assert(sizeof(cpld_register_get_rsp_s) == 1016);
+static_assert(offsetof(cpld_register_get_rsp_s, data) == 7);
+
 // Messages.
 inline constexpr auto k_time_get_msg =
     card_msg_declare<svc_empty_req_s, time_get_rsp_s>(JVX_EP_DEVICE, TIME_GET_OPCODE, "TIME_GET", "get card time");
@@ -177,6 +296,27 @@ inline constexpr auto k_coredump_chunk_get_msg = card_msg_declare<coredump_chunk
 inline constexpr auto k_suc_coredump_chunk_get_msg = card_msg_declare<coredump_chunk_req_s, coredump_chunk_rsp_s>(
     JVX_EP_COREDUMP, SUC_COREDUMP_CHUNK_GET_OPCODE, "SUC_COREDUMP_CHUNK_GET", "get SUC coredump",
     {.status_offset = CARD_MSG_NO_STATUS, .rsp_min = 1});
+
+inline constexpr auto k_card_config_preference_get_msg =
+    card_msg_declare<card_config_preference_get_req_s, card_config_preference_get_rsp_s>(
+        JVX_EP_LIF, CARD_CONFIG_PREFERENCE_GET_OPCODE, "CARD_CONFIG_PREFERNCE_GET",
+        "get card config preference");
+inline constexpr auto k_card_config_preference_update_msg =
+    card_msg_declare<card_config_preference_update_req_s, card_config_preference_update_rsp_s>(
+        JVX_EP_LIF, CARD_CONFIG_PREFERENCE_UPDATE_OPCODE, "CARD_CONFIG_PREFERNCE_UPDATE",
+        "update card config preference");
+// The log collections word their failures themselves and read the status
+// word of each reply (the fault log's 11 ends the collection). A reply is as
+// long as its data: any reply that brings a byte will do.
+inline constexpr auto k_console_log_get_msg = card_msg_declare<console_log_req_s, console_log_rsp_s>(
+    JVX_EP_COREDUMP, CONSOLE_LOG_GET_OPCODE, "CONSOLE_LOG_GET", "get console logs", {.rsp_min = 1});
+inline constexpr auto k_suc_log_get_msg = card_msg_declare<suc_log_req_s, console_log_rsp_s>(
+    JVX_EP_COREDUMP, SUC_LOG_GET_OPCODE, "SUC_LOG_GET", "get SUC logs", {.rsp_min = 1});
+inline constexpr auto k_fault_log_get_msg = card_msg_declare<fault_log_req_s, fault_log_rsp_s>(
+    JVX_EP_COREDUMP, FAULT_LOG_GET_OPCODE, "FAULT_LOG_GET", "get fault logs", {.rsp_min = 1});
+// A reply is as long as its data, CPLD_REGISTER_RSP_MIN bytes at least.
+inline constexpr auto k_cpld_register_get_msg = card_msg_declare<cpld_register_get_req_s, cpld_register_get_rsp_s>(
+    JVX_EP_COREDUMP, CPLD_REGISTER_GET_OPCODE, "CPLD_REGISTER_GET", "get NIC", {.rsp_min = CPLD_REGISTER_RSP_MIN});
 
 // The DTB messages of each kind, indexed by kind (DTB_ROUTES).
 constexpr card_msg_def_s<svc_empty_req_s, dtb_summary_rsp_s> dtb_summary_msg(uint32_t kind) {

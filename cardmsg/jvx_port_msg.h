@@ -465,7 +465,7 @@ static_assert(offsetof(port_fsm_get_rsp_s, slots) == 8);
 inline constexpr auto k_port_info_get_msg = card_msg_declare<port_info_get_req_s, port_info_get_rsp_s>(
     JVX_EP_PORT, PORT_INFO_GET_OPCODE, "PORT_INFO_GET", "get port information");
 // Only 0 is success for the port list; its send failure is worded by its
-// caller (app/port_cmd.cpp).
+// caller (app/runtime/port_cmd.cpp).
 inline constexpr auto k_port_ifindex_get_msg = card_msg_declare<port_ifindex_get_req_s, port_ifindex_get_rsp_s>(
     JVX_EP_PORT, PORT_IFINDEX_GET_OPCODE, "PORT_IFINDEX_GET", "get port ifindex", {.flags = CARD_MSG_STATUS_ZERO_ONLY});
 inline constexpr auto k_port_uuid_get_msg = card_msg_declare<port_uuid_get_req_s, port_uuid_get_rsp_s>(

@@ -31,7 +31,7 @@ constexpr size_t NIC_IPC_REPLY_SEGMENTS_MAX = 4;
 // EMSGSIZE). The request may lie inside a reply segment: it is sent before the
 // reply lands. Result: the reply's length with the card's status in
 // *reply_errno, or -1 with errno set. Card messages go through the
-// card-message layer (cardmsg/card_channel.h), not through this.
+// card-message layer (nic_ipc/card_channel.h), not through this.
 int64_t nic_ipc_xfer(nic_ipc_handle_s* handle, uint32_t endpoint, uint32_t opcode, const void* request,
                      uint64_t request_length, const iovec* reply, size_t reply_count, uint32_t* reply_errno);
 // The two halves of nic_ipc_xfer, for a caller with requests to several cards

@@ -8,10 +8,10 @@
 #include <functional>
 
 #include "api/jvx_card_svc.h"
-#include "app/card_ipc.h"
-#include "app/card_workers.h"
-#include "cardmsg/card_chunks.h"
-#include "cardmsg/card_cmd_msg.h"
+#include "app/runtime/card_ipc.h"
+#include "app/runtime/card_workers.h"
+#include "base/card_chunks.h"
+#include "cardmsg/jvx_card_svc_msg.h"
 
 namespace {
 

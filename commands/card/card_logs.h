@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/card.h"
+#include "app/runtime/card.h"
 
 // Log kinds; every per-kind array is indexed by them.
 enum card_log_kind_e : uint32_t {

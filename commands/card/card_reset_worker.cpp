@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "api/jvx_card_reset.h"
-#include "app/card_select.h"
-#include "app/runtime.h"
+#include "app/runtime/card_select.h"
+#include "app/runtime/runtime.h"
 #include "base/card_prefix.h"
 #include "base/sys_util.h"
 

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <string>
 
-#include "app/card.h"
+#include "app/runtime/card.h"
 
 // The barrier of one reset card run: a card counts as pending from its
 // decommission until its cycle is over, and a card whose cycle is over waits

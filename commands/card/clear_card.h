@@ -18,7 +18,6 @@ public:
     static constexpr Cobalt::CommandInfo info{.use = "card", .description = "clear card information"};
 
     void RegisterFlags();
-    void CreateChildren(std::shared_ptr<Cobalt::detail::Command> node);
 };
 
 class ClearCardStatisticsCommand {
@@ -26,6 +25,4 @@ public:
     Cobalt::Talkback talkback;
 
     static constexpr Cobalt::CommandInfo info{.use = "statistics", .description = "Clear card statistics"};
-
-    void CreateChildren(std::shared_ptr<Cobalt::detail::Command> node);
 };

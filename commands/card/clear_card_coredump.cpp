@@ -1,7 +1,7 @@
 #include "commands/card/clear_card_coredump.h"
 
 #include "api/jvx_card_svc.h"
-#include "app/card_run.h"
+#include "app/runtime/card_run.h"
 
 void card_coredump_clear_cb(card_thread_ctxt_s& ctxt) {
     ctxt.status = 0;

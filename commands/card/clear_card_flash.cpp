@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "api/jvx_fw_flash.h"
-#include "app/card_run.h"
+#include "app/runtime/card_run.h"
 
 using Cobalt::detail::Command;
 

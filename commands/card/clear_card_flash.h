@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/card.h"
-#include "app/card_cmd.h"
+#include "app/runtime/card.h"
+#include "app/runtime/card_cmd.h"
 #include "cli/cobalt.h"
 
 class ClearCardFlashCommand : public card_cmd_s {

@@ -1,7 +1,7 @@
 #include "commands/card/clear_card_interrupts.h"
 
 #include "api/jvx_card_intr.h"
-#include "app/card_run.h"
+#include "app/runtime/card_run.h"
 
 void clear_interrupt_cb(card_thread_ctxt_s& ctxt) {
     jvx_card_interrupt_clear_req_s req{{ctxt.card.uuid, ctxt.card.bdf}};

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/oper_set.h"
+#include "app/runtime/oper_set.h"
 
 using Cobalt::detail::Command;
 

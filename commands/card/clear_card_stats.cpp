@@ -1,10 +1,9 @@
 #include "commands/card/clear_card_stats.h"
 
-#include "app/card_run.h"
+#include "app/runtime/card_run.h"
 #include "commands/qos/pb_stats.h"
 
 using Cobalt::detail::Command;
-using Cobalt::detail::Convert;
 
 namespace {
 
@@ -21,12 +20,6 @@ int pb_clear_run(X* cmd, uint8_t drop, uint8_t summary, uint8_t queue) {
 }
 
 }  // namespace
-
-void ClearCardStatisticsPBCommand::CreateChildren(std::shared_ptr<Command> node) {
-    node->AddCommand(Convert<ClearCardStatisticsPBDropCommand>{}());
-    node->AddCommand(Convert<ClearCardStatisticsPBSummaryCommand>{}());
-    node->AddCommand(Convert<ClearCardStatisticsPBQueueCommand>{}());
-}
 
 int ClearCardStatisticsPBCommand::Run(const std::vector<std::string>& args) { return pb_clear_run(this, 1, 1, 1); }
 int ClearCardStatisticsPBDropCommand::Run(const std::vector<std::string>& args) { return pb_clear_run(this, 1, 0, 0); }

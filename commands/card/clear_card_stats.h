@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/card.h"
-#include "app/card_cmd.h"
+#include "app/runtime/card.h"
+#include "app/runtime/card_cmd.h"
 #include "cli/cobalt.h"
 
 class ClearCardStatisticsPBDropCommand : public card_cmd_s {
@@ -46,6 +46,5 @@ public:
 
     static constexpr Cobalt::CommandInfo info{.use = "packet-buffer", .description = "Clear packet-buffer statistics"};
 
-    void CreateChildren(std::shared_ptr<Cobalt::detail::Command> node);
     int Run(const std::vector<std::string>& args);
 };

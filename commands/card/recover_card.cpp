@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/card_flags.h"
-#include "app/card_select.h"
-#include "app/card_run.h"
-#include "app/runtime.h"
+#include "app/runtime/card_flags.h"
+#include "app/runtime/card_run.h"
+#include "app/runtime/card_select.h"
+#include "app/runtime/runtime.h"
 #include "commands/card/card_reset_worker.h"
 
 using Cobalt::detail::Command;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/card_cmd.h"
+#include "app/runtime/card_cmd.h"
 #include "cli/cobalt.h"
 
 // Its selection: the cards to recover, records that hold only their BDF.

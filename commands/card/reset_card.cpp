@@ -8,14 +8,13 @@
 #include <thread>
 
 #include "api/jvx_card_svc.h"
-#include "app/card_flags.h"
-#include "app/card_replay.h"
-#include "app/card_run.h"
-#include "app/runtime.h"
+#include "app/runtime/card_flags.h"
+#include "app/runtime/card_replay.h"
+#include "app/runtime/card_run.h"
+#include "app/runtime/runtime.h"
 #include "commands/card/card_reset_worker.h"
 
 using Cobalt::detail::Command;
-using Cobalt::detail::Convert;
 
 namespace {
 
@@ -69,11 +68,6 @@ void ResetCardCommand::RegisterFlags() {
                       .value_name = "pcie-rescan-delay",
                       .default_value = 35});
     Command::AddFlagRules(this, k_rules);
-}
-
-void ResetCardCommand::CreateChildren(std::shared_ptr<Command> node) {
-    node->AddCommand(Convert<ResetCardDefaultConfigCommand>{}());
-    node->AddCommand(Convert<ResetCardInternalCommand>{}());
 }
 
 int ResetCardCommand::Run(const std::vector<std::string>& args) {
@@ -159,10 +153,6 @@ int ResetCardDefaultConfigCommand::Run(const std::vector<std::string>& args) {
               stdout);
     }
     return result;
-}
-
-void ResetCardInternalCommand::CreateChildren(std::shared_ptr<Command> node) {
-    node->AddCommand(Convert<ResetCardInternalPSSCommand>{}());
 }
 
 void card_pss_reset_cb(card_thread_ctxt_s& ctxt) {

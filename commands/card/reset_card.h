@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/card.h"
-#include "app/card_cmd.h"
+#include "app/runtime/card.h"
+#include "app/runtime/card_cmd.h"
 #include "cli/cobalt.h"
 
 class ResetCardCommand : public card_cmd_s {
@@ -23,7 +23,6 @@ public:
     static constexpr Cobalt::CommandInfo info{.use = "card", .description = "Reset the card"};
 
     void RegisterFlags();
-    void CreateChildren(std::shared_ptr<Cobalt::detail::Command> node);
     int Run(const std::vector<std::string>& args);
 };
 
@@ -46,7 +45,6 @@ public:
     static constexpr Cobalt::CommandInfo info{.use = "internal", .description = "Card reset internal commands"};
 
     bool Hidden() { return true; }
-    void CreateChildren(std::shared_ptr<Cobalt::detail::Command> node);
 };
 
 class ResetCardInternalPSSCommand : public card_cmd_s {

@@ -7,27 +7,13 @@
 #include <ctime>
 
 #include "api/jvx_common.h"
-#include "app/card_flags.h"
-#include "app/card_info.h"
-#include "app/card_ipc.h"
-#include "app/card_run.h"
-#include "cardmsg/card_cmd_msg.h"
-#include "commands/card/show_card_config_pref.h"
-#include "commands/card/show_card_coredump.h"
-#include "commands/card/show_card_device.h"
-#include "commands/card/show_card_flash.h"
-#include "commands/card/show_card_heartbeat.h"
-#include "commands/card/show_card_hw_config.h"
-#include "commands/card/show_card_internal.h"
-#include "commands/card/show_card_interrupts.h"
-#include "commands/card/show_card_logs.h"
-#include "commands/card/show_card_oper_set.h"
-#include "commands/card/show_card_profile.h"
-#include "commands/card/show_card_stats.h"
-#include "commands/card/show_card_time.h"
+#include "app/runtime/card_flags.h"
+#include "app/runtime/card_info.h"
+#include "app/runtime/card_ipc.h"
+#include "app/runtime/card_run.h"
+#include "cardmsg/jvx_env_msg.h"
 
 using Cobalt::detail::Command;
-using Cobalt::detail::Convert;
 
 const char* card_asic_name(uint8_t asic_type) {
     switch (asic_type) {
@@ -70,22 +56,6 @@ std::string card_ipc_bdf_str(const card_s& card) {
 void ShowCardCommand::RegisterFlags() {
     Command::AddFlag(this, &detail, "detail", {.shorthand = "d", .usage = "Show NIC/card information in detail"});
     register_card_flags(this, {.nic_card = true, .json = "Show NIC/card information in json format"});
-}
-
-void ShowCardCommand::CreateChildren(std::shared_ptr<Command> node) {
-    node->AddCommand(Convert<ShowCardInterruptsCommand>{}());
-    node->AddCommand(Convert<ShowCardStatsCommand>{}());
-    node->AddCommand(Convert<ShowCardLogsCommand>{}());
-    node->AddCommand(Convert<ShowCardCoreDumpCommand>{}());
-    node->AddCommand(Convert<ShowCardInternalCommand>{}());
-    node->AddCommand(Convert<ShowCardTimeCommand>{}());
-    node->AddCommand(Convert<ShowCardHeartbeatCommand>{}());
-    node->AddCommand(Convert<ShowCardFlashCommand>{}());
-    node->AddCommand(Convert<ShowCardOperSetCommand>{}());
-    node->AddCommand(Convert<ShowCardProfileCommand>{}());
-    node->AddCommand(Convert<ShowCardDeviceCommand>{}());
-    node->AddCommand(Convert<ShowCardHardwareConfigCommand>{}());
-    node->AddCommand(Convert<ShowConfigPreferenceCommand>{}());
 }
 
 void card_device_info_get_cb(card_device_info_ctxt_s& ctxt) {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/card.h"
-#include "app/card_cmd.h"
-#include "app/output.h"
+#include "app/runtime/card.h"
+#include "app/runtime/card_cmd.h"
+#include "app/runtime/output.h"
 #include "cardmsg/jvx_device_msg.h"
 #include "cli/cobalt.h"
 
@@ -21,7 +21,6 @@ public:
     static constexpr Cobalt::CommandInfo info{.use = "card", .description = "Show NIC/card information"};
 
     void RegisterFlags();
-    void CreateChildren(std::shared_ptr<Cobalt::detail::Command> node);
     int Run(const std::vector<std::string>& args);
 };
 

@@ -1,9 +1,9 @@
 #include "commands/card/show_card_config_pref.h"
 
-#include "app/card_flags.h"
-#include "app/card_ipc.h"
-#include "app/card_run.h"
-#include "cardmsg/card_cmd_msg.h"
+#include "app/runtime/card_flags.h"
+#include "app/runtime/card_ipc.h"
+#include "app/runtime/card_run.h"
+#include "cardmsg/jvx_card_svc_msg.h"
 
 void ShowConfigPreferenceCommand::RegisterFlags() {
     register_card_flags(

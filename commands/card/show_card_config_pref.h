@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/card.h"
-#include "app/card_cmd.h"
-#include "app/output.h"
+#include "app/runtime/card.h"
+#include "app/runtime/card_cmd.h"
+#include "app/runtime/output.h"
 #include "cli/cobalt.h"
 
 class ShowConfigPreferenceCommand : public card_cmd_s {

@@ -6,8 +6,8 @@
 #include <cerrno>
 
 #include "api/jvx_card_svc.h"
-#include "app/card_run.h"
-#include "app/runtime.h"
+#include "app/runtime/card_run.h"
+#include "app/runtime/runtime.h"
 #include "base/sys_util.h"
 
 using Cobalt::detail::Command;

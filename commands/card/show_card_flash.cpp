@@ -4,13 +4,12 @@
 #include <cstring>
 
 #include "api/jvx_common.h"
-#include "app/card_flags.h"
-#include "app/card_ipc.h"
-#include "app/card_run.h"
-#include "app/runtime.h"
+#include "app/runtime/card_flags.h"
+#include "app/runtime/card_ipc.h"
+#include "app/runtime/card_run.h"
+#include "app/runtime/runtime.h"
 
 using Cobalt::detail::Command;
-using Cobalt::detail::Convert;
 
 namespace {
 
@@ -173,10 +172,4 @@ int ShowCardFlashWriteProtectCommand::Run(const std::vector<std::string>& args) 
         .table = {.frame = 75, .cols = {{"Id", -40}, {"PCIe BDF", -15}, {"Write Protect Status", -20}}},
         .row = card_write_protect_row,
     });
-}
-
-void ShowCardFlashCommand::CreateChildren(std::shared_ptr<Command> node) {
-    node->AddCommand(Convert<ShowCardFlashPartitionCommand>{}());
-    node->AddCommand(Convert<ShowCardFlashStatusRegisterCommand>{}());
-    node->AddCommand(Convert<ShowCardFlashWriteProtectCommand>{}());
 }

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/card.h"
-#include "app/card_cmd.h"
+#include "app/runtime/card.h"
+#include "app/runtime/card_cmd.h"
 #include "cardmsg/jvx_flash_msg.h"
 #include "cli/cobalt.h"
 
@@ -51,8 +51,6 @@ public:
     Cobalt::Talkback talkback;
 
     static constexpr Cobalt::CommandInfo info{.use = "flash", .description = "Show NIC/card flash information"};
-
-    void CreateChildren(std::shared_ptr<Cobalt::detail::Command> node);
 };
 
 struct card_flash_partition_get_ctxt_s : card_thread_ctxt_s {

@@ -4,8 +4,8 @@
 #include <ctime>
 
 #include "api/jvx_card_svc.h"
-#include "app/card_flags.h"
-#include "app/card_run.h"
+#include "app/runtime/card_flags.h"
+#include "app/runtime/card_run.h"
 #include "base/card_prefix.h"
 
 void ShowCardHeartbeatCommand::RegisterFlags() {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "api/jvx_card_handle.h"
-#include "app/card.h"
-#include "app/card_cmd.h"
-#include "app/output.h"
+#include "app/runtime/card.h"
+#include "app/runtime/card_cmd.h"
+#include "app/runtime/output.h"
 #include "cli/cobalt.h"
 
 class ShowCardHeartbeatCommand : public card_cmd_s {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/card_run.h"
+#include "app/runtime/card_run.h"
 
 namespace {
 

@@ -8,26 +8,15 @@
 #include <cstring>
 
 #include "api/jvx_card_svc.h"
-#include "app/card_ipc.h"
-#include "app/card_run.h"
-#include "app/runtime.h"
+#include "app/runtime/card_ipc.h"
+#include "app/runtime/card_run.h"
+#include "app/runtime/runtime.h"
+#include "base/card_chunks.h"
 #include "base/sys_util.h"
 #include "base/text_field.h"
-#include "cardmsg/card_chunks.h"
-#include "cardmsg/card_cmd_msg.h"
+#include "cardmsg/jvx_card_svc_msg.h"
 
 using Cobalt::detail::Command;
-using Cobalt::detail::Convert;
-
-void ShowCardInternalCommand::CreateChildren(std::shared_ptr<Command> node) {
-    node->AddCommand(Convert<ShowCardInternalDTBCommand>{}());
-    node->AddCommand(Convert<ShowCardInternalRegisterCommand>{}());
-    node->AddCommand(Convert<ShowCardInternalRasCommand>{}());
-}
-
-std::shared_ptr<Command> ShowCardInternalRasCommand::CreateAnchorChildren(std::shared_ptr<Command> node) {
-    return node;
-}
 
 // --- register --cpld ---
 

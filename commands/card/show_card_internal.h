@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/card.h"
-#include "app/card_cmd.h"
+#include "app/runtime/card.h"
+#include "app/runtime/card_cmd.h"
 #include "cli/cobalt.h"
 
 class ShowCardInternalDTBCommand : public card_cmd_s {
@@ -46,9 +46,6 @@ public:
 
     static constexpr Cobalt::CommandInfo info{
         .use = "ras", .description = "Show RAS (Reliability, Availability, Serviceability) information"};
-
-    // The RAS views (block, statistics) hang here.
-    std::shared_ptr<Cobalt::detail::Command> CreateAnchorChildren(std::shared_ptr<Cobalt::detail::Command> node);
 };
 
 // One card's CPLD register bytes, from offset 0 on.
@@ -77,5 +74,4 @@ public:
     static constexpr Cobalt::CommandInfo info{.use = "internal", .description = "Show NIC/card internal information"};
 
     bool Hidden() { return true; }
-    void CreateChildren(std::shared_ptr<Cobalt::detail::Command> node);
 };

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <ctime>
 
-#include "app/card_fork.h"
-#include "app/card_run.h"
-#include "app/output.h"
-#include "app/runtime.h"
+#include "app/runtime/card_fork.h"
+#include "app/runtime/card_run.h"
+#include "app/runtime/output.h"
+#include "app/runtime/runtime.h"
 #include "base/card_prefix.h"
 #include "base/sys_util.h"
 #include "sdk/rtos-shared/src/lib/asicpd/ostrel/asicerror/intr_tree.h"

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "api/jvx_card_intr.h"
-#include "app/card.h"
-#include "app/card_cmd.h"
-#include "app/card_fork.h"
-#include "app/output.h"
+#include "app/runtime/card.h"
+#include "app/runtime/card_cmd.h"
+#include "app/runtime/card_fork.h"
+#include "app/runtime/output.h"
 #include "cli/cobalt.h"
 
 class ShowCardInterruptsCommand : public card_cmd_s {

@@ -9,10 +9,10 @@
 #include <cstring>
 #include <ctime>
 
+#include "app/runtime/card_run.h"
+#include "app/runtime/output.h"
+#include "app/runtime/runtime.h"
 #include "base/card_prefix.h"
-#include "app/card_run.h"
-#include "app/output.h"
-#include "app/runtime.h"
 #include "base/sys_util.h"
 #include "base/text_field.h"
 #include "commands/card/card_logs.h"

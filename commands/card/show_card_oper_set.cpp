@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "app/card_select.h"
-#include "app/runtime.h"
-#include "app/oper_set.h"
+#include "app/runtime/card_select.h"
+#include "app/runtime/oper_set.h"
+#include "app/runtime/runtime.h"
 
 using Cobalt::detail::Command;
 

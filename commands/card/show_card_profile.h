@@ -8,8 +8,8 @@
 
 #include "api/jvx_card_handle.h"
 #include "api/jvx_profile.h"
-#include "app/card_cmd.h"
-#include "app/output.h"
+#include "app/runtime/card_cmd.h"
+#include "app/runtime/output.h"
 #include "cli/cobalt.h"
 
 class ShowCardProfileCommand : public card_cmd_s {

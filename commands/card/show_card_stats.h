@@ -11,6 +11,4 @@ public:
     Cobalt::Talkback talkback;
 
     static constexpr Cobalt::CommandInfo info{.use = "statistics", .description = "Show NIC/card statistics"};
-
-    void CreateChildren(std::shared_ptr<Cobalt::detail::Command> node);
 };

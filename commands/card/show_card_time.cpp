@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "api/jvx_card_svc.h"
-#include "app/card_flags.h"
-#include "app/card_run.h"
+#include "app/runtime/card_flags.h"
+#include "app/runtime/card_run.h"
 
 void ShowCardTimeCommand::RegisterFlags() {
     register_card_flags(this, {.kind = CARD_FLAGS_INHERITED, .json = "Show NIC time information in json format"});

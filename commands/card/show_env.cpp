@@ -6,10 +6,10 @@
 #include <string>
 #include <tuple>
 
-#include "app/card_flags.h"
-#include "app/card_ipc.h"
-#include "app/card_run.h"
-#include "app/runtime.h"
+#include "app/runtime/card_flags.h"
+#include "app/runtime/card_ipc.h"
+#include "app/runtime/card_run.h"
+#include "app/runtime/runtime.h"
 
 namespace {
 

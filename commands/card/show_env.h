@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/card.h"
-#include "app/card_cmd.h"
-#include "app/output.h"
-#include "cardmsg/card_cmd_msg.h"
+#include "app/runtime/card.h"
+#include "app/runtime/card_cmd.h"
+#include "app/runtime/output.h"
+#include "cardmsg/jvx_env_msg.h"
 #include "cli/cobalt.h"
 
 class ShowEnvCommand : public card_cmd_s {

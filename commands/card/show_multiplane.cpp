@@ -1,9 +1,9 @@
 #include "commands/card/show_multiplane.h"
 
-#include "app/card_flags.h"
-#include "app/card_ipc.h"
-#include "app/card_run.h"
-#include "cardmsg/card_cmd_msg.h"
+#include "app/runtime/card_flags.h"
+#include "app/runtime/card_ipc.h"
+#include "app/runtime/card_run.h"
+#include "cardmsg/jvx_pipeline_msg.h"
 
 void ShowMultiplaneStatusCommand::RegisterFlags() {
     register_card_flags(this, {.arg_value_names = true, .json = "Display output in JSON format"});

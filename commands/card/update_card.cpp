@@ -3,30 +3,10 @@
 #include <ctime>
 
 #include "api/jvx_card_svc.h"
-#include "app/card_flags.h"
-#include "app/card_run.h"
-#include "commands/card/update_card_cmb.h"
-#include "commands/card/update_card_config_pref.h"
-#include "commands/card/update_card_flash.h"
-#include "commands/card/update_card_oper_set.h"
-#include "commands/card/update_card_profile.h"
-#include "commands/card/update_card_store.h"
-#include "commands/card/update_card_threshold.h"
+#include "app/runtime/card_flags.h"
+#include "app/runtime/card_run.h"
 
 using Cobalt::detail::Command;
-using Cobalt::detail::Convert;
-
-void UpdateCardCommand::CreateChildren(std::shared_ptr<Command> node) {
-    node->AddCommand(Convert<UpdateCardTimeCommand>{}());
-    node->AddCommand(Convert<UpdateCardOperSetCommand>{}());
-    node->AddCommand(Convert<UpdateCardOperStoreCommand>{}());
-    node->AddCommand(Convert<UpdateCardConfigStoreCommand>{}());
-    node->AddCommand(Convert<UpdateConfigPreferenceCommand>{}());
-    node->AddCommand(Convert<UpdateCardFlashCommand>{}());
-    node->AddCommand(Convert<UpdateCardThresholdCommand>{}());
-    node->AddCommand(Convert<UpdateCardCMBCommand>{}());
-    node->AddCommand(Convert<UpdateCardProfileCommand>{}());
-}
 
 void UpdateCardTimeCommand::RegisterFlags() {
     Command::AddFlag(

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "app/card_flags.h"
-#include "app/card_run.h"
+#include "app/runtime/card_flags.h"
+#include "app/runtime/card_run.h"
 
 using Cobalt::detail::Command;
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "api/jvx_card_svc.h"
-#include "app/card_cmd.h"
+#include "app/runtime/card_cmd.h"
 #include "cli/cobalt.h"
 
 class UpdateCardCMBCommand : public card_cmd_s {

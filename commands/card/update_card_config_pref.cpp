@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/card_ipc.h"
-#include "app/card_run.h"
-#include "cardmsg/card_cmd_msg.h"
+#include "app/runtime/card_ipc.h"
+#include "app/runtime/card_run.h"
+#include "cardmsg/jvx_card_svc_msg.h"
 
 using Cobalt::detail::Command;
 

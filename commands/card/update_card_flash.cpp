@@ -1,11 +1,10 @@
 #include "commands/card/update_card_flash.h"
 
-#include "app/card_flags.h"
-#include "app/card_run.h"
+#include "app/runtime/card_flags.h"
+#include "app/runtime/card_run.h"
 #include "commands/card/show_card_flash.h"
 
 using Cobalt::detail::Command;
-using Cobalt::detail::Convert;
 
 namespace {
 
@@ -32,11 +31,6 @@ int flash_protect_update_run(X* command, void (*cb)(card_flash_reg_ctxt_s&)) {
 }
 
 }  // namespace
-
-void UpdateCardFlashCommand::CreateChildren(std::shared_ptr<Command> node) {
-    node->AddCommand(Convert<UpdateCardFlashStatusRegisterCommand>{}());
-    node->AddCommand(Convert<UpdateCardFlashWriteProtectCommand>{}());
-}
 
 void UpdateCardFlashStatusRegisterCommand::RegisterFlags() {
     register_flash_flags(this, "Enable write protection in flash using status register",

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/card.h"
-#include "app/card_cmd.h"
+#include "app/runtime/card.h"
+#include "app/runtime/card_cmd.h"
 #include "cli/cobalt.h"
 
 // No Run: naming it prints its usage and fails.
@@ -17,8 +17,6 @@ public:
     Cobalt::Talkback talkback;
 
     static constexpr Cobalt::CommandInfo info{.use = "flash", .description = "Update NIC/card flash information"};
-
-    void CreateChildren(std::shared_ptr<Cobalt::detail::Command> node);
 };
 
 class UpdateCardFlashStatusRegisterCommand : public card_cmd_s {

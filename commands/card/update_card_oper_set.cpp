@@ -4,9 +4,9 @@
 #include <cctype>
 #include <cstdio>
 
-#include "app/card_flags.h"
-#include "app/card_select.h"
-#include "app/oper_set.h"
+#include "app/runtime/card_flags.h"
+#include "app/runtime/card_select.h"
+#include "app/runtime/oper_set.h"
 
 using Cobalt::detail::Command;
 

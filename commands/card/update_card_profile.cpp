@@ -8,11 +8,11 @@
 #include <cstring>
 #include <memory>
 
-#include "app/card_flags.h"
-#include "app/card_lock.h"
-#include "app/card_run.h"
-#include "app/progress_table.h"
-#include "app/runtime.h"
+#include "app/runtime/card_flags.h"
+#include "app/runtime/card_lock.h"
+#include "app/runtime/card_run.h"
+#include "app/runtime/progress_table.h"
+#include "app/runtime/runtime.h"
 #include "base/card_prefix.h"
 #include "base/sys_util.h"
 

@@ -11,7 +11,7 @@
 
 #include "api/jvx_card_handle.h"
 #include "api/jvx_profile.h"
-#include "app/card_cmd.h"
+#include "app/runtime/card_cmd.h"
 #include "cli/cobalt.h"
 
 class UpdateCardProfileCommand : public card_cmd_s {

@@ -3,12 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/card_flags.h"
-#include "app/card_ipc.h"
-#include "app/card_run.h"
+#include "app/runtime/card_flags.h"
+#include "app/runtime/card_ipc.h"
+#include "app/runtime/card_run.h"
 
 using Cobalt::detail::Command;
-using Cobalt::detail::Convert;
 
 namespace {
 
@@ -38,11 +37,6 @@ std::string update_exchange(const card_s& card, const card_msg_def_s<Req, env_st
 }
 
 }  // namespace
-
-void UpdateCardThresholdCommand::CreateChildren(std::shared_ptr<Command> node) {
-    node->AddCommand(Convert<UpdateCardPowerThresholdCommand>{}());
-    node->AddCommand(Convert<UpdateCardThresholdTemperatureCommand>{}());
-}
 
 void UpdateCardPowerThresholdCommand::RegisterFlags() {
     register_card_flags(this, {.kind = CARD_FLAGS_OWN});

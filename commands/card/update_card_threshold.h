@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/card.h"
-#include "app/card_cmd.h"
-#include "cardmsg/card_cmd_msg.h"
+#include "app/runtime/card.h"
+#include "app/runtime/card_cmd.h"
+#include "cardmsg/jvx_env_msg.h"
 #include "cli/cobalt.h"
 
 // No Run: naming it prints its usage and fails.
@@ -19,8 +19,6 @@ public:
     Cobalt::Talkback talkback;
 
     static constexpr Cobalt::CommandInfo info{.use = "threshold", .description = "Update NIC threshold values"};
-
-    void CreateChildren(std::shared_ptr<Cobalt::detail::Command> node);
 };
 
 class UpdateCardPowerThresholdCommand : public card_cmd_s {

@@ -1,6 +1,6 @@
 #include "commands/firmware/show_firmware.h"
 
-#include "app/card_flags.h"
+#include "app/runtime/card_flags.h"
 #include "commands/cmd_not_available.h"
 
 using Cobalt::detail::Command;

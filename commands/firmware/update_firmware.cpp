@@ -1,8 +1,7 @@
 #include "commands/firmware/update_firmware.h"
 
-#include "app/card_flags.h"
+#include "app/runtime/card_flags.h"
 #include "commands/cmd_not_available.h"
-#include "commands/firmware/update_firmware_cpld.h"
 
 using Cobalt::detail::Command;
 
@@ -28,11 +27,6 @@ void UpdateFirmwareCommand::RegisterFlags() {
     Command::AddFlag(
         this, &all, "all",
         {.shorthand = "a", .usage = "Upgrade all main firmware partitions, can only be used with --reset flag"});
-}
-
-std::shared_ptr<Command> UpdateFirmwareCommand::CreateAnchorChildren(std::shared_ptr<Command> node) {
-    node->AddCommand(Cobalt::detail::Convert<UpdateFirmwareCPLDCommand>{}());
-    return node;
 }
 
 int UpdateFirmwareCommand::Run(const std::vector<std::string>& args) { return cmd_not_available(talkback); }

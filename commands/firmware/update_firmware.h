@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "api/jvx_card_handle.h"
-#include "app/card_cmd.h"
+#include "app/runtime/card_cmd.h"
 #include "cli/cobalt.h"
 
 class UpdateFirmwareCommand : public card_cmd_s {
@@ -30,6 +30,5 @@ public:
     static constexpr Cobalt::CommandInfo info{.use = "firmware", .description = "Update firmware"};
 
     void RegisterFlags();
-    std::shared_ptr<Cobalt::detail::Command> CreateAnchorChildren(std::shared_ptr<Cobalt::detail::Command> node);
     int Run(const std::vector<std::string>& args);
 };

@@ -11,6 +11,4 @@ public:
     Cobalt::Talkback talkback;
 
     static constexpr Cobalt::CommandInfo info{.use = "internal", .description = "Clear pipeline internal commands"};
-
-    std::shared_ptr<Cobalt::detail::Command> CreateChildren(std::shared_ptr<Cobalt::detail::Command> node);
 };

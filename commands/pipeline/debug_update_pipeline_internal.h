@@ -12,6 +12,4 @@ public:
 
     static constexpr Cobalt::CommandInfo info{.use = "internal",
                                               .description = "Debug update pipeline internal commands"};
-
-    std::shared_ptr<Cobalt::detail::Command> CreateChildren(std::shared_ptr<Cobalt::detail::Command> node);
 };

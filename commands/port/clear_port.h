@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/card.h"
-#include "app/card_cmd.h"
-#include "app/port_cmd.h"
+#include "app/runtime/card.h"
+#include "app/runtime/card_cmd.h"
+#include "app/runtime/port_cmd.h"
 #include "cli/cobalt.h"
 
 class ClearPortCommand {
@@ -22,7 +22,6 @@ public:
     static constexpr Cobalt::CommandInfo info{.use = "port", .description = "clear port information"};
 
     void RegisterFlags();
-    void CreateChildren(std::shared_ptr<Cobalt::detail::Command> node);
 };
 
 class ClearPortStatisticsCommand : public card_cmd_s {

@@ -3,14 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/card_ipc.h"
-#include "app/card_run.h"
-#include "app/port_cmd.h"
+#include "app/runtime/card_ipc.h"
+#include "app/runtime/card_run.h"
+#include "app/runtime/port_cmd.h"
 #include "cardmsg/jvx_port_msg.h"
 #include "commands/cmd_not_available.h"
 
 using Cobalt::detail::Command;
-using Cobalt::detail::Convert;
 
 namespace {
 
@@ -42,15 +41,6 @@ void debug_update_port_xcvr_eeprom_update_cb(port_xcvr_eeprom_update_ctxt_s& ctx
 }
 
 }  // namespace
-
-void DebugUpdatePortCommand::CreateChildren(std::shared_ptr<Command> node) {
-    node->AddCommand(Convert<DebugUpdatePortTransceiverCommand>{}());
-    node->AddCommand(Convert<DebugUpdatePortPRBSCommand>{}());
-}
-
-void DebugUpdatePortTransceiverCommand::CreateChildren(std::shared_ptr<Command> node) {
-    node->AddCommand(Convert<DebugUpdatePortTransceiverEepromCommand>{}());
-}
 
 int DebugUpdatePortPRBSCommand::Run(const std::vector<std::string>& args) { return cmd_not_available(talkback); }
 

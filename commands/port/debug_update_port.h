@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/card.h"
-#include "app/card_cmd.h"
+#include "app/runtime/card.h"
+#include "app/runtime/card_cmd.h"
 #include "cli/cobalt.h"
 
 class DebugUpdatePortCommand {
@@ -17,8 +17,6 @@ public:
     Cobalt::Talkback talkback;
 
     static constexpr Cobalt::CommandInfo info{.use = "port", .description = "Debug update port information"};
-
-    void CreateChildren(std::shared_ptr<Cobalt::detail::Command> node);
 };
 
 class DebugUpdatePortTransceiverCommand {
@@ -27,8 +25,6 @@ public:
 
     static constexpr Cobalt::CommandInfo info{.use = "transceiver",
                                               .description = "Debug update port transceiver commands"};
-
-    void CreateChildren(std::shared_ptr<Cobalt::detail::Command> node);
 };
 
 class DebugUpdatePortTransceiverEepromCommand : public card_cmd_s {

@@ -5,8 +5,8 @@
 #include <iterator>
 
 #include "api/jvx_common.h"
-#include "app/card_ipc.h"
-#include "app/ip_addr.h"
+#include "app/runtime/card_ipc.h"
+#include "app/runtime/ip_addr.h"
 #include "cardmsg/jvx_flash_msg.h"
 
 namespace {

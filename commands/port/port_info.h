@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/port_cmd.h"
+#include "app/runtime/port_cmd.h"
 #include "cardmsg/jvx_port_msg.h"
 
 // One answered port.

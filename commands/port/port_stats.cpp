@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/card_ipc.h"
+#include "app/runtime/card_ipc.h"
 #include "base/card_prefix.h"
 #include "sdk/include/sdk/sdk_ret.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/port_cmd.h"
+#include "app/runtime/port_cmd.h"
 #include "cardmsg/jvx_port_msg.h"
 
 // One port's counters in the reply's layout; ifindex is the port asked for.

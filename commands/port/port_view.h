@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/output.h"
-#include "app/port_cmd.h"
-#include "app/runtime.h"
+#include "app/runtime/output.h"
+#include "app/runtime/port_cmd.h"
+#include "app/runtime/runtime.h"
 
 // The card's "id", then its ports: in JSON one object of "port" per shown
 // port ("port" an empty value when none is shown); in text

@@ -2,21 +2,12 @@
 
 #include <cstdio>
 
-#include "app/card_flags.h"
-#include "app/card_run.h"
-#include "app/runtime.h"
+#include "app/runtime/card_flags.h"
+#include "app/runtime/card_run.h"
+#include "app/runtime/runtime.h"
 #include "commands/port/port_view.h"
-#include "commands/port/port_breakout.h"
-#include "commands/port/show_port_eeprom.h"
-#include "commands/port/show_port_fsm.h"
-#include "commands/port/show_port_internal.h"
-#include "commands/port/show_port_stats.h"
-#include "commands/port/show_port_temperature.h"
-#include "commands/port/show_port_transceiver.h"
-#include "commands/serdes/show_port_prbs.h"
 
 using Cobalt::detail::Command;
-using Cobalt::detail::Convert;
 
 namespace {
 
@@ -125,17 +116,6 @@ void ShowPortCommand::RegisterFlags() {
     register_port_uuid_flag(this);
     Command::AddFlag(this, &brief, "brief", {.usage = "Show port status in brief"});
     Command::AddFlag(this, &json, "json", {.shorthand = "j", .usage = "Show port information in json format"});
-}
-
-void ShowPortCommand::CreateChildren(std::shared_ptr<Command> node) {
-    node->AddCommand(Convert<ShowPortStatisticsCommand>{}());
-    node->AddCommand(Convert<ShowPortFSMCommand>{}());
-    node->AddCommand(Convert<ShowPortEEPROMCommand>{}());
-    node->AddCommand(Convert<ShowPortTemperatureCommand>{}());
-    node->AddCommand(Convert<ShowPortTransceiverCommand>{}());
-    node->AddCommand(Convert<ShowPortBreakoutCommand>{}());
-    node->AddCommand(Convert<ShowPortInternalCommand>{}());
-    node->AddCommand(Convert<ShowPortPRBSCommand>{}());
 }
 
 // A card with ports read has a head, and a blank line after them, even when

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/card.h"
-#include "app/card_cmd.h"
-#include "app/output.h"
-#include "app/port_cmd.h"
+#include "app/runtime/card.h"
+#include "app/runtime/card_cmd.h"
+#include "app/runtime/output.h"
+#include "app/runtime/port_cmd.h"
 #include "cli/cobalt.h"
 #include "commands/port/port_info.h"
 
@@ -23,7 +23,6 @@ public:
     static constexpr Cobalt::CommandInfo info{.use = "port", .description = "show port information"};
 
     void RegisterFlags();
-    void CreateChildren(std::shared_ptr<Cobalt::detail::Command> node);
     int Run(const std::vector<std::string>& args);
 };
 

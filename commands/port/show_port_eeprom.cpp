@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/card_ipc.h"
-#include "app/card_run.h"
-#include "app/runtime.h"
+#include "app/runtime/card_ipc.h"
+#include "app/runtime/card_run.h"
+#include "app/runtime/runtime.h"
 #include "cardmsg/jvx_port_msg.h"
 
 using Cobalt::detail::Command;

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/card.h"
-#include "app/card_cmd.h"
-#include "app/port_cmd.h"
+#include "app/runtime/card.h"
+#include "app/runtime/card_cmd.h"
+#include "app/runtime/port_cmd.h"
 #include "cli/cobalt.h"
 
 class ShowPortEEPROMCommand : public card_cmd_s {

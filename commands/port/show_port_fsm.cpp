@@ -5,8 +5,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "app/card_run.h"
-#include "app/runtime.h"
+#include "app/runtime/card_run.h"
+#include "app/runtime/runtime.h"
 #include "commands/port/port_info.h"
 
 namespace {

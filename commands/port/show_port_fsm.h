@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/card_cmd.h"
-#include "app/port_cmd.h"
+#include "app/runtime/card_cmd.h"
+#include "app/runtime/port_cmd.h"
 #include "cardmsg/jvx_port_msg.h"
 #include "cli/cobalt.h"
 

@@ -4,13 +4,11 @@
 #include <cstring>
 #include <utility>
 
-#include "app/card_flags.h"
-#include "app/card_run.h"
-#include "app/runtime.h"
-#include "commands/serdes/show_port_serdes.h"
+#include "app/runtime/card_flags.h"
+#include "app/runtime/card_run.h"
+#include "app/runtime/runtime.h"
 
 using Cobalt::detail::Command;
-using Cobalt::detail::Convert;
 
 void ShowPortMacCommand::RegisterFlags() {
     register_card_flags(this, {.arg_value_names = true});
@@ -67,13 +65,4 @@ int ShowPortMacCommand::Run(const std::vector<std::string>& args) {
         .errors = {.blank_before_first = true, .blank_after = true},
         .text = print_port_mac_info,
     });
-}
-
-void ShowPortInternalCommand::CreateChildren(std::shared_ptr<Command> node) {
-    node->AddCommand(Convert<ShowPortSerdesCommand>{}());
-}
-
-std::shared_ptr<Command> ShowPortInternalCommand::CreateAnchorChildren(std::shared_ptr<Command> node) {
-    node->AddCommand(Convert<ShowPortMacCommand>{}());
-    return node;
 }

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/card_cmd.h"
-#include "app/port_cmd.h"
+#include "app/runtime/card_cmd.h"
+#include "app/runtime/port_cmd.h"
 #include "cardmsg/jvx_port_msg.h"
 #include "cli/cobalt.h"
 
@@ -37,7 +37,4 @@ public:
     Cobalt::Talkback talkback;
 
     static constexpr Cobalt::CommandInfo info{.use = "internal", .description = "show port internal commands"};
-
-    void CreateChildren(std::shared_ptr<Cobalt::detail::Command> node);
-    std::shared_ptr<Cobalt::detail::Command> CreateAnchorChildren(std::shared_ptr<Cobalt::detail::Command> node);
 };

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <ctime>
 
-#include "app/card_run.h"
-#include "app/runtime.h"
+#include "app/runtime/card_run.h"
+#include "app/runtime/runtime.h"
 #include "commands/port/port_stats.h"
 #include "commands/port/port_view.h"
 
@@ -209,10 +209,6 @@ void ShowPortStatisticsCommand::RegisterFlags() {
     Command::AddFlag(this, &anomalies, "anomalies", {.usage = "Show anomalous port statistics, if any"});
     Command::AddFlag(this, &rate, "rate", {.usage = "Show port pps/bps statistics"});
     Command::AddFlag(this, &json, "json", {.shorthand = "j", .usage = "Show port statistics in json format"});
-}
-
-void ShowPortStatisticsCommand::CreateChildren(std::shared_ptr<Command> node) {
-    node->AddCommand(Cobalt::detail::Convert<ShowPortStatisticsFecCommand>{}());
 }
 
 int ShowPortStatisticsCommand::Run(const std::vector<std::string>& args) {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/card.h"
-#include "app/card_cmd.h"
-#include "app/port_cmd.h"
+#include "app/runtime/card.h"
+#include "app/runtime/card_cmd.h"
+#include "app/runtime/port_cmd.h"
 #include "cli/cobalt.h"
 
 class ShowPortStatisticsFecCommand : public card_cmd_s {
@@ -32,6 +32,5 @@ public:
     static constexpr Cobalt::CommandInfo info{.use = "statistics", .description = "Show port statistics"};
 
     void RegisterFlags();
-    void CreateChildren(std::shared_ptr<Cobalt::detail::Command> node);
     int Run(const std::vector<std::string>& args);
 };

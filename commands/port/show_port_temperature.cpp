@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/card_run.h"
-#include "app/runtime.h"
+#include "app/runtime/card_run.h"
+#include "app/runtime/runtime.h"
 #include "commands/port/port_view.h"
 
 namespace {

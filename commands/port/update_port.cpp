@@ -2,14 +2,11 @@
 
 #include <cstdio>
 
-#include "app/card_ipc.h"
-#include "app/card_run.h"
-#include "commands/port/port_breakout.h"
+#include "app/runtime/card_ipc.h"
+#include "app/runtime/card_run.h"
 #include "commands/port/port_stats.h"
-#include "commands/port/update_port_xcvr.h"
 
 using Cobalt::detail::Command;
-using Cobalt::detail::Convert;
 
 namespace {
 
@@ -152,11 +149,6 @@ void UpdatePortCommand::RegisterFlags() {
                       .usage = "Specify NIC PCIe BDFs as comma separated list; can only be used with \"--all\" option",
                       .value_name = "card-bdf1, card-bdf2, ..."});
     Command::AddFlagRules(this, k_update_port_rules);
-}
-
-void UpdatePortCommand::CreateChildren(std::shared_ptr<Command> node) {
-    node->AddCommand(Convert<UpdatePortBreakoutCommand>{}());
-    node->AddCommand(Convert<UpdatePortTransceiverCommand>{}());
 }
 
 int UpdatePortCommand::Run(const std::vector<std::string>& args) {

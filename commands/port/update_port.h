@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/card.h"
-#include "app/card_cmd.h"
-#include "app/port_cmd.h"
+#include "app/runtime/card.h"
+#include "app/runtime/card_cmd.h"
+#include "app/runtime/port_cmd.h"
 #include "cardmsg/jvx_port_msg.h"
 #include "cli/cobalt.h"
 
@@ -31,7 +31,6 @@ public:
     static constexpr Cobalt::CommandInfo info{.use = "port", .description = "Update port information"};
 
     void RegisterFlags();
-    void CreateChildren(std::shared_ptr<Cobalt::detail::Command> node);
     int Run(const std::vector<std::string>& args);
 };
 

@@ -6,15 +6,14 @@
 #include <chrono>
 #include <cstdio>
 
-#include "app/card_flags.h"
-#include "app/card_lock.h"
-#include "app/card_run.h"
-#include "app/progress_table.h"
-#include "app/runtime.h"
+#include "app/runtime/card_flags.h"
+#include "app/runtime/card_lock.h"
+#include "app/runtime/card_run.h"
+#include "app/runtime/progress_table.h"
+#include "app/runtime/runtime.h"
 #include "base/sys_util.h"
 
 using Cobalt::detail::Command;
-using Cobalt::detail::Convert;
 
 namespace {
 
@@ -116,11 +115,6 @@ void UpdatePortTransceiverCommand::RegisterFlags() {
     register_physical_port_flag(this, &physical_port, "");
     register_card_flags(this, {.kind = CARD_FLAGS_OWN});
     Command::AddFlagRules(this, k_loopback_rules);
-}
-
-void UpdatePortTransceiverCommand::CreateChildren(std::shared_ptr<Command> node) {
-    node->AddCommand(Convert<UpdatePortTransceiverFirmwareCommand>{}());
-    node->AddCommand(Convert<UpdatePortTransceiverResetCommand>{}());
 }
 
 int UpdatePortTransceiverCommand::Run(const std::vector<std::string>& args) {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "api/jvx_port.h"
-#include "app/card.h"
-#include "app/card_cmd.h"
+#include "app/runtime/card.h"
+#include "app/runtime/card_cmd.h"
 #include "cli/cobalt.h"
 
 class UpdatePortTransceiverCommand : public card_cmd_s {
@@ -26,7 +26,6 @@ public:
                                               .description = "Update port transceiver commands"};
 
     void RegisterFlags();
-    void CreateChildren(std::shared_ptr<Cobalt::detail::Command> node);
     int Run(const std::vector<std::string>& args);
 };
 

@@ -6,7 +6,7 @@
 #include <cwchar>
 #include <functional>
 
-#include "app/runtime.h"
+#include "app/runtime/runtime.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/output.h"
+#include "app/runtime/output.h"
 #include "commands/qos/pb_stats.h"
 
 // "UPLINK3", "DMA1", "P4IG0", "P4EG0"; the TM port alone for another type.

@@ -8,10 +8,10 @@
 #include <functional>
 
 #include "api/jvx_qos_pb.h"
-#include "app/card_fork.h"
-#include "app/card_ipc.h"
-#include "app/card_lock.h"
-#include "app/runtime.h"
+#include "app/runtime/card_fork.h"
+#include "app/runtime/card_ipc.h"
+#include "app/runtime/card_lock.h"
+#include "app/runtime/runtime.h"
 #include "base/card_prefix.h"
 #include "base/sys_util.h"
 #include "cardmsg/jvx_pf_stats_msg.h"

@@ -3,7 +3,7 @@
 // queue statistics read from the chip, and their clearing.
 //
 // The chip is never read in tarvok's own process: each card gets one child
-// (app/card_fork.h), which maps the card, runs one collection routine under
+// (app/runtime/card_fork.h), which maps the card, runs one collection routine under
 // the card's packet-buffer lock and hands its result back. The runner forks
 // the children before its workers start, and each worker takes its child's
 // result:
@@ -17,9 +17,9 @@
 #include <cstdint>
 #include <string>
 
-#include "app/card.h"
-#include "app/card_fork.h"
-#include "app/card_run.h"
+#include "app/runtime/card.h"
+#include "app/runtime/card_fork.h"
+#include "app/runtime/card_run.h"
 #include "asicpd_ostrel/ostrel_tm.h"
 #include "asicpd_ostrel/ostrel_xrpfc.h"
 

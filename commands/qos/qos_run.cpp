@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "api/jvx_common.h"
-#include "app/runtime.h"
+#include "app/runtime/runtime.h"
 
 const std::vector<std::string>& qos_ports_of(const qos_port_map_t& ports, const std::string& uuid) {
     static const std::vector<std::string> none;

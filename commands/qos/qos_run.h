@@ -1,10 +1,10 @@
 // What every QoS command and packet-buffer view shares: the selection of its
 // cards and, per card, of the ports to work on (--card, --bdf, --port: the QoS
 // form of the runner's selection); the per-card context its worker fills; the
-// per-port worker loop; and the run on the per-card runner (app/card_run.h)
+// per-port worker loop; and the run on the per-card runner (app/runtime/card_run.h)
 // in the two orders of the QoS commands.
 //
-// A command class is a card_cmd_s (app/card_cmd.h): the runner fills its
+// A command class is a card_cmd_s (app/runtime/card_cmd.h): the runner fills its
 // handles and, per card, its ports.
 //
 // A view: "\n", the failed cards' texts, "\n" after them when any, then the
@@ -32,8 +32,8 @@
 #include "api/jvx_card_handle.h"
 #include "api/jvx_common.h"
 #include "api/jvx_status.h"
-#include "app/card_run.h"
-#include "app/output.h"
+#include "app/runtime/card_run.h"
+#include "app/runtime/output.h"
 #include "cli/cobalt.h"
 
 // The QoS form of the runner's selection: the cards of --card or --bdf (or

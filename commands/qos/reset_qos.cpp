@@ -1,7 +1,7 @@
 #include "commands/qos/reset_qos.h"
 
 #include "api/jvx_qos.h"
-#include "app/card_flags.h"
+#include "app/runtime/card_flags.h"
 #include "commands/qos/qos_run.h"
 
 using Cobalt::detail::Command;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "api/jvx_card_handle.h"
-#include "app/card_cmd.h"
+#include "app/runtime/card_cmd.h"
 #include "cli/cobalt.h"
 
 class ResetQosCommand : public card_cmd_s {

@@ -2,12 +2,11 @@
 
 #include <cstdio>
 
-#include "app/card_run.h"
-#include "app/runtime.h"
+#include "app/runtime/card_run.h"
+#include "app/runtime/runtime.h"
 #include "commands/qos/pb_report.h"
 
 using Cobalt::detail::Command;
-using Cobalt::detail::Convert;
 
 namespace {
 
@@ -169,11 +168,6 @@ void ShowCardPBStatsCommand::RegisterFlags() {
     Command::AddFlag(this, &all, "all", {.usage = "Show packet buffer input, output queue statistics"});
     Command::AddFlag(this, &ingress, "ingress", {.usage = "Show packet ingress buffer detailed PF statistics"});
     Command::AddFlag(this, &egress, "egress", {.usage = "Show packet egress buffer detailed PF statistics"});
-}
-
-void ShowCardPBStatsCommand::CreateChildren(std::shared_ptr<Command> node) {
-    node->AddCommand(Convert<ShowCardPBStatsDropCommand>{}());
-    node->AddCommand(Convert<ShowCardPBStatsSummaryCommand>{}());
 }
 
 int ShowCardPBStatsCommand::Run(const std::vector<std::string>& args) {

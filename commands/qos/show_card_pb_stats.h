@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/card.h"
-#include "app/card_cmd.h"
-#include "app/output.h"
+#include "app/runtime/card.h"
+#include "app/runtime/card_cmd.h"
+#include "app/runtime/output.h"
 #include "cli/cobalt.h"
 #include "commands/qos/pb_stats.h"
 
@@ -44,7 +44,6 @@ public:
                                               .description = "Show NIC packet-buffer statistics"};
 
     void RegisterFlags();
-    void CreateChildren(std::shared_ptr<Cobalt::detail::Command> node);
     int Run(const std::vector<std::string>& args);
 };
 

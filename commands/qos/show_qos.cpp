@@ -5,13 +5,10 @@
 #include <cstdio>
 #include <map>
 
-#include "app/card_flags.h"
-#include "app/runtime.h"
-#include "commands/qos/show_qos_pb.h"
-#include "commands/qos/show_qos_views.h"
+#include "app/runtime/card_flags.h"
+#include "app/runtime/runtime.h"
 
 using Cobalt::detail::Command;
-using Cobalt::detail::Convert;
 
 void ShowQosCommand::RegisterFlags() {
     register_card_flags(this);
@@ -22,18 +19,6 @@ void ShowQosCommand::RegisterFlags() {
                      {.usage = "Show QoS priority between DSCP and PCP"});
     Command::AddFlag(this, &json, "json",
                      {.shorthand = "j", .usage = "Show QoS information in json format", .hidden = true});
-}
-
-void ShowQosCommand::CreateChildren(std::shared_ptr<Command> node) {
-    node->AddCommand(Convert<ShowDSCPToPriorityMapCommand>{}());
-    node->AddCommand(Convert<ShowPCPToPriorityMapCommand>{}());
-    node->AddCommand(Convert<ShowSchedulingCommand>{}());
-    node->AddCommand(Convert<ShowPFCCommand>{}());
-    node->AddCommand(Convert<ShowHeadroomCommand>{}());
-    node->AddCommand(Convert<ShowDSCPToPurposeCommand>{}());
-    node->AddCommand(Convert<ShowPCPToPurposeCommand>{}());
-    node->AddCommand(Convert<ShowPacketBufferCommand>{}());
-    node->AddCommand(Convert<ShowPriorityCommand>{}());
 }
 
 // --- shared by the views ---

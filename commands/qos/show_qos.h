@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "api/jvx_qos.h"
-#include "app/card_cmd.h"
-#include "app/output.h"
+#include "app/runtime/card_cmd.h"
+#include "app/runtime/output.h"
 #include "cli/cobalt.h"
 #include "commands/qos/qos_run.h"
 
@@ -26,7 +26,6 @@ public:
     static constexpr Cobalt::CommandInfo info{.use = "qos", .description = "Show QoS information"};
 
     void RegisterFlags();
-    void CreateChildren(std::shared_ptr<Cobalt::detail::Command> node);
     int Run(const std::vector<std::string>& args);
 };
 

@@ -6,22 +6,12 @@
 
 #include "api/jvx_qos_pb.h"
 #include "api/jvx_qos_queue_map.h"
-#include "app/card_flags.h"
-#include "app/runtime.h"
+#include "app/runtime/card_flags.h"
+#include "app/runtime/runtime.h"
 #include "base/card_prefix.h"
 #include "commands/qos/show_qos.h"
 
 using Cobalt::detail::Command;
-using Cobalt::detail::Convert;
-
-void ShowPacketBufferCommand::CreateChildren(std::shared_ptr<Command> node) {
-    node->AddCommand(Convert<ShowPacketBufferQueuemapCommand>{}());
-    node->AddCommand(Convert<ShowPacketBufferXoffCommand>{}());
-    node->AddCommand(Convert<ShowPacketBufferConfigCommand>{}());
-    node->AddCommand(Convert<ShowPacketBufferAccountingGroupCommand>{}());
-    node->AddCommand(Convert<ShowPacketBufferSharedPoolCommand>{}());
-    node->AddCommand(Convert<ShowPacketBufferHeadroomMapCommand>{}());
-}
 
 namespace {
 

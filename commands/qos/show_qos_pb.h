@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "api/jvx_card_handle.h"
-#include "app/card_cmd.h"
+#include "app/runtime/card_cmd.h"
 #include "cli/cobalt.h"
 #include "commands/qos/qos_run.h"
 
@@ -23,8 +23,6 @@ public:
     Cobalt::Talkback talkback;
 
     static constexpr Cobalt::CommandInfo info{.use = "packet-buffer", .description = "Show QoS packet-buffer"};
-
-    void CreateChildren(std::shared_ptr<Cobalt::detail::Command> node);
 };
 
 class ShowPacketBufferQueuemapCommand : public card_cmd_s {

@@ -6,8 +6,8 @@
 #include <map>
 
 #include "api/jvx_qos.h"
-#include "app/card_flags.h"
-#include "app/runtime.h"
+#include "app/runtime/card_flags.h"
+#include "app/runtime/runtime.h"
 #include "commands/qos/show_qos.h"
 
 using Cobalt::detail::Command;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "api/jvx_card_handle.h"
-#include "app/card_cmd.h"
+#include "app/runtime/card_cmd.h"
 #include "cli/cobalt.h"
 #include "commands/qos/qos_run.h"
 

@@ -4,10 +4,9 @@
 #include <cstdio>
 
 #include "api/jvx_qos.h"
-#include "app/card_flags.h"
+#include "app/runtime/card_flags.h"
 
 using Cobalt::detail::Command;
-using Cobalt::detail::Convert;
 
 namespace {
 
@@ -137,17 +136,6 @@ void UpdateQosCommand::RegisterFlags() {
                      {.usage = "Specify priority classification type state as pcp or dscp",
                       .value_name = "classification-type"});
     Command::AddFlagRules(this, k_classification_rules);
-}
-
-void UpdateQosCommand::CreateChildren(std::shared_ptr<Command> node) {
-    node->AddCommand(Convert<UpdateDSCPToPriorityMapCommand>{}());
-    node->AddCommand(Convert<UpdatePCPToPriorityMapCommand>{}());
-    node->AddCommand(Convert<UpdateSchedulerCommand>{}());
-    node->AddCommand(Convert<UpdatePFCCommand>{}());
-    node->AddCommand(Convert<UpdateHeadroomCommand>{}());
-    node->AddCommand(Convert<UpdateDSCPToPurposeCommand>{}());
-    node->AddCommand(Convert<UpdatePriorityCommand>{}());
-    node->AddCommand(Convert<UpdatePCPToPurposeCommand>{}());
 }
 
 int UpdateQosCommand::Run(const std::vector<std::string>& args) {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "api/jvx_card_handle.h"
-#include "app/card_cmd.h"
+#include "app/runtime/card_cmd.h"
 #include "cli/cobalt.h"
 #include "commands/qos/qos_run.h"
 
@@ -23,7 +23,6 @@ public:
     static constexpr Cobalt::CommandInfo info{.use = "qos", .description = "Update QoS information"};
 
     void RegisterFlags();
-    void CreateChildren(std::shared_ptr<Cobalt::detail::Command> node);
     int Run(const std::vector<std::string>& args);
 };
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/ip_addr.h"
+#include "app/runtime/ip_addr.h"
 #include "commands/rdma/rdma_qstate_read.h"
 
 struct rdma_qp_info_s {

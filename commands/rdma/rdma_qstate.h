@@ -1,7 +1,7 @@
 // Where a LIF keeps its RDMA queue records: the LIF's queue-state map entry,
 // the location of each queue type, and the whole-record read every decoder
 // starts from. Everything here reads the card through the calling thread's
-// mapping (card_sdk_init, app/card_sdk.h, in the same thread first).
+// mapping (card_sdk_init, app/runtime/card_sdk.h, in the same thread first).
 #pragma once
 
 #include <cstdint>

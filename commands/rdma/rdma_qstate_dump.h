@@ -10,8 +10,8 @@
 #include <string>
 
 #include "api/jvx_lif.h"
-#include "app/card.h"
-#include "app/output.h"
+#include "app/runtime/card.h"
+#include "app/runtime/output.h"
 #include "cardmsg/jvx_rdma_qstate_msg.h"
 #include "commands/rdma/rdma_qp_info.h"
 #include "commands/rdma/rdma_qstate.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "api/jvx_lif.h"
-#include "app/card.h"
+#include "app/runtime/card.h"
 
 // 1 "DCQCN", 2 "ROME", else "none".
 const char* congestion_mgmt_type_to_str(uint8_t type);

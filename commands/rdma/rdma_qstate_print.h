@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/output.h"
+#include "app/runtime/output.h"
 #include "commands/rdma/rdma_qstate_read.h"
 
 void print_dcqcn_status(const rdma_dcqcn_status_s& status, std::string& out, const char* indent);

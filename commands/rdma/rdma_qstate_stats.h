@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/output.h"
+#include "app/runtime/output.h"
 
 // The counters of a queue pair's DCQCN control block.
 struct rdma_dcqcn_stats_s {

@@ -1,6 +1,6 @@
 #include "commands/serdes/show_port_prbs.h"
 
-#include "app/port_cmd.h"
+#include "app/runtime/port_cmd.h"
 #include "commands/cmd_not_available.h"
 
 void ShowPortPRBSCommand::RegisterFlags() {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/card_cmd.h"
+#include "app/runtime/card_cmd.h"
 #include "cli/cobalt.h"
 
 class ShowPortPRBSCommand : public card_cmd_s {

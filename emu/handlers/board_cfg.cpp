@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "cardmsg/boardcfg_msg.h"
+#include "cardmsg/pal_boardcfg_msg.h"
 #include "emu/emu.h"
 
 namespace {

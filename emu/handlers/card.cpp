@@ -21,9 +21,9 @@
 #include <cstring>
 #include <string>
 
-#include "cardmsg/card_cmd_msg.h"
 #include "cardmsg/jvx_card_reset_msg.h"
 #include "cardmsg/jvx_device_msg.h"
+#include "cardmsg/jvx_env_msg.h"
 #include "emu/emu.h"
 #include "sdk/include/sdk/sdk_ret.h"
 

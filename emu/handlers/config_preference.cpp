@@ -4,7 +4,7 @@
 //   cardemu ctl set 0 config_preference 2
 #include <string>
 
-#include "cardmsg/card_cmd_msg.h"
+#include "cardmsg/jvx_card_svc_msg.h"
 #include "emu/emu.h"
 #include "sdk/include/sdk/sdk_ret.h"
 

@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "cardmsg/card_cmd_msg.h"
+#include "cardmsg/jvx_env_msg.h"
 #include "emu/emu.h"
 #include "sdk/include/sdk/sdk_ret.h"
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "cardmsg/card_cmd_msg.h"
+#include "cardmsg/jvx_pipeline_msg.h"
 #include "emu/emu.h"
 
 namespace {

@@ -27,7 +27,8 @@
 #include <tuple>
 #include <vector>
 
-#include "cardmsg/card_cmd_msg.h"
+#include "cardmsg/jvx_card_svc_msg.h"
+#include "cardmsg/jvx_env_msg.h"
 #include "cardmsg/pal_ipc_msg.h"
 #include "emu/emu.h"
 #include "sdk/platform/pal/src/ostrel/sbus.h"

@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/card_fork.h"
-#include "app/card_workers.h"
+#include "app/runtime/card_fork.h"
+#include "app/runtime/card_workers.h"
 #include "sdk/include/sdk/deadline.h"
 
 namespace {

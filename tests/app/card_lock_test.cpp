@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/card_lock.h"
+#include "app/runtime/card_lock.h"
 #include "tests/support/lock_holder.h"
 
 namespace {

@@ -16,9 +16,9 @@
 #include <gtest/gtest.h>
 
 #include "api/jvx_card_handle.h"
-#include "app/card.h"
-#include "app/card_lock.h"
-#include "app/card_workers.h"
+#include "app/runtime/card.h"
+#include "app/runtime/card_lock.h"
+#include "app/runtime/card_workers.h"
 
 namespace {
 

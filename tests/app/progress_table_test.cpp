@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/progress_table.h"
+#include "app/runtime/progress_table.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ip_addr.h"
-#include "app/runtime.h"
+#include "app/runtime/ip_addr.h"
+#include "app/runtime/runtime.h"
 
 namespace {
 

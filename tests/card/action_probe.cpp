@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "api/jvx_state.h"
-#include "app/card_flags.h"
-#include "app/card_run.h"
-#include "app/runtime.h"
-#include "cardmsg/card_channel.h"
+#include "app/runtime/card_flags.h"
+#include "app/runtime/card_run.h"
+#include "app/runtime/runtime.h"
 #include "cli/cobalt.h"
 #include "commands/card/update_card_config_pref.h"
+#include "nic_ipc/card_channel.h"
 
 namespace {
 

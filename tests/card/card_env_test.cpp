@@ -3,8 +3,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "cardmsg/card_cmd_msg.h"
 #include "cardmsg/jvx_card_svc_msg.h"
+#include "cardmsg/jvx_env_msg.h"
 #include "commands/card/show_env.h"
 #include "tests/card/card_test_util.h"
 

@@ -5,9 +5,8 @@
 
 #include <cstdlib>
 
-#include "cardmsg/boardcfg_msg.h"
-#include "cardmsg/card_cmd_msg.h"
 #include "cardmsg/jvx_card_svc_msg.h"
+#include "cardmsg/pal_boardcfg_msg.h"
 #include "tests/card/card_test_util.h"
 
 namespace {

@@ -12,7 +12,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "cardmsg/card_cmd_msg.h"
 #include "cardmsg/jvx_card_svc_msg.h"
 #include "commands/card/card_logs.h"
 #include "commands/card/show_card_logs.h"

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "api/jvx_state.h"
-#include "app/card_lock.h"
+#include "app/runtime/card_lock.h"
 #include "cardmsg/jvx_flash_msg.h"
 #include "commands/card/show_card_profile.h"
 #include "commands/card/update_card_profile.h"

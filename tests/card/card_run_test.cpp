@@ -1,8 +1,9 @@
 // The per-card runners: the report layouts of an action (through
 // action_probe, an action on card_action_run), and the flags the views
 // register through register_card_flags.
-#include "cardmsg/card_cmd_msg.h"
+#include "cardmsg/jvx_card_svc_msg.h"
 #include "cardmsg/jvx_device_msg.h"
+#include "cardmsg/jvx_pipeline_msg.h"
 #include "tests/card/card_test_util.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <thread>
 
-#include "app/card_workers.h"
-#include "cardmsg/card_cmd_msg.h"
+#include "app/runtime/card_workers.h"
 #include "cardmsg/jvx_card_svc_msg.h"
 #include "cardmsg/jvx_device_msg.h"
+#include "cardmsg/jvx_pipeline_msg.h"
 #include "commands/card/show_card_heartbeat.h"
 #include "commands/card/show_card_time.h"
 #include "commands/card/show_multiplane.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/oper_set.h"
+#include "app/runtime/oper_set.h"
 #include "tests/card/card_test_util.h"
 #include "tests/support/lock_holder.h"
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/output.h"
+#include "app/runtime/output.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // JSON document, and how a card that cannot be read fails the command.
 #include "commands/card/show_card.h"
 
-#include "cardmsg/card_cmd_msg.h"
 #include "cardmsg/jvx_device_msg.h"
+#include "cardmsg/jvx_env_msg.h"
 #include "tests/card/card_test_util.h"
 
 namespace {

@@ -1,6 +1,5 @@
 // update card config-preference and update card cmb, and the children the
 // update card node lists, against the emulator.
-#include "cardmsg/card_cmd_msg.h"
 #include "cardmsg/jvx_card_svc_msg.h"
 #include "cardmsg/jvx_device_msg.h"
 #include "tests/card/card_test_util.h"
@@ -19,7 +18,7 @@ const std::string k_prompt = "Do you want to continue? (yes/no): ";
 class UpdateConfigPref : public CardCmd {
   protected:
     std::vector<std::string> sent_modes(int card) {
-        return sent(card, JVX_EP_CARD_CONFIG, CARD_CONFIG_PREFERENCE_UPDATE_OPCODE);
+        return sent(card, JVX_EP_LIF, CARD_CONFIG_PREFERENCE_UPDATE_OPCODE);
     }
 };
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/verbs/root.h"
+#include "app/tree/root.h"
 #include "cli/cobalt.h"
 #include "tests/support/run.h"
 

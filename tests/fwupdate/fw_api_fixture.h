@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "api/jvx_fw_bridge.h"
-#include "cardmsg/card_channel.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_devlink.h"
+#include "nic_ipc/card_channel.h"
 #include "tests/api/api_test_util.h"
 #include "tests/fwupdate/fw_card_fixture.h"
 #include "tests/support/emu_ctl.h"

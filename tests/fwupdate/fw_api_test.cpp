@@ -12,7 +12,7 @@
 
 #include "api/jvx_fw_flash.h"
 #include "api/jvx_fw_version.h"
-#include "app/fw_version_query.h"
+#include "app/runtime/fw_version_query.h"
 #include "cardmsg/jvx_flash_msg.h"
 #include "tests/fwupdate/fw_api_fixture.h"
 

@@ -17,7 +17,7 @@ put() {
 }
 
 put commands/card/show_card.cpp \
-    '#include "app/card_run.h"' \
+    '#include "app/runtime/card_run.h"' \
     '// Not card_workers_run, std::thread or nic_ipc_open: the runner starts the workers.' \
     '/* card_workers_async( sizeof */' \
     'void show_card_cb(ctxt_s& c) {' \
@@ -29,7 +29,7 @@ put commands/card/show_card.cpp \
     '    return card_view_run<ctxt_s>(this, {.work = {.cb = show_card_cb}});' \
     '}'
 # Beside commands/, the runtime does all of it.
-put app/card_workers.cpp 'std::thread t; card_workers_run<c>(cards, work); nic_ipc_open(&h, bdf);'
+put app/runtime/card_workers.cpp 'std::thread t; card_workers_run<c>(cards, work); nic_ipc_open(&h, bdf);'
 
 if ! out=$("$check" "$tmp" 2>&1); then
     echo "commands that keep to the runner fail the check:"

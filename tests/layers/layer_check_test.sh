@@ -20,14 +20,18 @@ put() {
 put base/sys_util.h '#pragma once'
 put sdk/include/sdk/bdf.h '#pragma once'
 put nic_ipc/nic_ipc.h '#include "base/sys_util.h"' '#include "sdk/include/sdk/bdf.h"'
-put cardmsg/jvx_device_msg.h '#pragma once'
+put cardmsg/card_msg.h '#include "base/sys_util.h"'
+put cardmsg/jvx_device_msg.h '#include "cardmsg/card_msg.h"'
+put nic_ipc/card_channel.h '#include "cardmsg/card_msg.h"' '#include "nic_ipc/nic_ipc.h"'
+put sdk/lib/pal/pal.h '#include "nic_ipc/card_channel.h"' '#include "cardmsg/jvx_device_msg.h"'
 put api/jvx_card.cpp '#include "cardmsg/jvx_device_msg.h"' '#include "nic_ipc/nic_ipc.h"' '#include <vector>'
-put app/card_select.cpp '#include "api/jvx_card.h"' '#include "cli/cobalt.h"'
-put commands/card/show_card.cpp '#include "app/card_select.h"' '#include "commands/card/show_card.h"'
-put app/verbs/show.cpp '#include "commands/card/show_card.h"'
+put app/runtime/card_select.cpp '#include "api/jvx_card.h"' '#include "cli/cobalt.h"'
+put commands/card/show_card.cpp '#include "app/runtime/card_select.h"' '#include "commands/card/show_card.h"'
+put app/tree/show.cpp '#include "commands/card/show_card.h"' '#include "app/tree/tree.h"'
+put app/tree/main.cpp '#include "app/tree/root.h"' '#include "app/runtime/runtime.h"'
 put emu/handlers/card.cpp '#include "cardmsg/jvx_device_msg.h"' '#include "sdk/platform/ipcdrv/src/protocol.h"'
 put collector/task.cpp '#include "collector/task.h"' '#include "sdk/include/sdk/bdf.h"'
-put tests/anything.cpp '#include "app/verbs/root.h"'
+put tests/anything.cpp '#include "app/tree/root.h"'
 
 if ! out=$("$check" "$tmp" 2>&1); then
     echo "a tree whose includes go down fails the check:"
@@ -51,15 +55,31 @@ expect_caught() {
     sed -i '$d' "$tmp/$1"
 }
 
-expect_caught api/jvx_card.cpp app/card.h
+expect_caught api/jvx_card.cpp app/runtime/card.h
 expect_caught nic_ipc/nic_ipc.h api/jvx_common.h
 expect_caught base/sys_util.h nic_ipc/nic_ipc.h
-expect_caught app/card_select.cpp commands/firmware/fw_version_query.h
-expect_caught commands/card/show_card.cpp app/verbs/root.h
+expect_caught app/runtime/card_select.cpp commands/firmware/fw_version_query.h
+expect_caught commands/card/show_card.cpp app/tree/root.h
 expect_caught emu/handlers/card.cpp api/jvx_common.h
 expect_caught emu/handlers/card.cpp nic_ipc/nic_ipc.h
 expect_caught collector/task.cpp nic_ipc/nic_ipc.h
-expect_caught collector/task.cpp app/runtime.h
+expect_caught collector/task.cpp app/runtime/runtime.h
 expect_caught sdk/include/sdk/bdf.h sdk/lib/pal/pal.h
+expect_caught cardmsg/jvx_device_msg.h nic_ipc/card_channel.h
+expect_caught cardmsg/card_msg.h api/jvx_common.h
+expect_caught emu/handlers/card.cpp nic_ipc/card_channel.h
+expect_caught app/runtime/card_select.cpp app/tree/tree.h
+expect_caught commands/card/show_card.cpp commands/../app/tree/tree.h
+
+# A source file in a folder that no layer names fails the check, named.
+put app/helper.cpp '#pragma once'
+if out=$("$check" "$tmp" 2>&1); then
+    echo "not caught: app/helper.cpp, in a folder of no layer"
+    fails=1
+elif ! printf '%s\n' "$out" | grep -q "^layer-check: app/helper.cpp: in a folder of no layer"; then
+    echo "app/helper.cpp in a folder of no layer: the check does not name the file:"
+    echo "$out"
+    fails=1
+fi
 
 exit $fails

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cardmsg/card_chunks.h"
+#include "base/card_chunks.h"
 
 namespace {
 

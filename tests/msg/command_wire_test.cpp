@@ -10,9 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "cardmsg/card_cmd_msg.h"
+#include "cardmsg/jvx_card_svc_msg.h"
+#include "cardmsg/jvx_env_msg.h"
 #include "cardmsg/jvx_flash_msg.h"
 #include "cardmsg/jvx_pf_stats_msg.h"
+#include "cardmsg/jvx_pipeline_msg.h"
 #include "cardmsg/jvx_port_msg.h"
 #include "cardmsg/jvx_qos_msg.h"
 #include "tests/support/emu_ctl.h"

@@ -8,9 +8,10 @@
 #include <cerrno>
 #include <string>
 
-#include "app/card_ipc.h"
-#include "cardmsg/card_channel.h"
-#include "cardmsg/card_cmd_msg.h"
+#include "app/runtime/card_ipc.h"
+#include "cardmsg/jvx_card_svc_msg.h"
+#include "cardmsg/jvx_pipeline_msg.h"
+#include "nic_ipc/card_channel.h"
 #include "tests/support/emu_ctl.h"
 
 namespace {

@@ -10,17 +10,18 @@
 #include <vector>
 
 #include "base/text_field.h"
-#include "cardmsg/boardcfg_msg.h"
-#include "cardmsg/card_cmd_msg.h"
 #include "cardmsg/jvx_card_reset_msg.h"
 #include "cardmsg/jvx_card_svc_msg.h"
 #include "cardmsg/jvx_dcqcn_msg.h"
 #include "cardmsg/jvx_device_msg.h"
+#include "cardmsg/jvx_env_msg.h"
 #include "cardmsg/jvx_flash_msg.h"
 #include "cardmsg/jvx_lif_msg.h"
 #include "cardmsg/jvx_pf_stats_msg.h"
+#include "cardmsg/jvx_pipeline_msg.h"
 #include "cardmsg/jvx_port_msg.h"
 #include "cardmsg/jvx_qos_msg.h"
+#include "cardmsg/pal_boardcfg_msg.h"
 #include "cardmsg/pal_ipc_msg.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "cardmsg/card_channel.h"
-#include "cardmsg/card_cmd_msg.h"
+#include "cardmsg/jvx_pipeline_msg.h"
+#include "nic_ipc/card_channel.h"
 #include "tests/support/emu_ctl.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <chrono>
 #include <string>
 
-#include "cardmsg/card_channel.h"
-#include "cardmsg/card_cmd_msg.h"
 #include "cardmsg/jvx_device_msg.h"
+#include "cardmsg/jvx_pipeline_msg.h"
+#include "nic_ipc/card_channel.h"
 #include "sdk/include/sdk/deadline.h"
 #include "tests/support/emu_ctl.h"
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/card_sdk.h"
+#include "app/runtime/card_sdk.h"
 #include "tests/pal/pal_test_util.h"
 
 namespace {

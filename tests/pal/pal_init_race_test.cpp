@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/card_sdk.h"
+#include "app/runtime/card_sdk.h"
 #include "nic_ipc/nic_ipc_pci.h"
 #include "sdk/include/sdk/pci_ids.h"
 

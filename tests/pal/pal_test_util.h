@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/card.h"
+#include "app/runtime/card.h"
 #include "nic_ipc/nic_ipc_pci.h"
 #include "tests/support/emu_ctl.h"
 

@@ -21,8 +21,8 @@
 #include "api/jvx_card.h"
 #include "api/jvx_card_reset.h"
 #include "api/jvx_state.h"
-#include "app/runtime.h"
-#include "cardmsg/card_channel.h"
+#include "app/runtime/runtime.h"
+#include "nic_ipc/card_channel.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cardmsg/boardcfg_msg.h"
+#include "cardmsg/pal_boardcfg_msg.h"
 #include "cardmsg/pal_ipc_msg.h"
 #include "sdk/lib/logger/logger.h"
 #include "sdk/lib/pal/pal.h"

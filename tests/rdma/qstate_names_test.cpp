@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/ip_addr.h"
+#include "app/runtime/ip_addr.h"
 #include "base/card_prefix.h"
 #include "commands/rdma/rdma_qstate_names.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/card_sdk.h"
+#include "app/runtime/card_sdk.h"
 #include "cardmsg/jvx_rdma_qstate_msg.h"
 #include "commands/rdma/rdma_qstate.h"
 #include "tests/pal/pal_test_util.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/card_info.h"
-#include "cardmsg/card_channel.h"
+#include "app/runtime/card_info.h"
 #include "cardmsg/jvx_device_msg.h"
+#include "nic_ipc/card_channel.h"
 #include "tests/select/select_test_util.h"
 #include "tests/support/emu_ctl.h"
 

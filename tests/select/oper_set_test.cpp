@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/oper_set.h"
+#include "app/runtime/oper_set.h"
 #include "tests/select/select_test_util.h"
 
 namespace {

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "app/card_lock.h"
-#include "tests/support/lock_holder.h"
-#include "app/card_replay.h"
+#include "app/runtime/card_lock.h"
+#include "app/runtime/card_replay.h"
 #include "tests/select/select_test_util.h"
 #include "tests/support/emu_ctl.h"
+#include "tests/support/lock_holder.h"
 
 namespace {
 

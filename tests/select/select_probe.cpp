@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "api/jvx_state.h"
-#include "app/card_cmd.h"
-#include "app/card_flags.h"
-#include "app/card_select.h"
-#include "app/runtime.h"
-#include "cardmsg/card_channel.h"
+#include "app/runtime/card_cmd.h"
+#include "app/runtime/card_flags.h"
+#include "app/runtime/card_select.h"
+#include "app/runtime/runtime.h"
 #include "cli/cobalt.h"
+#include "nic_ipc/card_channel.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/card_lock.h"
+#include "app/runtime/card_lock.h"
 
 namespace testsupport {
 

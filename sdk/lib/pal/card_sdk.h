@@ -20,7 +20,7 @@ enum card_sdk_map_e : int32_t {
 
 // Silences the card-side traces, maps the BARs of a card's resource function
 // in the calling thread and sets up the dispatch layer (once per process) for
-// the x86_64 host. card_sdk_init (app/card_sdk.h) and jvx_card_sdk_init (the
+// the x86_64 host. card_sdk_init (app/runtime/card_sdk.h) and jvx_card_sdk_init (the
 // API) word the failures for their callers.
 card_sdk_map_e card_sdk_map(const std::string& rsc_bdf);
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "cardmsg/card_chunks.h"
+#include "base/card_chunks.h"
 #include "nic_ipc/nic_ipc_pci.h"
 
 namespace {

@@ -1,13 +1,13 @@
 // The card's board-configuration store on endpoint 1 of the card IPC: numbered
 // parts that the host counts, sizes, reads, writes, erases and reloads, in
-// chunks of at most 512 bytes (messages: cardmsg/boardcfg_msg.h).
+// chunks of at most 512 bytes (messages: cardmsg/pal_boardcfg_msg.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "cardmsg/boardcfg_msg.h"
-#include "cardmsg/card_channel.h"
+#include "cardmsg/pal_boardcfg_msg.h"
+#include "nic_ipc/card_channel.h"
 
 // All 0 on success, -1 on failure. The grell device is opened on the first
 // operation (the card HYVO_BDF names, else the default node) and stays open;

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cardmsg/card_channel.h"
 #include "cardmsg/pal_ipc_msg.h"
+#include "nic_ipc/card_channel.h"
 #include "sdk/lib/logger/logger.h"
 #include "sdk/platform/pal/src/ipc/x86_64/palx86.h"
 #include "sdk/platform/pal/src/pal_platform.h"

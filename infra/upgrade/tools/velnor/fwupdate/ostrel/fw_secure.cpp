@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "cardmsg/card_channel.h"
 #include "cardmsg/jvx_flash_msg.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fwupdate_state.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/rfc.h"
+#include "nic_ipc/card_channel.h"
 
 namespace {
 

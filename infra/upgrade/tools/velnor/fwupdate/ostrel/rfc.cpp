@@ -12,7 +12,7 @@
 
 #include "base/sys_util.h"
 #include "base/text_field.h"
-#include "cardmsg/card_channel.h"
+#include "nic_ipc/card_channel.h"
 #include "sdk/include/sdk/deadline.h"
 
 thread_local std::string g_dev_oper_dir;

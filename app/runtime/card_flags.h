@@ -1,0 +1,62 @@
+// The flags of a per-card command's selection: --card and --bdf, which name
+// the cards it works on, and a view's --json. One call registers them on the
+// members of the same names, which a per-card command has from its base
+// (card_cmd_s, app/runtime/card_cmd.h):
+//
+//   class ShowMultiplaneStatusCommand : public card_cmd_s {
+//   public:
+//       Cobalt::Talkback talkback;
+//       void RegisterFlags() {
+//           register_card_flags(this, {.arg_value_names = true, .json = "Display output in JSON format"});
+//       }
+//   };
+//
+// A view below `show card` reads the --card and --bdf of that node:
+// register_card_flags(this, {.kind = CARD_FLAGS_INHERITED, .json = "..."}).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "cli/cobalt.h"
+
+inline constexpr std::string_view k_card_flag_usage = "Specify NIC UUIDs as comma separated list";
+inline constexpr std::string_view k_card_flag_value_name = "card-uuid1, card-uuid2, ...";
+inline constexpr std::string_view k_bdf_flag_usage = "Specify NIC PCIe BDFs as comma separated list";
+inline constexpr std::string_view k_bdf_flag_value_name = "card-bdf1, card-bdf2, ...";
+
+enum card_flags_kind_e {
+    CARD_FLAGS_PERSISTENT,  // accepted by the node and every command below it
+    CARD_FLAGS_OWN,         // accepted by the node alone
+    CARD_FLAGS_INHERITED,   // none: the node reads those of a node above it
+};
+
+struct card_flags_opts_s {
+    card_flags_kind_e kind = CARD_FLAGS_PERSISTENT;
+    bool nic_card = false;         // the usage texts say "NIC/card UUIDs" and "NIC/card PCIe BDFs"
+    bool arg_value_names = false;  // value names "ARG" in place of "card-uuid1, card-uuid2, ..."
+    const char* json = nullptr;    // usage text of --json/-j; null: no --json
+};
+
+// --card/-c, then --bdf/-b, both strings with an empty default, bound to card
+// and bdf (both may be null for CARD_FLAGS_INHERITED); then --json/-j bound
+// to json when opts.json is given.
+void register_card_flags(Cobalt::detail::CommandObject object, std::string* card, std::string* bdf, bool* json,
+                         const card_flags_opts_s& opts);
+
+// The usual form: the command class's members card, bdf and json.
+template <class X>
+void register_card_flags(X* object, const card_flags_opts_s& opts = {}) {
+    std::string* card = nullptr;
+    std::string* bdf = nullptr;
+    bool* json = nullptr;
+    if constexpr (requires {
+                      object->card;
+                      object->bdf;
+                  }) {
+        card = &object->card;
+        bdf = &object->bdf;
+    }
+    if constexpr (requires { object->json; }) json = &object->json;
+    register_card_flags(object, card, bdf, json, opts);
+}

@@ -1,0 +1,275 @@
+#include "app/runtime/card_workers.h"
+
+#include <pthread.h>
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "nic_ipc/nic_ipc_pci.h"
+#include "sdk/include/sdk/deadline.h"
+
+namespace {
+
+// Shared by the runner and every worker of one run, so that a late worker
+// can still report its end after the runner has returned.
+struct card_jobs_state_s {
+    explicit card_jobs_state_s(size_t n) : done(n, 0), abandoned(new std::atomic<bool>[n]) {
+        for (size_t i = 0; i < n; i++) abandoned[i] = false;
+    }
+    std::mutex lock;
+    std::condition_variable all_done;
+    size_t running = 0;          // under lock
+    std::vector<uint8_t> done;   // under lock; 2: ended at or after the deadline
+    std::chrono::steady_clock::time_point deadline;
+    std::unique_ptr<std::atomic<bool>[]> abandoned;  // written under lock
+};
+
+struct card_job_start_s {
+    std::shared_ptr<card_jobs_state_s> state;
+    size_t idx;
+    card_job_t job;
+};
+
+thread_local const std::atomic<bool>* t_card_worker_abandoned;
+
+// Worker stacks come from one mapping made before the first thread starts:
+// the C library would map (and at the thread's end release) a stack for each
+// thread, and on a host of many CPUs every such change of the process's
+// memory map stops the threads already running. Each stack has the size the
+// C library gives a thread and an inaccessible page below it. Runs of one
+// process reuse the mapping while no other run (nested, or an abandoned
+// worker of an earlier run) may be on it; such a run maps stacks of its own.
+constexpr size_t k_worker_stack = 8u << 20;
+constexpr size_t k_worker_guard = 4096;
+// The top of each stack, where the C library puts the thread's descriptor
+// and a card's worker keeps its frames, is made present before the stack's
+// first thread starts: one system call in place of a page fault for every
+// page the new thread touches first (costly on a virtual machine). Only the
+// stacks a run uses, and each once per mapping.
+constexpr size_t k_worker_stack_present = 32u << 10;
+constexpr size_t k_worker_stacks_size = NIC_IPC_MAX_CARDS * (k_worker_stack + k_worker_guard);
+
+std::mutex g_worker_stacks_lock;
+uint8_t* g_worker_stacks = nullptr;  // the mapping runs share
+bool g_worker_stacks_busy = false;   // a run, or an abandoned worker, is on it
+
+uint8_t* worker_stacks_map() {
+    void* p = mmap(nullptr, k_worker_stacks_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                   -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    uint8_t* stacks = static_cast<uint8_t*>(p);
+    for (size_t i = 0; i < NIC_IPC_MAX_CARDS; i++) {
+        uint8_t* guard = stacks + i * (k_worker_stack + k_worker_guard);
+        if (mprotect(guard, k_worker_guard, PROT_NONE) != 0) {
+            munmap(p, k_worker_stacks_size);
+            return nullptr;
+        }
+    }
+    return stacks;
+}
+
+size_t g_worker_stacks_present = 0;  // of the shared mapping: stacks 0 to this - 1 have their tops present
+
+// Makes the tops of a mapping's stacks *present to n - 1 present. A kernel
+// without the advice refuses it: the pages then come on first touch.
+void stacks_present_upto(uint8_t* base, size_t* present, size_t n) {
+    for (; *present < n; ++*present) {
+        uint8_t* top = base + (*present + 1) * (k_worker_stack + k_worker_guard);
+        madvise(top - k_worker_stack_present, k_worker_stack_present, MADV_POPULATE_WRITE);
+    }
+}
+
+struct worker_stacks_s {
+    uint8_t* base = nullptr;  // null: the C library's own stacks
+    bool abandoned = false;   // a worker was left running on them
+    size_t own_present = 0;
+    size_t* present = &own_present;  // the mapping's stacks with their tops present, from the first
+
+    worker_stacks_s() {
+        std::lock_guard<std::mutex> guard(g_worker_stacks_lock);
+        if (!g_worker_stacks_busy) {
+            if (!g_worker_stacks) g_worker_stacks = worker_stacks_map();
+            g_worker_stacks_busy = g_worker_stacks != nullptr;
+            base = g_worker_stacks;
+            // Only the run that has the shared mapping counts its stacks.
+            present = &g_worker_stacks_present;
+            return;
+        }
+        base = worker_stacks_map();
+    }
+    ~worker_stacks_s() {
+        if (!base) return;
+        std::lock_guard<std::mutex> guard(g_worker_stacks_lock);
+        if (base == g_worker_stacks) {
+            g_worker_stacks_busy = abandoned;
+        } else if (!abandoned) {
+            munmap(base, k_worker_stacks_size);
+        }
+    }
+    // Stack i, its top present.
+    void* stack(size_t i) {
+        stacks_present_upto(base, present, i + 1);
+        return base + i * (k_worker_stack + k_worker_guard) + k_worker_guard;
+    }
+};
+
+void* card_job_main(void* arg) {
+    std::unique_ptr<card_job_start_s> start(static_cast<card_job_start_s*>(arg));
+    card_jobs_state_s& state = *start->state;
+    t_card_worker_abandoned = &state.abandoned[start->idx];
+    {
+        // Every wait on the card inside the job ends by the run's deadline.
+        sdk::deadline_scope scope(state.deadline);
+        start->job();
+    }
+    // The job's share of the context goes before the end is reported, so a
+    // runner that sees the end knows the worker is done with the context.
+    start->job = nullptr;
+    t_card_worker_abandoned = nullptr;
+    const bool late = std::chrono::steady_clock::now() >= state.deadline;
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.done[start->idx] = late ? 2 : 1;
+    if (--state.running == 0) state.all_done.notify_one();
+    return nullptr;
+}
+
+}  // namespace
+
+namespace {
+thread_local card_cmd_scope* t_card_cmd = nullptr;
+}  // namespace
+
+card_cmd_scope::card_cmd_scope(int timeout_s)
+    : deadline(std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s > 0 ? timeout_s : 0)),
+      saved_(t_card_cmd) {
+    t_card_cmd = this;
+}
+
+card_cmd_scope::~card_cmd_scope() { t_card_cmd = saved_; }
+
+card_cmd_scope* card_cmd_scope::current() { return t_card_cmd; }
+
+bool card_cmd_scope::late(const std::string& bdf) const {
+    return std::find(late_bdfs.begin(), late_bdfs.end(), bdf) != late_bdfs.end();
+}
+
+void card_cmd_scope::late_wait_refund(std::chrono::steady_clock::time_point others_done) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now > others_done) deadline += now - others_done;
+}
+
+std::chrono::steady_clock::time_point card_workers_deadline(int timeout_s, std::chrono::seconds grace) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s > 0 ? timeout_s : 0);
+    if (const card_cmd_scope* cmd = card_cmd_scope::current()) deadline = std::min(deadline, cmd->deadline);
+    return deadline + grace;
+}
+
+void card_worker_stacks_prepare(size_t n) {
+    std::lock_guard<std::mutex> guard(g_worker_stacks_lock);
+    if (g_worker_stacks_busy) return;
+    if (!g_worker_stacks) g_worker_stacks = worker_stacks_map();
+    if (g_worker_stacks) stacks_present_upto(g_worker_stacks, &g_worker_stacks_present, std::min<size_t>(n, NIC_IPC_MAX_CARDS));
+}
+
+bool card_worker_abandoned() {
+    return t_card_worker_abandoned && t_card_worker_abandoned->load(std::memory_order_relaxed);
+}
+
+struct card_jobs_s::impl_s {
+    std::vector<int> errs;
+    std::vector<pthread_t> threads;
+    std::vector<uint8_t> started;
+    std::shared_ptr<card_jobs_state_s> state;
+    worker_stacks_s stacks;
+    bool waited = false;
+};
+
+card_jobs_s::card_jobs_s(std::vector<card_job_t>&& jobs, std::chrono::steady_clock::time_point deadline)
+    : impl_(std::make_unique<impl_s>()) {
+    const size_t n = jobs.size();
+    impl_s& r = *impl_;
+    r.errs.assign(n, 0);
+    r.threads.resize(n);
+    r.state = std::make_shared<card_jobs_state_s>(n);
+    // One deadline for the runner and every worker, on the monotonic clock so
+    // that setting the host's time cannot stretch or cut it.
+    r.state->deadline = deadline;
+    for (size_t i = 0; i < n; i++) {
+        if (i >= NIC_IPC_MAX_CARDS) {
+            r.errs[i] = EAGAIN;
+            continue;
+        }
+        auto* start = new card_job_start_s{r.state, i, std::move(jobs[i])};
+        {
+            std::lock_guard<std::mutex> guard(r.state->lock);
+            r.state->running++;
+        }
+        pthread_attr_t attr;
+        pthread_attr_init(&attr);
+        if (r.stacks.base) pthread_attr_setstack(&attr, r.stacks.stack(i), k_worker_stack);
+        pthread_attr_setscope(&attr, PTHREAD_SCOPE_PROCESS);  // not supported on Linux; a request only
+        int rc = pthread_create(&r.threads[i], &attr, card_job_main, start);
+        pthread_attr_destroy(&attr);
+        if (rc != 0) {
+            delete start;
+            std::lock_guard<std::mutex> guard(r.state->lock);
+            r.state->running--;
+            r.errs[i] = rc;
+        }
+    }
+    r.started.assign(n, 0);
+    for (size_t i = 0; i < n && i < NIC_IPC_MAX_CARDS; i++) r.started[i] = r.errs[i] == 0;
+}
+
+card_jobs_s::~card_jobs_s() {
+    if (!impl_->waited) wait();
+}
+
+bool card_jobs_s::ended(size_t i) const {
+    const impl_s& r = *impl_;
+    if (!r.started[i] || r.waited) return true;
+    if (std::chrono::steady_clock::now() >= r.state->deadline) return true;
+    std::lock_guard<std::mutex> guard(r.state->lock);
+    return r.state->done[i] != 0;
+}
+
+std::vector<int> card_jobs_s::wait() {
+    impl_s& r = *impl_;
+    if (r.waited) return r.errs;
+    r.waited = true;
+    const size_t n = r.errs.size();
+    card_jobs_state_s& state = *r.state;
+    std::vector<uint8_t> abandoned(n, 0);
+    {
+        std::unique_lock<std::mutex> guard(state.lock);
+        state.all_done.wait_until(guard, state.deadline, [&] { return state.running == 0; });
+        for (size_t i = 0; i < n; i++) {
+            if (!r.started[i]) continue;
+            // A job that gave up its wait on the card at the deadline missed
+            // it as much as one still waiting: both get the time-out text.
+            if (state.done[i] == 2) r.errs[i] = ETIMEDOUT;
+            if (state.done[i]) continue;
+            state.abandoned[i] = true;
+            abandoned[i] = 1;
+            r.errs[i] = ETIMEDOUT;
+        }
+    }
+    for (size_t i = 0; i < n; i++) {
+        if (abandoned[i]) {
+            r.stacks.abandoned = true;
+            pthread_detach(r.threads[i]);
+        } else if (r.started[i]) {
+            pthread_join(r.threads[i], nullptr);
+        }
+    }
+    return r.errs;
+}
+
+std::vector<int> card_jobs_run_until(std::vector<card_job_t>&& jobs, std::chrono::steady_clock::time_point deadline) {
+    return card_jobs_s(std::move(jobs), deadline).wait();
+}

@@ -1,0 +1,486 @@
+#include "app/runtime/output.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstring>
+#include <memory>
+
+enum json_node_e : uint8_t {
+    JSON_NODE_STRING,
+    JSON_NODE_BARE,    // a number or a boolean: the value as it is
+    JSON_NODE_OBJECT,  // written as an array when every key is empty
+    JSON_NODE_ARRAY,
+};
+
+// A node of the document: a value, an object or an array of children in the
+// order added. A view of many cards and ports adds tens of thousands of
+// fields, so nodes and their texts come from blocks the document owns (no
+// allocation per field), and the text is written in one pass.
+struct json_obj_s {
+    json_arena_s* arena;
+    std::string_view key;
+    std::string_view value;
+    json_obj_s* first;  // children, linked in the order added
+    json_obj_s* last;
+    json_obj_s* next;
+    json_node_e kind;
+    json_empty_e empty;  // of an array without elements
+};
+
+struct json_arena_s {
+    // Each block twice the one before, up to a cap: a small document stays
+    // small, a large one takes few blocks.
+    static constexpr size_t k_nodes_max = 4096, k_chars_max = 256 * 1024;
+
+    std::vector<std::unique_ptr<json_obj_s[]>> node_blocks;
+    json_obj_s* nodes = nullptr;
+    size_t nodes_left = 0, nodes_next = 64;
+    std::vector<std::unique_ptr<char[]>> char_blocks;
+    char* chars = nullptr;
+    size_t chars_left = 0, chars_next = 4096;
+
+    json_obj_s* node() {
+        if (nodes_left == 0) {
+            // Each node is set when handed out: the block is not cleared first.
+            node_blocks.push_back(std::make_unique_for_overwrite<json_obj_s[]>(nodes_next));
+            nodes = node_blocks.back().get();
+            nodes_left = nodes_next;
+            nodes_next = std::min(nodes_next * 2, k_nodes_max);
+        }
+        nodes_left--;
+        json_obj_s* n = nodes++;
+        *n = json_obj_s{this, {}, {}, nullptr, nullptr, nullptr, JSON_NODE_STRING, JSON_EMPTY_TEXT};
+        return n;
+    }
+
+    // A copy of s that lives as long as the document.
+    std::string_view keep(std::string_view s) {
+        if (s.empty()) return {};
+        if (s.size() > chars_left) {
+            const size_t size = std::max(s.size(), chars_next);
+            char_blocks.push_back(std::make_unique_for_overwrite<char[]>(size));
+            chars = char_blocks.back().get();
+            chars_left = size;
+            chars_next = std::min(chars_next * 2, k_chars_max);
+        }
+        memcpy(chars, s.data(), s.size());
+        const std::string_view kept(chars, s.size());
+        chars += s.size();
+        chars_left -= s.size();
+        return kept;
+    }
+
+    // The text as valid UTF-8 (json_utf8), kept; plain ASCII without a copy
+    // on the way.
+    std::string_view keep_utf8(std::string_view s) {
+        return text_ascii(s) ? keep(s) : keep(json_utf8(s));
+    }
+};
+
+namespace {
+
+bool text_plain(std::string_view s) {
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7f) return false;
+    }
+    return true;
+}
+
+void cell_put(std::string* line, const std::string& cell, int width) {
+    // Most cells need no escape: no copy for them.
+    std::string escaped;
+    const std::string_view text = text_plain(cell) ? std::string_view(cell) : (escaped = text_safe(cell));
+    const size_t pad = static_cast<size_t>(width < 0 ? -width : width);
+    const size_t fill = text.size() < pad ? pad - text.size() : 0;
+    if (width > 0) line->append(fill, ' ');
+    line->append(text);
+    if (width < 0) line->append(fill, ' ');
+}
+
+void frame_put(std::string* text, int frame) {
+    if (frame <= 0) return;
+    text->append(static_cast<size_t>(frame), '-');
+    text->push_back('\n');
+}
+
+json_obj_s& child_add(json_obj_s& obj, std::string_view key, json_node_e kind) {
+    json_obj_s& kid = *obj.arena->node();
+    kid.kind = kind;
+    // An array's elements have no key.
+    if (obj.kind != JSON_NODE_ARRAY) kid.key = obj.arena->keep_utf8(key);
+    (obj.last ? obj.last->next : obj.first) = &kid;
+    obj.last = &kid;
+    return kid;
+}
+
+// A JSON string's body: quotes, backslashes, slashes and control bytes
+// escaped; every other byte (already valid UTF-8) as it is.
+bool json_plain(unsigned char c) {
+    return c == 0x20 || c == 0x21 || (c >= 0x23 && c <= 0x2E) || (c >= 0x30 && c <= 0x5B) || c >= 0x5D;
+}
+
+void json_escape_put(std::string* out, std::string_view s) {
+    static const char hex[] = "0123456789ABCDEF";
+    size_t i = 0;
+    while (i < s.size()) {
+        // The plain run up to the next byte to escape, in one append.
+        size_t end = i;
+        while (end < s.size() && json_plain(static_cast<unsigned char>(s[end]))) end++;
+        out->append(s.substr(i, end - i));
+        if (end == s.size()) break;
+        const auto c = static_cast<unsigned char>(s[end]);
+        i = end + 1;
+        out->push_back('\\');
+        switch (c) {
+            case '\b': out->push_back('b'); break;
+            case '\f': out->push_back('f'); break;
+            case '\n': out->push_back('n'); break;
+            case '\r': out->push_back('r'); break;
+            case '\t': out->push_back('t'); break;
+            case '/': case '"': case '\\': out->push_back(static_cast<char>(c)); break;
+            default:
+                out->append("u00");
+                out->push_back(hex[c >> 4]);
+                out->push_back(hex[c & 15]);
+        }
+    }
+}
+
+// About the length of the node's text, so that the text is allocated once.
+size_t json_node_size(const json_obj_s& node, int indent) {
+    size_t n = node.key.size() + node.value.size() + 4 * static_cast<size_t>(indent + 1) + 8;
+    for (const json_obj_s* kid = node.first; kid; kid = kid->next) n += json_node_size(*kid, indent + 1);
+    return n;
+}
+
+// Where the text goes: a string, handed to the file (when there is one)
+// whenever it has grown past a block, so that a large document is never
+// whole in memory.
+struct json_out_s {
+    static constexpr size_t k_block = 64 * 1024;
+    std::string text;
+    FILE* file = nullptr;
+    bool empty_as_list = false;  // an object member without a value is [] (json_doc_s)
+
+    void flush() {
+        fwrite(text.data(), 1, text.size(), file);
+        text.clear();
+    }
+    void step() {
+        if (file && text.size() >= k_block) flush();
+    }
+};
+
+// Pretty-printed, four blanks per level; an object without children is the
+// empty string. member: the node is the value of an object's key.
+void json_node_put(json_out_s* w, const json_obj_s& node, int indent, bool member = false) {
+    std::string* out = &w->text;  // flushes clear it, never move it
+    if (node.kind == JSON_NODE_BARE) {
+        out->append(node.value);
+        return;
+    }
+    if (!node.first && node.kind == JSON_NODE_ARRAY && node.empty == JSON_EMPTY_LIST) {
+        out->append("[]");
+        return;
+    }
+    if (indent > 0 && !node.first) {
+        if (member && w->empty_as_list && node.value.empty()) {
+            out->append("[]");
+            return;
+        }
+        out->push_back('"');
+        json_escape_put(out, node.value);
+        out->push_back('"');
+        return;
+    }
+    bool array = indent > 0 || node.kind == JSON_NODE_ARRAY;
+    if (node.kind != JSON_NODE_ARRAY) {
+        for (const json_obj_s* kid = node.first; kid && array; kid = kid->next) array = kid->key.empty();
+    }
+    out->append(array ? "[\n" : "{\n");
+    for (const json_obj_s* kid = node.first; kid; kid = kid->next) {
+        out->append(static_cast<size_t>(4 * (indent + 1)), ' ');
+        if (!array) {
+            out->push_back('"');
+            json_escape_put(out, kid->key);
+            out->append("\": ");
+        }
+        json_node_put(w, *kid, indent + 1, !array);
+        if (kid->next) out->push_back(',');
+        out->push_back('\n');
+        w->step();
+    }
+    out->append(static_cast<size_t>(4 * indent), ' ');
+    out->push_back(array ? ']' : '}');
+}
+
+}  // namespace
+
+
+
+void table_header(table_s& table) {
+    if (table.started) return;
+    table.started = true;
+    std::string text;
+    if (table.legend) text.append(table.legend);
+    frame_put(&text, table.frame);
+    if (table.head) {
+        text.append(table.head);
+    } else {
+        for (const table_col_s& col : table.cols) cell_put(&text, col.title, col.title_width);
+        text.push_back('\n');
+    }
+    frame_put(&text, table.frame);
+    fwrite(text.data(), 1, text.size(), table.out);
+}
+
+std::string table_row_text(const table_s& table, const std::vector<std::string>& cells) {
+    std::string line;
+    bool wraps = false;
+    for (size_t i = 0; i < cells.size() && i < table.cols.size() && !wraps; i++) {
+        const table_col_s& col = table.cols[i];
+        wraps = col.wrap && text_safe(cells[i]).size() > static_cast<size_t>(col.width < 0 ? -col.width : col.width);
+    }
+    if (!wraps) {
+        for (size_t i = 0; i < cells.size(); i++) {
+            cell_put(&line, cells[i], i < table.cols.size() ? table.cols[i].width : 0);
+        }
+        line.push_back('\n');
+        return line;
+    }
+    // Line by line until every wrapping cell is used up, a piece of its
+    // column's width a line; the cells that do not wrap are on the first line
+    // only, blank on the others.
+    std::vector<std::string> safe(cells.size());
+    for (size_t i = 0; i < cells.size(); i++) safe[i] = text_safe(cells[i]);
+    bool more = true;
+    for (size_t n = 0; more; n++) {
+        more = false;
+        for (size_t i = 0; i < cells.size(); i++) {
+            const int width = i < table.cols.size() ? table.cols[i].width : 0;
+            const size_t pad = static_cast<size_t>(width < 0 ? -width : width);
+            std::string_view piece;
+            if (i < table.cols.size() && table.cols[i].wrap && pad > 0) {
+                if (n * pad < safe[i].size()) piece = std::string_view(safe[i]).substr(n * pad, pad);
+                more |= (n + 1) * pad < safe[i].size();
+            } else if (n == 0) {
+                piece = safe[i];
+            }
+            const size_t fill = piece.size() < pad ? pad - piece.size() : 0;
+            if (width > 0) line.append(fill, ' ');
+            line.append(piece);
+            if (width < 0) line.append(fill, ' ');
+        }
+        line.push_back('\n');
+    }
+    return line;
+}
+
+void table_row(table_s& table, const std::vector<std::string>& cells) {
+    table_header(table);
+    const std::string line = table_row_text(table, cells);
+    fwrite(line.data(), 1, line.size(), table.out);
+}
+
+json_doc_s::json_doc_s(const char* root) : arena(new json_arena_s), nic(arena->node()), root(root) {
+    nic->kind = JSON_NODE_ARRAY;
+}
+json_doc_s::~json_doc_s() { delete arena; }
+
+json_obj_s* json_nic_add(json_doc_s* doc) {
+    doc->count++;
+    return &child_add(*doc->nic, "", JSON_NODE_OBJECT);
+}
+
+void json_put(json_obj_s* obj, std::string_view key, std::string_view value) {
+    child_add(*obj, key, JSON_NODE_STRING).value = obj->arena->keep_utf8(value);
+}
+
+namespace {
+
+// -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+bool json_number(std::string_view s) {
+    size_t i = 0;
+    auto digits = [&] {
+        const size_t from = i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') i++;
+        return i - from;
+    };
+    if (i < s.size() && s[i] == '-') i++;
+    const size_t lead = i;
+    const size_t n = digits();
+    if (n == 0 || (n > 1 && s[lead] == '0')) return false;
+    if (i < s.size() && s[i] == '.') {
+        i++;
+        if (digits() == 0) return false;
+    }
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        i++;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) i++;
+        if (digits() == 0) return false;
+    }
+    return i == s.size();
+}
+
+}  // namespace
+
+void json_put_num(json_obj_s* obj, std::string_view key, std::string_view number) {
+    if (!json_number(number)) return json_put(obj, key, number);
+    child_add(*obj, key, JSON_NODE_BARE).value = obj->arena->keep(number);
+}
+
+void json_put_bool(json_obj_s* obj, std::string_view key, bool value) {
+    // Literals: nothing to keep.
+    child_add(*obj, key, JSON_NODE_BARE).value = value ? "true" : "false";
+}
+
+json_obj_s* json_put_obj(json_obj_s* obj, std::string_view key) { return &child_add(*obj, key, JSON_NODE_OBJECT); }
+
+json_obj_s* json_put_arr(json_obj_s* obj, std::string_view key, json_empty_e empty) {
+    json_obj_s& array = child_add(*obj, key, JSON_NODE_ARRAY);
+    array.empty = empty;
+    return &array;
+}
+
+json_obj_s* json_push_obj(json_obj_s* obj, std::string_view key) {
+    const std::string utf8 = text_ascii(key) ? std::string() : json_utf8(key);
+    const std::string_view name = utf8.empty() ? key : utf8;
+    json_obj_s* array = obj->first;
+    while (array && array->key != name) array = array->next;
+    if (!array) array = json_put_arr(obj, key, JSON_EMPTY_TEXT);
+    return &child_add(*array, "", JSON_NODE_OBJECT);
+}
+
+namespace {
+
+void json_doc_put(json_out_s* w, const json_doc_s& doc) {
+    w->text.append("{\n    \"");
+    w->text.append(doc.root);
+    w->text.append("\": ");
+    json_node_put(w, *doc.nic, 1);
+    w->text.append("\n}\n");
+}
+
+}  // namespace
+
+std::string json_doc_text(const json_doc_s& doc) {
+    json_out_s w;
+    w.empty_as_list = doc.empty_as_list;
+    w.text.reserve(json_node_size(*doc.nic, 1) + 32);
+    json_doc_put(&w, doc);
+    return std::move(w.text);
+}
+
+void json_doc_print(const json_doc_s& doc) {
+    if (doc.count == 0) return;
+    json_out_s w;
+    w.file = stdout;
+    w.empty_as_list = doc.empty_as_list;
+    w.text.reserve(json_out_s::k_block + 4096);
+    json_doc_put(&w, doc);
+    w.text.push_back('\n');
+    w.flush();
+}
+
+out_val_s out_val_s::real(double v, const char* fmt) {
+    out_val_s o(OUT_NUMBER);
+    o.rep_ = REP_REAL;
+    o.d_ = v;
+    o.str_ = fmt;
+    return o;
+}
+
+out_val_s out_val_s::boolean(bool v) {
+    out_val_s o(v ? "true" : "false");
+    o.kind_ = OUT_BOOL;
+    return o;
+}
+
+std::string_view out_val_s::text(char (&buf)[64]) const {
+    switch (rep_) {
+        case REP_TEXT: return str_;
+        case REP_UNSIGNED: return {buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof(buf), u_).ptr - buf)};
+        case REP_SIGNED: return {buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof(buf), i_).ptr - buf)};
+        case REP_REAL: break;
+    }
+    // str_ is a format of the caller's, NUL-terminated.
+    const int n = snprintf(buf, sizeof(buf), str_.data(), d_);
+    if (n < 0) return {};
+    if (static_cast<size_t>(n) < sizeof(buf)) return {buf, static_cast<size_t>(n)};
+    thread_local std::string big;
+    big.resize(static_cast<size_t>(n) + 1);
+    snprintf(big.data(), big.size(), str_.data(), d_);
+    big.pop_back();
+    return big;
+}
+
+std::string out_val_s::text() const {
+    char buf[64];
+    return std::string(text(buf));
+}
+
+void json_put_val(json_obj_s* obj, std::string_view key, const out_val_s& value) {
+    char buf[64];
+    const std::string_view text = value.text(buf);
+    if (value.integer()) {
+        // Digits: valid JSON and UTF-8 as they are.
+        json_obj_s& kid = child_add(*obj, key, value.kind() == OUT_NUMBER ? JSON_NODE_BARE : JSON_NODE_STRING);
+        kid.value = obj->arena->keep(text);
+        return;
+    }
+    switch (value.kind()) {
+        case OUT_STRING: return json_put(obj, key, text);
+        case OUT_NUMBER: return json_put_num(obj, key, text);
+        case OUT_BOOL: return json_put_bool(obj, key, text == "true");
+    }
+}
+
+void out_field(out_fields_s& out, const char* label, const char* key, const out_val_s& value) {
+    out_field(out, label, key, value, value);
+}
+
+void out_field(out_fields_s& out, const char* label, const char* key, const out_val_s& text, const out_val_s& json) {
+    if (out.json) {
+        if (key) json_put_val(out.json, key, json);
+        return;
+    }
+    if (!label) return;
+    char buf[64];
+    const std::string_view value = text.text(buf);
+    if (!out.table) {
+        printf(out.fmt, label, text_safe(value).c_str());
+        return;
+    }
+    // Fields mostly come in column order: the search starts after the column
+    // the last one filled.
+    const std::vector<table_col_s>& cols = out.table->cols;
+    for (size_t n = 0; n < cols.size(); n++) {
+        const size_t i = (out.col_next + n) % cols.size();
+        if (strcmp(cols[i].field ? cols[i].field : cols[i].title, label) != 0) continue;
+        out.cells.resize(cols.size());
+        out.cells[i] = value;
+        out.col_next = i + 1;
+        return;
+    }
+}
+
+void out_textf(const out_fields_s& out, const char* fmt, ...) {
+    if (out.json) return;
+    va_list ap;
+    va_start(ap, fmt);
+    vprintf(fmt, ap);
+    va_end(ap);
+}
+
+void out_row_print(out_fields_s& out) {
+    out.cells.resize(out.table->cols.size());
+    table_row(*out.table, out.cells);
+    out.cells.clear();
+}
+
+out_list_s out_list(out_fields_s& out, const out_list_s& list) {
+    out_list_s made = list;
+    if (out.json) made.array = json_put_arr(out.json, list.key, list.empty);
+    return made;
+}
