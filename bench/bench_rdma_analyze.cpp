@@ -12,13 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "app/card_sdk.h"
 #include "app/output.h"
-#include "bench/bench_util.h"
-#include "cardmsg/jvx_rdma_qstate_msg.h"
+#include "bench/bench_rdma.h"
 #include "commands/rdma/rdma_analyze.h"
-#include "commands/rdma/rdma_qstate.h"
-#include "nic_ipc/nic_ipc_pci.h"
 #include "sdk/lib/pal/pal.h"
 
 namespace {
@@ -32,25 +28,6 @@ using bench::clock_s;
 
 double seconds_since(clock_s::time_point t0) { return std::chrono::duration<double>(clock_s::now() - t0).count(); }
 
-// Fields by dotted name into a record in card order (reversed while set).
-struct record_writer_s {
-    const rdma_qstate_record_s& layout;
-    std::vector<uint8_t> rev;
-
-    explicit record_writer_s(const rdma_qstate_record_s& l) : layout(l), rev(l.size) {}
-    void set(const char* name, uint64_t v) {
-        rdma_field_ref_s ref;
-        if (rdma_field_find(layout, name, &ref)) rdma_bits_set(rev.data(), ref.lsb, ref.width, v);
-    }
-    // The record as card memory holds it, at its place in region.
-    void put(std::vector<uint8_t>& region, uint32_t entry_size, uint32_t id) {
-        std::vector<uint8_t> rec = rev;
-        rdma_reverse(rec.data(), rec.size());
-        std::copy(rec.begin(), rec.end(), region.begin() + static_cast<size_t>(id) * entry_size);
-        std::fill(rev.begin(), rev.end(), 0);
-    }
-};
-
 void fill(const queue_info_s info[RDMA_QTYPES]) {
     const queue_info_s& sq = info[RDMA_QTYPE_SEND];
     const queue_info_s& rq = info[RDMA_QTYPE_RECV];
@@ -58,7 +35,7 @@ void fill(const queue_info_s info[RDMA_QTYPES]) {
     std::vector<uint8_t> sqs(static_cast<size_t>(sq.entry_size) * k_queues);
     std::vector<uint8_t> rqs(static_cast<size_t>(rq.entry_size) * k_queues);
     std::vector<uint8_t> cqs(static_cast<size_t>(cq.entry_size) * k_queues);
-    record_writer_s s(k_rdma_sq_record), r(k_rdma_rq_record), c(k_rdma_cq_record);
+    bench::record_writer_s s(k_rdma_sq_record), r(k_rdma_rq_record), c(k_rdma_cq_record);
     for (uint32_t q = 0; q < k_queues; q++) {
         const bool odd = q % 16 == 5;
         s.set("sqcb0.q.total", 2);
@@ -92,37 +69,12 @@ void fill(const queue_info_s info[RDMA_QTYPES]) {
     sdk::lib::pal_mem_write(cq.base_addr, cqs.data(), cqs.size());
 }
 
-// The card whose LIF k_lif has the queues asked for, mapped in this thread.
-bool card_find(card_s* card, queue_info_s info[RDMA_QTYPES]) {
-    char slots[NIC_IPC_MAX_CARDS][NIC_IPC_BDF_SLOT] = {};
-    const int32_t n = nic_ipc_card_list(slots, NIC_IPC_MAX_CARDS);
-    for (int32_t i = 0; i < n; i++) {
-        nic_ipc_card_info_s ci{};
-        if (nic_ipc_get_card_info(slots[i], &ci) != 0) continue;
-        card->uuid = ci.uuid;
-        card->bdf = slots[i];
-        card->rsc_bdf = ci.dev.rsc_bdf;
-        std::string err;
-        for (uint32_t t = 0; t < RDMA_QTYPES; t++) info[t] = {};
-        if (card_sdk_init(*card, err) == 0 && rdma_get_lif_qstate(k_lif, info) == RDMA_QSTATE_OK &&
-            info[RDMA_QTYPE_SEND].num_entries == k_queues) {
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 int main() {
-    const std::string lif = std::to_string(k_lif) + ":" + std::to_string(k_log_queues);
-    if (bench::run_status({"cardemu", "ctl", "set", "0", "rdma_qstate_lif", lif}) != 0) {
-        fprintf(stderr, "bench_rdma_analyze: the emulator refused the LIF's queues\n");
-        return 1;
-    }
     card_s card;
     queue_info_s info[RDMA_QTYPES] = {};
-    if (!card_find(&card, info)) {
+    if (!bench::rdma_lif_card(k_lif, k_log_queues, &card, info)) {
         fprintf(stderr, "bench_rdma_analyze: no card with the LIF's queues\n");
         return 1;
     }

@@ -8,33 +8,36 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/card.h"
-
-// Where a ring lies: in card memory, or in host memory, contiguous or reached
-// through page tables (both copied by the card before they are read).
-enum rdma_ring_type_e : uint32_t {
-    RDMA_RING_CARD = 0,
-    RDMA_RING_HOST = 1,
-    RDMA_RING_PAGED = 2,
-};
+#include "commands/rdma/rdma_key_table.h"
 
 // The most ring bytes a dump copies and reads.
 constexpr uint64_t RDMA_RING_DUMP_MAX = 64ull << 20;
 
-// Which entries to show: from start_entry_id (-1: from entry 0), num_entry of
-// them (-1, or more than the ring holds from the start: to the ring's end).
+// Which rings to dump (rdma_ring_dump.h), and which of their entries to show:
+// from start_entry_id (-1: from entry 0), num_entry of them (-1, or more than
+// the ring holds from the start: to the ring's end).
 struct rdma_queue_ring_dump_req_s {
+    std::vector<lif_key_table_get_req_s> lifs;  // lif_id, lif_uuid, xlate_table_base used
+    uint32_t queue_id = UINT32_MAX;             // all ones: every queue of the type
+    uint32_t queue_type = 0;                    // 3 send, 4 receive, 5 completion; else nothing
+    uint8_t ring_id = 0;                        // send and receive queues: 0 or 1
     int16_t start_entry_id = -1;
     int16_t num_entry = -1;
 };
 
-// One LIF's result: status 0 or -1, the description and table, the error lines
+// One LIF's result: status 0 or -1, its header and ring dumps, its error lines
 // (each with its card or LIF prefix).
 struct rdma_lif_ring_dump_rsp_s {
     int32_t status = 0;
     std::string output;
     std::string error;
+};
+
+struct rdma_queue_ring_dump_rsp_s {
+    std::vector<rdma_lif_ring_dump_rsp_s> lif_rsps;  // in the order of the request's LIFs
 };
 
 // Dumps the ring of num_wqes entries of wqe_size bytes at ring_addr. Only
