@@ -23,15 +23,26 @@ release: deps
 	@cmake --build $(RELEASE) -j$(JOBS)
 
 # Tests without a time-out of their own get the suite's (tests/CMakeLists.txt).
+# An entry that computes holds one of JOBS "cpus" slots; those labelled
+# "waits" hold none and run beside them, up to WAITING more at a time.
+WAITING ?= 8
 test: build release
-	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) --timeout 120
+	@printf '{"version":{"major":1,"minor":0},"local":[{"cpus":[{"id":"0","slots":%d}]}]}\n' $(JOBS) >$(BUILD)/cpus.json
+	cd $(BUILD) && ctest --output-on-failure -j$$(($(JOBS) + $(WAITING))) --resource-spec-file cpus.json --timeout 120
 
-demo: build
-	emu/sandbox --cards $(CARDS) -- scripts/demo
+# The demo builds only what it runs (tarvok, trovek and the card emulator),
+# as the Release tree is built but in a tree of its own, and tours the main
+# views against the emulator.
+DEMO ?= build-demo
+demo: deps
+	@cmake -S . -B $(DEMO) -DTARVOK_SANITIZE=OFF -DTARVOK_TESTS=OFF -DTARVOK_WERROR=ON \
+		-DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(DEMO) -j$(JOBS) --target tarvok trovek cardemu
+	TARVOK_BUILD_DIR=$(CURDIR)/$(DEMO) emu/sandbox --cards $(CARDS) -- scripts/demo
 
 bench: release
 	@scripts/install-deps --bench
 	TARVOK_BUILD_DIR=$(CURDIR)/$(RELEASE) scripts/bench
 
 clean:
-	rm -rf $(BUILD) $(RELEASE) build-bench
+	rm -rf $(BUILD) $(RELEASE) $(DEMO) build-bench

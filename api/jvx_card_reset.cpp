@@ -90,11 +90,12 @@ jvx_status_e reset_request(const jvx_card_decommission_req_s& req, jvx_card_deco
         }
         return status;
     }
-    // Whatever arrived of the reply overwrites the request.
+    // Whatever arrived of the reply overwrites the request: a card that
+    // resets before it answers leaves the request's word in the reply.
+    static_assert(sizeof(card_reset_rsp_s) == sizeof(card_reset_req_s));
     card_reset_rsp_s reply;
     memcpy(&reply, &msg, sizeof(reply));
-    const card_msg_result_s r = card_msg_exchange(&ch, k_card_reset_msg, &msg, sizeof(msg), &reply, sizeof(reply),
-                                                  {.rsp_min = 0, .strict = true});
+    const card_msg_result_s r = card_msg_exchange(&ch, k_card_reset_msg, msg, &reply, {.strict = true});
     rsp->repeat_cycle = reply.again != 0;
     if (!r.ok()) {
         // A transport failure carries no card code: its own errno says what went wrong.

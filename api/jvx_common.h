@@ -14,7 +14,8 @@
 // exchange (a port UUID to decode, say) calls jvx_card_msg_validate, its
 // checks, then jvx_card_msg_send. One with several exchanges on one channel
 // calls jvx_card_msg_validate, jvx_card_msg_open, then jvx_card_msg_exchange
-// per message.
+// per message. Each takes the message's declared records: a request record
+// out, a reply record back (the byte forms are the typed forms' last step).
 #pragma once
 
 #include <cstddef>
@@ -103,15 +104,24 @@ std::string jvx_msg_wording(const card_msg_fail_s& fail);
 jvx_status_e jvx_card_msg_result(const jvx_card_handle_s& handle, const jvx_msg_s& msg, const card_msg_result_s& r,
                                  std::string* err);
 
+// The exchange steps of the common call with a request record, on a handle
+// validated already.
+template <class M, class Req, class Rsp>
+    requires std::is_base_of_v<card_msg_s, M>
+jvx_status_e jvx_card_msg_send(const jvx_card_handle_s& handle, const M& msg, const Req& req, Rsp* rsp,
+                               std::string* err) {
+    static_assert(jvx_wire_record_v<Req> && jvx_wire_record_v<Rsp>, "wire records are plain structs");
+    card_msg_records_check<M, Req, Rsp>();
+    return jvx_card_msg_send(handle, msg, &req, sizeof(Req), rsp, sizeof(Rsp), err);
+}
+
 // The common call with a request record.
 template <class M, class Req, class Rsp>
     requires std::is_base_of_v<card_msg_s, M>
 jvx_status_e jvx_card_msg(jvx_card_handle_s* handle, const M& msg, const Req& req, Rsp* rsp, std::string* err) {
-    static_assert(jvx_wire_record_v<Req> && jvx_wire_record_v<Rsp>, "wire records are plain structs");
-    card_msg_records_check<M, Req, Rsp>();
     jvx_status_e status = jvx_card_msg_validate(handle, err);
     if (status != JVX_STATUS_OK) return status;
-    return jvx_card_msg_send(*handle, msg, &req, sizeof(Req), rsp, sizeof(Rsp), err);
+    return jvx_card_msg_send(*handle, msg, req, rsp, err);
 }
 
 // One exchange of request and reply records on an open channel.

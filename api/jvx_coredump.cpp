@@ -87,7 +87,7 @@ jvx_status_e coredump_get(const coredump_kind_s& kind, jvx_coredump_get_req_s* r
         const coredump_chunk_req_s q{static_cast<uint32_t>(offset)};
         // The core dump keeps its own checks, whatever IGNORE_IPC_ERR says:
         // a transfer on a failing channel would produce a corrupt dump file.
-        const card_msg_result_s x = card_msg_exchange(&ch, kind.msg, q, &r, {.rsp_min = 1, .strict = true});
+        const card_msg_result_s x = card_msg_exchange(&ch, kind.msg, q, &r, {.strict = true});
         arrived = x.len;
         if (x.fault == CARD_MSG_CARD_ERR) {
             none_stored = x.card_err == kind.none_stored[0] || x.card_err == kind.none_stored[1];

@@ -32,7 +32,7 @@ jvx_status_e jvx_dcqcn_summary_get(jvx_dcqcn_summary_get_req_s* req, jvx_dcqcn_s
     status = jvx_lif_id_check(req->handle, req->lif_uuid, &q.lif_id, &rsp->error);
     if (status != JVX_STATUS_OK) return status;
     dcqcn_summary_rsp_s r;
-    status = jvx_card_msg_send(req->handle, k_dcqcn_summary_get_msg, &q, sizeof(q), &r, sizeof(r), &rsp->error);
+    status = jvx_card_msg_send(req->handle, k_dcqcn_summary_get_msg, q, &r, &rsp->error);
     if (status != JVX_STATUS_OK) return status;
     rsp->num_profiles = r.num_profiles;
     rsp->active_profile_id = r.active_profile_id;
@@ -46,7 +46,7 @@ jvx_status_e jvx_dcqcn_profile_get(jvx_dcqcn_profile_get_req_s* req, jvx_dcqcn_p
     status = jvx_lif_id_check(req->handle, req->lif_uuid, &q.lif_id, &rsp->error);
     if (status != JVX_STATUS_OK) return status;
     dcqcn_profile_get_rsp_s r;
-    status = jvx_card_msg_send(req->handle, k_dcqcn_profile_get_msg, &q, sizeof(q), &r, sizeof(r), &rsp->error);
+    status = jvx_card_msg_send(req->handle, k_dcqcn_profile_get_msg, q, &r, &rsp->error);
     if (status != JVX_STATUS_OK) return status;
     const dcqcn_profile_s& p = r.profile;
     rsp->rate_increase_in_ai_phase = p.rate_increase_in_ai_phase;

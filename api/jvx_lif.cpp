@@ -179,7 +179,7 @@ jvx_status_e jvx_lif_pkt_dma_addr_adjustment_get(jvx_lif_pkt_dma_addr_adjustment
     if (status != JVX_STATUS_OK) return status;
     const pkt_dma_adjust_get_req_s q{id, 0, req->qid};
     pkt_dma_adjust_get_rsp_s r;
-    status = jvx_card_msg_send(req->handle, k_pkt_dma_adjust_get_msg, &q, sizeof(q), &r, sizeof(r), &rsp->error);
+    status = jvx_card_msg_send(req->handle, k_pkt_dma_adjust_get_msg, q, &r, &rsp->error);
     if (status == JVX_STATUS_OK) rsp->number_of_bytes_to_adjust = r.bytes;
     return status;
 }
@@ -193,5 +193,5 @@ jvx_status_e jvx_lif_pkt_dma_addr_adjustment_update(jvx_lif_pkt_dma_addr_adjustm
     if (status != JVX_STATUS_OK) return status;
     const pkt_dma_adjust_update_req_s q{id, 0, req->qid, req->number_of_bytes_to_adjust};
     svc_status_rsp_s r;
-    return jvx_card_msg_send(req->handle, k_pkt_dma_adjust_update_msg, &q, sizeof(q), &r, sizeof(r), &rsp->error);
+    return jvx_card_msg_send(req->handle, k_pkt_dma_adjust_update_msg, q, &r, &rsp->error);
 }

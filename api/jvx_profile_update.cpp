@@ -15,6 +15,7 @@
 #include "cardmsg/jvx_port_msg.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_profile.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_update_flow.h"
+#include "sdk/include/sdk/deadline.h"
 
 namespace pt = boost::property_tree;
 
@@ -124,8 +125,9 @@ sdk::sdk_ret_t config_install(jvx_card_profile_upd_req_s* req, jvx_card_profile_
     return firmware_update(&ureq, &rsp->progress, rsp->stage);
 }
 
-jvx_status_e profile_update(jvx_card_profile_upd_req_s* req, jvx_card_profile_upd_rsp_s* rsp,
-                            jvx_fwupdate_trace_cb_ctxt_s* trace) {
+// Everything up to the reset cycle; *reset: the card is to be reset now.
+jvx_status_e profile_install(jvx_card_profile_upd_req_s* req, jvx_card_profile_upd_rsp_s* rsp,
+                             jvx_fwupdate_trace_cb_ctxt_s* trace, bool* reset) {
     jvx_status_e status = jvx_card_msg_validate(&req->handle, &rsp->error);
     if (status != JVX_STATUS_OK) return status;
     uint8_t running = 0;
@@ -162,7 +164,23 @@ jvx_status_e profile_update(jvx_card_profile_upd_req_s* req, jvx_card_profile_up
     const sdk::sdk_ret_t ret = fwupdate_activate_profile(&areq, &arsp);
     if (ret != sdk::SDK_RET_OK) status = jvx_fwupdate_fail(&req->handle, trace, ret, rsp->error);
     rsp->stage.set("Done");
-    if (status != JVX_STATUS_OK || activate_only) return status;
+    *reset = status == JVX_STATUS_OK && !activate_only;
+    return status;
+}
+
+jvx_status_e profile_update(jvx_card_profile_upd_req_s* req, jvx_card_profile_upd_rsp_s* rsp,
+                            jvx_fwupdate_trace_cb_ctxt_s* trace) {
+    bool reset = false;
+    jvx_status_e status;
+    {
+        // Once the caller marks the time-out, every wait on the card ends at
+        // once, whatever the thread's own deadline (which leaves time for a
+        // reset cycle). The reset cycle is not cut short: a card left between
+        // its removal and its rescan would be lost to the host.
+        sdk::stop_scope stop(&req->timed_out);
+        status = profile_install(req, rsp, trace, &reset);
+    }
+    if (!reset) return status;
     return jvx_card_recommission(req->handle, rsp->stage, rsp->error);
 }
 

@@ -21,9 +21,7 @@ bool jvx_qos_priority_ok(const jvx_card_handle_s* handle, uint32_t priority, std
 template <class M, class Req, class Rsp>
 jvx_status_e jvx_qos_port_msg(jvx_card_handle_s* handle, const std::string& port_uuid, const M& msg, Req& req,
                               Rsp* rsp, std::string* err) {
-    static_assert(jvx_wire_record_v<Req> && jvx_wire_record_v<Rsp>, "wire records are plain structs");
-    card_msg_records_check<M, Req, Rsp>();
     jvx_status_e status = jvx_qos_port_resolve(handle, port_uuid, &req.ifindex, err);
     if (status != JVX_STATUS_OK) return status;
-    return jvx_card_msg_send(*handle, msg, &req, sizeof(Req), rsp, sizeof(Rsp), err);
+    return jvx_card_msg_send(*handle, msg, req, rsp, err);
 }

@@ -41,11 +41,9 @@ jvx_status_e jvx_qos_pb_queue_map_get(jvx_qos_pb_queue_map_get_req_s req, jvx_qo
     device_role_e role{};
     status = jvx_get_device_role(req.handle, &role, rsp->error);
     if (status != JVX_STATUS_OK) return status;
+    qos_port_req_s q{};
     zipc_qos_queue_map_get_msg_u msg{};
-    status = jvx_qos_port_resolve(&req.handle, req.port_uuid, &msg.req.ifindex, &rsp->error);
-    if (status != JVX_STATUS_OK) return status;
-    status = jvx_card_msg_send(req.handle, k_qos_queue_map_get_msg, &msg.req, sizeof(msg.req), &msg, sizeof(msg),
-                               &rsp->error);
+    status = jvx_qos_port_msg(&req.handle, req.port_uuid, k_qos_queue_map_get_msg, q, &msg, &rsp->error);
     if (status != JVX_STATUS_OK) return status;
     jvx_queue_map_populate_response(role, &msg, rsp);
     return JVX_STATUS_OK;

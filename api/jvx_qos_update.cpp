@@ -26,8 +26,7 @@ jvx_status_e send_update(jvx_card_handle_s* handle, const std::string& port_uuid
 template <class M, class Req>
 jvx_status_e send_resolved(const jvx_card_handle_s& handle, const M& msg, const Req& req, std::string* err) {
     qos_status_rsp_s rsp;
-    card_msg_records_check<M, Req, qos_status_rsp_s>();
-    return jvx_card_msg_send(handle, msg, &req, sizeof(req), &rsp, sizeof(rsp), err);
+    return jvx_card_msg_send(handle, msg, req, &rsp, err);
 }
 
 jvx_status_e capability_read(const jvx_card_handle_s& handle, jvx_qos_capability_get_rsp_s* cap, std::string* err) {

@@ -1,15 +1,11 @@
 // The flags of a per-card command's selection: --card and --bdf, which name
 // the cards it works on, and a view's --json. One call registers them on the
-// members of the same names:
+// members of the same names, which a per-card command has from its base
+// (card_cmd_s, app/card_cmd.h):
 //
-//   class ShowMultiplaneStatusCommand {
+//   class ShowMultiplaneStatusCommand : public card_cmd_s {
 //   public:
 //       Cobalt::Talkback talkback;
-//       bool json;
-//       std::string card;
-//       std::string bdf;
-//       std::vector<card_s> cards;              // filled by the selection (app/card_select.h)
-//       std::vector<std::string> failed_cards;
 //       void RegisterFlags() {
 //           register_card_flags(this, {.arg_value_names = true, .json = "Display output in JSON format"});
 //       }

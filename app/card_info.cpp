@@ -164,8 +164,7 @@ struct card_inflight_s {
 };
 
 void card_inflight_take(card_inflight_s& f) {
-    const card_msg_result_s r = card_msg_recv(&f.ch, k_device_info_get_msg, &f.info, sizeof(f.info),
-                                              {.status_unchecked = true});
+    const card_msg_result_s r = card_msg_recv(&f.ch, k_device_info_get_msg, &f.info, {.status_unchecked = true});
     f.ch.close();
     f.pending = false;
     card_read_s& read = *f.read;
@@ -257,7 +256,7 @@ std::vector<card_read_s> card_info_read_all(const std::vector<std::string>& bdfs
             card_channel_open_at_once(&f.ch, nodes[i]->grell.c_str()) == 0 && card_channel_splits(&f.ch)) {
             f.read = &reads[i];
             sdk::deadline_scope scope(deadline);
-            card_msg_send(&f.ch, k_device_info_get_msg, nullptr, 0);
+            card_msg_send(&f.ch, k_device_info_get_msg);
             sent++;
             continue;
         }

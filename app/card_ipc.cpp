@@ -12,22 +12,9 @@ std::string card_ipc_open(card_ipc_channel_s* ch, const card_s& card) {
     return "";
 }
 
-std::string card_ipc_exchange(card_ipc_channel_s* ch, const card_s& card, const card_msg_s& msg, void* buf,
-                              size_t req_len, size_t rsp_len) {
-    return card_msg_text(msg, card_msg_exchange(ch, msg, buf, req_len, buf, rsp_len), card.uuid, card.bdf);
-}
-
-std::string card_ipc_exchange(card_ipc_channel_s* ch, const card_s& card, const card_msg_s& msg, void* buf,
-                              size_t req_len, size_t rsp_min, size_t rsp_cap, int64_t* rsp_len) {
-    const card_msg_result_s r = card_msg_exchange(ch, msg, buf, req_len, buf, rsp_cap, {.rsp_min = rsp_min});
-    // What came past rsp_cap was dropped: the caller holds rsp_cap bytes.
-    *rsp_len = r.len > static_cast<int64_t>(rsp_cap) ? static_cast<int64_t>(rsp_cap) : r.len;
-    return card_msg_text(msg, r, card.uuid, card.bdf);
-}
-
-std::string device_info_reply(card_ipc_channel_s* ch, const card_s& card, const card_msg_s& msg,
-                              device_info_get_rsp_s* rsp) {
-    if (!card.device_info) return card_ipc_exchange(ch, card, msg, rsp, 0);
+std::string device_info_reply(card_ipc_channel_s* ch, const card_s& card,
+                              const card_msg_def_s<void, device_info_get_rsp_s>& msg, device_info_get_rsp_s* rsp) {
+    if (!card.device_info) return card_ipc_exchange(ch, card, msg, rsp);
     *rsp = *card.device_info;
-    return card_msg_text(msg, card_msg_reply_check(msg, rsp, sizeof(*rsp), sizeof(*rsp)), card.uuid, card.bdf);
+    return card_msg_text(msg, card_msg_reply_check(msg, *rsp, sizeof(*rsp)), card.uuid, card.bdf);
 }

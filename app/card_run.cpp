@@ -1,5 +1,13 @@
 #include "app/card_run.h"
 
+#include <fcntl.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "base/sys_util.h"
+
 void card_report_error(card_report_s* rep, const std::string& error, const card_error_pass_opts_s& opts) {
     rep->failed++;
     if (error.empty()) return;
@@ -43,3 +51,32 @@ void card_view_pass_s::end(const card_report_s& rep) {
 }
 
 void card_action_line_print(const std::string& line) { fwrite(line.data(), 1, line.size(), stdout); }
+
+int card_file_write(const std::string& path, int flags, std::initializer_list<std::string_view> parts,
+                    std::string* why) {
+    std::string open_why;
+    const int fd = root_file_open(path, O_WRONLY | O_CREAT | flags, 0644, &open_why);
+    if (fd < 0) {
+        if (why) *why = open_why;
+        return -1;
+    }
+    std::vector<iovec> iov;
+    iov.reserve(parts.size());
+    for (std::string_view part : parts) iov.push_back({const_cast<char*>(part.data()), part.size()});
+    const int32_t err = fd_writev_all(fd, iov.data(), static_cast<int>(iov.size()));
+    if (err != 0 && why) *why = strerror(err);
+    close(fd);
+    return err;
+}
+
+std::shared_ptr<FILE> card_log_stream_open(const std::string& path) {
+    // Root writes where it is told: never through a link, never into a FIFO or device.
+    const int fd = root_file_open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644, nullptr);
+    FILE* f = fd < 0 ? nullptr : fdopen(fd, "w");
+    if (!f) {
+        if (fd >= 0) close(fd);
+        fprintf(stderr, "ERROR - Failed to open log file %s, doesn't exist or not accessible\n", path.c_str());
+        return nullptr;
+    }
+    return std::shared_ptr<FILE>(f, fclose);
+}

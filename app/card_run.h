@@ -1,20 +1,21 @@
 // Per-card commands declared, not written out: a view (show ...) or an action
 // (update, clear, reset ...) names its worker and its options, and a view one
 // row function; the runner does what every such command does, in one order:
-// card selection, one worker per card against one deadline (card_workers_run),
-// the error pass of the failed cards' texts, then the output.
+// card selection, one worker per card against one deadline, the error pass
+// of the failed cards' texts, then the output. It is the only way a command
+// starts workers: no file under commands/ starts a thread or a worker of its
+// own (scripts/cmd-check).
+//
+// The command class is a card_cmd_s (app/card_cmd.h), which holds the
+// selection flags and what the selection finds.
 //
 // A view. The row function writes each field of one card once, with its table
 // column or line label and its JSON key side by side, so that the text and
 // the JSON cannot drift apart:
 //
-//   class ShowMultiplaneStatusCommand {
+//   class ShowMultiplaneStatusCommand : public card_cmd_s {
 //   public:
 //       Cobalt::Talkback talkback;
-//       bool json;
-//       std::string card, bdf;                  // register_card_flags (app/card_flags.h)
-//       std::vector<card_s> cards;              // the selection
-//       std::vector<std::string> failed_cards;
 //       ...
 //   };
 //
@@ -34,10 +35,12 @@
 //
 // With --json the row goes into the card's JSON object; with .detail (or no
 // table columns) it is a block of "label : value" lines per card, between
-// .card_head and .card_tail. A report that is neither (a table per port, a
-// block per port) is printed by .text, and .row then gives the JSON. Only
-// cards whose worker left status 0 are shown; the others' error texts went to
-// stderr first, with the blank lines of .errors around them.
+// .card_head and .card_tail. A richer report writes its sections, lists (a
+// block or a table row per port) and text-only lines with the emitter of
+// app/output.h in the same row function. A view that has no JSON may print
+// its text by .text. Only cards whose worker left status 0 are shown; the
+// others' error texts went to stderr first, with the blank lines of .errors
+// around them.
 //
 // An action prints "NIC <uuid> (<bdf>) : Successful" or "Unsuccessful" per
 // card between blank lines, then the failed cards' texts on stderr (other
@@ -48,33 +51,46 @@
 //       .work = {.cb = card_config_preference_update_cb, .fill = [&](auto& c) { c.preference = mode; }},
 //   });
 //
-// Flag checks that come before the selection stay in Run, before the runner;
-// a selection of another kind (or checks after it) goes in .select.
-//
-// A port command (its class holds the port selection members of
-// app/port_cmd.h: port, card_ports) selects with port_cmd_select, and each
-// card's context (a port_cmd_ctxt_s) gets the ports --port named on it.
+// What both share:
+// - The selection: the form the worker's context asks for (card records,
+//   API handles, or a port worker's cards and ports; card_cmd_select), or
+//   the form and flags .selection names. Flag checks that come before it
+//   stay in Run, before the runner; checks that come after it go in
+//   .checks; a selection of another kind in .select.
+// - The workers (card_work_s, app/card_workers.h): the callback, the
+//   time-out, the card lock held around each worker (.lock), a forked query
+//   per card (.fork), the failure text. A context's member `cmd`, when it has
+//   one, points at the command: the worker reads the command's flags there,
+//   and a context of a port worker gets the ports --port named on its card.
+//   .fill sets what differs per card.
+// - .report: the command's own report of the workers' contexts, in place of
+//   the view's output or the action's layout; it returns the result.
+// An action may also show a live progress table while its workers run
+// (.progress, with a soft and a hard time-out).
 //
 // Both return the command's result: 0, or -1 when a card failed or the
-// selection could not read a detected card (failed_cards). The command class
-// holds the selection members: cards (handles, for contexts that hold a
-// jvx_card_handle_s), failed_cards when its selection reports them, and for
-// a view json.
+// selection could not read a detected card (failed_cards).
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
+#include "app/card_cmd.h"
 #include "app/card_select.h"
 #include "app/card_workers.h"
 #include "app/output.h"
 #include "app/port_cmd.h"
+#include "app/progress_table.h"
 #include "base/card_prefix.h"
+#include "nic_ipc/nic_ipc_pci.h"
 
 // --- the passes over the workers' results ---
 
@@ -117,16 +133,69 @@ void card_output_pass(const std::vector<std::shared_ptr<Ctx>>& ctxts, F&& show) 
 }
 
 // -1 when a card failed or card selection could not read a detected card.
-inline int card_report_result(const card_report_s& rep, const std::vector<std::string>* failed_cards) {
-    if (failed_cards && !failed_cards->empty()) return -1;
+inline int card_report_result(const card_report_s& rep, const std::vector<std::string>& failed_cards) {
+    if (!failed_cards.empty()) return -1;
     return rep.failed ? -1 : 0;
 }
+
+// A per-card output file (a card's log, dump or table in a directory the
+// user or the operational directory names): opened with root_file_open (no
+// link followed, nothing but a regular file of one name, no wait on a FIFO),
+// made 0644 when missing, truncated (O_TRUNC) or appended to (O_APPEND) as
+// flags say, the parts written whole in order, closed. 0; -1 when it could
+// not be opened; else the error number of the write that failed (the file
+// keeps what was written before). *why (may be null) says why in words.
+int card_file_write(const std::string& path, int flags, std::initializer_list<std::string_view> parts,
+                    std::string* why);
+
+// The stream of a command's --log-file, which its workers share: opened as
+// card_file_write opens a file, truncated; closed when its last holder lets
+// it go (a worker abandoned at the deadline may still write to it). Null
+// after "ERROR - Failed to open log file <path>, doesn't exist or not
+// accessible" on stderr.
+std::shared_ptr<FILE> card_log_stream_open(const std::string& path);
+
+// --- the run: selection and workers, whatever the command's output ---
+
+// What the runner knows of one card's worker, for its row of a progress
+// table.
+struct card_progress_card_s {
+    bool finished = false;  // the worker is done with the card (returned, given up at the deadline, or never started)
+    bool ran = false;       // the worker started on the card (its lock taken)
+    std::string elapsed;    // "mm:ss.mmm" of its run once it returned; empty otherwise
+};
+
+// A live progress table while the workers run (app/progress_table.h): one
+// row per card, its cells from the card's context as the worker publishes
+// it (read only what the worker writes safely: atomics, or under a lock),
+// finished as the runner sees the worker. The table ends once every row is
+// finished.
+template <class Ctx>
+struct card_progress_s {
+    progress_layout_s layout = {};  // no row_fmt: no table
+    bool quiet = false;             // nothing drawn; the ticks and the time-outs stay the same
+    std::function<void(const Ctx& ctxt, const card_progress_card_s& card, const progress_tick_s& tick,
+                       progress_cells_s* cells)>
+        cells = nullptr;
+    // The soft time-out: from the first tick at which the table has run this
+    // many seconds, each card still running gets soft_stop (every tick, so
+    // it must be idempotent), which asks its worker to stop where it safely
+    // can; the table keeps waiting for it. Negative: none.
+    int soft_timeout_s = -1;
+    void (*soft_stop)(Ctx& ctxt) = nullptr;
+    // The hard time-out: the workers' waits on their cards end this many
+    // seconds after the command's deadline (a clean-up that still needs the
+    // card), and a worker still running then is given up.
+    int hard_grace_s = 0;
+};
 
 // --- views ---
 
 template <class Ctx>
 struct card_view_s {
-    std::function<int32_t()> select = nullptr;  // in place of the selection from --card and --bdf; 0 or -1
+    std::function<int32_t()> select = nullptr;  // in place of the runner's selection; 0 or -1
+    card_select_opts_s selection = {};          // the runner's selection: its form and flags
+    std::function<int32_t()> checks = nullptr;  // after the selection, before the workers; 0, or the result
     card_work_s<Ctx> work;                      // the worker, its time-out
     card_error_pass_opts_s errors = {};
     table_s table = {};                       // the text view as a table; no columns: a block per card
@@ -137,11 +206,15 @@ struct card_view_s {
     bool table_blank_unless_errors = false;   // one "\n" after the table when no error text was written
     std::function<void(out_fields_s& out, const Ctx& ctxt)> row = nullptr;  // the fields of one card
     // The text of one card, printed by the view itself, in place of the row's
-    // table row or lines; the row then gives the card's JSON only.
+    // table row or lines: a text-only view (a brief table, a history); the
+    // row then gives the card's JSON only, when the view has any.
     std::function<void(const Ctx& ctxt)> text = nullptr;
     // The text also for cards whose status is not 0, which show what they
     // gathered before failing (a late card's context holds nothing).
     bool text_failed = false;
+    // The whole output in place of the above, from the contexts in card
+    // order; returns the command's result (failed_cards included).
+    std::function<int(const std::vector<std::shared_ptr<Ctx>>& ctxts)> report = nullptr;
 };
 
 // The output pass of a view, whatever its card context.
@@ -174,48 +247,62 @@ namespace card_run_detail {
 
 template <class Ctx>
 constexpr bool k_handle_ctxt = std::is_same_v<card_ctxt_id_t<Ctx>, jvx_card_handle_s>;
+template <class Ctx>
+constexpr bool k_record_ctxt = std::is_same_v<card_ctxt_id_t<Ctx>, card_s>;
 
-template <class X>
-constexpr bool k_port_cmd = requires(X* cmd) {
-    cmd->port;
-    cmd->card_ports;
-};
-
-// The command's selection: its own, a port command's, or from its --card and
-// --bdf flags.
-template <class Ctx, class X>
-int32_t select(X* cmd, const std::function<int32_t()>& own) {
-    if (own) return own() == 0 ? 0 : -1;
-    if constexpr (k_port_cmd<X>) {
-        return port_cmd_select(cmd);
+// The selection form a worker's context asks for.
+template <class Ctx>
+constexpr card_select_form_e form_of(card_select_form_e given) {
+    if (given != CARD_SELECT_AUTO) return given;
+    if constexpr (std::is_base_of_v<port_cmd_ctxt_s, Ctx>) {
+        return CARD_SELECT_PORTS;
     } else if constexpr (k_handle_ctxt<Ctx>) {
-        return card_select_jvx_from_flags(cmd, &cmd->handles);
-    } else if constexpr (requires { cmd->failed_cards; }) {
-        return card_select_from_flags(cmd);
+        return CARD_SELECT_HANDLES;
     } else {
-        // A command without failed_cards keeps no list of unreadable cards.
-        return card_select_from_flags(cmd, &cmd->cards, nullptr);
+        return CARD_SELECT_RECORDS;
     }
 }
 
-// What the workers start from: the selected cards, or handles.
+// The command's selection, its own or the runner's, then the checks after
+// it: 0, or the command's result (-1, or what a check returned).
 template <class Ctx, class X>
-const std::vector<card_ctxt_id_t<Ctx>>& selected(X* cmd) {
+int32_t select(X* cmd, const std::function<int32_t()>& own, const card_select_opts_s& opts,
+               const std::function<int32_t()>& checks) {
+    static_assert(std::is_base_of_v<card_cmd_s, X>, "a per-card command derives from card_cmd_s (app/card_cmd.h)");
+    if (own) {
+        if (own() != 0) return -1;
+    } else if (card_cmd_select(cmd, {.form = form_of<Ctx>(opts.form), .flags = opts.flags}) != 0) {
+        return -1;
+    }
+    return checks ? checks() : 0;
+}
+
+// f on what the workers start from: the selected cards or handles, or the
+// cards' BDFs for contexts named by a bare card id.
+template <class Ctx, class X, class F>
+auto with_selected(X* cmd, F&& f) {
     if constexpr (k_handle_ctxt<Ctx>) {
-        return cmd->handles;
+        return f(cmd->handles);
+    } else if constexpr (k_record_ctxt<Ctx>) {
+        return f(cmd->cards);
     } else {
-        return cmd->cards;
+        std::vector<card_ctxt_id_t<Ctx>> ids;
+        for (const card_s& card : cmd->cards) ids.push_back(card.bdf);
+        return f(ids);
     }
 }
 
-// The workers as the command gives them; a port command's contexts also get
-// the ports named on their card.
+// The workers as the command gives them; each context gets the command
+// (member cmd) and a port worker's the ports named on its card.
 template <class Ctx, class X>
 card_work_s<Ctx> work_of(X* cmd, const card_work_s<Ctx>& work) {
-    if constexpr (k_port_cmd<X> && std::is_base_of_v<port_cmd_ctxt_s, Ctx>) {
+    constexpr bool ports = std::is_base_of_v<port_cmd_ctxt_s, Ctx>;
+    constexpr bool command = requires(Ctx& c) { c.cmd = std::declval<const X*>(); };
+    if constexpr (ports || command) {
         card_work_s<Ctx> named = work;
         named.fill = [cmd, fill = work.fill](Ctx& ctxt) {
-            ctxt.ifindexes = port_cmd_ports_of(cmd->card_ports, ctxt.card.uuid);
+            if constexpr (ports) ctxt.ifindexes = port_cmd_ports_of(cmd->card_ports, ctxt.card.uuid);
+            if constexpr (command) ctxt.cmd = cmd;
             if (fill) fill(ctxt);
         };
         return named;
@@ -224,18 +311,14 @@ card_work_s<Ctx> work_of(X* cmd, const card_work_s<Ctx>& work) {
     }
 }
 
-template <class X>
-const std::vector<std::string>* failed_cards(X* cmd) {
-    if constexpr (requires { cmd->failed_cards; }) {
-        return &cmd->failed_cards;
-    } else {
-        return nullptr;
+// One look at the bus for the selection and every worker, when the work
+// asks for it.
+struct bus_scan_s {
+    explicit bus_scan_s(bool wanted) {
+        if (wanted) scan.emplace();
     }
-}
-
-}  // namespace card_run_detail
-
-namespace card_run_detail {
+    std::optional<nic_ipc_scan_scope> scan;
+};
 
 // The command's time-out: its one deadline, which selection's card reads and
 // the workers share, is fixed from it before selection.
@@ -244,17 +327,61 @@ int timeout_of(const card_work_s<Ctx>& work) {
     return work.fixed_timeout ? work.timeout_s : cmd_timeout_get(work.timeout_s);
 }
 
+// The workers of a command on its selected cards, to their end; with a
+// progress table, drawn while they run.
+template <class Ctx, class X>
+std::vector<std::shared_ptr<Ctx>> workers_run(X* cmd, const card_work_s<Ctx>& given,
+                                              const card_progress_s<Ctx>* progress) {
+    card_work_s<Ctx> work = work_of(cmd, given);
+    card_job_wrap_t wrap = nullptr;
+    if (work.bus_scan_shared) {
+        wrap = [scan = nic_ipc_scan_scope::shared()](const std::function<void()>& job) {
+            nic_ipc_scan_scope found(scan);
+            job();
+        };
+    }
+    return with_selected<Ctx>(cmd, [&](const std::vector<card_ctxt_id_t<Ctx>>& ids) {
+        if (work.timeout_for) {
+            work.timeout_s = work.timeout_for(ids.size());
+            work.fixed_timeout = true;
+            if (card_cmd_scope* scope = card_cmd_scope::current()) {
+                scope->deadline = std::chrono::steady_clock::now() + std::chrono::seconds(work.timeout_s);
+            }
+        }
+        if (!progress || !progress->layout.row_fmt) return card_workers_run<Ctx>(ids, work, wrap);
+        card_workers_async<Ctx> workers(ids, work, std::chrono::seconds(progress->hard_grace_s), wrap);
+        card_progress_card_s card;
+        progress_table_run(progress->layout, ids.size(), progress->quiet,
+                           [&](size_t i, const progress_tick_s& tick, progress_cells_s* cells) {
+                               card.finished = workers.ended(i);
+                               if (!card.finished && progress->soft_timeout_s >= 0 &&
+                                   tick.seconds >= static_cast<uint32_t>(progress->soft_timeout_s) &&
+                                   progress->soft_stop) {
+                                   progress->soft_stop(workers.live(i));
+                               }
+                               const card_worker_note_s& note = workers.note(i);
+                               card.ran = note.ran.load(std::memory_order_acquire);
+                               const int64_t ms = note.run_ms.load(std::memory_order_acquire);
+                               card.elapsed = ms >= 0 ? progress_elapsed_text(ms) : std::string();
+                               progress->cells(workers.live(i), card, tick, cells);
+                               cells->finished = card.finished;
+                           });
+        return workers.join();
+    });
+}
+
 }  // namespace card_run_detail
 
 template <class Ctx, class X>
 int card_view_run(X* cmd, const card_view_s<Ctx>& view) {
     card_cmd_scope scope(card_run_detail::timeout_of(view.work));
-    if (card_run_detail::select<Ctx>(cmd, view.select) != 0) return -1;
-    auto ctxts = card_workers_run<Ctx>(card_run_detail::selected<Ctx>(cmd), card_run_detail::work_of(cmd, view.work));
+    card_run_detail::bus_scan_s scan(view.work.bus_scan_shared);
+    if (const int32_t rc = card_run_detail::select<Ctx>(cmd, view.select, view.selection, view.checks)) return rc;
+    auto ctxts = card_run_detail::workers_run<Ctx>(cmd, view.work, nullptr);
+    if (view.report) return view.report(ctxts);
 
     card_report_s rep = card_error_pass(ctxts, view.errors);
-    bool json = false;
-    if constexpr (requires { cmd->json; }) json = cmd->json;
+    const bool json = cmd->json;
     card_view_pass_s pass(json, view.detail, view.table, view.detail_fmt, view.card_head, view.card_tail,
                           view.table_blank_unless_errors);
     if (view.text && view.text_failed && !json) {
@@ -268,7 +395,7 @@ int card_view_run(X* cmd, const card_view_s<Ctx>& view) {
         });
     }
     pass.end(rep);
-    return card_report_result(rep, card_run_detail::failed_cards(cmd));
+    return card_report_result(rep, cmd->failed_cards);
 }
 
 // --- actions ---
@@ -288,8 +415,11 @@ enum card_action_layout_e {
 
 template <class Ctx>
 struct card_action_s {
-    std::function<int32_t()> select = nullptr;  // in place of the selection from --card and --bdf; 0 or -1
+    std::function<int32_t()> select = nullptr;  // in place of the runner's selection; 0 or -1
+    card_select_opts_s selection = {};          // the runner's selection: its form and flags
+    std::function<int32_t()> checks = nullptr;  // after the selection, before the workers; 0, or the result
     card_work_s<Ctx> work;                      // the worker, its time-out, what it is given
+    card_progress_s<Ctx> progress = {};         // a live progress table while the workers run
     card_action_layout_e layout = CARD_ACTION_LINES_FIRST;
     // A card's whole result line; default the card prefix and "Successful\n"
     // for status 0, else "Unsuccessful\n".
@@ -300,6 +430,9 @@ struct card_action_s {
     // CARD_ACTION_LINES_FIRST: when a card succeeded, "\n" and this text right
     // after the lines, ended by the "\n" that follows them.
     std::string note = {};
+    // The whole report in place of the layout's, from the contexts in card
+    // order; returns the command's result (failed_cards included).
+    std::function<int(const std::vector<std::shared_ptr<Ctx>>& ctxts)> report = nullptr;
 };
 
 // "NIC <uuid> (<bdf>) : Successful\n" or "... : Unsuccessful\n".
@@ -326,10 +459,11 @@ std::string card_port_action_line(const Id& id, uint32_t physical_port, int32_t 
 void card_action_line_print(const std::string& line);
 
 // The report of an action whose workers have run: the result lines and the
-// error texts in the action's layout, and the command's result. (For a
-// command that runs its workers itself, card_workers_async.)
+// error texts in the action's layout (or its own .report), and the command's
+// result.
 template <class Ctx, class X>
 int card_action_report(X* cmd, const std::vector<std::shared_ptr<Ctx>>& ctxts, const card_action_s<Ctx>& action) {
+    if (action.report) return action.report(ctxts);
     auto print_line = [&](const Ctx& ctxt) {
         card_action_line_print(action.line ? action.line(ctxt) : card_action_line(card_ctxt_id(ctxt), ctxt.status));
     };
@@ -362,14 +496,14 @@ int card_action_report(X* cmd, const std::vector<std::shared_ptr<Ctx>>& ctxts, c
             }
             break;
     }
-    return card_report_result(rep, card_run_detail::failed_cards(cmd));
+    return card_report_result(rep, cmd->failed_cards);
 }
 
 template <class Ctx, class X>
 int card_action_run(X* cmd, const card_action_s<Ctx>& action) {
     card_cmd_scope scope(card_run_detail::timeout_of(action.work));
-    if (card_run_detail::select<Ctx>(cmd, action.select) != 0) return -1;
-    auto ctxts =
-        card_workers_run<Ctx>(card_run_detail::selected<Ctx>(cmd), card_run_detail::work_of(cmd, action.work));
+    card_run_detail::bus_scan_s scan(action.work.bus_scan_shared);
+    if (const int32_t rc = card_run_detail::select<Ctx>(cmd, action.select, action.selection, action.checks)) return rc;
+    auto ctxts = card_run_detail::workers_run<Ctx>(cmd, action.work, &action.progress);
     return card_action_report(cmd, ctxts, action);
 }

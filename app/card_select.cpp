@@ -14,31 +14,19 @@
 
 #include "api/jvx_card.h"
 #include "api/jvx_common.h"
+#include "api/jvx_port.h"
+#include "app/card_cmd.h"
 #include "app/card_info.h"
 #include "app/card_replay.h"
 #include "app/card_workers.h"
 #include "app/fw_version_query.h"
 #include "app/oper_set.h"
+#include "app/port_cmd.h"
 #include "app/runtime.h"
 #include "nic_ipc/nic_ipc_pci.h"
 #include "sdk/include/sdk/bdf.h"
+#include "sdk/include/sdk/deadline.h"
 #include "sdk/include/sdk/pci_ids.h"
-
-std::vector<std::string> card_list_split(const std::string& text) {
-    std::vector<std::string> pieces;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t comma = text.find(',', pos);
-        if (comma == std::string::npos) {
-            pieces.push_back(text.substr(pos));
-            break;
-        }
-        pieces.push_back(text.substr(pos, comma - pos));
-        pos = comma + 1;
-        if (pos == text.size()) break;
-    }
-    return pieces;
-}
 
 namespace {
 
@@ -91,7 +79,8 @@ struct card_named_s {
 // letter cases, say) is kept once. 0 or -1.
 int32_t card_uuid_list_resolve(const std::string& text, std::vector<card_named_s>* named) {
     std::vector<std::string> uuids;
-    for (auto& piece : card_list_split(text)) {
+    // An empty piece is a name too, refused as one.
+    for (auto& piece : Cobalt::detail::SplitList(text)) {
         if (!card_uuid_validate(piece, true)) return -1;
         card_list_add_once(&uuids, std::move(piece));
     }
@@ -154,7 +143,7 @@ int32_t card_oper_set_filter_any(const std::string& uuids, const std::string& bd
 }  // namespace
 
 int32_t card_bdf_list_parse(const std::string& text, std::vector<std::string>* bdfs, std::string* bad) {
-    for (auto& piece : card_list_split(text)) {
+    for (auto& piece : Cobalt::detail::SplitList(text)) {
         if (!sdk::bdf_format_ok(piece)) {
             fprintf(stderr, "Error : Invalid BDF %s\n", piece.c_str());
             if (bad) *bad = piece;
@@ -174,6 +163,25 @@ int32_t card_max_check(size_t count) {
         return -1;
     }
     return 0;
+}
+
+bool card_ipc_unreachable(const std::string& bdf) {
+    nic_ipc_handle_s ipc;
+    if (nic_ipc_open(&ipc, bdf.c_str()) < 0) return true;
+    nic_ipc_close(&ipc);
+    return false;
+}
+
+std::vector<std::string> card_asic_functions_list() {
+    char slots[NIC_IPC_MAX_CARDS][NIC_IPC_BDF_SLOT];
+    const int32_t n = nic_ipc_card_pcie_devices(sdk::pci::VENDOR_ID, nic_ipc_asic_pcie_device_id(), slots,
+                                                NIC_IPC_MAX_CARDS);
+    std::vector<std::string> bdfs;
+    for (int32_t i = 0; i < n && i < NIC_IPC_MAX_CARDS; i++) {
+        std::string bdf(slots[i], strnlen(slots[i], NIC_IPC_BDF_SLOT));
+        if (sdk::bdf_format_ok(bdf)) bdfs.push_back(std::move(bdf));
+    }
+    return bdfs;
 }
 
 int32_t card_controller_bdf_get(std::string& bdf) {
@@ -423,15 +431,107 @@ int32_t card_select_jvx(std::string& uuids, std::string& bdfs, std::vector<jvx_c
     return 0;
 }
 
-int32_t card_select_from_flags(Cobalt::detail::CommandObject command, std::vector<card_s>* cards,
-                               std::vector<std::string>* failed) {
-    std::string uuids = Cobalt::detail::FlagValue(command, "card");
-    std::string bdfs = Cobalt::detail::FlagValue(command, "bdf");
-    return card_select(uuids, bdfs, cards, failed, 0) == 0 ? 0 : -1;
+namespace {
+
+// A port UUID as the cards write them: lower-case hexadecimal digits only.
+bool qos_port_uuid_ok(const std::string& text) {
+    if (!is_uuid_valid(text)) return false;
+    return std::none_of(text.begin(), text.end(), [](unsigned char c) { return isupper(c); });
 }
 
-int32_t card_select_jvx_from_flags(Cobalt::detail::CommandObject command, std::vector<jvx_card_handle_s>* handles) {
-    std::string uuids = Cobalt::detail::FlagValue(command, "card");
-    std::string bdfs = Cobalt::detail::FlagValue(command, "bdf");
-    return card_select_jvx(uuids, bdfs, handles) == 0 ? 0 : -1;
+// The QoS form: the handles of card_select_jvx, then the ports of each card
+// from its port inventory (every port, or the one --port names).
+int32_t qos_card_port_select(const std::string& card, const std::string& bdf, const std::string& port,
+                             std::vector<jvx_card_handle_s>* handles, qos_port_map_t* ports) {
+    if (!port.empty() && !qos_port_uuid_ok(port)) {
+        fprintf(stderr, "ERROR - Invalid UUID \"%s\"\n", port.c_str());
+        return -1;
+    }
+    std::string uuids = card;
+    std::string bdfs = bdf;
+    std::vector<jvx_card_handle_s> selected;
+    if (card_select_jvx(uuids, bdfs, &selected) != 0) return -1;
+    nic_ipc_scan_scope scan;  // one look at the bus for every card's inventory
+    card_cmd_scope* cmd = card_cmd_scope::current();
+    for (const auto& handle : selected) {
+        // A card the command gave up on is not asked again; it stays
+        // selected, and fails with the time-out text.
+        if (cmd && cmd->late(handle.bdf)) {
+            if (port.empty()) handles->push_back(handle);
+            continue;
+        }
+        jvx_port_inventory_get_req_s req{handle};
+        jvx_port_inventory_get_rsp_s rsp;
+        jvx_status_e status;
+        const auto asked = std::chrono::steady_clock::now();
+        {
+            // Every wait on a card ends by the command's deadline.
+            std::optional<sdk::deadline_scope> bound;
+            if (cmd) bound.emplace(cmd->deadline);
+            status = jvx_port_inventory_get(&req, &rsp);
+        }
+        if (status != JVX_STATUS_OK && cmd && std::chrono::steady_clock::now() >= cmd->deadline) {
+            // Silent until the deadline: late for the command, as a card
+            // that did not answer its first read; the wait was for this card
+            // alone, so the others get it back.
+            cmd->late_bdfs.push_back(handle.bdf);
+            cmd->late_wait_refund(asked);
+            if (port.empty()) handles->push_back(handle);
+            continue;
+        }
+        if (status != JVX_STATUS_OK) {
+            fputs("ERROR - ", stderr);
+            fwrite(rsp.error.data(), 1, rsp.error.size(), stderr);
+            return -1;
+        }
+        if (port.empty()) {
+            (*ports)[handle.uuid] = std::move(rsp.port_uuids);
+            handles->push_back(handle);
+            continue;
+        }
+        for (const auto& uuid : rsp.port_uuids) {
+            if (uuid != port) continue;
+            handles->push_back(handle);
+            (*ports)[handle.uuid].push_back(port);
+            return 0;
+        }
+    }
+    return 0;
+}
+
+// The value of a flag the command's node has, or "" when it has none.
+std::string flag_value_if_any(Cobalt::detail::CommandObject command, std::string_view name) {
+    Cobalt::detail::FlagList flags = command.node().AllFlags();
+    auto flag = Cobalt::detail::FindByName(flags, name);
+    return flag == flags.end() ? std::string() : Cobalt::detail::FlagValue(command, name);
+}
+
+}  // namespace
+
+int32_t card_cmd_select(Cobalt::detail::CommandObject command, card_cmd_s* cmd, const card_select_opts_s& opts) {
+    cmd->card = Cobalt::detail::FlagValue(command, "card");
+    cmd->bdf = Cobalt::detail::FlagValue(command, "bdf");
+    const bool ports = opts.form == CARD_SELECT_PORTS || opts.form == CARD_SELECT_QOS_PORTS;
+    if (ports) cmd->port = flag_value_if_any(command, "port");
+    // The selection works on copies: it drops blanks from the texts it reads.
+    std::string uuids = cmd->card;
+    std::string bdfs = cmd->bdf;
+    switch (opts.form) {
+        case CARD_SELECT_AUTO:
+        case CARD_SELECT_RECORDS:
+            return card_select(uuids, bdfs, &cmd->cards, &cmd->failed_cards, opts.flags) == 0 ? 0 : -1;
+        case CARD_SELECT_HANDLES:
+            return card_select_jvx(uuids, bdfs, &cmd->handles) == 0 ? 0 : -1;
+        case CARD_SELECT_PORTS:
+            if (!cmd->port.empty()) {
+                // The cards' FRU MAC addresses are read here: by the command's deadline.
+                std::optional<sdk::deadline_scope> bound;
+                if (const card_cmd_scope* scope = card_cmd_scope::current()) bound.emplace(scope->deadline);
+                return port_uuid_list_resolve(cmd->port, &cmd->card_ports, &cmd->cards) < 0 ? -1 : 0;
+            }
+            return card_select(uuids, bdfs, &cmd->cards, &cmd->failed_cards, opts.flags) == 0 ? 0 : -1;
+        case CARD_SELECT_QOS_PORTS:
+            return qos_card_port_select(cmd->card, cmd->bdf, cmd->port, &cmd->handles, &cmd->ports);
+    }
+    return -1;
 }

@@ -3,8 +3,8 @@
 // before any worker starts.
 //
 // Commands call it through the per-card runners (app/card_run.h), which
-// select from the command's --card and --bdf before the workers start; a
-// command with a selection of its own passes it to the runner as .select.
+// select from the command's --card and --bdf before the workers start, in
+// one of the forms of card_cmd_select (app/card_cmd.h).
 //
 // The rules, for both variants:
 // - Lists are comma-separated; blanks anywhere are ignored; a name given twice
@@ -31,11 +31,6 @@
 
 #include "api/jvx_card_handle.h"
 #include "app/card.h"
-#include "cli/cobalt.h"
-
-// Splits a comma-separated list of names: an empty piece counts (it is then
-// rejected as a name), except the empty text after a final comma.
-std::vector<std::string> card_list_split(const std::string& text);
 
 // Bits of card_select's flags.
 constexpr uint32_t CARD_SELECT_NO_OPER_SET = 1;  // the commands that maintain operational sets
@@ -51,18 +46,6 @@ int32_t card_select(std::string& uuids, std::string& bdfs, std::vector<card_s>* 
 // one handle per card, both members filled. No flags: the operational-set
 // filter, the version check and the replay always run. 0 or -1.
 int32_t card_select_jvx(std::string& uuids, std::string& bdfs, std::vector<jvx_card_handle_s>* handles);
-
-// card_select on the values of the command's "card" and "bdf" flags, flags 0.
-int32_t card_select_from_flags(Cobalt::detail::CommandObject command, std::vector<card_s>* cards,
-                               std::vector<std::string>* failed);
-// The usual form, for a command class with members cards and failed_cards.
-template <class X>
-int32_t card_select_from_flags(X* command) {
-    return card_select_from_flags(command, &command->cards, &command->failed_cards);
-}
-
-// card_select_jvx on the values of the command's "card" and "bdf" flags. 0 or -1.
-int32_t card_select_jvx_from_flags(Cobalt::detail::CommandObject command, std::vector<jvx_card_handle_s>* handles);
 
 // The operational-set filter. Without VELNOR_OPERATIONAL_SET nothing changes;
 // else cards outside the set are dropped, or, when uuids or bdfs named the
@@ -85,6 +68,15 @@ int32_t card_bdf_list_parse(const std::string& text, std::vector<std::string>* b
 // "ERROR - No. of NICs specified/detected <count> exceeded max. supported 16\n"
 // on stderr and -1.
 int32_t card_max_check(size_t count);
+
+// True when the card function's IPC channel does not open (a card that no
+// longer answers its host); a channel that opens is closed again at once.
+bool card_ipc_unreachable(const std::string& bdf);
+
+// Every PCIe function of the maker's ASIC on the host, at most 16, each a
+// well-formed BDF (it names lock files and sysfs paths); a listing that fails
+// finds none.
+std::vector<std::string> card_asic_functions_list();
 
 // Replaces the BDF of any PCI function of a card by the BDF of the card's
 // controller function. 0, or -1 after a message on stderr (bdf unchanged).

@@ -163,10 +163,10 @@ void card_cmd_scope::late_wait_refund(std::chrono::steady_clock::time_point othe
     if (now > others_done) deadline += now - others_done;
 }
 
-std::chrono::steady_clock::time_point card_workers_deadline(int timeout_s) {
+std::chrono::steady_clock::time_point card_workers_deadline(int timeout_s, std::chrono::seconds grace) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s > 0 ? timeout_s : 0);
     if (const card_cmd_scope* cmd = card_cmd_scope::current()) deadline = std::min(deadline, cmd->deadline);
-    return deadline;
+    return deadline + grace;
 }
 
 void card_worker_stacks_prepare(size_t n) {
@@ -180,62 +180,96 @@ bool card_worker_abandoned() {
     return t_card_worker_abandoned && t_card_worker_abandoned->load(std::memory_order_relaxed);
 }
 
-std::vector<int> card_jobs_run_until(std::vector<card_job_t>&& jobs, std::chrono::steady_clock::time_point deadline) {
-    size_t n = jobs.size();
-    std::vector<int> errs(n, 0);
-    std::vector<pthread_t> threads(n);
-    auto state = std::make_shared<card_jobs_state_s>(n);
+struct card_jobs_s::impl_s {
+    std::vector<int> errs;
+    std::vector<pthread_t> threads;
+    std::vector<uint8_t> started;
+    std::shared_ptr<card_jobs_state_s> state;
+    worker_stacks_s stacks;
+    bool waited = false;
+};
+
+card_jobs_s::card_jobs_s(std::vector<card_job_t>&& jobs, std::chrono::steady_clock::time_point deadline)
+    : impl_(std::make_unique<impl_s>()) {
+    const size_t n = jobs.size();
+    impl_s& r = *impl_;
+    r.errs.assign(n, 0);
+    r.threads.resize(n);
+    r.state = std::make_shared<card_jobs_state_s>(n);
     // One deadline for the runner and every worker, on the monotonic clock so
     // that setting the host's time cannot stretch or cut it.
-    state->deadline = deadline;
-    worker_stacks_s stacks;
+    r.state->deadline = deadline;
     for (size_t i = 0; i < n; i++) {
         if (i >= NIC_IPC_MAX_CARDS) {
-            errs[i] = EAGAIN;
+            r.errs[i] = EAGAIN;
             continue;
         }
-        auto* start = new card_job_start_s{state, i, std::move(jobs[i])};
+        auto* start = new card_job_start_s{r.state, i, std::move(jobs[i])};
         {
-            std::lock_guard<std::mutex> guard(state->lock);
-            state->running++;
+            std::lock_guard<std::mutex> guard(r.state->lock);
+            r.state->running++;
         }
         pthread_attr_t attr;
         pthread_attr_init(&attr);
-        if (stacks.base) pthread_attr_setstack(&attr, stacks.stack(i), k_worker_stack);
+        if (r.stacks.base) pthread_attr_setstack(&attr, r.stacks.stack(i), k_worker_stack);
         pthread_attr_setscope(&attr, PTHREAD_SCOPE_PROCESS);  // not supported on Linux; a request only
-        int rc = pthread_create(&threads[i], &attr, card_job_main, start);
+        int rc = pthread_create(&r.threads[i], &attr, card_job_main, start);
         pthread_attr_destroy(&attr);
         if (rc != 0) {
             delete start;
-            std::lock_guard<std::mutex> guard(state->lock);
-            state->running--;
-            errs[i] = rc;
+            std::lock_guard<std::mutex> guard(r.state->lock);
+            r.state->running--;
+            r.errs[i] = rc;
         }
     }
-    std::vector<uint8_t> started(n, 0);
-    for (size_t i = 0; i < n && i < NIC_IPC_MAX_CARDS; i++) started[i] = errs[i] == 0;
+    r.started.assign(n, 0);
+    for (size_t i = 0; i < n && i < NIC_IPC_MAX_CARDS; i++) r.started[i] = r.errs[i] == 0;
+}
+
+card_jobs_s::~card_jobs_s() {
+    if (!impl_->waited) wait();
+}
+
+bool card_jobs_s::ended(size_t i) const {
+    const impl_s& r = *impl_;
+    if (!r.started[i] || r.waited) return true;
+    if (std::chrono::steady_clock::now() >= r.state->deadline) return true;
+    std::lock_guard<std::mutex> guard(r.state->lock);
+    return r.state->done[i] != 0;
+}
+
+std::vector<int> card_jobs_s::wait() {
+    impl_s& r = *impl_;
+    if (r.waited) return r.errs;
+    r.waited = true;
+    const size_t n = r.errs.size();
+    card_jobs_state_s& state = *r.state;
     std::vector<uint8_t> abandoned(n, 0);
     {
-        std::unique_lock<std::mutex> guard(state->lock);
-        state->all_done.wait_until(guard, deadline, [&] { return state->running == 0; });
-        for (size_t i = 0; i < n && i < NIC_IPC_MAX_CARDS; i++) {
-            if (!started[i]) continue;
+        std::unique_lock<std::mutex> guard(state.lock);
+        state.all_done.wait_until(guard, state.deadline, [&] { return state.running == 0; });
+        for (size_t i = 0; i < n; i++) {
+            if (!r.started[i]) continue;
             // A job that gave up its wait on the card at the deadline missed
             // it as much as one still waiting: both get the time-out text.
-            if (state->done[i] == 2) errs[i] = ETIMEDOUT;
-            if (state->done[i]) continue;
-            state->abandoned[i] = true;
+            if (state.done[i] == 2) r.errs[i] = ETIMEDOUT;
+            if (state.done[i]) continue;
+            state.abandoned[i] = true;
             abandoned[i] = 1;
-            errs[i] = ETIMEDOUT;
+            r.errs[i] = ETIMEDOUT;
         }
     }
-    for (size_t i = 0; i < n && i < NIC_IPC_MAX_CARDS; i++) {
+    for (size_t i = 0; i < n; i++) {
         if (abandoned[i]) {
-            stacks.abandoned = true;
-            pthread_detach(threads[i]);
-        } else if (started[i]) {
-            pthread_join(threads[i], nullptr);
+            r.stacks.abandoned = true;
+            pthread_detach(r.threads[i]);
+        } else if (r.started[i]) {
+            pthread_join(r.threads[i], nullptr);
         }
     }
-    return errs;
+    return r.errs;
+}
+
+std::vector<int> card_jobs_run_until(std::vector<card_job_t>&& jobs, std::chrono::steady_clock::time_point deadline) {
+    return card_jobs_s(std::move(jobs), deadline).wait();
 }

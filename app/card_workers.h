@@ -1,6 +1,9 @@
 // The per-card worker runner of every command: one thread per selected card,
-// all joined against one deadline, a card whose worker misses it reported
-// failed with the command's text.
+// all ending by one deadline, a card whose worker misses it reported failed
+// with the command's text. Private to the runtime: a command declares its
+// workers through the per-card runners of app/card_run.h, which start them
+// here; no file under commands/ names card_workers_run or card_workers_async
+// (scripts/cmd-check).
 //
 //   struct card_time_ctxt_s : card_thread_ctxt_s { uint64_t time_ns = 0; };
 //   static void card_time_get_cb(card_time_ctxt_s& ctxt);
@@ -17,7 +20,9 @@
 // the caller never reads memory a late worker may still write, and a late
 // worker never writes memory the caller has released. Whatever workers share
 // beyond their own context must be owned the same way (a shared_ptr member),
-// never a pointer into the caller's stack.
+// never a pointer into the caller's stack. What the runner takes for a worker
+// (its lock, its forked child, its note for a progress table) belongs to the
+// worker's job and goes with it.
 #pragma once
 
 #include <atomic>
@@ -29,11 +34,13 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "app/card_fork.h"
+#include "app/card_lock.h"
 #include "app/runtime.h"
 #include "base/card_prefix.h"
+#include "sdk/include/sdk/bdf.h"
 #include "sdk/include/sdk/deadline.h"
 
 template <class Ctx>
@@ -65,31 +72,99 @@ concept card_worker_ctxt = std::default_initializable<Ctx> &&
         { c.error } -> std::same_as<std::string&>;
     };
 
+// The lock a worker holds for its whole run (app/card_lock.h): taken before
+// the worker starts on its card and released after it returns, in the
+// worker's thread. When it cannot be taken the worker does not run: its card
+// gets the lock's result as status and the lock's text appended to error (a
+// card whose BDF is not one names no lock file: status -1, "ERROR - Invalid
+// card BDF"). Failures to release append their text too.
 template <class Ctx>
-struct card_work_s {
-    void (*cb)(Ctx& ctxt) = nullptr;  // the per-card worker
-    int timeout_s = 10;               // the command's default; TARVOK_CMD_TIMEOUT overrides it
-    bool fixed_timeout = false;       // views whose deadline the environment does not change
-    // Sets the command's members of a context; its card is already in place.
-    std::function<void(Ctx& ctxt)> fill = nullptr;
-    // Runs for each context after fill, in the runner's thread before any
-    // worker starts, under the workers' deadline: a forked query starts its
-    // child here (app/card_fork.h), and the worker collects it.
-    std::function<void(Ctx& ctxt)> start = nullptr;
-    // Error text of a card whose worker missed the deadline (err ETIMEDOUT) or
-    // could not be started; ctxt holds only the card. Default: the card
-    // prefix, "ERROR - ", the system text of err and a line feed.
-    std::function<std::string(const Ctx& ctxt, int err)> fail_text = nullptr;
+struct card_work_lock_s {
+    // The card's own lock file (card_lock_file of its BDF), named in the
+    // messages by its BDF.
+    bool card = false;
+    // Another lock file, and how its messages name the card.
+    std::string (*file)(const Ctx& ctxt) = nullptr;
+    std::string (*id)(const Ctx& ctxt) = nullptr;
+    card_lock_policy_s policy = {};
+
+    bool used() const { return card || file; }
 };
 
-// Type-erased core: runs each job in a thread of its own and waits until all
-// have ended or the deadline (steady clock) has passed. Per job 0, or the error number
-// of its failure: ETIMEDOUT for a job still running at the deadline (it is
-// abandoned and runs on detached), or the reason it could not be started.
-// At most NIC_IPC_MAX_CARDS jobs run; one beyond them fails with EAGAIN.
-// Each job waits on its card only until the deadline (sdk/include/sdk/deadline.h),
-// and one that ends at or after it counts as timed out too.
+// A query per card run in a child process (app/card_fork.h). The runner
+// forks each card's child from its own thread before any worker starts, the
+// child's waits ending by the workers' deadline; the worker then reads what
+// the child handed back and gives it to take.
+template <class Ctx>
+struct card_work_fork_s {
+    card_fork_fn (*query)(Ctx& ctxt) = nullptr;  // made in the forking thread, run in the child
+    card_fork_opts_s opts = {};
+    void (*take)(Ctx& ctxt, card_fork_result_s& result) = nullptr;
+};
+
+template <class Ctx>
+struct card_work_s {
+    void (*cb)(Ctx& ctxt) = nullptr;  // the per-card worker (unless fork gives it)
+    int timeout_s = 10;               // the command's default; TARVOK_CMD_TIMEOUT overrides it
+    bool fixed_timeout = false;       // commands whose deadline the environment does not change
+    // Sets the command's members of a context; its card is already in place.
+    // Values the worker can read from the command itself need no copy: a
+    // context's member `cmd` gets the command (app/card_run.h).
+    std::function<void(Ctx& ctxt)> fill = nullptr;
+    // Runs for each context after fill, in the runner's thread before any
+    // worker starts, under the workers' deadline: what must happen there
+    // rather than in the worker (a forked query, though, is .fork).
+    std::function<void(Ctx& ctxt)> start = nullptr;
+    card_work_lock_s<Ctx> lock = {};
+    card_work_fork_s<Ctx> fork = {};
+    // Error text of a card whose worker missed the deadline (err ETIMEDOUT),
+    // was given none because selection gave up on the card (ETIMEDOUT too), or
+    // could not be started; ctxt holds only the card. Default: the card prefix,
+    // "ERROR - ", the system text of err and a line feed.
+    std::function<std::string(const Ctx& ctxt, int err)> fail_text = nullptr;
+    // A deadline that depends on how many cards were chosen, fixed once they
+    // are: the workers get this many seconds from then, whatever the
+    // environment says (selection's card reads end by timeout_s). Per-card
+    // runners of app/card_run.h only.
+    std::function<int(size_t cards)> timeout_for = nullptr;
+    // The workers find their cards' PCI functions in the one look at the bus
+    // the selection took, instead of looking again for every API call
+    // (nic_ipc_scan_scope). Per-card runners of app/card_run.h only.
+    bool bus_scan_shared = false;
+};
+
+// What the runner knows of one card's worker while it runs: for a progress
+// table, read from the command's thread.
+struct card_worker_note_s {
+    std::atomic<bool> ran{false};       // the worker started on its card (its lock taken)
+    std::atomic<int64_t> run_ms{-1};    // how long it ran, once it returned from the card
+};
+
+// Type-erased core: runs each job in a thread of its own. Per job 0, or the
+// error number of its failure: ETIMEDOUT for a job still running at the
+// deadline (it is abandoned and runs on detached), or the reason it could not
+// be started. At most NIC_IPC_MAX_CARDS jobs run; one beyond them fails with
+// EAGAIN. Each job waits on its card only until the deadline
+// (sdk/include/sdk/deadline.h), and one that ends at or after it counts as
+// timed out too.
 using card_job_t = std::function<void()>;
+class card_jobs_s {
+  public:
+    // Starts the jobs.
+    card_jobs_s(std::vector<card_job_t>&& jobs, std::chrono::steady_clock::time_point deadline);
+    // Waits until every job has ended or the deadline has passed (at once
+    // when it already has): per job its result, as above.
+    std::vector<int> wait();
+    // Job i has returned, was never started, or was given up at the deadline.
+    bool ended(size_t i) const;
+    ~card_jobs_s();
+    card_jobs_s(const card_jobs_s&) = delete;
+    card_jobs_s& operator=(const card_jobs_s&) = delete;
+
+  private:
+    struct impl_s;
+    std::unique_ptr<impl_s> impl_;
+};
 std::vector<int> card_jobs_run_until(std::vector<card_job_t>&& jobs, std::chrono::steady_clock::time_point deadline);
 
 // Makes the tops of the first n worker stacks present ahead of the runs that
@@ -135,48 +210,102 @@ class card_cmd_scope {
 };
 
 // The deadline of workers given timeout_s seconds: from now, but inside a
-// command never past the command's own deadline.
-std::chrono::steady_clock::time_point card_workers_deadline(int timeout_s);
+// command never past the command's own deadline; then grace more.
+std::chrono::steady_clock::time_point card_workers_deadline(int timeout_s,
+                                                            std::chrono::seconds grace = std::chrono::seconds(0));
+
+// A frame a job runs inside, in its worker's thread: what a runner shares
+// with every worker of a run (a look at the bus, say).
+using card_job_wrap_t = std::function<void(const std::function<void()>& job)>;
 
 namespace card_workers_detail {
+
+// The worker's run on its card: under its lock, from its forked child or its
+// callback; the note says when it started and how long it took.
+template <card_worker_ctxt Ctx>
+void job_run(Ctx& ctxt, card_worker_note_s& note, const card_work_s<Ctx>& work, card_fork_s* child) {
+    int fd = 0;
+    std::string lock_file, lock_id;
+    if (work.lock.used()) {
+        // The BDF names the card's lock file: nothing else may.
+        if (work.lock.card && !sdk::bdf_format_ok(card_id_bdf(card_ctxt_id(ctxt)))) {
+            ctxt.status = -1;
+            ctxt.error = nic_msg_format(card_ctxt_id(ctxt), "ERROR - Invalid card BDF\n");
+            return;
+        }
+        lock_file = work.lock.card ? card_lock_file(card_id_bdf(card_ctxt_id(ctxt))) : work.lock.file(ctxt);
+        lock_id = work.lock.card || !work.lock.id ? card_id_bdf(card_ctxt_id(ctxt)) : work.lock.id(ctxt);
+        const int32_t rc = card_lock_acquire(&fd, lock_id, lock_file, &ctxt.error, work.lock.policy);
+        if (rc != 0) {
+            ctxt.status = rc;
+            return;
+        }
+    }
+    const auto began = std::chrono::steady_clock::now();
+    note.ran.store(true, std::memory_order_release);
+    if (child) {
+        card_fork_result_s r = card_fork_finish(*child, work.fork.opts);
+        work.fork.take(ctxt, r);
+    } else {
+        work.cb(ctxt);
+    }
+    const auto ran = std::chrono::steady_clock::now() - began;
+    // Released before the card shows finished: once a progress table has
+    // ended, the card is free for the next command.
+    if (work.lock.used()) card_lock_release(fd, lock_id, lock_file, &ctxt.error, work.lock.policy);
+    note.run_ms.store(std::chrono::duration_cast<std::chrono::milliseconds>(ran).count(), std::memory_order_release);
+}
 
 // One run's contexts and jobs, before the jobs start.
 template <card_worker_ctxt Ctx>
 struct run_s {
-    std::vector<std::shared_ptr<Ctx>> ctxts;  // per card; null for a card given no worker
-    std::vector<card_job_t> jobs;             // one per context
-    std::vector<int> errs;                    // per card: ETIMEDOUT for a card given no worker
+    std::vector<std::shared_ptr<Ctx>> ctxts;               // per card, also for a card given no worker
+    std::vector<std::shared_ptr<card_worker_note_s>> notes;  // per card
+    std::vector<card_job_t> jobs;                          // one per card given a worker
+    std::vector<int> errs;                                 // per card: ETIMEDOUT for a card given no worker
     std::chrono::steady_clock::time_point deadline;
 };
 
-// Each card's context with its card, fill and start, and its job. Inside a
-// command, a card the command gave up on gets no worker, and neither does any
-// card once no time is left: an action must not begin on a card after its
-// command has given up on it.
+// Each card's context with its card and fill, its child and its job. Inside
+// a command, a card the command gave up on gets no worker, and neither does
+// any card once no time is left: an action must not begin on a card after
+// its command has given up on it.
 template <card_worker_ctxt Ctx>
-run_s<Ctx> prepare(const std::vector<card_ctxt_id_t<Ctx>>& cards, const card_work_s<Ctx>& work) {
+run_s<Ctx> prepare(const std::vector<card_ctxt_id_t<Ctx>>& cards, const card_work_s<Ctx>& work,
+                   std::chrono::seconds grace, const card_job_wrap_t& wrap) {
     run_s<Ctx> run;
     run.errs.assign(cards.size(), 0);
     run.ctxts.reserve(cards.size());
+    run.notes.reserve(cards.size());
     run.jobs.reserve(cards.size());
     const card_cmd_scope* cmd = card_cmd_scope::current();
-    run.deadline = card_workers_deadline(work.fixed_timeout ? work.timeout_s : cmd_timeout_get(work.timeout_s));
+    run.deadline =
+        card_workers_deadline(work.fixed_timeout ? work.timeout_s : cmd_timeout_get(work.timeout_s), grace);
     const bool no_time_left = cmd && std::chrono::steady_clock::now() >= run.deadline;
+    // One copy of the work for every job: a job abandoned at the deadline
+    // keeps it alive as long as it runs.
+    auto shared_work = std::make_shared<const card_work_s<Ctx>>(work);
     for (size_t i = 0; i < cards.size(); i++) {
-        if (no_time_left || (cmd && cmd->late(card_id_bdf(cards[i])))) {
-            run.errs[i] = ETIMEDOUT;
-            run.ctxts.push_back(nullptr);
-            continue;
-        }
         auto ctxt = std::make_shared<Ctx>();
         card_ctxt_id(*ctxt) = cards[i];
         if (work.fill) work.fill(*ctxt);
-        if (work.start) {
-            sdk::deadline_scope scope(run.deadline);
-            work.start(*ctxt);
+        auto note = std::make_shared<card_worker_note_s>();
+        if (no_time_left || (cmd && cmd->late(card_id_bdf(cards[i])))) {
+            run.errs[i] = ETIMEDOUT;
+        } else {
+            std::shared_ptr<card_fork_s> child;
+            if (work.start || work.fork.query) {
+                sdk::deadline_scope scope(run.deadline);
+                if (work.start) work.start(*ctxt);
+                if (work.fork.query) child = std::make_shared<card_fork_s>(card_fork_start(work.fork.query(*ctxt)));
+            }
+            run.jobs.emplace_back([ctxt, note, shared_work, child, wrap] {
+                if (!wrap) return job_run(*ctxt, *note, *shared_work, child.get());
+                wrap([&] { job_run(*ctxt, *note, *shared_work, child.get()); });
+            });
         }
-        run.jobs.emplace_back([ctxt, cb = work.cb] { cb(*ctxt); });
         run.ctxts.push_back(std::move(ctxt));
+        run.notes.push_back(std::move(note));
     }
     return run;
 }
@@ -189,7 +318,8 @@ std::vector<std::shared_ptr<Ctx>> finish(run_s<Ctx>& run, const std::vector<card
     for (size_t i = 0, j = 0; i < cards.size(); i++) {
         if (run.errs[i] == 0) run.errs[i] = job_errs[j++];
     }
-    for (size_t i = 0; i < run.ctxts.size(); i++) {
+    std::vector<std::shared_ptr<Ctx>> ctxts = run.ctxts;
+    for (size_t i = 0; i < ctxts.size(); i++) {
         if (run.errs[i] == 0) continue;
         auto failed = std::make_shared<Ctx>();
         card_ctxt_id(*failed) = cards[i];
@@ -197,62 +327,60 @@ std::vector<std::shared_ptr<Ctx>> finish(run_s<Ctx>& run, const std::vector<card
         failed->error = work.fail_text
                             ? work.fail_text(*failed, run.errs[i])
                             : nic_msg_format(cards[i], "ERROR - " + std::string(strerror(run.errs[i])) + "\n");
-        run.ctxts[i] = std::move(failed);
+        ctxts[i] = std::move(failed);
     }
-    return std::move(run.ctxts);
+    return ctxts;
 }
 
 }  // namespace card_workers_detail
 
 template <card_worker_ctxt Ctx>
 std::vector<std::shared_ptr<Ctx>> card_workers_run(const std::vector<card_ctxt_id_t<Ctx>>& cards,
-                                                   const card_work_s<Ctx>& work) {
-    auto run = card_workers_detail::prepare(cards, work);
+                                                   const card_work_s<Ctx>& work, const card_job_wrap_t& wrap = nullptr) {
+    auto run = card_workers_detail::prepare(cards, work, std::chrono::seconds(0), wrap);
     std::vector<int> job_errs = card_jobs_run_until(std::move(run.jobs), run.deadline);
     return card_workers_detail::finish(run, cards, work, job_errs);
 }
 
 // The workers of card_workers_run, started at once and collected later, for
-// a command that shows their progress meanwhile:
+// a runner that shows their progress meanwhile:
 //
 //   card_workers_async<fw_ctxt_s> workers(handles, {.cb = fw_update_cb, .timeout_s = 60, .fill = ...});
-//   while (...) draw(workers.live(), workers.ended());   // read what the workers publish under their lock
-//   auto ctxts = workers.join();                         // as card_workers_run returns them
+//   while (...) draw(workers.live(i), workers.ended(i));   // read what the workers publish safely
+//   auto ctxts = workers.join();                           // as card_workers_run returns them
+//
+// grace: the workers' waits on their cards end this long after the deadline
+// (a worker that must finish its clean-up on the card after its command has
+// given up waiting for it).
 template <card_worker_ctxt Ctx>
 class card_workers_async {
   public:
-    card_workers_async(const std::vector<card_ctxt_id_t<Ctx>>& cards, const card_work_s<Ctx>& work)
-        : cards_(cards), work_(work), run_(card_workers_detail::prepare(cards, work)), live_(run_.ctxts) {
-        thread_ = std::thread([this, jobs = std::move(run_.jobs)]() mutable {
-            job_errs_ = card_jobs_run_until(std::move(jobs), run_.deadline);
-            ended_.store(true, std::memory_order_release);
-        });
-    }
-    ~card_workers_async() {
-        if (thread_.joinable()) thread_.join();
+    card_workers_async(const std::vector<card_ctxt_id_t<Ctx>>& cards, const card_work_s<Ctx>& work,
+                       std::chrono::seconds grace = std::chrono::seconds(0), const card_job_wrap_t& wrap = nullptr)
+        : cards_(cards), work_(work), run_(card_workers_detail::prepare(cards, work, grace, wrap)) {
+        for (size_t i = 0, j = 0; i < cards_.size(); i++) job_of_.push_back(run_.errs[i] == 0 ? j++ : SIZE_MAX);
+        jobs_ = std::make_unique<card_jobs_s>(std::move(run_.jobs), run_.deadline);
     }
     card_workers_async(const card_workers_async&) = delete;
     card_workers_async& operator=(const card_workers_async&) = delete;
 
-    // The contexts the workers write, per card (null: no worker). A worker
-    // abandoned at the deadline keeps writing its own; read only what it
-    // publishes under its lock.
-    const std::vector<std::shared_ptr<Ctx>>& live() const { return live_; }
-    // Every worker has returned, or was abandoned at the deadline.
-    bool ended() const { return ended_.load(std::memory_order_acquire); }
+    // The context a card's worker writes (for a card given no worker, one
+    // that holds what fill gave it). A worker abandoned at the deadline
+    // keeps writing its own; read only what it publishes safely.
+    const Ctx& live(size_t i) const { return *run_.ctxts[i]; }
+    Ctx& live(size_t i) { return *run_.ctxts[i]; }
+    const card_worker_note_s& note(size_t i) const { return *run_.notes[i]; }
+    // The card's worker has returned, or was abandoned at the deadline, or
+    // the card was given none.
+    bool ended(size_t i) const { return job_of_[i] == SIZE_MAX || jobs_->ended(job_of_[i]); }
     // Waits for the end (never past the deadline); the contexts as
     // card_workers_run returns them.
-    std::vector<std::shared_ptr<Ctx>> join() {
-        thread_.join();
-        return card_workers_detail::finish(run_, cards_, work_, job_errs_);
-    }
+    std::vector<std::shared_ptr<Ctx>> join() { return card_workers_detail::finish(run_, cards_, work_, jobs_->wait()); }
 
   private:
     std::vector<card_ctxt_id_t<Ctx>> cards_;
     card_work_s<Ctx> work_;
     card_workers_detail::run_s<Ctx> run_;
-    std::vector<std::shared_ptr<Ctx>> live_;
-    std::vector<int> job_errs_;
-    std::atomic<bool> ended_{false};
-    std::thread thread_;
+    std::vector<size_t> job_of_;  // per card, its job's index; SIZE_MAX: none
+    std::unique_ptr<card_jobs_s> jobs_;
 };

@@ -1,18 +1,16 @@
 #include "app/fw_version_query.h"
 
 #include "app/card_ipc.h"
-#include "app/card_lock.h"
 #include "app/card_workers.h"
 #include "base/card_prefix.h"
 #include "cardmsg/jvx_device_msg.h"
 #include "cardmsg/jvx_flash_msg.h"
-#include "sdk/include/sdk/bdf.h"
 
 namespace {
 
 // This query's texts name DEVICE_INFO's verb its own way.
-constexpr card_msg_s k_device_info_msg = k_device_info_get_msg.worded("DEVICE_INFO", "get device info");
-constexpr card_msg_s k_card_info_msg = k_fwupdate_card_info_get_msg.worded("FWUPDATE_CARD_INFO_GET", "get card info");
+constexpr auto k_device_info_msg = k_device_info_get_msg.worded("DEVICE_INFO", "get device info");
+constexpr auto k_card_info_msg = k_fwupdate_card_info_get_msg.worded("FWUPDATE_CARD_INFO_GET", "get card info");
 
 // The card's queries, under its lock; "" or the card-prefixed failure text.
 std::string fw_query_card(show_fw_version_ctxt_s& ctxt) {
@@ -33,12 +31,8 @@ std::string fw_query_card(show_fw_version_ctxt_s& ctxt) {
     ctxt.firmware_json = std::move(rsp.json);
 
     std::string err = ch.is_open ? "" : card_ipc_open(&ch, ctxt.card);
-    // The request (one byte, 0) is the head of the zeroed reply.
     fwupdate_card_info_get_rsp_s card_info{};
-    if (err.empty()) {
-        err = card_ipc_exchange(&ch, ctxt.card, k_card_info_msg, &card_info,
-                                sizeof(fwupdate_card_info_get_req_s));
-    }
+    if (err.empty()) err = card_ipc_exchange(&ch, ctxt.card, k_card_info_msg, fwupdate_card_info_get_req_s{}, &card_info);
     if (!err.empty()) return err;
     ctxt.board_id = card_info.board_id;
     return "";
@@ -47,23 +41,17 @@ std::string fw_query_card(show_fw_version_ctxt_s& ctxt) {
 }  // namespace
 
 void show_firmware_version_cb(show_fw_version_ctxt_s& ctxt) {
-    // The BDF names the lock file and the IPC device: nothing else may.
-    if (!sdk::bdf_format_ok(ctxt.card.bdf)) {
-        ctxt.status = -1;
-        ctxt.error = nic_msg_format(ctxt.card, "ERROR - Invalid card BDF\n");
-        return;
-    }
-    int32_t rc = card_lock_run(ctxt.card.bdf, &ctxt.error, [&] {
-        ctxt.soc_running = 0;
-        ctxt.suc_running = 0;
-        ctxt.error = fw_query_card(ctxt);
-        ctxt.status = ctxt.error.empty() ? 0 : -1;
-    });
-    if (rc != 0) ctxt.status = rc;
+    ctxt.soc_running = 0;
+    ctxt.suc_running = 0;
+    ctxt.error = fw_query_card(ctxt);
+    ctxt.status = ctxt.error.empty() ? 0 : -1;
 }
 
 int32_t get_fw_version(const std::vector<card_s>& cards, std::vector<std::string>& versions, std::string& err) {
-    auto ctxts = card_workers_run<show_fw_version_ctxt_s>(cards, {.cb = show_firmware_version_cb, .timeout_s = 10});
+    // The card's lock keeps a firmware update off it meanwhile; its BDF,
+    // which names the lock file and the IPC device, is checked first.
+    auto ctxts = card_workers_run<show_fw_version_ctxt_s>(
+        cards, {.cb = show_firmware_version_cb, .timeout_s = 10, .lock = {.card = true}});
     for (const auto& ctxt : ctxts) {
         if (ctxt->status != 0) {
             err = ctxt->error;

@@ -22,9 +22,9 @@ struct show_fw_version_ctxt_s {
     uint32_t board_id = 0;
 };
 
-// The per-card worker (card_workers_run): under the card's lock file in the
-// operational directory, reads the running banks, the versions and the board
-// id. A card locked by another command fails with the lock's message.
+// The per-card worker: reads the running banks, the versions and the board
+// id. Its runner holds the card's lock file around it (.lock = {.card =
+// true}): a card locked by another command fails with the lock's message.
 void show_firmware_version_cb(show_fw_version_ctxt_s& ctxt);
 
 // The running firmware version of each card (that of the bank its SOC runs),

@@ -1,14 +1,21 @@
 #include "app/output.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstring>
 #include <memory>
 
-// A node of the document: a string value, or an object (an array when every
-// key is empty) of children in the order added. A view of many cards and
-// ports adds tens of thousands of fields, so nodes and their texts come from
-// blocks the document owns (no allocation per field), and the text is
-// written in one pass.
+enum json_node_e : uint8_t {
+    JSON_NODE_STRING,
+    JSON_NODE_BARE,    // a number or a boolean: the value as it is
+    JSON_NODE_OBJECT,  // written as an array when every key is empty
+    JSON_NODE_ARRAY,
+};
+
+// A node of the document: a value, an object or an array of children in the
+// order added. A view of many cards and ports adds tens of thousands of
+// fields, so nodes and their texts come from blocks the document owns (no
+// allocation per field), and the text is written in one pass.
 struct json_obj_s {
     json_arena_s* arena;
     std::string_view key;
@@ -16,6 +23,8 @@ struct json_obj_s {
     json_obj_s* first;  // children, linked in the order added
     json_obj_s* last;
     json_obj_s* next;
+    json_node_e kind;
+    json_empty_e empty;  // of an array without elements
 };
 
 struct json_arena_s {
@@ -40,7 +49,7 @@ struct json_arena_s {
         }
         nodes_left--;
         json_obj_s* n = nodes++;
-        *n = json_obj_s{this, {}, {}, nullptr, nullptr, nullptr};
+        *n = json_obj_s{this, {}, {}, nullptr, nullptr, nullptr, JSON_NODE_STRING, JSON_EMPTY_TEXT};
         return n;
     }
 
@@ -70,8 +79,18 @@ struct json_arena_s {
 
 namespace {
 
+bool text_plain(std::string_view s) {
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7f) return false;
+    }
+    return true;
+}
+
 void cell_put(std::string* line, const std::string& cell, int width) {
-    const std::string text = text_safe(cell);
+    // Most cells need no escape: no copy for them.
+    std::string escaped;
+    const std::string_view text = text_plain(cell) ? std::string_view(cell) : (escaped = text_safe(cell));
     const size_t pad = static_cast<size_t>(width < 0 ? -width : width);
     const size_t fill = text.size() < pad ? pad - text.size() : 0;
     if (width > 0) line->append(fill, ' ');
@@ -85,9 +104,11 @@ void frame_put(std::string* text, int frame) {
     text->push_back('\n');
 }
 
-json_obj_s& child_add(json_obj_s& obj, std::string_view key) {
+json_obj_s& child_add(json_obj_s& obj, std::string_view key, json_node_e kind) {
     json_obj_s& kid = *obj.arena->node();
-    kid.key = obj.arena->keep_utf8(key);
+    kid.kind = kind;
+    // An array's elements have no key.
+    if (obj.kind != JSON_NODE_ARRAY) kid.key = obj.arena->keep_utf8(key);
     (obj.last ? obj.last->next : obj.first) = &kid;
     obj.last = &kid;
     return kid;
@@ -155,6 +176,14 @@ struct json_out_s {
 // empty string. member: the node is the value of an object's key.
 void json_node_put(json_out_s* w, const json_obj_s& node, int indent, bool member = false) {
     std::string* out = &w->text;  // flushes clear it, never move it
+    if (node.kind == JSON_NODE_BARE) {
+        out->append(node.value);
+        return;
+    }
+    if (!node.first && node.kind == JSON_NODE_ARRAY && node.empty == JSON_EMPTY_LIST) {
+        out->append("[]");
+        return;
+    }
     if (indent > 0 && !node.first) {
         if (member && w->empty_as_list && node.value.empty()) {
             out->append("[]");
@@ -165,8 +194,10 @@ void json_node_put(json_out_s* w, const json_obj_s& node, int indent, bool membe
         out->push_back('"');
         return;
     }
-    bool array = indent > 0;
-    for (const json_obj_s* kid = node.first; kid && array; kid = kid->next) array = kid->key.empty();
+    bool array = indent > 0 || node.kind == JSON_NODE_ARRAY;
+    if (node.kind != JSON_NODE_ARRAY) {
+        for (const json_obj_s* kid = node.first; kid && array; kid = kid->next) array = kid->key.empty();
+    }
     out->append(array ? "[\n" : "{\n");
     for (const json_obj_s* kid = node.first; kid; kid = kid->next) {
         out->append(static_cast<size_t>(4 * (indent + 1)), ' ');
@@ -194,42 +225,131 @@ void table_header(table_s& table) {
     std::string text;
     if (table.legend) text.append(table.legend);
     frame_put(&text, table.frame);
-    for (const table_col_s& col : table.cols) cell_put(&text, col.title, col.title_width);
-    text.push_back('\n');
+    if (table.head) {
+        text.append(table.head);
+    } else {
+        for (const table_col_s& col : table.cols) cell_put(&text, col.title, col.title_width);
+        text.push_back('\n');
+    }
     frame_put(&text, table.frame);
     fwrite(text.data(), 1, text.size(), table.out);
 }
 
+std::string table_row_text(const table_s& table, const std::vector<std::string>& cells) {
+    std::string line;
+    bool wraps = false;
+    for (size_t i = 0; i < cells.size() && i < table.cols.size() && !wraps; i++) {
+        const table_col_s& col = table.cols[i];
+        wraps = col.wrap && text_safe(cells[i]).size() > static_cast<size_t>(col.width < 0 ? -col.width : col.width);
+    }
+    if (!wraps) {
+        for (size_t i = 0; i < cells.size(); i++) {
+            cell_put(&line, cells[i], i < table.cols.size() ? table.cols[i].width : 0);
+        }
+        line.push_back('\n');
+        return line;
+    }
+    // Line by line until every wrapping cell is used up, a piece of its
+    // column's width a line; the cells that do not wrap are on the first line
+    // only, blank on the others.
+    std::vector<std::string> safe(cells.size());
+    for (size_t i = 0; i < cells.size(); i++) safe[i] = text_safe(cells[i]);
+    bool more = true;
+    for (size_t n = 0; more; n++) {
+        more = false;
+        for (size_t i = 0; i < cells.size(); i++) {
+            const int width = i < table.cols.size() ? table.cols[i].width : 0;
+            const size_t pad = static_cast<size_t>(width < 0 ? -width : width);
+            std::string_view piece;
+            if (i < table.cols.size() && table.cols[i].wrap && pad > 0) {
+                if (n * pad < safe[i].size()) piece = std::string_view(safe[i]).substr(n * pad, pad);
+                more |= (n + 1) * pad < safe[i].size();
+            } else if (n == 0) {
+                piece = safe[i];
+            }
+            const size_t fill = piece.size() < pad ? pad - piece.size() : 0;
+            if (width > 0) line.append(fill, ' ');
+            line.append(piece);
+            if (width < 0) line.append(fill, ' ');
+        }
+        line.push_back('\n');
+    }
+    return line;
+}
+
 void table_row(table_s& table, const std::vector<std::string>& cells) {
     table_header(table);
-    std::string line;
-    for (size_t i = 0; i < cells.size(); i++) {
-        cell_put(&line, cells[i], i < table.cols.size() ? table.cols[i].width : 0);
-    }
-    line.push_back('\n');
+    const std::string line = table_row_text(table, cells);
     fwrite(line.data(), 1, line.size(), table.out);
 }
 
-json_doc_s::json_doc_s(const char* root) : arena(new json_arena_s), nic(arena->node()), root(root) {}
+json_doc_s::json_doc_s(const char* root) : arena(new json_arena_s), nic(arena->node()), root(root) {
+    nic->kind = JSON_NODE_ARRAY;
+}
 json_doc_s::~json_doc_s() { delete arena; }
 
 json_obj_s* json_nic_add(json_doc_s* doc) {
     doc->count++;
-    return &child_add(*doc->nic, "");
+    return &child_add(*doc->nic, "", JSON_NODE_OBJECT);
 }
 
 void json_put(json_obj_s* obj, std::string_view key, std::string_view value) {
-    child_add(*obj, key).value = obj->arena->keep_utf8(value);
+    child_add(*obj, key, JSON_NODE_STRING).value = obj->arena->keep_utf8(value);
 }
 
-json_obj_s* json_put_obj(json_obj_s* obj, std::string_view key) { return &child_add(*obj, key); }
+namespace {
+
+// -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+bool json_number(std::string_view s) {
+    size_t i = 0;
+    auto digits = [&] {
+        const size_t from = i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') i++;
+        return i - from;
+    };
+    if (i < s.size() && s[i] == '-') i++;
+    const size_t lead = i;
+    const size_t n = digits();
+    if (n == 0 || (n > 1 && s[lead] == '0')) return false;
+    if (i < s.size() && s[i] == '.') {
+        i++;
+        if (digits() == 0) return false;
+    }
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        i++;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) i++;
+        if (digits() == 0) return false;
+    }
+    return i == s.size();
+}
+
+}  // namespace
+
+void json_put_num(json_obj_s* obj, std::string_view key, std::string_view number) {
+    if (!json_number(number)) return json_put(obj, key, number);
+    child_add(*obj, key, JSON_NODE_BARE).value = obj->arena->keep(number);
+}
+
+void json_put_bool(json_obj_s* obj, std::string_view key, bool value) {
+    // Literals: nothing to keep.
+    child_add(*obj, key, JSON_NODE_BARE).value = value ? "true" : "false";
+}
+
+json_obj_s* json_put_obj(json_obj_s* obj, std::string_view key) { return &child_add(*obj, key, JSON_NODE_OBJECT); }
+
+json_obj_s* json_put_arr(json_obj_s* obj, std::string_view key, json_empty_e empty) {
+    json_obj_s& array = child_add(*obj, key, JSON_NODE_ARRAY);
+    array.empty = empty;
+    return &array;
+}
 
 json_obj_s* json_push_obj(json_obj_s* obj, std::string_view key) {
-    const std::string name = json_utf8(key);
+    const std::string utf8 = text_ascii(key) ? std::string() : json_utf8(key);
+    const std::string_view name = utf8.empty() ? key : utf8;
     json_obj_s* array = obj->first;
     while (array && array->key != name) array = array->next;
-    if (!array) array = &child_add(*obj, key);
-    return &child_add(*array, "");
+    if (!array) array = json_put_arr(obj, key, JSON_EMPTY_TEXT);
+    return &child_add(*array, "", JSON_NODE_OBJECT);
 }
 
 namespace {
@@ -263,27 +383,104 @@ void json_doc_print(const json_doc_s& doc) {
     w.flush();
 }
 
-void out_field(out_fields_s& out, const char* label, const char* key, const std::string& value) {
+out_val_s out_val_s::real(double v, const char* fmt) {
+    out_val_s o(OUT_NUMBER);
+    o.rep_ = REP_REAL;
+    o.d_ = v;
+    o.str_ = fmt;
+    return o;
+}
+
+out_val_s out_val_s::boolean(bool v) {
+    out_val_s o(v ? "true" : "false");
+    o.kind_ = OUT_BOOL;
+    return o;
+}
+
+std::string_view out_val_s::text(char (&buf)[64]) const {
+    switch (rep_) {
+        case REP_TEXT: return str_;
+        case REP_UNSIGNED: return {buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof(buf), u_).ptr - buf)};
+        case REP_SIGNED: return {buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof(buf), i_).ptr - buf)};
+        case REP_REAL: break;
+    }
+    // str_ is a format of the caller's, NUL-terminated.
+    const int n = snprintf(buf, sizeof(buf), str_.data(), d_);
+    if (n < 0) return {};
+    if (static_cast<size_t>(n) < sizeof(buf)) return {buf, static_cast<size_t>(n)};
+    thread_local std::string big;
+    big.resize(static_cast<size_t>(n) + 1);
+    snprintf(big.data(), big.size(), str_.data(), d_);
+    big.pop_back();
+    return big;
+}
+
+std::string out_val_s::text() const {
+    char buf[64];
+    return std::string(text(buf));
+}
+
+void json_put_val(json_obj_s* obj, std::string_view key, const out_val_s& value) {
+    char buf[64];
+    const std::string_view text = value.text(buf);
+    if (value.integer()) {
+        // Digits: valid JSON and UTF-8 as they are.
+        json_obj_s& kid = child_add(*obj, key, value.kind() == OUT_NUMBER ? JSON_NODE_BARE : JSON_NODE_STRING);
+        kid.value = obj->arena->keep(text);
+        return;
+    }
+    switch (value.kind()) {
+        case OUT_STRING: return json_put(obj, key, text);
+        case OUT_NUMBER: return json_put_num(obj, key, text);
+        case OUT_BOOL: return json_put_bool(obj, key, text == "true");
+    }
+}
+
+void out_field(out_fields_s& out, const char* label, const char* key, const out_val_s& value) {
+    out_field(out, label, key, value, value);
+}
+
+void out_field(out_fields_s& out, const char* label, const char* key, const out_val_s& text, const out_val_s& json) {
     if (out.json) {
-        if (key) json_put(out.json, key, value);
+        if (key) json_put_val(out.json, key, json);
         return;
     }
     if (!label) return;
+    char buf[64];
+    const std::string_view value = text.text(buf);
     if (!out.table) {
         printf(out.fmt, label, text_safe(value).c_str());
         return;
     }
+    // Fields mostly come in column order: the search starts after the column
+    // the last one filled.
     const std::vector<table_col_s>& cols = out.table->cols;
-    for (size_t i = 0; i < cols.size(); i++) {
+    for (size_t n = 0; n < cols.size(); n++) {
+        const size_t i = (out.col_next + n) % cols.size();
         if (strcmp(cols[i].field ? cols[i].field : cols[i].title, label) != 0) continue;
         out.cells.resize(cols.size());
         out.cells[i] = value;
+        out.col_next = i + 1;
         return;
     }
+}
+
+void out_textf(const out_fields_s& out, const char* fmt, ...) {
+    if (out.json) return;
+    va_list ap;
+    va_start(ap, fmt);
+    vprintf(fmt, ap);
+    va_end(ap);
 }
 
 void out_row_print(out_fields_s& out) {
     out.cells.resize(out.table->cols.size());
     table_row(*out.table, out.cells);
     out.cells.clear();
+}
+
+out_list_s out_list(out_fields_s& out, const out_list_s& list) {
+    out_list_s made = list;
+    if (out.json) made.array = json_put_arr(out.json, list.key, list.empty);
+    return made;
 }

@@ -6,25 +6,37 @@
 //   table_s table{.frame = 80, .cols = {{"Id", -40}, {"PCIe BDF", -15}, {"Response Time (secs.nsecs)", -25, -15}}};
 //   for (...) table_row(table, {uuid, bdf, time});  // legend, frame, header, frame before the first row
 //
-// JSON, every value a string, the card objects collected under "nic":
+// JSON, the card objects collected under "nic"; values are strings unless put
+// as numbers or booleans:
 //
 //   json_doc_s doc;
 //   json_obj_s* obj = json_nic_add(&doc);
 //   json_put(obj, "id", uuid);
 //   json_doc_print(doc);  // nothing at all when no card was added
 //
-// Fields of a view, each written once for its table cell or labelled line
-// and its JSON key (app/card_run.h sets out up per card and mode):
+// The fields of a view, each written once with its text label (or table
+// column) and its JSON key side by side; app/card_run.h sets out up per card
+// and mode. Sections are nested objects in JSON and a heading in text; lists
+// are JSON arrays and a block, or a table row, per item in text:
 //
 //   out_field(out, "Resource BDF", "rsc_bdf", card.rsc_bdf);
+//   out_section(out, {.heading = "  Power(W):\n", .key = "power"}, [&] {
+//       out_field(out, "Core power", "core_power", out_val_s::real(w, "%.3f"), out_val_s::real(w));
+//   });
+//   out_list_s ports = out_list(out, {.key = "port"});
+//   for (const auto& p : c.ports) out_item(out, ports, [&] { out_field(out, "Id", "id", p.uuid); });
 //
 // The document's nodes stay inside output.cpp: this header is included by
 // every command.
 #pragma once
 
+#include <charconv>
+#include <concepts>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "base/text_field.h"  // text_safe, json_utf8
@@ -37,12 +49,15 @@
 // --- tables ---
 
 // One column. Widths follow printf: -40 is "%-40s" (left-aligned, padded to
-// 40), 12 is "%12s"; a cell wider than its column is never cut.
+// 40), 12 is "%12s"; a cell wider than its column is never cut, unless the
+// column wraps: then it is continued on the lines below, in its column, the
+// other columns blank there.
 struct table_col_s {
     const char* title;
     int title_width;
     int width = title_width;      // of the rows, where it differs from the header's
     const char* field = nullptr;  // label of the field (out_field) that fills the column, where not the title
+    bool wrap = false;            // a longer cell is cut every width characters
 };
 
 struct table_s {
@@ -51,10 +66,15 @@ struct table_s {
     std::vector<table_col_s> cols;
     FILE* out = stdout;
     bool started = false;  // set by the first row
+    // The header lines as given, in place of the titles: a header whose
+    // lines do not follow the columns.
+    const char* head = nullptr;
 };
 
 // Prints the legend, frame and header before the first row, then the row.
 void table_row(table_s& table, const std::vector<std::string>& cells);
+// The text of a row (its continued lines included), ending in a line feed.
+std::string table_row_text(const table_s& table, const std::vector<std::string>& cells);
 // The header alone (legend, frame, header, frame), once.
 void table_header(table_s& table);
 
@@ -82,12 +102,27 @@ struct json_doc_s {
     bool empty_as_list = false;
 };
 
+// How an array without elements is written.
+enum json_empty_e : uint8_t {
+    JSON_EMPTY_LIST,  // []
+    JSON_EMPTY_TEXT,  // "", as an empty value of the document (empty_as_list: [])
+};
+
 // A new object at the end of the root array ("nic": a card object).
 json_obj_s* json_nic_add(json_doc_s* doc);
 // key: value (a string) at the end of the object; keys are taken literally.
+// Into an array, each of the puts adds an element and its key is not used.
 void json_put(json_obj_s* obj, std::string_view key, std::string_view value);
+// key: a number, written bare. A text that is no JSON number (a card's NaN,
+// say) is written as a string instead, so that the document stays valid.
+void json_put_num(json_obj_s* obj, std::string_view key, std::string_view number);
+// key: true or false.
+void json_put_bool(json_obj_s* obj, std::string_view key, bool value);
 // A new object under key, at the end of obj.
 json_obj_s* json_put_obj(json_obj_s* obj, std::string_view key);
+// A new array under key, at the end of obj; what is put into it are its
+// elements, in order.
+json_obj_s* json_put_arr(json_obj_s* obj, std::string_view key, json_empty_e empty = JSON_EMPTY_LIST);
 // A new object at the end of the array under key, which is created at the end
 // of obj when missing.
 json_obj_s* json_push_obj(json_obj_s* obj, std::string_view key);
@@ -100,6 +135,70 @@ std::string json_doc_text(const json_doc_s& doc);
 
 // --- fields ---
 
+enum out_kind_e : uint8_t { OUT_STRING, OUT_NUMBER, OUT_BOOL };
+
+// A field's value: its text, which is what the text shows, and what JSON
+// makes of it: a string (the default), or a number or a boolean written bare.
+// A number is kept as a number and written out only where it is shown, so
+// making one costs nothing; a value made from a string only refers to it, as
+// a function argument does.
+class out_val_s {
+public:
+    out_val_s(const char* s) : str_(s) {}
+    out_val_s(std::string_view s) : str_(s) {}
+    out_val_s(const std::string& s) : str_(s) {}
+
+    // An integer, in decimal.
+    template <std::integral T>
+        requires(!std::same_as<T, bool>)
+    static out_val_s num(T v) {
+        out_val_s o(OUT_NUMBER);
+        if constexpr (std::is_signed_v<T>) {
+            o.rep_ = REP_SIGNED;
+            o.i_ = v;
+        } else {
+            o.rep_ = REP_UNSIGNED;
+            o.u_ = v;
+        }
+        return o;
+    }
+    // A real number as the printf format fmt prints it (fmt may hold text
+    // around the conversion, for the text's form).
+    static out_val_s real(double v, const char* fmt = "%.9g");
+    // "true" or "false".
+    static out_val_s boolean(bool v);
+    // The same text, which JSON writes as a string: a number where a view's
+    // JSON has it quoted.
+    out_val_s quoted() const {
+        out_val_s o = *this;
+        o.kind_ = OUT_STRING;
+        return o;
+    }
+
+    out_kind_e kind() const { return kind_; }
+    std::string text() const;
+    // The text, made in buf when the value is a number (a real number's text
+    // longer than buf in a buffer of the thread's, until its next such text).
+    std::string_view text(char (&buf)[64]) const;
+    // Whether the text is made of digits (no check for JSON, no UTF-8 to mend).
+    bool integer() const { return rep_ == REP_UNSIGNED || rep_ == REP_SIGNED; }
+
+private:
+    enum rep_e : uint8_t { REP_TEXT, REP_UNSIGNED, REP_SIGNED, REP_REAL };
+    explicit out_val_s(out_kind_e kind) : kind_(kind) {}
+    std::string_view str_;  // REP_TEXT; REP_REAL: the format
+    union {
+        uint64_t u_ = 0;
+        int64_t i_;
+        double d_;
+    };
+    out_kind_e kind_ = OUT_STRING;
+    rep_e rep_ = REP_TEXT;
+};
+
+// key: the value, as its kind says.
+void json_put_val(json_obj_s* obj, std::string_view key, const out_val_s& value);
+
 // Where the fields of one card go: its JSON object; or the cells of a table
 // row, which out_row_print prints; or text lines on stdout made by fmt from
 // the label and the value.
@@ -108,12 +207,85 @@ struct out_fields_s {
     table_s* table = nullptr;
     const char* fmt = "%-30s : %s\n";
     std::vector<std::string> cells = {};  // the row's cells in column order, while a row is filled
+    size_t col_next = 0;                  // where the search for the next field's column starts
 };
+
+// Whether the fields go to text (a block or a table), not to JSON.
+inline bool out_is_text(const out_fields_s& out) { return out.json == nullptr; }
 
 // One field: in JSON under key (nullptr: not in JSON); in a table as the cell
 // of the column its label names (no such column: not in the table); as a line
 // with label (nullptr: not in text).
-void out_field(out_fields_s& out, const char* label, const char* key, const std::string& value);
+void out_field(out_fields_s& out, const char* label, const char* key, const out_val_s& value);
+// The same field where the text shows it otherwise than JSON holds it (a
+// unit, a mark, a rounding).
+void out_field(out_fields_s& out, const char* label, const char* key, const out_val_s& text, const out_val_s& json);
+// label where shown is true, else nullptr: a field whose line the text leaves
+// out (a reading of 0, say) while JSON keeps its key.
+inline const char* out_label_if(bool shown, const char* label) { return shown ? label : nullptr; }
+// Text that belongs to no field (a heading, a rule, a blank line), printed as
+// printf prints fmt; nothing in JSON.
+void out_textf(const out_fields_s& out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 // The table row the fields filled, printed (a column no field named stays
 // empty); the cells are cleared for the next row.
 void out_row_print(out_fields_s& out);
+
+// A section of a view: in JSON an object under key, at the end of the current
+// one; in text the heading, and lines made by the section's fmt. fill writes
+// the section's fields.
+struct out_section_s {
+    const char* heading = nullptr;  // printed as given before the section's lines
+    const char* key = nullptr;      // nullptr: the fields stay in the enclosing object
+    const char* fmt = nullptr;      // nullptr: the enclosing lines' format
+};
+
+template <class F>
+void out_section(out_fields_s& out, const out_section_s& section, F&& fill) {
+    json_obj_s* const json = out.json;
+    const char* const fmt = out.fmt;
+    if (json) {
+        if (section.key) out.json = json_put_obj(json, section.key);
+    } else if (section.heading && !out.table) {
+        fputs(section.heading, stdout);
+    }
+    if (section.fmt) out.fmt = section.fmt;
+    fill();
+    out.json = json;
+    out.fmt = fmt;
+}
+
+// A list: in JSON an array under key, made at the end of the current object
+// when the list is (so it is there also without items); in text what each
+// item writes, or with table one row of that table per item.
+struct out_list_s {
+    const char* key = nullptr;
+    json_empty_e empty = JSON_EMPTY_TEXT;  // the views' lists are "" when empty
+    table_s* table = nullptr;
+    json_obj_s* array = nullptr;  // set by out_list
+};
+
+out_list_s out_list(out_fields_s& out, const out_list_s& list);
+
+// One item of the list: in JSON a new object at the end of its array, in a
+// table a row (none when fill put no cell in it); fill writes its fields.
+template <class F>
+void out_item(out_fields_s& out, const out_list_s& list, F&& fill) {
+    if (out.json) {
+        json_obj_s* const json = out.json;
+        out.json = json_put_obj(list.array, {});
+        fill();
+        out.json = json;
+    } else if (list.table) {
+        // The enclosing row's cells, when one is being filled, wait aside.
+        table_s* const table = out.table;
+        std::vector<std::string> cells;
+        if (!out.cells.empty()) cells.swap(out.cells);
+        out.table = list.table;
+        fill();
+        if (!out.cells.empty()) out_row_print(out);
+        out.table = table;
+        if (!cells.empty()) cells.swap(out.cells);
+    } else {
+        fill();
+    }
+}

@@ -67,13 +67,12 @@ int32_t port_uuid_list_resolve(std::string list, port_card_map_t* card_ports, st
     std::vector<std::string> bdfs;
     for (size_t i = 0; i < count; i++) bdfs.push_back(jvx_text_field(slots[i]));
 
-    std::erase(list, ' ');
     std::vector<std::string> seen;
     card_mac_cache_s macs;
     // Cards found so far by their prefix: a second port of a card needs no
     // second look at the card.
     std::vector<std::pair<std::array<uint8_t, 6>, card_s>> found;
-    for (const std::string& piece : card_list_split(list)) {
+    for (const std::string& piece : Cobalt::detail::SplitList(list, Cobalt::ListBlanks::kDrop)) {
         // Card UUIDs may come in either case; the port UUIDs the program
         // shows are lower case, and only those name a port.
         if (has_upper(piece)) {
@@ -106,12 +105,6 @@ int32_t port_uuid_list_resolve(std::string list, port_card_map_t* card_ports, st
     return 0;
 }
 
-int32_t port_cmd_select(Cobalt::detail::CommandObject command, const std::string& port, std::vector<card_s>* cards,
-                        port_card_map_t* card_ports, std::vector<std::string>* failed) {
-    if (!port.empty()) return port_uuid_list_resolve(port, card_ports, cards) < 0 ? -1 : 0;
-    return card_select_from_flags(command, cards, failed);
-}
-
 const std::vector<uint32_t>& port_cmd_ports_of(const port_card_map_t& card_ports, const std::string& uuid) {
     static const std::vector<uint32_t> none;
     auto it = card_ports.find(uuid);
@@ -123,9 +116,9 @@ int32_t port_uuid_prefix_get(card_ipc_channel_s* ch, const card_s& card, uint8_t
     memset(&rsp, 0, sizeof(rsp));
     // The status word is not read; IGNORE_IPC_ERR takes a short reply as it
     // came, but an exchange that brought nothing back is no answer.
-    static constexpr card_msg_s k_msg = k_device_info_get_msg.worded("DEVICE_INFO", "get NIC info");
-    card_msg_result_s r = card_msg_exchange(ch, k_msg, nullptr, 0, &rsp, sizeof(rsp),
-                                            {.rsp_min = g_ignore_ipc_err ? 0 : sizeof(rsp), .status_unchecked = true});
+    static constexpr auto k_msg = k_device_info_get_msg.worded("DEVICE_INFO", "get NIC info");
+    card_msg_result_s r =
+        card_msg_exchange(ch, k_msg, &rsp, {.rsp_min = g_ignore_ipc_err ? 0 : sizeof(rsp), .status_unchecked = true});
     if (!r.ok()) {
         r.expected = sizeof(rsp);
         *err = card_msg_text(k_msg, r, card.uuid, card.bdf);

@@ -5,16 +5,11 @@
 //
 // A port is the 32-bit ifindex the card's port service uses on the wire, and
 // to users a port UUID: the card's port UUID prefix (its FRU MAC address),
-// 4242-4242-0000, and the ifindex as 8 digits. A port command class holds the
-// selection members
-//
-//   std::string port;                    // --port (register_port_uuid_flag)
-//   std::vector<card_s> cards;
-//   port_card_map_t card_ports;          // per card UUID, the ports --port named
-//   std::vector<std::string> failed_cards;
-//
-// and the per-card runners (app/card_run.h) then select with port_cmd_select
-// and hand each card's named ports to its context's ifindexes. Its worker:
+// 4242-4242-0000, and the ifindex as 8 digits. A port command class is a
+// card_cmd_s (app/card_cmd.h) that registers --port
+// (register_port_uuid_flag); the per-card runners (app/card_run.h) select its
+// cards in the ports form (CARD_SELECT_PORTS) and hand each card's named
+// ports to its context's ifindexes. Its worker:
 //
 //   struct port_temp_ctxt_s : port_cmd_ctxt_s { ... };
 //   void port_temp_get_cb(port_temp_ctxt_s& ctxt) {
@@ -28,15 +23,13 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "app/card.h"
+#include "app/card_cmd.h"
 #include "app/card_ipc.h"
+#include "cardmsg/jvx_port_msg.h"
 #include "cli/cobalt.h"
-
-// Per card UUID, the ifindexes --port named on that card, in the order given.
-using port_card_map_t = std::unordered_map<std::string, std::vector<uint32_t>>;
 
 // Head of the per-card context of every port worker.
 struct port_cmd_ctxt_s : card_thread_ctxt_s {
@@ -66,22 +59,6 @@ void register_port_uuid_flag(X* object) {
 // -1 after a message on stderr (the lists are then not to be used).
 int32_t port_uuid_list_resolve(std::string list, port_card_map_t* card_ports, std::vector<card_s>* cards);
 
-// The selection of a port command: with --port, its port UUIDs alone decide
-// the cards (no --card or --bdf, no operational-set filter, count or version
-// check, no default-configuration replay); else card_select on the command's
-// "card" and "bdf" flags. 0 or -1.
-int32_t port_cmd_select(Cobalt::detail::CommandObject command, const std::string& port, std::vector<card_s>* cards,
-                        port_card_map_t* card_ports, std::vector<std::string>* failed);
-template <class X>
-int32_t port_cmd_select(X* command) {
-    return port_cmd_select(command, command->port, &command->cards, &command->card_ports, &command->failed_cards);
-}
-// The same step, under the name the serdes eye and FEC statistics views call.
-template <class X>
-int32_t port_cmd_select_restore(X* command) {
-    return port_cmd_select(command);
-}
-
 // The ports --port named on a card (none: empty, meaning every port).
 const std::vector<uint32_t>& port_cmd_ports_of(const port_card_map_t& card_ports, const std::string& uuid);
 
@@ -102,19 +79,16 @@ bool port_channel_open(card_ipc_channel_s* ch, port_cmd_ctxt_s& ctxt);
 bool port_worker_begin(card_ipc_channel_s* ch, port_cmd_ctxt_s& ctxt);
 
 // A port worker's whole run for a message asked per port with the ifindex
-// alone: port_worker_begin, then per port one exchange of a zeroed reply
-// record whose head carries the ifindex, handed to keep(ifindex, reply). The
-// first failure ends the card (status -1, its text in error); the ports
-// kept before it stay.
+// alone: port_worker_begin, then per port one exchange into a zeroed reply
+// record, handed to keep(ifindex, reply). The first failure ends the card
+// (status -1, its text in error); the ports kept before it stay.
 template <class Rsp, class Ctx, class Keep>
-void port_worker_each(Ctx& ctxt, const card_msg_s& msg, Keep&& keep) {
-    static_assert(sizeof(Rsp) >= sizeof(uint32_t));
+void port_worker_each(Ctx& ctxt, const card_msg_def_s<port_ifindex_req_s, Rsp>& msg, Keep&& keep) {
     card_ipc_channel_s ch;
     if (!port_worker_begin(&ch, ctxt)) return;
     for (uint32_t ifindex : ctxt.ifindexes) {
         Rsp rsp{};
-        memcpy(&rsp, &ifindex, sizeof(ifindex));
-        ctxt.error = card_ipc_exchange(&ch, ctxt.card, msg, &rsp, sizeof(ifindex));
+        ctxt.error = card_ipc_exchange(&ch, ctxt.card, msg, port_ifindex_req_s{ifindex}, &rsp);
         if (!ctxt.error.empty()) {
             ctxt.status = -1;
             return;

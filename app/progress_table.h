@@ -1,14 +1,15 @@
 // A live progress table for the long per-card updates (a card profile, a
 // transceiver's firmware): one row per card, redrawn in place every 100 ms
-// while the workers run, until every row has finished.
+// while the workers run, until every row has finished. A command asks its
+// runner for one (card_action_s::progress, app/card_run.h); the runner
+// draws it:
 //
 //   progress_table_run({.frame = 82, .row_fmt = "%-40s%-24s%-18s\n", .titles = {"Card Id", "Stage", "Status"}},
-//                      ctxts.size(), quiet, [&](size_t i, const progress_tick_s& tick, progress_cells_s* row) {
-//                          std::lock_guard<std::mutex> g(ctxts[i]->lock);
+//                      cards, quiet, [&](size_t i, const progress_tick_s& tick, progress_cells_s* row) {
 //                          row->id = ...;
 //                          row->stage = ...;
-//                          row->finished = ctxts[i]->done;
-//                          row->status = row->finished ? "[" + ctxts[i]->elapsed + "]" : std::string(1, tick.spinner);
+//                          row->finished = ...;   // the card's worker has ended
+//                          row->status = row->finished ? "[" + elapsed + "]" : std::string(1, tick.spinner);
 //                      });
 //
 // The header (frame dashes, titles, frame dashes) is printed first. Each tick

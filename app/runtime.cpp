@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 
 #include "base/dirs.h"
+#include "cli/cobalt.h"
 
 namespace {
 
@@ -72,10 +73,7 @@ int shell_cmd_run(const std::string& cmd, std::string& out, bool drop_newline) {
 }
 
 int parse_u32_list(const std::string& text, std::vector<uint32_t>& out) {
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t comma = text.find(',', pos);
-        std::string piece = text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+    for (const std::string& piece : Cobalt::detail::SplitList(text)) {
         unsigned long val;
         try {
             val = std::stoul(piece, nullptr, 10);
@@ -84,8 +82,6 @@ int parse_u32_list(const std::string& text, std::vector<uint32_t>& out) {
         }
         if (val > UINT32_MAX) return -1;
         out.push_back(static_cast<uint32_t>(val));
-        if (comma == std::string::npos) break;
-        pos = comma + 1;
     }
     return 0;
 }

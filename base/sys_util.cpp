@@ -278,14 +278,14 @@ int32_t run_argv_pieces(const std::vector<std::string>& argv, size_t piece_max,
     };
     bool killed = false;
     for (;;) {
-        if ((stop && stop->load()) || (sdk::t_deadline && sdk::deadline_poll_ms() == 0)) {
+        if ((stop && stop->load()) || sdk::deadline_passed()) {
             kill(-pid, SIGKILL);
             killed = true;
             break;
         }
         // Short slices, so that a stop flag set meanwhile is seen soon.
         int wait_ms = sdk::deadline_poll_ms();
-        if (stop && (wait_ms < 0 || wait_ms > 20)) wait_ms = 20;
+        if ((stop || sdk::t_stop) && (wait_ms < 0 || wait_ms > 20)) wait_ms = 20;
         pollfd p{pipefd[0], POLLIN, 0};
         const int rc = poll(&p, 1, wait_ms);
         if (rc < 0 && errno != EINTR) break;
@@ -305,7 +305,7 @@ int32_t run_argv_pieces(const std::vector<std::string>& argv, size_t piece_max,
         const pid_t w = waitpid(pid, &st, WNOHANG);
         if (w == pid) return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
         if (w < 0 && errno != EINTR) return RUN_STOPPED;
-        if ((stop && stop->load()) || (sdk::t_deadline && sdk::deadline_poll_ms() == 0)) {
+        if ((stop && stop->load()) || sdk::deadline_passed()) {
             kill(-pid, SIGKILL);
             killed = true;
         } else if (w == 0) {

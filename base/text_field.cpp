@@ -19,6 +19,29 @@ std::string text_safe(std::string_view s) {
     return out;
 }
 
+void text_safe_lines_write(std::string_view s, FILE* out) {
+    static const char hex[] = "0123456789abcdef";
+    char buf[16384];
+    size_t n = 0;
+    for (const char ch : s) {
+        // Room for one escape before the buffer is full.
+        if (n + 4 > sizeof(buf)) {
+            fwrite(buf, 1, n, out);
+            n = 0;
+        }
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7f) {
+            buf[n++] = '\\';
+            buf[n++] = 'x';
+            buf[n++] = hex[c >> 4];
+            buf[n++] = hex[c & 0xf];
+        } else {
+            buf[n++] = ch;
+        }
+    }
+    fwrite(buf, 1, n, out);
+}
+
 bool text_ascii(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -15,6 +16,10 @@ std::string jvx_text_field(const char (&field)[N]) {
 
 // The text with each control byte (below 0x20, and 0x7f) written as \xNN.
 std::string text_safe(std::string_view s);
+// Card text of many lines (a log, a decoded tree) to a terminal: every
+// control byte but line feed and tab written as \xNN, in pieces through a
+// small buffer, so that a text of many megabytes is never copied whole.
+void text_safe_lines_write(std::string_view s, FILE* out);
 
 // Whether every byte is below 0x80.
 bool text_ascii(std::string_view s);

@@ -63,12 +63,19 @@ int32_t card_channel_open_at_once(card_channel_s* ch, const char* grell_path) {
 
 namespace {
 
+// The reply bytes an exchange needs: the call's, else the message's, never
+// more than the reply buffer holds.
+size_t reply_needed(const card_msg_s& msg, size_t rsp_len, const card_msg_opts_s& opts) {
+    const size_t need = opts.rsp_min != SIZE_MAX ? opts.rsp_min : msg.rsp_min;
+    return need < rsp_len ? need : rsp_len;
+}
+
 // What an exchange (or its second half) makes of what the transport gave:
 // len reply bytes, or -1 with err.
 card_msg_result_s exchange_result(card_channel_s* ch, const card_msg_s& msg, void* rsp, size_t rsp_len, int64_t len,
                                   int err, uint32_t card_err, const card_msg_opts_s& opts) {
     card_msg_result_s r;
-    r.expected = opts.rsp_min < rsp_len ? opts.rsp_min : rsp_len;
+    r.expected = reply_needed(msg, rsp_len, opts);
     r.len = len;
     r.send_errno = len < 0 ? err : 0;
     r.card_err = card_err;
@@ -141,7 +148,7 @@ card_msg_result_s card_msg_reply_check(const card_msg_s& msg, const void* rsp, s
                                        const card_msg_opts_s& opts) {
     card_msg_result_s r;
     r.len = len;
-    r.expected = opts.rsp_min < rsp_len ? opts.rsp_min : rsp_len;
+    r.expected = reply_needed(msg, rsp_len, opts);
     // Compared signed: a failed exchange is a short reply also when IPC errors
     // are ignored, never a huge one over a buffer the card did not fill.
     if (r.len < static_cast<int64_t>(r.expected)) {

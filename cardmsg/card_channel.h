@@ -3,11 +3,12 @@
 // commands (card_ipc_*, app/card_ipc.h) are its two faces; card selection,
 // the platform library and the chunked transfers use it directly.
 //
-// One exchange is one write and one read. Request and reply are buffers of
-// their own (the request may be the head of the reply record: it is sent
-// before the reply lands). The reply must bring at least the bytes the caller
-// needs (the reply record, or opts.rsp_min); a longer reply is accepted and
-// its tail dropped, so newer firmware may append fields. The checks, in order:
+// One exchange is one write and one read: the message's request record out,
+// its reply record back, each a record of its own. The reply must bring at
+// least the bytes the message declares (its reply record, or its rsp_min for
+// a reply of varying length; opts.rsp_min for a caller that reads the reply
+// only up to a field); a longer reply is accepted and its tail dropped, so
+// newer firmware may append fields. The checks, in order:
 //
 //   the card's errno for the request      CARD_MSG_CARD_ERR   not with IGNORE_IPC_ERR
 //   the exchange itself                   CARD_MSG_SEND_ERR   not with IGNORE_IPC_ERR
@@ -16,8 +17,9 @@
 //                                                             (0 only: CARD_MSG_STATUS_ZERO_ONLY)
 //
 // The result carries what happened; the faces turn a failure into a text
-// through a wording function: the message family's own (card_msg_s::wording),
-// one the call names (opts.wording), or the face's.
+// through a wording function, decided in one place (card_msg_text): the one
+// the call names (opts.wording), the message family's own
+// (card_msg_s::wording), or the face's.
 //
 //   card_channel_s ch;
 //   if (card_channel_open_fns(&ch, card.grell_bdf.c_str(), card.core_bdf.c_str()) != 0) ...
@@ -89,8 +91,8 @@ struct card_msg_result_s {
 };
 
 struct card_msg_opts_s {
-    // Reply bytes needed, when fewer than the reply buffer holds (a reply read
-    // only up to a field); SIZE_MAX: all of the reply buffer.
+    // Reply bytes needed, when fewer than the message declares (a reply read
+    // only up to a field); SIZE_MAX: what the message declares.
     size_t rsp_min = SIZE_MAX;
     // IGNORE_IPC_ERR does not apply: a transfer that must not go on over a
     // failing channel (a core dump), or a reply that is extra (show card's
@@ -106,7 +108,10 @@ struct card_msg_opts_s {
     bool rsp_bounded = false;
 };
 
-// One exchange on an open channel (see the head of this file).
+// One exchange on an open channel (see the head of this file), in bytes: for
+// the faces' common calls and the transfers whose request carries a payload
+// after its record (a flash write, a board-configuration chunk). A message of
+// the catalogue goes through the typed forms below.
 card_msg_result_s card_msg_exchange(card_channel_s* ch, const card_msg_s& msg, const void* req, size_t req_len,
                                     void* rsp, size_t rsp_len, const card_msg_opts_s& opts = {});
 
@@ -139,6 +144,20 @@ template <class Rsp>
 card_msg_result_s card_msg_exchange(card_channel_s* ch, const card_msg_def_s<void, Rsp>& msg, Rsp* rsp,
                                     const card_msg_opts_s& opts = {}) {
     return card_msg_exchange(ch, msg, nullptr, 0, rsp, sizeof(Rsp), opts);
+}
+template <class Rsp>
+void card_msg_send(card_channel_s* ch, const card_msg_def_s<void, Rsp>& msg) {
+    card_msg_send(ch, msg, nullptr, 0);
+}
+template <class Req, class Rsp>
+card_msg_result_s card_msg_recv(card_channel_s* ch, const card_msg_def_s<Req, Rsp>& msg, Rsp* rsp,
+                                const card_msg_opts_s& opts = {}) {
+    return card_msg_recv(ch, msg, rsp, sizeof(Rsp), opts);
+}
+template <class Req, class Rsp>
+card_msg_result_s card_msg_reply_check(const card_msg_def_s<Req, Rsp>& msg, const Rsp& rsp, int64_t len,
+                                       const card_msg_opts_s& opts = {}) {
+    return card_msg_reply_check(msg, &rsp, sizeof(Rsp), len, opts);
 }
 
 // The failure text of a result for the card uuid/bdf names: worded by

@@ -322,13 +322,14 @@ inline constexpr auto k_card_config_preference_update_msg =
         JVX_EP_CARD_CONFIG, CARD_CONFIG_PREFERENCE_UPDATE_OPCODE, "CARD_CONFIG_PREFERNCE_UPDATE",
         "update card config preference");
 // The log collections word their failures themselves and read the status
-// word of each reply (the fault log's 11 ends the collection).
+// word of each reply (the fault log's 11 ends the collection). A reply is as
+// long as its data: any reply that brings a byte will do.
 inline constexpr auto k_console_log_get_msg = card_msg_declare<console_log_req_s, console_log_rsp_s>(
-    JVX_EP_COREDUMP, CONSOLE_LOG_GET_OPCODE, "CONSOLE_LOG_GET", "get console logs");
+    JVX_EP_COREDUMP, CONSOLE_LOG_GET_OPCODE, "CONSOLE_LOG_GET", "get console logs", {.rsp_min = 1});
 inline constexpr auto k_suc_log_get_msg = card_msg_declare<suc_log_req_s, console_log_rsp_s>(
-    JVX_EP_COREDUMP, SUC_LOG_GET_OPCODE, "SUC_LOG_GET", "get SUC logs");
+    JVX_EP_COREDUMP, SUC_LOG_GET_OPCODE, "SUC_LOG_GET", "get SUC logs", {.rsp_min = 1});
 inline constexpr auto k_fault_log_get_msg = card_msg_declare<fault_log_req_s, fault_log_rsp_s>(
-    JVX_EP_COREDUMP, FAULT_LOG_GET_OPCODE, "FAULT_LOG_GET", "get fault logs");
+    JVX_EP_COREDUMP, FAULT_LOG_GET_OPCODE, "FAULT_LOG_GET", "get fault logs", {.rsp_min = 1});
 // A reply is as long as its data, CPLD_REGISTER_RSP_MIN bytes at least.
 inline constexpr auto k_cpld_register_get_msg = card_msg_declare<cpld_register_get_req_s, cpld_register_get_rsp_s>(
-    JVX_EP_COREDUMP, CPLD_REGISTER_GET_OPCODE, "CPLD_REGISTER_GET", "get NIC");
+    JVX_EP_COREDUMP, CPLD_REGISTER_GET_OPCODE, "CPLD_REGISTER_GET", "get NIC", {.rsp_min = CPLD_REGISTER_RSP_MIN});

@@ -30,8 +30,9 @@ struct cpld_reload_rsp_s {
 static_assert(sizeof(cpld_reload_rsp_s) == 4);
 
 // Messages. CARD_RESET is taken as it comes (the card resets instead of
-// answering in full): only its errno and a failed exchange count.
+// answering in full, an empty reply included): only its errno and a failed
+// exchange count.
 inline constexpr auto k_card_reset_msg = card_msg_declare<card_reset_req_s, card_reset_rsp_s>(
-    JVX_EP_DEVICE, CARD_RESET_OPCODE, "CARD_RESET", "reset card", {.status_offset = CARD_MSG_NO_STATUS});
+    JVX_EP_DEVICE, CARD_RESET_OPCODE, "CARD_RESET", "reset card", {.status_offset = CARD_MSG_NO_STATUS, .rsp_min = 0});
 inline constexpr auto k_cpld_reload_msg = card_msg_declare<card_reset_req_s, cpld_reload_rsp_s>(
     JVX_EP_DEVICE, CPLD_RELOAD_OPCODE, "CPLD_RELOAD", "reload CPLD");

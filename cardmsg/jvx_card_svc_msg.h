@@ -169,13 +169,14 @@ inline constexpr auto k_cmb_get_msg = card_msg_declare<svc_empty_req_s, cmb_get_
     JVX_EP_LIF, CMB_GET_OPCODE, "CMB_GET", "get card cmb", {.status_offset = offsetof(cmb_get_rsp_s, status)});
 inline constexpr auto k_cmb_update_msg =
     card_msg_declare<cmb_update_req_s, svc_status_rsp_s>(JVX_EP_LIF, CMB_UPDATE_OPCODE, "CMB_UPDATE", "update card");
-// The chunks' status and lengths are checked by the transfer (api/jvx_coredump.cpp).
+// The chunks' status and lengths are checked by the transfer
+// (api/jvx_coredump.cpp); a reply is as long as its data, a byte at least.
 inline constexpr auto k_coredump_chunk_get_msg = card_msg_declare<coredump_chunk_req_s, coredump_chunk_rsp_s>(
     JVX_EP_COREDUMP, COREDUMP_CHUNK_GET_OPCODE, "COREDUMP_CHUNK_GET", "get coredump",
-    {.status_offset = CARD_MSG_NO_STATUS});
+    {.status_offset = CARD_MSG_NO_STATUS, .rsp_min = 1});
 inline constexpr auto k_suc_coredump_chunk_get_msg = card_msg_declare<coredump_chunk_req_s, coredump_chunk_rsp_s>(
     JVX_EP_COREDUMP, SUC_COREDUMP_CHUNK_GET_OPCODE, "SUC_COREDUMP_CHUNK_GET", "get SUC coredump",
-    {.status_offset = CARD_MSG_NO_STATUS});
+    {.status_offset = CARD_MSG_NO_STATUS, .rsp_min = 1});
 
 // The DTB messages of each kind, indexed by kind (DTB_ROUTES).
 constexpr card_msg_def_s<svc_empty_req_s, dtb_summary_rsp_s> dtb_summary_msg(uint32_t kind) {

@@ -13,69 +13,6 @@ constexpr uint32_t JVX_EP_FLASH = 12;
 
 constexpr uint32_t FWUPDATE_CARD_INFO_GET_OPCODE = 0x10008;
 
-// --- the remote flash client's messages ---
-//
-// Every message the firmware engine's client sends on this endpoint, with the
-// words of its failure texts:
-//
-//   "ERROR - Failed to <verb>, err : <card errno>"
-//   "ERROR - Failed to send <name>, err : <system error text>"
-//   "ERROR - <name> IPC response size <received> doesn't match expected size <expected>"
-//
-// A verb ending in "for " takes the partition name after it. req is the
-// request length (0: the chunk or key decides, plus the fixed head), capacity
-// the most reply bytes accepted, expected the fewest that pass. These are the
-// catalogue's declarations of the flash service (cardmsg/card_msg.h), with
-// the client's reply bounds.
-struct fwupdate_msg_s : card_msg_s {
-    uint32_t capacity;  // the most reply bytes accepted
-    uint32_t expected;  // the fewest that pass
-};
-
-// The client reads each reply's status itself: the catalogue declares none.
-constexpr fwupdate_msg_s fwupdate_msg_declare(uint32_t opcode, const char* name, const char* verb, uint32_t req,
-                                              uint32_t capacity, uint32_t expected) {
-    fwupdate_msg_s m{};
-    m.endpoint = JVX_EP_FLASH;
-    m.opcode = opcode;
-    m.name = name;
-    m.verb = verb;
-    m.status_offset = CARD_MSG_NO_STATUS;
-    m.req_size = req;
-    m.rsp_size = expected;
-    m.capacity = capacity;
-    m.expected = expected;
-    return m;
-}
-
-inline constexpr fwupdate_msg_s k_fwupdate_firmware_select_msg = fwupdate_msg_declare(0x10001, "FIRMWARE_SELECT", "set firmware selection", 4, 4, 4);
-inline constexpr fwupdate_msg_s k_fwupdate_flash_erase_msg = fwupdate_msg_declare(0x10002, "FLASH_ERASE", "erase flash", 16, 1, 1);
-inline constexpr fwupdate_msg_s k_fwupdate_flash_write_msg = fwupdate_msg_declare(0x10003, "FLASH_WRITE", "write flash", 0, 8, 8);
-// The card's reply is not checked for length (a reply of 0 bytes passes).
-inline constexpr fwupdate_msg_s k_fwupdate_boot_ops_set_msg = fwupdate_msg_declare(0x10004, "BOOT_OPS_SET", "set startup image", 4, 1, 0);
-inline constexpr fwupdate_msg_s k_fwupdate_checksum_get_msg = fwupdate_msg_declare(0x10005, "CHECKSUM_GET", "get checksum", 16, 65, 1);
-inline constexpr fwupdate_msg_s k_fwupdate_meta_data_get_msg = fwupdate_msg_declare(0x10006, "META_DATA_GET", "get partition metadata for ", 8, 1000, 1000);
-inline constexpr fwupdate_msg_s k_fwupdate_startup_image_verify_msg = fwupdate_msg_declare(0x10007, "STARTUP_IMAGE_VERIFY", "verify startup image", 4, 924, 924);
-inline constexpr fwupdate_msg_s k_fwupdate_card_info_get_msg = fwupdate_msg_declare(FWUPDATE_CARD_INFO_GET_OPCODE, "CARD_INFO_GET", "get card info", 1, 353, 353);
-inline constexpr fwupdate_msg_s k_fwupdate_partition_count_msg = fwupdate_msg_declare(0x10009, "PARTITION_INFO_GET", "get partition count", 8, 1016, 1);
-inline constexpr fwupdate_msg_s k_fwupdate_partition_info_msg = fwupdate_msg_declare(0x10009, "PARTITION_INFO_GET", "get partition info", 8, 158, 1);
-inline constexpr fwupdate_msg_s k_fwupdate_flash_sector_erase_msg = fwupdate_msg_declare(0x1000a, "FLASH_SECTOR_ERASE", "erase flash sector", 168, 1, 1);
-inline constexpr fwupdate_msg_s k_fwupdate_secure_boot_update_msg = fwupdate_msg_declare(0x1000b, "SECURE_BOOT_UPDATE", "set secure boot", 904, 904, 904);
-inline constexpr fwupdate_msg_s k_fwupdate_secure_image_info_get_msg = fwupdate_msg_declare(0x1000c, "SECURE_IMAGE_INFO_GET", "get secure image info", 4, 628, 628);
-inline constexpr fwupdate_msg_s k_fwupdate_secure_image_info_update_msg = fwupdate_msg_declare(0x1000d, "SECURE_IMAGE_INFO_UPDATE", "set secure image info", 136, 4, 4);
-inline constexpr fwupdate_msg_s k_fwupdate_signed_meta_data_get_msg = fwupdate_msg_declare(0x1000e, "SIGNED_META_DATA_GET", "get partition signed metadate for ", 4, 864, 864);
-// The same message as the image signature check words it.
-inline constexpr fwupdate_msg_s k_fwupdate_signature_meta_data_get_msg = fwupdate_msg_declare(0x1000e, "SIGNED_META_DATA_GET", "verify image signature for ", 4, 864, 864);
-inline constexpr fwupdate_msg_s k_fwupdate_image_verify_msg = fwupdate_msg_declare(0x1000f, "IMAGE_VERIFY", "verify checksum", 88, 1, 1);
-inline constexpr fwupdate_msg_s k_fwupdate_crypto_op_msg = fwupdate_msg_declare(0x10010, "CRYPTO_OP", "get image signature for ", 0, 72, 72);
-inline constexpr fwupdate_msg_s k_fwupdate_version_info_get_msg = fwupdate_msg_declare(0x10015, "VERSION_INFO_GET", "get version info", 4, 904, 904);
-inline constexpr fwupdate_msg_s k_fwupdate_flash_erase_hash_msg = fwupdate_msg_declare(0x10016, "FLASH_ERASE", "erase flash", 408, 1, 1);
-inline constexpr fwupdate_msg_s k_fwupdate_image_checksum_verify_msg = fwupdate_msg_declare(0x10017, "IMAGE_CHEKSUM_VERIFY", "verify checksum image", 8, 65, 65);
-inline constexpr fwupdate_msg_s k_fwupdate_abort_operation_msg = fwupdate_msg_declare(0x1001a, "FWUPDATE_ABORT_OPERATION", "abort fwupdate operation", 1, 4, 4);
-inline constexpr fwupdate_msg_s k_fwupdate_start_operation_msg = fwupdate_msg_declare(0x1001b, "FWUPDATE_START_OPERATION", "start fwupdate operation", 1, 4, 4);
-inline constexpr fwupdate_msg_s k_fwupdate_xcvr_write_msg = fwupdate_msg_declare(0x1001c, "XCVR_WRITE", "write xcvr eeprom", 0, 16, 16);
-inline constexpr fwupdate_msg_s k_fwupdate_xcvr_version_get_msg = fwupdate_msg_declare(0x1001d, "XCVR_VERSION_GET", "get XCVR version", 1, 132, 132);
-
 // Bank codes of the card information.
 constexpr uint32_t FWUPDATE_BANK_A = 0;
 constexpr uint32_t FWUPDATE_BANK_B = 1;
@@ -353,6 +290,12 @@ struct fwupdate_word_s {
 };
 static_assert(sizeof(fwupdate_word_s) == 4);
 
+// The one-byte answer of the erases, the image verification and BOOT_OPS_SET.
+struct fwupdate_state_rsp_s {
+    uint8_t state;
+};
+static_assert(sizeof(fwupdate_state_rsp_s) == 1);
+
 // STARTUP_IMAGE_VERIFY, IMAGE_CHEKSUM_VERIFY: states of a validation.
 constexpr uint8_t FWUPDATE_VERIFY_VALID = 0;
 constexpr uint8_t FWUPDATE_VERIFY_CHECKING = 4;
@@ -438,12 +381,26 @@ struct fwupdate_crypto_op_req_s {
 };
 static_assert(sizeof(fwupdate_crypto_op_req_s) == 12);
 
+// The answer of a verification: not read.
+struct fwupdate_crypto_op_rsp_s {
+    uint8_t rsvd[72];
+};
+static_assert(sizeof(fwupdate_crypto_op_rsp_s) == 72);
+
 // FWUPDATE_START_OPERATION, FWUPDATE_ABORT_OPERATION: one zero byte; the
 // card answers one word, not read.
 struct fwupdate_operation_req_s {
     uint8_t rsvd;
 };
 static_assert(sizeof(fwupdate_operation_req_s) == 1);
+
+// FLASH_PARTITION's count as the engine takes it: a reply of up to a grell
+// message's payload less the header, the count in its first byte.
+struct fwupdate_partition_count_rsp_s {
+    uint8_t count;
+    uint8_t rsvd[1015];
+};
+static_assert(sizeof(fwupdate_partition_count_rsp_s) == 1016);
 
 // --- the firmware engine's flash data path ---
 
@@ -497,7 +454,7 @@ struct fwupdate_flash_sector_erase_req_s {
 static_assert(sizeof(fwupdate_flash_sector_erase_req_s) == 168);
 
 // FLASH_WRITE: this head, the chunk, FWUPDATE_WRITE_TAIL zero bytes. The card
-// answers a uint64_t: the offset it expects next.
+// answers the offset it expects next.
 struct __attribute__((packed)) fwupdate_flash_write_head_s {
     uint32_t partition;
     uint32_t rsvd;
@@ -507,6 +464,11 @@ struct __attribute__((packed)) fwupdate_flash_write_head_s {
     uint8_t kind;  // FWUPDATE_WRITE_KIND
 };
 static_assert(sizeof(fwupdate_flash_write_head_s) == 26);
+
+struct fwupdate_flash_write_rsp_s {
+    uint64_t next;
+};
+static_assert(sizeof(fwupdate_flash_write_rsp_s) == 8);
 
 struct __attribute__((packed)) fwupdate_checksum_get_rsp_s {
     uint8_t state;
@@ -547,3 +509,90 @@ struct fwupdate_xcvr_write_rsp_s {
     uint64_t held;  // image bytes the module holds: the next chunk's offset
 };
 static_assert(sizeof(fwupdate_xcvr_write_rsp_s) == 16);
+
+// --- the firmware engine's messages ---
+//
+// Every message the firmware engine's client sends on the flash service, with
+// the words of its failure texts:
+//
+//   "ERROR - Failed to <verb>, err : <card errno>"
+//   "ERROR - Failed to send <name>, err : <system error text>"
+//   "ERROR - <name> IPC response size <received> doesn't match expected size <rsp_min>"
+//
+// A verb ending in "for " takes the partition name after it. The client reads
+// each reply's status itself: none is declared. The reply record is the most
+// the client accepts (a longer reply fails), rsp_min the fewest bytes that
+// pass; a write's and a verification's request record is the head of a
+// request whose chunk or key follows it.
+template <class Req, class Rsp>
+constexpr card_msg_def_s<Req, Rsp> fwupdate_msg_declare(uint32_t opcode, const char* name, const char* verb,
+                                                        uint32_t rsp_min = UINT32_MAX) {
+    return card_msg_declare<Req, Rsp>(JVX_EP_FLASH, opcode, name, verb,
+                                      {.status_offset = CARD_MSG_NO_STATUS, .rsp_min = rsp_min});
+}
+
+inline constexpr auto k_fwupdate_firmware_select_msg =
+    fwupdate_msg_declare<fwupdate_word_s, fwupdate_word_s>(0x10001, "FIRMWARE_SELECT", "set firmware selection");
+inline constexpr auto k_fwupdate_flash_erase_msg =
+    fwupdate_msg_declare<fwupdate_partition_size_s, fwupdate_state_rsp_s>(0x10002, "FLASH_ERASE", "erase flash");
+inline constexpr auto k_fwupdate_flash_write_msg =
+    fwupdate_msg_declare<fwupdate_flash_write_head_s, fwupdate_flash_write_rsp_s>(0x10003, "FLASH_WRITE", "write flash");
+// The card's reply is not checked for length (a reply of 0 bytes passes).
+inline constexpr auto k_fwupdate_boot_ops_set_msg =
+    fwupdate_msg_declare<fwupdate_word_s, fwupdate_state_rsp_s>(0x10004, "BOOT_OPS_SET", "set startup image", 0);
+inline constexpr auto k_fwupdate_checksum_get_msg = fwupdate_msg_declare<fwupdate_partition_size_s, fwupdate_checksum_get_rsp_s>(
+    0x10005, "CHECKSUM_GET", "get checksum", 1);
+inline constexpr auto k_fwupdate_meta_data_get_msg =
+    fwupdate_msg_declare<fwupdate_meta_data_get_req_s, fwupdate_meta_data_get_rsp_s>(0x10006, "META_DATA_GET",
+                                                                                    "get partition metadata for ");
+// The request is the partition number.
+inline constexpr auto k_fwupdate_startup_image_verify_msg =
+    fwupdate_msg_declare<fwupdate_word_s, fwupdate_startup_image_verify_rsp_s>(0x10007, "STARTUP_IMAGE_VERIFY",
+                                                                              "verify startup image");
+inline constexpr auto k_fwupdate_card_info_get_msg =
+    fwupdate_msg_declare<fwupdate_card_info_get_req_s, fwupdate_card_info_get_rsp_s>(FWUPDATE_CARD_INFO_GET_OPCODE,
+                                                                                    "CARD_INFO_GET", "get card info");
+inline constexpr auto k_fwupdate_partition_count_msg = fwupdate_msg_declare<flash_partition_req_s, fwupdate_partition_count_rsp_s>(
+    FLASH_PARTITION_OPCODE, "PARTITION_INFO_GET", "get partition count", 1);
+inline constexpr auto k_fwupdate_partition_info_msg = fwupdate_msg_declare<flash_partition_req_s, flash_partition_info_rsp_s>(
+    FLASH_PARTITION_OPCODE, "PARTITION_INFO_GET", "get partition info", 1);
+inline constexpr auto k_fwupdate_flash_sector_erase_msg =
+    fwupdate_msg_declare<fwupdate_flash_sector_erase_req_s, fwupdate_state_rsp_s>(0x1000a, "FLASH_SECTOR_ERASE",
+                                                                                 "erase flash sector");
+inline constexpr auto k_fwupdate_secure_boot_update_msg =
+    fwupdate_msg_declare<fwupdate_secure_boot_update_s, fwupdate_secure_boot_update_s>(0x1000b, "SECURE_BOOT_UPDATE",
+                                                                                      "set secure boot");
+// The request is the secure image type.
+inline constexpr auto k_fwupdate_secure_image_info_get_msg =
+    fwupdate_msg_declare<fwupdate_word_s, fwupdate_secure_image_info_get_rsp_s>(0x1000c, "SECURE_IMAGE_INFO_GET",
+                                                                               "get secure image info");
+inline constexpr auto k_fwupdate_secure_image_info_update_msg =
+    fwupdate_msg_declare<fwupdate_secure_image_info_update_req_s, fwupdate_word_s>(0x1000d, "SECURE_IMAGE_INFO_UPDATE",
+                                                                                  "set secure image info");
+inline constexpr auto k_fwupdate_signed_meta_data_get_msg =
+    fwupdate_msg_declare<fwupdate_signed_meta_data_get_req_s, fwupdate_signed_meta_data_get_rsp_s>(
+        0x1000e, "SIGNED_META_DATA_GET", "get partition signed metadate for ");
+// The same message as the image signature check words it.
+inline constexpr auto k_fwupdate_signature_meta_data_get_msg =
+    k_fwupdate_signed_meta_data_get_msg.worded("SIGNED_META_DATA_GET", "verify image signature for ");
+inline constexpr auto k_fwupdate_image_verify_msg =
+    fwupdate_msg_declare<fwupdate_image_verify_req_s, fwupdate_state_rsp_s>(0x1000f, "IMAGE_VERIFY", "verify checksum");
+inline constexpr auto k_fwupdate_crypto_op_msg =
+    fwupdate_msg_declare<fwupdate_crypto_op_req_s, fwupdate_crypto_op_rsp_s>(0x10010, "CRYPTO_OP", "get image signature for ");
+inline constexpr auto k_fwupdate_version_info_get_msg =
+    fwupdate_msg_declare<fwupdate_version_info_get_req_s, fwupdate_version_info_get_rsp_s>(0x10015, "VERSION_INFO_GET",
+                                                                                          "get version info");
+inline constexpr auto k_fwupdate_flash_erase_hash_msg =
+    fwupdate_msg_declare<fwupdate_flash_erase_hash_req_s, fwupdate_state_rsp_s>(0x10016, "FLASH_ERASE", "erase flash");
+inline constexpr auto k_fwupdate_image_checksum_verify_msg =
+    fwupdate_msg_declare<fwupdate_image_checksum_verify_req_s, fwupdate_image_checksum_verify_rsp_s>(
+        0x10017, "IMAGE_CHEKSUM_VERIFY", "verify checksum image");
+inline constexpr auto k_fwupdate_abort_operation_msg = fwupdate_msg_declare<fwupdate_operation_req_s, fwupdate_word_s>(
+    0x1001a, "FWUPDATE_ABORT_OPERATION", "abort fwupdate operation");
+inline constexpr auto k_fwupdate_start_operation_msg = fwupdate_msg_declare<fwupdate_operation_req_s, fwupdate_word_s>(
+    0x1001b, "FWUPDATE_START_OPERATION", "start fwupdate operation");
+inline constexpr auto k_fwupdate_xcvr_write_msg =
+    fwupdate_msg_declare<fwupdate_xcvr_write_head_s, fwupdate_xcvr_write_rsp_s>(0x1001c, "XCVR_WRITE", "write xcvr eeprom");
+inline constexpr auto k_fwupdate_xcvr_version_get_msg =
+    fwupdate_msg_declare<xcvr_version_get_req_s, xcvr_version_get_rsp_s>(XCVR_VERSION_GET_OPCODE, "XCVR_VERSION_GET",
+                                                                         "get XCVR version");

@@ -355,13 +355,6 @@ struct port_xcvr_eeprom_update_req_s {
 };
 static_assert(sizeof(port_xcvr_eeprom_update_req_s) == 5);
 
-// One buffer carries the request and the 4-byte reply.
-struct port_xcvr_eeprom_update_rsp_s {
-    uint32_t status;  // 0 and 11 are success
-    uint8_t rsvd[4];
-};
-static_assert(sizeof(port_xcvr_eeprom_update_rsp_s) == 8);
-
 constexpr uint8_t PORT_QSFP_ALL_PORTS = 0xff;    // request port byte starting a walk over every port
 constexpr uint8_t PORT_QSFP_FIRST_PAGE = 0x0f;   // and its page code
 constexpr uint8_t PORT_QSFP_EXPLICIT = 1;        // flags: bank and page as given
@@ -393,7 +386,7 @@ static_assert(sizeof(port_qsfp_get_rsp_s) == 268);
 
 // PORT_TEMPERATURE_METRICS_GET: a port's transceiver temperature and its two
 // thresholds, degrees Celsius; a threshold of 0 is none. The request is the
-// ifindex alone (the head of the reply's buffer).
+// ifindex alone (port_ifindex_req_s).
 constexpr uint32_t PORT_TEMPERATURE_METRICS_GET_OPCODE = 0x10001;
 
 struct port_temperature_get_rsp_s {

@@ -300,7 +300,7 @@ struct qos_alpha_upd_req_s {
 static_assert(sizeof(qos_alpha_upd_req_s) == 12);
 
 // QOS_QUEUE_MAP_GET: per priority, the input and output queue of each block
-// of the data path. Request and reply share the record.
+// of the data path. The request is qos_port_req_s.
 struct qos_queue_map_entry_s {
     uint8_t block_type;   // QOS_BLOCK_*
     uint8_t uplink_kind;  // QOS_BLOCK_UPLINK only: non-zero PF, zero packet buffer
@@ -317,9 +317,6 @@ struct qos_queue_map_priority_s {
 static_assert(sizeof(qos_queue_map_priority_s) == 34);
 
 union zipc_qos_queue_map_get_msg_u {
-    struct {
-        uint32_t ifindex;
-    } req;
     struct {
         uint32_t status;
         uint32_t count;

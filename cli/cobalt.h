@@ -34,8 +34,47 @@
 //   std::shared_ptr<Command> recover = Cobalt::detail::Convert<RecoverCommand>{}();
 //
 // Flags are read in Run through the members; FlagValue(this, "card") reads
-// one by name, inherited ones included. talkback->Help() prints the node's
-// help. tests/cli/toy_tree.cpp is a complete small tree.
+// one by name, inherited ones included, and FlagGiven(this, "size") tells
+// whether the command line gave it (a default needs no value of its own to
+// mean "not given"). talkback->Help() prints the node's help.
+// tests/cli/toy_tree.cpp is a complete small tree.
+//
+// What the command line must satisfy is declared beside the flags as a table
+// of rules, each with its message, checked in table order after the flags
+// are parsed and before Run; the first rule broken writes its message to
+// standard error (and the node's help after it when the rule says so) and
+// the command ends with -1:
+//
+//   constexpr std::string_view k_images[] = {"fw-a", "fw-b", "fw-gold"};
+//   constexpr std::string_view k_views[] = {"running", "all", "detail"};
+//   constexpr Cobalt::FlagRule k_rules[] = {
+//       Cobalt::Required("image", "ERROR - \"--image\" flag is required\n").Help(),
+//       Cobalt::OneRequired("card", "bdf", "ERROR - \"--card\" or \"--bdf\" is mandatory\n"),
+//       Cobalt::Exclusive(k_views, "ERROR - Specify only one of \"--running\", \"--all\" or \"--detail\"\n").Help(),
+//       Cobalt::Choice("next-boot-image", k_images,
+//                      "ERROR - \"next-boot-image\" must be one of \"fw-a\", \"fw-b\" or \"fw-gold\"\n").Help(),
+//       Cobalt::Range("lif-hw-id", 0, 65535, "ERROR - Invalid value specified for \"--lif-hw-id\", max allowed is {max}\n"),
+//       Cobalt::Range("pcp", 0, 7, "ERROR - Invalid PCP value {value} specified\n").Items()
+//           .NotDigits("ERROR - Invalid PCP {item} specified, non-numeric character detected\n"),
+//       Cobalt::Required("pf-statistics", "ERROR - ...\n").When("ingress"),
+//   };
+//   void RegisterFlags() {
+//       ...the flags...
+//       Command::AddFlagRules(this, k_rules);
+//   }
+//
+// A flag counts as given when the command line gave it a value: an empty
+// text does not count, nor a number its registration marks as unset
+// (FlagOptions::unset: the "leave it as it is" value of a request, say).
+// Required, Refused, When and the groups ask only that; Range and Choice
+// look at the value of a flag that was given. Range reads a number flag's
+// member, or the items of a text read as "%u" reads them. Messages may name
+// {text} (the flag's whole text), {item} (the list item checked), {value}
+// (the number checked), {min} and {max}; the rest is written as it stands.
+// Checks that must come later (after another check of Run, or after card
+// selection) are a second table that Run hands to CheckFlags(this, rules)
+// where they belong. A list flag is a string flag; SplitList gives its
+// items, and a rule with .Items() checks each of them.
 //
 // Every method is optional: a class without Run is a group node (naming it
 // prints its usage and fails), Hidden() keeps a node out of its parent's
@@ -54,6 +93,8 @@
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -96,6 +137,113 @@ struct CommandInfo {
     std::string_view example = {};
     std::string_view deprecated = {};  // not empty: the node is neither routed, suggested nor listed
 };
+
+// How a list's text splits into items: at every ',', a ',' at the very end
+// adding no item and two in a row an empty one; with kDrop every blank is
+// removed first.
+enum class ListBlanks : uint8_t { kKeep, kDrop };
+
+// Values of a numeric flag that count as not given even when typed: where the
+// default is the value a request carries for "leave it as it is".
+enum class Unset : uint8_t {
+    kNone,      // given is given
+    kDefault,   // the default value
+    kNegative,  // any negative value
+};
+
+// One check of the command line. Made with the functions below and declared
+// in a table (see the head of this file); the table lives as long as the
+// program, so the node keeps a view of it.
+struct FlagRule {
+    enum Kind : uint8_t { kRequired, kRefused, kRange, kChoice, kExclusive, kOneRequired, kTogether };
+
+    Kind kind = kRequired;
+    std::string_view flag = {};               // the flag checked; a group of two: its first member
+    std::string_view other = {};              // a group of two: its second member
+    std::span<const std::string_view> group = {};  // a larger group's members
+    std::string_view message = {};
+    std::string_view when = {};               // not empty: the rule applies only when this flag was given
+    std::span<const std::string_view> words = {};  // Choice: the texts accepted
+    std::string_view not_digits = {};         // Range on text: an item with a character other than a digit
+    std::string_view not_number = {};         // Range on text: an item that reads as no number (else message)
+    long long min = 0;
+    unsigned long long max = ~0ull;
+    bool help = false;       // the node's help follows the message
+    bool items = false;      // the text is a list: each item is checked
+    ListBlanks blanks = ListBlanks::kKeep;
+    bool fold_case = false;  // Choice: compared in lower case
+
+    constexpr FlagRule Help() const {
+        FlagRule r = *this;
+        r.help = true;
+        return r;
+    }
+    constexpr FlagRule When(std::string_view given) const {
+        FlagRule r = *this;
+        r.when = given;
+        return r;
+    }
+    constexpr FlagRule Items(ListBlanks list_blanks = ListBlanks::kKeep) const {
+        FlagRule r = *this;
+        r.items = true;
+        r.blanks = list_blanks;
+        return r;
+    }
+    constexpr FlagRule FoldCase() const {
+        FlagRule r = *this;
+        r.fold_case = true;
+        return r;
+    }
+    constexpr FlagRule NotDigits(std::string_view text) const {
+        FlagRule r = *this;
+        r.not_digits = text;
+        return r;
+    }
+    constexpr FlagRule NotNumber(std::string_view text) const {
+        FlagRule r = *this;
+        r.not_number = text;
+        return r;
+    }
+};
+
+// The flag must be given.
+constexpr FlagRule Required(std::string_view flag, std::string_view message) {
+    return {.kind = FlagRule::kRequired, .flag = flag, .message = message};
+}
+// The flag must not be given (usually .When another is).
+constexpr FlagRule Refused(std::string_view flag, std::string_view message) {
+    return {.kind = FlagRule::kRefused, .flag = flag, .message = message};
+}
+// A number flag's value, or each number of a text (read as "%u" reads it),
+// from min to max.
+constexpr FlagRule Range(std::string_view flag, long long min, unsigned long long max, std::string_view message) {
+    return {.kind = FlagRule::kRange, .flag = flag, .message = message, .min = min, .max = max};
+}
+// The text, or each item, is one of words.
+constexpr FlagRule Choice(std::string_view flag, std::span<const std::string_view> words, std::string_view message) {
+    return {.kind = FlagRule::kChoice, .flag = flag, .message = message, .words = words};
+}
+// At most one of the flags.
+constexpr FlagRule Exclusive(std::string_view a, std::string_view b, std::string_view message) {
+    return {.kind = FlagRule::kExclusive, .flag = a, .other = b, .message = message};
+}
+constexpr FlagRule Exclusive(std::span<const std::string_view> flags, std::string_view message) {
+    return {.kind = FlagRule::kExclusive, .group = flags, .message = message};
+}
+// At least one of the flags.
+constexpr FlagRule OneRequired(std::string_view a, std::string_view b, std::string_view message) {
+    return {.kind = FlagRule::kOneRequired, .flag = a, .other = b, .message = message};
+}
+constexpr FlagRule OneRequired(std::span<const std::string_view> flags, std::string_view message) {
+    return {.kind = FlagRule::kOneRequired, .group = flags, .message = message};
+}
+// All of the flags or none.
+constexpr FlagRule Together(std::string_view a, std::string_view b, std::string_view message) {
+    return {.kind = FlagRule::kTogether, .flag = a, .other = b, .message = message};
+}
+constexpr FlagRule Together(std::span<const std::string_view> flags, std::string_view message) {
+    return {.kind = FlagRule::kTogether, .group = flags, .message = message};
+}
 
 namespace detail {
 
@@ -161,13 +309,22 @@ struct FlagOptions {
     std::string_view usage = {};          // the text the usage lists beside the flag
     std::string_view value_name = "ARG";  // "<value_name>" in the usage; bool flags show none
     typename TypeToEnum<T>::Default default_value = TypeToEnum<T>::kDefault;  // stored at registration
-    bool hidden = false;  // accepted and read as usual, left out of the usage
+    bool hidden = false;                  // accepted and read as usual, left out of the usage
+    Unset unset = Unset::kNone;           // numbers only: values that count as not given
 };
 
-// Stores a value text into the member a flag is bound to.
+// A number flag's value, whatever its member type.
+struct FlagNumber {
+    bool negative = false;
+    unsigned long long magnitude = 0;
+};
+
+// Stores a value text into the member a flag is bound to; reads a number
+// member back.
 struct Converter {
     void (*convert)(void* member, const std::string& text) = nullptr;
     void* member = nullptr;
+    FlagNumber (*number)(const void* member) = nullptr;  // null for bool and string members
     void operator()(const std::string& text) const { convert(member, text); }
 };
 
@@ -180,6 +337,8 @@ struct Flag {
     std::string value_;  // text given on the command line; empty until then
     bool hidden_ = false;
     std::string value_name_;
+    Unset unset_ = Unset::kNone;
+    FlagNumber default_;  // a number flag's default
 };
 
 using FlagList = std::vector<std::shared_ptr<Flag>>;
@@ -219,6 +378,7 @@ public:
     RunHook run_hook_;
     Hook post_run_hook_;
     Hook persistent_post_run_hook_;
+    std::span<const FlagRule> flag_rules_;  // checked before the run hooks
     std::weak_ptr<Command> parent_;
     std::vector<std::shared_ptr<Command>> children_;  // sorted by name
     std::ostream* out_;                               // where usage and help go; standard output
@@ -259,6 +419,12 @@ public:
     template <class T>
     static void BindFlag(FlagList& list, T* member, std::string_view name,
                          const FlagOptions<std::type_identity_t<T>>& options);
+
+    // The rules checked after the flags are parsed and before Run, in
+    // table order (see the head of this file).
+    static void AddFlagRules(CommandObject object, std::span<const FlagRule> rules);
+    // CheckFlags on this node.
+    int CheckFlagRules(std::span<const FlagRule> rules);
 
     // The flags that apply to this node: its own, then the inherited
     // persistent ones whose long name it does not already have.
@@ -303,6 +469,19 @@ FlagList::const_iterator FindByName(const FlagList& flags, std::string_view name
 // command line gave ("true" for a given boolean), empty when not given.
 std::string FlagValue(CommandObject object, std::string_view name);
 bool FlagBool(CommandObject object, std::string_view name);
+// Whether the command line gave the flag a value: not an empty text, nor a
+// number its registration counts as unset.
+bool FlagGiven(CommandObject object, std::string_view name);
+bool FlagIsGiven(const Flag& flag);
+// Checks the rules in order against the object's node. 0, or -1 after the
+// first broken rule's message on standard error (and the node's help when
+// the rule asks for it).
+int CheckFlags(CommandObject object, std::span<const FlagRule> rules);
+// The items of a comma-separated list (ListBlanks); an empty text has none.
+std::vector<std::string> SplitList(std::string_view text, ListBlanks blanks = ListBlanks::kKeep);
+// An item read as "%u" reads it: leading blanks skipped, text after the
+// number ignored, a leading minus wrapping. False when it holds no number.
+bool ItemNumber(const std::string& item, unsigned* value);
 std::string FlagUsageLine(const Flag& flag);
 [[noreturn]] void ThrowNotRunnable(const Command& node);
 

@@ -265,6 +265,9 @@ int Command::RunHooks(const Args& args) {
         path.push_back(node);
     }
     try {
+        if (CheckFlagRules(flag_rules_) != 0) {
+            return -1;
+        }
         for (auto node = path.rbegin(); node != path.rend(); ++node) {
             if ((*node)->persistent_pre_run_hook_) {
                 (*node)->persistent_pre_run_hook_(args);

@@ -1,5 +1,6 @@
 // Flags: registration, value converters, inherited flags and lookup by name.
 #include <algorithm>
+#include <type_traits>
 
 #include "cli/cobalt.h"
 
@@ -22,6 +23,23 @@ void refuse_negative(const std::string& text) {
 template <class T>
 void convert_into(void* member, const std::string& text) {
     TypeToEnum<T>::Convert(*static_cast<T*>(member), text);
+}
+
+template <class T>
+FlagNumber number_of(T value) {
+    if constexpr (std::is_signed_v<T>) {
+        // Through unsigned arithmetic: the magnitude of the smallest value has no signed form.
+        const bool negative = value < 0;
+        const auto bits = static_cast<unsigned long long>(static_cast<long long>(value));
+        return {negative, negative ? 0ull - bits : bits};
+    } else {
+        return {false, static_cast<unsigned long long>(value)};
+    }
+}
+
+template <class T>
+FlagNumber read_number(const void* member) {
+    return number_of(*static_cast<const T*>(member));
 }
 
 }  // namespace
@@ -74,9 +92,17 @@ void Command::CreateFlag(FlagList& list, uint32_t type, std::string_view name, s
 template <class T>
 void Command::BindFlag(FlagList& list, T* member, std::string_view name,
                        const FlagOptions<std::type_identity_t<T>>& options) {
+    constexpr bool numeric = std::is_arithmetic_v<T> && !std::is_same_v<T, bool>;
+    Converter converter{&convert_into<T>, member};
+    if constexpr (numeric) converter.number = &read_number<T>;
     CreateFlag(list, TypeToEnum<T>::value, name, options.shorthand, options.hidden, options.usage, options.value_name,
-               Converter{&convert_into<T>, member});
+               converter);
     *member = T(options.default_value);
+    if constexpr (numeric) {
+        Flag& flag = *list.back();
+        flag.unset_ = options.unset;
+        flag.default_ = number_of(*member);
+    }
 }
 
 template <class T>

@@ -119,6 +119,7 @@ void dest_cleanup(const std::string& dest) {
 
 std::mutex g_partial_lock;
 std::string g_partial;  // the bundle being written, "" for none
+std::string g_workdir;  // the working directory the run made, "" for none
 
 // The termination signals are taken by this thread alone (every other thread
 // has them blocked), so that ending the run may do what a handler cannot:
@@ -137,6 +138,7 @@ void* rvk_signal_thread(void* arg) {
             unlink(g_partial.c_str());
         }
     }
+    rvk_workdir_remove();
     fflush(stdout);
     _exit(128 + sig);
 }
@@ -235,6 +237,22 @@ void rvk_signal_init() {
 void rvk_partial_set(const std::string& path) {
     std::lock_guard<std::mutex> guard(g_partial_lock);
     g_partial = path;
+}
+
+void rvk_workdir_set(const std::string& path) {
+    std::lock_guard<std::mutex> guard(g_partial_lock);
+    g_workdir = path;
+}
+
+void rvk_workdir_remove() {
+    std::string path;
+    {
+        std::lock_guard<std::mutex> guard(g_partial_lock);
+        path.swap(g_workdir);
+    }
+    if (!path.empty()) {
+        rvk_cmd_exec({"rm", "-rf", path});
+    }
 }
 
 std::string rvk_out_stem(const std::string& out_file) { return out_file.substr(0, out_file.find(".tar.gz")); }

@@ -35,6 +35,14 @@ void rvk_lock_release();
 void rvk_signal_init();
 // The half-written bundle that a termination removes; "" once there is none.
 void rvk_partial_set(const std::string& path);
+// The working directory this run made, which every way out of the run
+// removes (rvk_workdir_remove, at exit and on a termination signal); "" when
+// there is none, or when it is kept on purpose.
+void rvk_workdir_set(const std::string& path);
+// Removes the working directory set last, if any, and forgets it. Given
+// without a trailing "/": should the name be a link by now, the link goes,
+// not what it points to.
+void rvk_workdir_remove();
 
 // The out file's stem: the name of the working directory and of the bundle's
 // top directory (the out file up to its first ".tar.gz").

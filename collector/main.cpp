@@ -21,6 +21,9 @@ int main(int argc, char** argv) {
     }
     rvk_signal_init();
     atexit(rvk_lock_release);
+    // Registered after the lock's release, so run before it: the working
+    // directory goes while the lock still keeps another run out.
+    atexit(rvk_workdir_remove);
     task_mgr::init();
     rvk_process_cmd_line_args(argc, argv);
     if (setreuid(0, 0) != 0) {

@@ -87,7 +87,16 @@ void trovek::setup_working_dir_() {
     // (a link planted in a shared destination, a stale directory) ends the
     // run, so the task files and the clean-up stay inside a directory of the
     // collector's own.
-    rvk_cmd_list_run({{"mkdir", wd}});
+    if (int st = rvk_cmd_step({"mkdir", wd}); st != 0) {
+        struct stat there;
+        if (lstat((dest_dir + "/" + working_dir_name).c_str(), &there) == 0) {
+            fprintf(stderr, "Working directory %s already exists (left by an earlier run?): remove it and retry\n",
+                    wd.c_str());
+        }
+        exit(st & 0xff);
+    }
+    // From here on, every way out of the run takes the directory with it.
+    rvk_workdir_set(dest_dir + "/" + working_dir_name);
     task_mgr::instance()->setup_working_dir(wd);
     if (setenv("CWD", wd.c_str(), 1) != 0) {
         fprintf(stderr, "Failed to set CWD to %s\n", wd.c_str());
@@ -214,6 +223,8 @@ void trovek::bundle_trovek_() {
     std::string partial = bundle + ".partial";
     auto fail = [&](const std::string& what) {
         fprintf(stderr, "Failed to make trovek bundle %s, err %s\n", bundle.c_str(), what.c_str());
+        // The collected data is all there is of the run: it stays.
+        rvk_workdir_set("");
         rvk_partial_set("");
         unlink(partial.c_str());
         exit(1);
@@ -256,6 +267,9 @@ void trovek::bundle_trovek_() {
 
 // Without a trailing "/": should the name be a link by now, rm removes the
 // link, not what it points to.
-void trovek::teardown_() { rvk_cmd_list_run({{"rm", "-rf", dest_dir + "/" + working_dir_name}}); }
+void trovek::teardown_() {
+    rvk_workdir_set("");
+    rvk_cmd_list_run({{"rm", "-rf", dest_dir + "/" + working_dir_name}});
+}
 
 }  // namespace sdk::rvk

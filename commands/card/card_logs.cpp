@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr size_t k_log_grow_max = 1u << 20;
+
 // What one reply of a log collection gave.
 struct card_log_step_s {
     const uint8_t* data = nullptr;
@@ -26,20 +28,21 @@ struct card_log_step_s {
 // the previous reply, one exchange, the reply's checks, its bytes appended.
 // head begins every failure text ("Console logs collection failed");
 // ret_word names the failed exchange's system text ("ret" or "err"). request
-// fills buf and gives the request length; reply checks a reply of len bytes
-// and says what it holds, or sets *error. Bounded by max_bytes and by
+// gives the request record; reply checks a reply of len bytes and says what
+// it holds, or sets *error. Bounded by max_bytes and by
 // CARD_LOG_MAX_IDLE_REPLIES replies in a row that add nothing.
-int card_log_loop(const card_s& card, const card_msg_s& msg, const std::string& head, const char* ret_word,
-                  const char* connect_what, size_t max_bytes, std::string* error, std::string* text,
-                  const std::function<size_t(uint8_t* buf, bool first)>& request,
-                  const std::function<bool(const uint8_t* buf, int64_t len, card_log_step_s* step, std::string* error)>&
+template <class Req, class Rsp>
+int card_log_loop(const card_s& card, const card_msg_def_s<Req, Rsp>& msg, const std::string& head,
+                  const char* ret_word, const char* connect_what, size_t max_bytes, std::string* error,
+                  std::string* text, const std::function<Req(bool first)>& request,
+                  const std::function<bool(const Rsp& rsp, int64_t len, card_log_step_s* step, std::string* error)>&
                       reply) {
     card_ipc_channel_s ch;
     if (!card_ipc_open(&ch, card).empty()) {
         *error = "Failed to connect to NIC " + card.bdf + " for " + connect_what + "\n";
         return -1;
     }
-    alignas(8) uint8_t buf[CARD_LOG_RSP_SIZE];
+    Rsp rsp;
     unsigned idle = 0;  // replies in a row that added nothing
     bool first = true;
     auto step = [&](uint64_t, card_chunk_s* c) {
@@ -47,13 +50,14 @@ int card_log_loop(const card_s& card, const card_msg_s& msg, const std::string& 
             *error = head + ", no log data in " + std::to_string(idle) + " replies\n";
             return false;
         }
-        memset(buf, 0, sizeof(buf));
-        const size_t req_len = request(buf, first);
+        rsp = Rsp{};
+        const Req req = request(first);
         first = false;
-        // The collections read every reply's status word themselves; a card
-        // errno fails them whatever IGNORE_IPC_ERR says.
-        const card_msg_result_s r = card_msg_exchange(&ch, msg, buf, req_len, buf, sizeof(buf),
-                                                      {.rsp_min = 1, .strict = true, .status_unchecked = true});
+        // The collections read every reply's status word themselves and word
+        // their failures in their own texts; a card errno fails them whatever
+        // IGNORE_IPC_ERR says.
+        card_msg_result_s r;
+        card_ipc_exchange(&ch, card, msg, req, &rsp, {.strict = true, .status_unchecked = true}, &r);
         if (r.fault == CARD_MSG_CARD_ERR) {
             *error = head + ", err " + std::to_string(r.card_err) + "\n";
             return false;
@@ -63,8 +67,8 @@ int card_log_loop(const card_s& card, const card_msg_s& msg, const std::string& 
             return false;
         }
         card_log_step_s got;
-        const int64_t len = std::min<int64_t>(r.len, sizeof(buf));
-        if (!reply(buf, len, &got, error)) return false;
+        const int64_t len = std::min<int64_t>(r.len, sizeof(rsp));
+        if (!reply(rsp, len, &got, error)) return false;
         c->data = got.data;
         c->len = c->room = got.len;
         c->more = got.more;
@@ -72,6 +76,16 @@ int card_log_loop(const card_s& card, const card_msg_s& msg, const std::string& 
         return true;
     };
     auto sink = [&](const uint8_t* data, uint64_t len, uint64_t) {
+        // A log that has grown past k_log_grow_max gets room up to the cap at
+        // once (memory is taken only as it is written): grown by doubling, it
+        // would be copied, the old text and the new held together, at up to
+        // twice the cap.
+        const size_t need = text->size() + len;
+        if (need > text->capacity()) {
+            size_t room = std::max(need, 2 * text->capacity());
+            if (room > k_log_grow_max) room = max_bytes;
+            text->reserve(std::max(need, std::min(room, max_bytes)));
+        }
         text->append(reinterpret_cast<const char*>(data), len);
     };
     const card_chunks_rules_s rules{.total_max = max_bytes - std::min(max_bytes, text->size()),
@@ -99,15 +113,13 @@ size_t card_log_len(uint32_t claimed, int64_t len, size_t data_off, size_t data_
 }
 
 // The console and SUC replies share their layout.
-bool console_log_reply(const std::string& head, const uint8_t* buf, int64_t len, card_log_step_s* step,
+bool console_log_reply(const std::string& head, const console_log_rsp_s& r, int64_t len, card_log_step_s* step,
                        std::string* error) {
-    console_log_rsp_s r;
-    memcpy(&r, buf, sizeof(r));
     if (r.status != 0) {
         *error = head + ", status " + std::to_string(r.status) + "\n";
         return false;
     }
-    step->data = buf + offsetof(console_log_rsp_s, data);
+    step->data = r.data;
     step->len = card_log_len(r.len, len, offsetof(console_log_rsp_s, data), CARD_LOG_DATA_MAX);
     step->more = r.flags & CARD_LOG_FLAG_MORE;
     return true;
@@ -155,18 +167,18 @@ const char* card_log_kind_name(uint32_t kind) {
 int card_console_log_collect(const card_s& card, uint8_t type, std::string* error, std::string* text,
                              size_t max_bytes) {
     const std::string head = "Console logs collection failed";
-    console_log_rsp_s prev{};
-    int rc = card_log_loop(
+    uint8_t cont_byte = 0;
+    uint32_t cont_word = 0;
+    int rc = card_log_loop<console_log_req_s, console_log_rsp_s>(
         card, k_console_log_get_msg, head, "ret", "console logs", max_bytes, error, text,
-        [&](uint8_t* buf, bool first) {
-            console_log_req_s q{static_cast<uint8_t>((first ? CONSOLE_LOG_FLAG_FIRST : 0) | (type & 3) << 1),
-                                first ? uint8_t{0} : prev.cont_byte, 0, first ? 0u : prev.cont_word};
-            memcpy(buf, &q, sizeof(q));
-            return sizeof(q);
+        [&](bool first) {
+            return console_log_req_s{static_cast<uint8_t>((first ? CONSOLE_LOG_FLAG_FIRST : 0) | (type & 3) << 1),
+                                     first ? uint8_t{0} : cont_byte, 0, first ? 0u : cont_word};
         },
-        [&](const uint8_t* buf, int64_t len, card_log_step_s* step, std::string* err) {
-            memcpy(&prev, buf, offsetof(console_log_rsp_s, data));
-            return console_log_reply(head, buf, len, step, err);
+        [&](const console_log_rsp_s& r, int64_t len, card_log_step_s* step, std::string* err) {
+            cont_byte = r.cont_byte;
+            cont_word = r.cont_word;
+            return console_log_reply(head, r, len, step, err);
         });
     // The console pads its log with NULs; only a final one is kept.
     if (text->size() > 1) {
@@ -179,11 +191,10 @@ int card_console_log_collect(const card_s& card, uint8_t type, std::string* erro
 
 int card_suc_log_collect(const card_s& card, std::string* error, std::string* text, size_t max_bytes) {
     const std::string head = "SUC logs collection failed";
-    return card_log_loop(
-        card, k_suc_log_get_msg, head, "ret", "SUC logs", max_bytes, error, text,
-        [](uint8_t*, bool) { return sizeof(suc_log_req_s); },
-        [&](const uint8_t* buf, int64_t len, card_log_step_s* step, std::string* err) {
-            return console_log_reply(head, buf, len, step, err);
+    return card_log_loop<suc_log_req_s, console_log_rsp_s>(
+        card, k_suc_log_get_msg, head, "ret", "SUC logs", max_bytes, error, text, [](bool) { return suc_log_req_s{}; },
+        [&](const console_log_rsp_s& r, int64_t len, card_log_step_s* step, std::string* err) {
+            return console_log_reply(head, r, len, step, err);
         });
 }
 
@@ -198,22 +209,20 @@ int card_fault_log_collect(const card_s& card, uint8_t type, std::string* error,
     }
     const std::string head = std::string(name) + " logs collection failed";
     uint32_t cont_word = 0;
-    return card_log_loop(
+    return card_log_loop<fault_log_req_s, fault_log_rsp_s>(
         card, k_fault_log_get_msg, head, "err", "console logs", max_bytes, error, text,
-        [&](uint8_t* buf, bool first) {
-            fault_log_req_s q{type, {}, first ? 0u : cont_word};
-            memcpy(buf, &q, sizeof(q));
-            return sizeof(q);
-        },
-        [&](const uint8_t* buf, int64_t len, card_log_step_s* step, std::string* err) {
-            fault_log_rsp_s r;
-            memcpy(&r, buf, offsetof(fault_log_rsp_s, data));
+        [&](bool first) { return fault_log_req_s{type, {}, first ? 0u : cont_word}; },
+        [&](const fault_log_rsp_s& r, int64_t len, card_log_step_s* step, std::string* err) {
             if (r.status != 0 && r.status != 11) {
                 *err = head + ", status " + std::to_string(r.status) + "\n";
                 return false;
             }
-            cont_word = r.cont_word;
-            step->data = buf + offsetof(fault_log_rsp_s, data);
+            // A reply that ends before its continuation word leaves the one
+            // sent: the collection asks for the same chunk again.
+            if (len >= static_cast<int64_t>(offsetof(fault_log_rsp_s, cont_word) + sizeof(r.cont_word))) {
+                cont_word = r.cont_word;
+            }
+            step->data = r.data;
             step->len = card_log_len(r.len, len, offsetof(fault_log_rsp_s, data), FAULT_LOG_DATA_MAX);
             // Status 0 says more follows, an empty chunk included: it is asked again.
             step->more = r.status == 0;
@@ -233,14 +242,21 @@ void card_logs_get_cb(card_logs_ctxt_s& ctxt) {
                 break;
             case CARD_LOG_NON_PERSISTENT: {
                 status = card_console_log_collect(ctxt.card, CONSOLE_LOG_NON_PERSISTENT, &error, &text);
+                // A failed kind shows only its error: what it collected (up to
+                // the cap, from a card that never ends) goes at once.
+                if (status != 0) std::string().swap(text);
                 std::string suc_error, suc_text;
-                if (card_suc_log_collect(ctxt.card, &suc_error, &suc_text) == 0) {
-                    text += "\n\nSUC Logs:\n\n" + suc_text;
-                } else {
+                const bool suc_ok = card_suc_log_collect(ctxt.card, &suc_error, &suc_text) == 0;
+                if (!suc_ok) {
                     if (!error.empty()) error += "\n\n";
                     error += suc_error + "\n";
-                    // A good console log still shows that its SUC part failed.
-                    if (status == 0) text += "\n\nSUC Logs:\n\n" + suc_error;
+                }
+                // A good console log still shows that its SUC part failed.
+                if (status == 0) {
+                    static constexpr std::string_view k_suc_head = "\n\nSUC Logs:\n\n";
+                    const std::string& tail = suc_ok ? suc_text : suc_error;
+                    text.reserve(text.size() + k_suc_head.size() + tail.size());
+                    text.append(k_suc_head).append(tail);
                 }
                 break;
             }
@@ -252,25 +268,36 @@ void card_logs_get_cb(card_logs_ctxt_s& ctxt) {
                 break;
         }
         if (!error.empty()) ctxt.kind_error[kind] = std::move(error);
-        if (!text.empty()) ctxt.text[kind] = std::move(text);
+        if (status == 0 && !text.empty()) ctxt.text[kind] = std::move(text);
     }
 
     struct tm base {};
     std::string error;
     const bool have_base = card_boot_base(ctxt.card, &base, &error) == 0;
+    ctxt.stamp_base = base;
     for (uint32_t kind : {CARD_LOG_PERSISTENT, CARD_LOG_NON_PERSISTENT}) {
-        if (ctxt.text[kind].empty()) continue;
-        if (!have_base) {
-            ctxt.kind_status[kind] = -1;
-            ctxt.kind_error[kind] = error;
+        std::string& text = ctxt.text[kind];
+        if (text.empty()) continue;
+        // Checked here, rewritten as it is written out.
+        const int rc = have_base ? card_log_time_rewrite(text, base, nullptr) : -1;
+        if (rc == 0) {
+            ctxt.stamped[kind] = true;
             continue;
         }
-        const int rc = card_log_time_convert(&ctxt.text[kind], base);
-        if (rc != 0) {
-            ctxt.kind_status[kind] = -1;
-            ctxt.kind_error[kind] = std::string("Failed to convert timestamp in logs status - ") +
-                                    sdk_ret_to_str(static_cast<uint32_t>(rc)) + "\n";
-        }
+        ctxt.kind_status[kind] = -1;
+        ctxt.kind_error[kind] = have_base ? std::string("Failed to convert timestamp in logs status - ") +
+                                                sdk_ret_to_str(static_cast<uint32_t>(rc)) + "\n"
+                                          : error;
+        std::string().swap(text);
+    }
+}
+
+void card_log_write(const card_logs_ctxt_s& ctxt, uint32_t kind, std::string_view text,
+                    const std::function<void(std::string_view)>& put) {
+    if (kind < CARD_LOG_KINDS && ctxt.stamped[kind]) {
+        card_log_time_rewrite(text, ctxt.stamp_base, put);
+    } else if (!text.empty()) {
+        put(text);
     }
 }
 
@@ -362,17 +389,16 @@ int card_log_stamp_scan(const char* p, const char* end, std::string* field, unsi
 
 }  // namespace
 
-int card_log_time_convert(std::string* text, struct tm base) {
-    // A stamp grows by 18 bytes at most ("[0:0:0]"), a line by its line end.
-    std::string out;
-    out.reserve(text->size() + 19 * (static_cast<size_t>(std::count(text->begin(), text->end(), '\n')) + 1));
+int card_log_time_rewrite(std::string_view text, struct tm base, const std::function<void(std::string_view)>& put) {
     std::string field;
     card_log_hour_s hour_at;
-    const char* const all = text->data();
+    const char* const all = text.data();
+    // What is handed out unchanged runs from `kept` up to the next stamp.
+    size_t kept = 0;
     size_t pos = 0;
-    while (pos < text->size()) {
-        size_t end = text->find('\n', pos);
-        if (end == std::string::npos) end = text->size();
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
         const char* line = all + pos;
         const size_t line_len = end - pos;
         pos = end + 1;
@@ -381,27 +407,38 @@ int card_log_time_convert(std::string* text, struct tm base) {
             open ? static_cast<const char*>(memchr(open, ']', line_len - static_cast<size_t>(open - line))) : nullptr;
         unsigned v[5] = {};
         // Only a stamp is rewritten: "[ERROR] ..." keeps its word.
-        if (close && card_log_stamp_scan(open + 1, close, &field, v) >= 3) {
-            const unsigned h = v[0], m = v[1], s = v[2], ms = v[3], us = v[4];
-            // In 64 bits: the card's numbers are unbounded, the fields are int.
-            int64_t sec = int64_t{base.tm_sec} + s + ms / 1000 + us / 1000000;
-            int64_t min = int64_t{base.tm_min} + m;
-            if (sec > 60) min += sec / 60, sec %= 60;
-            int64_t hour = int64_t{base.tm_hour} + h;
-            if (min > 60) hour += min / 60, min %= 60;
-            if (hour > INT_MAX) return 255;
-            char stamp[30];
-            if (!card_log_stamp(&hour_at, base, hour, min, sec, stamp)) return 255;
-            out.append(line, open);
-            out += stamp;
-            out.append(close + 1, line + line_len);
-        } else {
-            out.append(line, line_len);
+        if (!close || card_log_stamp_scan(open + 1, close, &field, v) < 3) continue;
+        const unsigned h = v[0], m = v[1], s = v[2], ms = v[3], us = v[4];
+        // In 64 bits: the card's numbers are unbounded, the fields are int.
+        int64_t sec = int64_t{base.tm_sec} + s + ms / 1000 + us / 1000000;
+        int64_t min = int64_t{base.tm_min} + m;
+        if (sec > 60) min += sec / 60, sec %= 60;
+        int64_t hour = int64_t{base.tm_hour} + h;
+        if (min > 60) hour += min / 60, min %= 60;
+        if (hour > INT_MAX) return 255;
+        char stamp[30];
+        if (!card_log_stamp(&hour_at, base, hour, min, sec, stamp)) return 255;
+        if (put) {
+            put(text.substr(kept, static_cast<size_t>(open - all) - kept));
+            put(stamp);
         }
-        out += '\n';
+        kept = static_cast<size_t>(close + 1 - all);
     }
-    *text = std::move(out);
+    if (put) {
+        if (kept < text.size()) put(text.substr(kept));
+        // Every line ends in a line feed, the last one too.
+        if (!text.empty() && text.back() != '\n') put("\n");
+    }
     return 0;
+}
+
+int card_log_time_convert(std::string* text, struct tm base) {
+    // A stamp grows by 18 bytes at most ("[0:0:0]").
+    std::string out;
+    out.reserve(text->size() + text->size() / 4 + 1);
+    const int rc = card_log_time_rewrite(*text, base, [&out](std::string_view piece) { out.append(piece); });
+    if (rc == 0) *text = std::move(out);
+    return rc;
 }
 
 const char* sdk_ret_to_str(uint32_t code) {

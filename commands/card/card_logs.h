@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "app/card.h"
 
@@ -33,12 +35,22 @@ struct card_logs_ctxt_s : card_thread_ctxt_s {
     uint8_t requested[CARD_LOG_KINDS] = {};
     int32_t kind_status[CARD_LOG_KINDS] = {};
     std::string kind_error[CARD_LOG_KINDS];  // without the card prefix, ending in "\n"
+    // The logs as the card sent them (only those of kinds that succeeded). A
+    // log of stamped kind has its stamps rewritten from stamp_base as it is
+    // written out (card_log_write): a log of many megabytes is never copied.
     std::string text[CARD_LOG_KINDS];
+    bool stamped[CARD_LOG_KINDS] = {};
+    struct tm stamp_base {};
 };
 
-// The worker: every requested kind, then the card's boot time and the stamp
-// rewrite of the console logs. Each failure lands in its kind.
+// The worker: every requested kind, then the card's boot time and the check
+// of the console logs' stamps. Each failure lands in its kind.
 void card_logs_get_cb(card_logs_ctxt_s& ctxt);
+
+// Hands text (a kind's log, or a part of it from its start) to put as it is
+// shown: with its stamps rewritten when the kind has them.
+void card_log_write(const card_logs_ctxt_s& ctxt, uint32_t kind, std::string_view text,
+                    const std::function<void(std::string_view)>& put);
 
 // One console log (CONSOLE_LOG_*) appended to *text: 0, or -1 with *error set.
 // NUL bytes but the last become blanks.
@@ -56,6 +68,10 @@ int card_suc_log_collect(const card_s& card, std::string* error, std::string* te
 // whose first brackets hold no stamp stays as it is. 0, or 255 with the text
 // unchanged.
 int card_log_time_convert(std::string* text, struct tm base);
+// The same rewrite handed to put in pieces, every line ending in a line feed;
+// a null put only checks. 0, or 255 at a stamp no calendar holds (put then
+// had the text before it).
+int card_log_time_rewrite(std::string_view text, struct tm base, const std::function<void(std::string_view)>& put);
 
 // Text of a card status code ("unknown error" for codes it does not know).
 const char* sdk_ret_to_str(uint32_t code);

@@ -6,7 +6,6 @@
 #include <cstdlib>
 
 #include "api/jvx_card_reset.h"
-#include "app/card_lock.h"
 #include "app/card_select.h"
 #include "app/runtime.h"
 #include "base/card_prefix.h"
@@ -179,25 +178,19 @@ void card_recover_steps(card_recover_ctxt_s& c) {
 }  // namespace
 
 void card_reset_cb(card_reset_ctxt_s& ctxt) {
-    int32_t rc = card_lock_run(ctxt.card.bdf, &ctxt.error, [&] {
-        ctxt.status = 0;
-        bool cpld_reload = false;
-        if (!cpld_reload_setting(&cpld_reload)) {
-            ctxt.error = "VELNOR_CPLD_RELOAD should be set to 1 for CPLD reload";
-            ctxt.status = -1;
-            return;
-        }
-        card_reset_cycles(ctxt, cpld_reload);
-    });
-    if (rc != 0) ctxt.status = rc;
+    ctxt.status = 0;
+    bool cpld_reload = false;
+    if (!cpld_reload_setting(&cpld_reload)) {
+        ctxt.error = "VELNOR_CPLD_RELOAD should be set to 1 for CPLD reload";
+        ctxt.status = -1;
+        return;
+    }
+    card_reset_cycles(ctxt, cpld_reload);
 }
 
 void card_recover_cb(card_recover_ctxt_s& ctxt) {
-    int32_t rc = card_lock_run(ctxt.card, &ctxt.error, [&] {
-        ctxt.status = 0;
-        card_recover_steps(ctxt);
-    });
-    if (rc != 0) ctxt.status = rc;
+    ctxt.status = 0;
+    card_recover_steps(ctxt);
 }
 
 bool card_reset_detect(const card_s& card) {

@@ -1,8 +1,8 @@
 // The per-card workers of reset card and recover card: one reset cycle of a
 // card (decommission, delayed PCIe rescan, the card found again, its host
-// port's error reporting restored) under the card's lock file, and the
-// recovery of a card that no longer answers (PCIe removal and rescan, then
-// one reset cycle).
+// port's error reporting restored), and the recovery of a card that no longer
+// answers (PCIe removal and rescan, then one reset cycle). Both run under the
+// card's lock file, which their runner holds around them (.lock.card).
 #pragma once
 
 #include <chrono>

@@ -7,9 +7,19 @@
 
 using Cobalt::detail::Command;
 
+namespace {
+
+constexpr Cobalt::FlagRule k_rules[] = {
+    Cobalt::OneRequired("persistent-logs", "user-data",
+                        "ERROR - \"--persistent-logs\" or \"--user-data\" flag is mandatory, can give both as well\n"),
+};
+
+}  // namespace
+
 void ClearCardFlashCommand::RegisterFlags() {
     Command::AddFlag(this, &persistent_logs, "persistent-logs", {.usage = "Clear persistent logs from flash"});
     Command::AddFlag(this, &user_data, "user-data", {.usage = "Clear user data from flash"});
+    Command::AddFlagRules(this, k_rules);
 }
 
 void clear_flash_content_cb(card_flash_clear_ctxt_s& ctxt) {
@@ -30,10 +40,6 @@ void clear_flash_content_cb(card_flash_clear_ctxt_s& ctxt) {
 }
 
 int ClearCardFlashCommand::Run(const std::vector<std::string>& args) {
-    if (!persistent_logs && !user_data) {
-        fputs("ERROR - \"--persistent-logs\" or \"--user-data\" flag is mandatory, can give both as well\n", stderr);
-        return -1;
-    }
     const uint8_t logs = persistent_logs, data = user_data;
     // An erase takes long on a big partition; the wait is fixed whatever
     // TARVOK_CMD_TIMEOUT says.

@@ -7,15 +7,14 @@
 #include <vector>
 
 #include "app/card.h"
+#include "app/card_cmd.h"
 #include "cli/cobalt.h"
 
-class ClearCardFlashCommand {
+class ClearCardFlashCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
     bool user_data;
     bool persistent_logs;
-    std::vector<card_s> cards;
-    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{
         .use = "flash", .description = "Clear flash contents of the NIC/card of the user data and/or persistent logs"};

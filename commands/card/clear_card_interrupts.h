@@ -7,13 +7,12 @@
 #include <vector>
 
 #include "app/card.h"
+#include "app/card_cmd.h"
 #include "cli/cobalt.h"
 
-class ClearCardInterruptsCommand {
+class ClearCardInterruptsCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    std::vector<card_s> cards;
-    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "interrupts", .description = "Clear card interrupts"};
 

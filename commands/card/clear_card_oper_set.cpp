@@ -7,22 +7,25 @@
 
 using Cobalt::detail::Command;
 
+namespace {
+
+constexpr Cobalt::FlagRule k_rules[] = {
+    Cobalt::OneRequired("name", "all", "ERROR - One of \"--name\" or \"--all\" must be specified\n"),
+    Cobalt::Exclusive("name", "all",
+                      "ERROR - \"--name\" and \"--all\" flags are mutually exclusive, both cannot be specified\n"),
+};
+
+}  // namespace
+
 void ClearCardOperSetCommand::RegisterFlags() {
     Command::AddFlag(
         this, &name, "name",
         {.shorthand = "n", .usage = "Specify card operational set name", .value_name = "Card operational set name"});
     Command::AddFlag(this, &all, "all", {.shorthand = "a", .usage = "Clear all operational sets"});
+    Command::AddFlagRules(this, k_rules);
 }
 
 int ClearCardOperSetCommand::Run(const std::vector<std::string>& args) {
-    if (name.empty() && !all) {
-        fputs("ERROR - One of \"--name\" or \"--all\" must be specified\n", stderr);
-        return -1;
-    }
-    if (!name.empty() && all) {
-        fputs("ERROR - \"--name\" and \"--all\" flags are mutually exclusive, both cannot be specified\n", stderr);
-        return -1;
-    }
     return card_oper_set_locked([&](const std::string&) {
         card_oper_set_cfg_s cfg;
         if (!all) {

@@ -11,14 +11,13 @@ namespace {
 // The four nodes differ only in what each card's child clears.
 template <class X>
 int pb_clear_run(X* cmd, uint8_t drop, uint8_t summary, uint8_t queue) {
-    return card_action_run<card_pb_clear_ctxt_s>(cmd, {.work = {.cb = card_pb_stats_clear_cb,
-                                                                .fill =
+    return card_action_run<card_pb_clear_ctxt_s>(cmd, {.work = {.fill =
                                                                     [=](auto& c) {
                                                                         c.drop = drop;
                                                                         c.summary = summary;
                                                                         c.queue = queue;
                                                                     },
-                                                                .start = card_pb_stats_clear_start}});
+                                                                .fork = k_card_pb_clear_fork}});
 }
 
 }  // namespace

@@ -9,24 +9,21 @@
 #include <vector>
 
 #include "app/card.h"
+#include "app/card_cmd.h"
 #include "cli/cobalt.h"
 
-class ClearCardStatisticsPBDropCommand {
+class ClearCardStatisticsPBDropCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    std::vector<card_s> cards;
-    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "drop", .description = "Clear packet-buffer drop statistics"};
 
     int Run(const std::vector<std::string>& args);
 };
 
-class ClearCardStatisticsPBSummaryCommand {
+class ClearCardStatisticsPBSummaryCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    std::vector<card_s> cards;
-    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "summary",
                                               .description = "Clear packet-buffer summary statistics"};
@@ -34,22 +31,18 @@ public:
     int Run(const std::vector<std::string>& args);
 };
 
-class ClearCardStatisticsPBQueueCommand {
+class ClearCardStatisticsPBQueueCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    std::vector<card_s> cards;
-    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "queue", .description = "Clear packet-buffer queue statistics"};
 
     int Run(const std::vector<std::string>& args);
 };
 
-class ClearCardStatisticsPBCommand {
+class ClearCardStatisticsPBCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    std::vector<card_s> cards;
-    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "packet-buffer", .description = "Clear packet-buffer statistics"};
 

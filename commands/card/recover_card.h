@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "app/card_cmd.h"
 #include "cli/cobalt.h"
 
-class RecoverCardCommand {
+// Its selection: the cards to recover, records that hold only their BDF.
+class RecoverCardCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
     bool all;
-    std::string bdf;
-    std::vector<std::string> bdfs;  // the cards to recover
 
     static constexpr Cobalt::CommandInfo info{.use = "card", .description = "Recover the card"};
 

@@ -23,11 +23,11 @@ constexpr uint32_t k_reset_delay_default_s = 15;
 constexpr uint32_t k_late_detect_s = 30;  // per card not found right after its rescan
 
 // --all with a list of cards; no line end, as the command has always written it.
-bool all_conflicts(bool all, const std::string& card, const std::string& bdf) {
-    if (!all || (card.empty() && bdf.empty())) return false;
-    fputs("ERROR - cannot use \"--all\" with \"--card\" or \"--bdf\"", stderr);
-    return true;
-}
+constexpr char k_all_with_card[] = "ERROR - cannot use \"--all\" with \"--card\" or \"--bdf\"";
+constexpr Cobalt::FlagRule k_rules[] = {
+    Cobalt::Refused("card", k_all_with_card).When("all"),
+    Cobalt::Refused("bdf", k_all_with_card).When("all"),
+};
 
 // Several cards found, none named: a reset of every card needs --all.
 bool several_unnamed(size_t count, bool named) {
@@ -45,7 +45,7 @@ int reset_timeout_s(size_t cards, uint32_t delay, uint32_t rescan_delay) {
 
 // Cards not found right after their rescan may only be late: after 30
 // seconds for each of them, each is looked for once more by its UUID.
-void late_cards_detect(std::vector<std::shared_ptr<card_reset_ctxt_s>>& ctxts) {
+void late_cards_detect(const std::vector<std::shared_ptr<card_reset_ctxt_s>>& ctxts) {
     size_t late = std::count_if(ctxts.begin(), ctxts.end(), [](const auto& c) { return c->status == -2; });
     if (late == 0) return;
     std::this_thread::sleep_for(std::chrono::seconds(k_late_detect_s * late));
@@ -68,6 +68,7 @@ void ResetCardCommand::RegisterFlags() {
                      {.usage = "Delay in seconds before PCIe rescan",
                       .value_name = "pcie-rescan-delay",
                       .default_value = 35});
+    Command::AddFlagRules(this, k_rules);
 }
 
 void ResetCardCommand::CreateChildren(std::shared_ptr<Command> node) {
@@ -76,61 +77,65 @@ void ResetCardCommand::CreateChildren(std::shared_ptr<Command> node) {
 }
 
 int ResetCardCommand::Run(const std::vector<std::string>& args) {
-    if (all_conflicts(all, card, bdf)) return -1;
     const bool named = all || !card.empty() || !bdf.empty();
-    if (card_select(card, bdf, &cards, &failed_cards, 0) != 0) return -1;
-    if (several_unnamed(cards.size(), named)) return -1;
-
-    int32_t rc = card_reset_prepare();
-    if (rc != 0) return rc;
-    fputs("\n", stdout);
-
-    const size_t n = cards.size();
-    const uint64_t card_delay = static_cast<uint64_t>(delay ? delay : k_reset_delay_default_s) + 2 * n;
-    const uint32_t reset_delay = card_delay > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(card_delay);
-    const int timeout_s = reset_timeout_s(n, reset_delay, pcie_rescan_delay);
+    // The card's wait before its reset: --delay (15 when 0) and 2 per card.
+    auto reset_delay = [this] {
+        const uint64_t secs = static_cast<uint64_t>(delay ? delay : k_reset_delay_default_s) + 2 * cards.size();
+        return secs > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(secs);
+    };
     auto barrier = std::make_shared<card_reset_barrier_s>();
-    barrier->deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
-    auto ctxts = card_workers_run<card_reset_ctxt_s>(
-        cards, {.cb = card_reset_cb,
-                .timeout_s = timeout_s,
-                .fixed_timeout = true,
-                .fill =
-                    [&](card_reset_ctxt_s& c) {
-                        c.delay = reset_delay;
-                        c.pcie_rescan_delay = pcie_rescan_delay;
-                        c.barrier = barrier;
-                    },
-                .fail_text =
-                    [](const card_reset_ctxt_s& c, int e) {
-                        std::string text = "Card reset unsuccessful - ";
-                        text += nic_msg_format(c.card, "ERROR - " + std::string(strerror(e)) + "\n");
-                        return text;
-                    }});
-    late_cards_detect(ctxts);
-
-    int result = 0;
-    fputs("\n", stdout);
-    for (const auto& ctxt : ctxts) {
-        if (ctxt->status == 0) {
-            fputs(nic_msg_format(ctxt->card, "Card reset successful\n").c_str(), stdout);
-            continue;
-        }
-        fputs(nic_msg_format(ctxt->card, ctxt->error + "\n").c_str(), stdout);
-        result = ctxt->status;
-    }
-    fputs("\n", stdout);
-    return failed_cards.empty() ? result : -1;
+    return card_action_run<card_reset_ctxt_s>(this, {
+        .checks = [&]() -> int32_t {
+            if (several_unnamed(cards.size(), named)) return -1;
+            const int32_t rc = card_reset_prepare();
+            if (rc != 0) return rc;
+            fputs("\n", stdout);
+            barrier->deadline = std::chrono::steady_clock::now() +
+                                std::chrono::seconds(reset_timeout_s(cards.size(), reset_delay(), pcie_rescan_delay));
+            return 0;
+        },
+        .work = {.cb = card_reset_cb,
+                 .fill =
+                     [&](card_reset_ctxt_s& c) {
+                         c.delay = reset_delay();
+                         c.pcie_rescan_delay = pcie_rescan_delay;
+                         c.barrier = barrier;
+                     },
+                 .lock = {.card = true},
+                 .fail_text =
+                     [](const card_reset_ctxt_s& c, int e) {
+                         std::string text = "Card reset unsuccessful - ";
+                         text += nic_msg_format(c.card, "ERROR - " + std::string(strerror(e)) + "\n");
+                         return text;
+                     },
+                 .timeout_for =
+                     [&](size_t n) { return reset_timeout_s(n, reset_delay(), pcie_rescan_delay); }},
+        .report = [this](const std::vector<std::shared_ptr<card_reset_ctxt_s>>& ctxts) {
+            late_cards_detect(ctxts);
+            int result = 0;
+            fputs("\n", stdout);
+            for (const auto& ctxt : ctxts) {
+                if (ctxt->status == 0) {
+                    fputs(nic_msg_format(ctxt->card, "Card reset successful\n").c_str(), stdout);
+                    continue;
+                }
+                fputs(nic_msg_format(ctxt->card, ctxt->error + "\n").c_str(), stdout);
+                result = ctxt->status;
+            }
+            fputs("\n", stdout);
+            return failed_cards.empty() ? result : -1;
+        },
+    });
 }
 
 void ResetCardDefaultConfigCommand::RegisterFlags() {
     Command::AddFlag(this, &all, "all", {.usage = "Reset all cards"});
+    Command::AddFlagRules(this, k_rules);
 }
 
 int ResetCardDefaultConfigCommand::Run(const std::vector<std::string>& args) {
     std::string card = Cobalt::detail::FlagValue(this, "card");
     std::string bdf = Cobalt::detail::FlagValue(this, "bdf");
-    if (all_conflicts(all, card, bdf)) return -1;
     const bool named = all || !card.empty() || !bdf.empty();
     if (card_select(card, bdf, &cards, &failed_cards, CARD_SELECT_NO_OPER_SET) != 0) return -1;
     if (several_unnamed(cards.size(), named)) return -1;

@@ -10,18 +10,15 @@
 #include <vector>
 
 #include "app/card.h"
+#include "app/card_cmd.h"
 #include "cli/cobalt.h"
 
-class ResetCardCommand {
+class ResetCardCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
     bool all;
     uint32_t delay;
-    std::string card;
-    std::string bdf;
-    std::vector<card_s> cards;
     uint32_t pcie_rescan_delay;
-    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "card", .description = "Reset the card"};
 
@@ -30,12 +27,10 @@ public:
     int Run(const std::vector<std::string>& args);
 };
 
-class ResetCardDefaultConfigCommand {
+class ResetCardDefaultConfigCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
     bool all;
-    std::vector<card_s> cards;
-    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "default-config", .description = "Re-apply card default config"};
 
@@ -54,11 +49,9 @@ public:
     void CreateChildren(std::shared_ptr<Cobalt::detail::Command> node);
 };
 
-class ResetCardInternalPSSCommand {
+class ResetCardInternalPSSCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    std::vector<card_s> cards;
-    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "pss",
                                               .description = "Reset the card Persistent State Store (PSS) information"};

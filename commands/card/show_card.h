@@ -8,19 +8,15 @@
 #include <vector>
 
 #include "app/card.h"
+#include "app/card_cmd.h"
 #include "app/output.h"
 #include "cardmsg/jvx_device_msg.h"
 #include "cli/cobalt.h"
 
-class ShowCardCommand {
+class ShowCardCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    bool json;
     bool detail;
-    std::string card;
-    std::string bdf;
-    std::vector<card_s> cards;
-    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "card", .description = "Show NIC/card information"};
 

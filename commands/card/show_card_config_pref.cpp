@@ -19,9 +19,8 @@ const char* card_config_preference_str(uint8_t preference) {
 }
 
 void card_config_preference_get_cb(card_config_preference_get_ctxt_s& ctxt) {
-    card_config_preference_get_rsp_s rsp{};  // the request's one byte, 0, is its head
-    ctxt.error = card_ipc_request(ctxt.card, k_card_config_preference_get_msg, &rsp,
-                                  sizeof(card_config_preference_get_req_s));
+    card_config_preference_get_rsp_s rsp{};
+    ctxt.error = card_ipc_request(ctxt.card, k_card_config_preference_get_msg, card_config_preference_get_req_s{}, &rsp);
     ctxt.status = ctxt.error.empty() ? 0 : -1;
     if (ctxt.status == 0) ctxt.preference = rsp.preference;
 }

@@ -23,12 +23,7 @@ namespace {
 // The dump and a line end into a file of its own: "" or why not.
 std::string coredump_file_write(const std::string& path, const std::string& text) {
     std::string why;
-    const int fd = root_file_open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644, &why);
-    if (fd < 0) return why;
-    const std::string body = text + "\n";
-    if (const int32_t err = fd_write_all(fd, body.data(), body.size())) why = strerror(err);
-    close(fd);
-    return why;
+    return card_file_write(path, O_TRUNC, {text, "\n"}, &why) == 0 ? std::string() : why;
 }
 
 std::string coredump_line(const card_coredump_ctxt_s& c) {

@@ -6,14 +6,13 @@
 #include <vector>
 
 #include "app/card.h"
+#include "app/card_cmd.h"
 #include "cli/cobalt.h"
 
-class ShowCardCoreDumpCommand {
+class ShowCardCoreDumpCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
     std::string out_dir;
-    std::vector<card_s> cards;
-    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "coredump", .description = "Show NIC/card core dump"};
 

@@ -6,15 +6,13 @@
 #include <vector>
 
 #include "app/card.h"
+#include "app/card_cmd.h"
 #include "cli/cobalt.h"
 
-class ShowCardDeviceCommand {
+class ShowCardDeviceCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
     bool detail;
-    bool json;
-    std::vector<card_s> cards;
-    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "device", .description = "Show NIC/card device information"};
 

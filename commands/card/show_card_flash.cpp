@@ -20,51 +20,47 @@ bool partition_skipped(unsigned index) {
     return index <= FLASH_PARTITION_FPGA_GOLD_CFG && (FLASH_PARTITION_VIEW_SKIP >> index & 1);
 }
 
-void print_card_flash_partition(const card_flash_partition_get_ctxt_s& c) {
-    printf("NIC  : %s (%s)\n\n", c.card.uuid.c_str(), c.card.bdf.c_str());
+// A table of its own per card in text (its header also without a
+// partition), the array "partition" in JSON.
+void card_flash_partition_row(out_fields_s& out, const card_flash_partition_get_ctxt_s& c) {
     table_s table{.frame = k_partition_frame,
                   .cols = {{"Id", -15}, {"Name", -20}, {"Type", -20}, {"Size", -15}, {"Running", -15},
                            {"Startup", -15}, {"Version", -15}}};
-    table_header(table);
-    for (const flash_partition_info_s& p : c.partitions) {
-        table_row(table, {std::to_string(p.id), jvx_text_field(p.name), jvx_text_field(p.image_type),
-                          std::to_string(p.size), flash_slot_str(p.running), flash_slot_str(p.startup),
-                          jvx_text_field(p.version)});
+    out_field(out, nullptr, "id", c.card.uuid);
+    if (out_is_text(out)) {
+        printf("NIC  : %s (%s)\n\n", c.card.uuid.c_str(), c.card.bdf.c_str());
+        table_header(table);
     }
-    print_separator(k_partition_frame, stdout);
-    fputs("\n", stdout);
+    const out_list_s list = out_list(out, {.key = "partition", .table = &table});
+    for (const flash_partition_info_s& p : c.partitions) {
+        out_item(out, list, [&] {
+            out_field(out, "Id", "id", out_val_s::num(p.id).quoted());
+            out_field(out, "Name", "name", jvx_text_field(p.name));
+            out_field(out, "Size", "size", out_val_s::num(p.size).quoted());
+            out_field(out, "Type", "image_type", jvx_text_field(p.image_type));
+            out_field(out, "Running", "running", flash_slot_str(p.running));
+            out_field(out, "Startup", "startup", flash_slot_str(p.startup));
+            out_field(out, "Version", "version", jvx_text_field(p.version));
+        });
+    }
+    if (out_is_text(out)) {
+        print_separator(k_partition_frame, stdout);
+        fputs("\n", stdout);
+    }
 }
 
-void put_card_flash_partition_json(json_obj_s* obj, const card_flash_partition_get_ctxt_s& c) {
-    json_put(obj, "id", c.card.uuid);
-    if (c.partitions.empty()) {
-        json_put(obj, "partition", "");
-        return;
-    }
-    for (const flash_partition_info_s& p : c.partitions) {
-        json_obj_s* part = json_push_obj(obj, "partition");
-        json_put(part, "id", std::to_string(p.id));
-        json_put(part, "name", jvx_text_field(p.name));
-        json_put(part, "size", std::to_string(p.size));
-        json_put(part, "image_type", jvx_text_field(p.image_type));
-        json_put(part, "running", flash_slot_str(p.running));
-        json_put(part, "startup", flash_slot_str(p.startup));
-        json_put(part, "version", jvx_text_field(p.version));
-    }
-}
+using flash_protect_msg_s = card_msg_def_s<flash_protect_req_s, flash_protect_rsp_s>;
 
 // One protection message: the request word out, the status word (and for a
 // read the registers) back.
-flash_protect_rsp_s flash_protect_exchange(card_flash_reg_ctxt_s& ctxt, const card_msg_s& msg, uint32_t op) {
+flash_protect_rsp_s flash_protect_exchange(card_flash_reg_ctxt_s& ctxt, const flash_protect_msg_s& msg, uint32_t op) {
     flash_protect_rsp_s rsp{};
-    const flash_protect_req_s req{op};
-    memcpy(&rsp, &req, sizeof(req));
-    ctxt.error = card_ipc_request(ctxt.card, msg, &rsp, sizeof(req));
+    ctxt.error = card_ipc_request(ctxt.card, msg, flash_protect_req_s{op}, &rsp);
     ctxt.status = ctxt.error.empty() ? 0 : -1;
     return rsp;
 }
 
-void flash_protect_read(card_flash_reg_ctxt_s& ctxt, const card_msg_s& msg) {
+void flash_protect_read(card_flash_reg_ctxt_s& ctxt, const flash_protect_msg_s& msg) {
     const flash_protect_rsp_s rsp = flash_protect_exchange(ctxt, msg, FLASH_PROTECT_READ);
     if (ctxt.status == 0) ctxt.reg1 = rsp.reg1, ctxt.reg2 = rsp.reg2;
 }
@@ -92,27 +88,20 @@ void get_card_flash_partition_cb(card_flash_partition_get_ctxt_s& ctxt) {
     ctxt.error = card_ipc_open(&ch, ctxt.card);
     if (!ctxt.error.empty()) return;
 
-    // One buffer holds the request and then the reply, as the card expects.
-    union {
-        flash_partition_req_s req;
-        flash_partition_count_rsp_s count;
-        flash_partition_info_rsp_s info;
-    } buf;
-    memset(&buf, 0, sizeof(buf));
-    buf.req.kind = FLASH_PARTITION_COUNT;
-    ctxt.error = card_ipc_exchange(&ch, ctxt.card, k_flash_partition_count_msg, &buf, sizeof(buf.req), sizeof(buf.count));
+    flash_partition_count_rsp_s count{};
+    ctxt.error = card_ipc_exchange(&ch, ctxt.card, k_flash_partition_count_msg,
+                                   flash_partition_req_s{0, {}, FLASH_PARTITION_COUNT}, &count);
     if (!ctxt.error.empty()) return;
-    ctxt.count = buf.count.count;
+    ctxt.count = count.count;
     ctxt.partitions.reserve(ctxt.count);
     for (unsigned i = 0; i < ctxt.count; i++) {
         if (partition_skipped(i)) continue;
         if (card_worker_abandoned()) return;
-        memset(&buf, 0, sizeof(buf));
-        buf.req.index = static_cast<uint8_t>(i);
-        buf.req.kind = FLASH_PARTITION_INFO;
-        ctxt.error = card_ipc_exchange(&ch, ctxt.card, k_flash_partition_info_msg, &buf, sizeof(buf.req), sizeof(buf.info));
+        flash_partition_info_rsp_s info{};
+        ctxt.error = card_ipc_exchange(&ch, ctxt.card, k_flash_partition_info_msg,
+                                       flash_partition_req_s{static_cast<uint8_t>(i), {}, FLASH_PARTITION_INFO}, &info);
         if (!ctxt.error.empty()) return;
-        ctxt.partitions.push_back(buf.info.info);
+        ctxt.partitions.push_back(info.info);
     }
     ctxt.status = 0;
 }
@@ -131,33 +120,19 @@ void set_card_write_protect_cb(card_flash_reg_ctxt_s& ctxt) {
 
 namespace {
 
-// A table of its own per card in text, an array of partitions in JSON: the
-// two are written apart.
-void card_flash_partition_row(out_fields_s& out, const card_flash_partition_get_ctxt_s& c) {
-    if (out.json) {
-        put_card_flash_partition_json(out.json, c);
-    } else {
-        print_card_flash_partition(c);
-    }
-}
-
 void card_flash_status_reg_row(out_fields_s& out, const card_flash_reg_ctxt_s& c) {
     out_field(out, "Id", "id", c.card.uuid);
     out_field(out, "PCIe BDF", "bdf", c.card.bdf);
-    if (out.json) {
-        out_field(out, nullptr, "status_reg_1", std::to_string(c.reg1));
-        out_field(out, nullptr, "status_reg_2", std::to_string(c.reg2));
-    } else {
-        out_field(out, "Status Reg 1", nullptr, hex_alt(c.reg1));
-        out_field(out, "Status Reg 2", nullptr, hex_alt(c.reg2));
-    }
+    // In hexadecimal in the table, in decimal in JSON.
+    out_field(out, "Status Reg 1", "status_reg_1", hex_alt(c.reg1), out_val_s::num(c.reg1).quoted());
+    out_field(out, "Status Reg 2", "status_reg_2", hex_alt(c.reg2), out_val_s::num(c.reg2).quoted());
 }
 
 void card_write_protect_row(out_fields_s& out, const card_flash_reg_ctxt_s& c) {
     out_field(out, "Id", "id", c.card.uuid);
     out_field(out, "PCIe BDF", "bdf", c.card.bdf);
-    out_field(out, "Write Protect Status", nullptr, c.reg1 ? "Enabled" : "Disabled");
-    out_field(out, nullptr, "write_protect", c.reg1 ? "enabled" : "disabled");
+    out_field(out, "Write Protect Status", "write_protect", c.reg1 ? "Enabled" : "Disabled",
+              c.reg1 ? "enabled" : "disabled");
 }
 
 }  // namespace

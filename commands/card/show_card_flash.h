@@ -9,15 +9,13 @@
 #include <vector>
 
 #include "app/card.h"
+#include "app/card_cmd.h"
 #include "cardmsg/jvx_flash_msg.h"
 #include "cli/cobalt.h"
 
-class ShowCardFlashPartitionCommand {
+class ShowCardFlashPartitionCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    bool json;
-    std::vector<card_s> cards;
-    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "partition",
                                               .description = "Show NIC flash partition information"};
@@ -26,12 +24,9 @@ public:
     int Run(const std::vector<std::string>& args);
 };
 
-class ShowCardFlashStatusRegisterCommand {
+class ShowCardFlashStatusRegisterCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    bool json;
-    std::vector<card_s> cards;
-    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "status-register",
                                               .description = "Show NIC/card flash status register information"};
@@ -40,12 +35,9 @@ public:
     int Run(const std::vector<std::string>& args);
 };
 
-class ShowCardFlashWriteProtectCommand {
+class ShowCardFlashWriteProtectCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    bool json;
-    std::vector<card_s> cards;
-    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "write-protect",
                                               .description = "Show NIC/card flash write protect information"};

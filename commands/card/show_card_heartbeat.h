@@ -7,16 +7,13 @@
 
 #include "api/jvx_card_handle.h"
 #include "app/card.h"
+#include "app/card_cmd.h"
 #include "app/output.h"
 #include "cli/cobalt.h"
 
-class ShowCardHeartbeatCommand {
+class ShowCardHeartbeatCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    bool json;
-    std::vector<card_s> cards;
-    std::vector<jvx_card_handle_s> handles;
-    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "heartbeat", .description = "Show NIC/card heartbeat information"};
 

@@ -7,14 +7,13 @@
 #include <vector>
 
 #include "app/card.h"
+#include "app/card_cmd.h"
 #include "cli/cobalt.h"
 #include "sdk/platform/pal/src/ipc/boardcfg_ipc.h"
 
-class ShowCardHardwareConfigCommand {
+class ShowCardHardwareConfigCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    std::vector<card_s> cards;
-    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "hardware-config",
                                               .description = "Show NIC/card config information"};

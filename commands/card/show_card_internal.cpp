@@ -12,6 +12,7 @@
 #include "app/card_run.h"
 #include "app/runtime.h"
 #include "base/sys_util.h"
+#include "base/text_field.h"
 #include "cardmsg/card_chunks.h"
 #include "cardmsg/card_cmd_msg.h"
 
@@ -30,8 +31,17 @@ std::shared_ptr<Command> ShowCardInternalRasCommand::CreateAnchorChildren(std::s
 
 // --- register --cpld ---
 
+namespace {
+
+constexpr Cobalt::FlagRule k_register_rules[] = {
+    Cobalt::Required("cpld", "ERROR - Please specify a register type flag (e.g., --cpld)\n"),
+};
+
+}  // namespace
+
 void ShowCardInternalRegisterCommand::RegisterFlags() {
     Command::AddFlag(this, &cpld, "cpld", {.usage = "Show CPLD register"});
+    Command::AddFlagRules(this, k_register_rules);
 }
 
 void show_card_cpld_register_get_cb(card_cpld_register_get_ctxt_s& ctxt) {
@@ -49,10 +59,11 @@ void show_card_cpld_register_get_cb(card_cpld_register_get_ctxt_s& ctxt) {
             return false;
         }
         rsp = cpld_register_get_rsp_s{};
-        const cpld_register_get_req_s req{static_cast<uint16_t>(offset)};
-        memcpy(&rsp, &req, sizeof(req));
-        ctxt.error = card_ipc_exchange(&ch, ctxt.card, k_cpld_register_get_msg, &rsp, sizeof(req),
-                                       CPLD_REGISTER_RSP_MIN, sizeof(rsp), &len);
+        card_msg_result_s r;
+        ctxt.error = card_ipc_exchange(&ch, ctxt.card, k_cpld_register_get_msg,
+                                       cpld_register_get_req_s{static_cast<uint16_t>(offset)}, &rsp, {}, &r);
+        // What came past the record was dropped: the record holds the reply.
+        len = r.len > static_cast<int64_t>(sizeof(rsp)) ? static_cast<int64_t>(sizeof(rsp)) : r.len;
         if (!ctxt.error.empty()) return false;
         c->data = rsp.data;
         c->len = rsp.count;
@@ -99,10 +110,6 @@ void print_card_cpld_register_get(out_fields_s& out, const card_cpld_register_ge
 }  // namespace
 
 int ShowCardInternalRegisterCommand::Run(const std::vector<std::string>& args) {
-    if (!cpld) {
-        fputs("ERROR - Please specify a register type flag (e.g., --cpld)\n", stderr);
-        return -1;
-    }
     return card_view_run<card_cpld_register_get_ctxt_s>(this, {
         .work = {.cb = show_card_cpld_register_get_cb, .timeout_s = 10},
         .errors = {.blank_after = true, .error_tail = "\n"},
@@ -113,6 +120,19 @@ int ShowCardInternalRegisterCommand::Run(const std::vector<std::string>& args) {
 }
 
 // --- dtb ---
+
+namespace {
+
+constexpr std::string_view k_dtb_kinds[] = {"device", "catalog", "datapath-memory", "p4-table"};
+
+// Checked after the selection, whose errors come first.
+constexpr Cobalt::FlagRule k_dtb_rules[] = {
+    Cobalt::Exclusive(k_dtb_kinds, "ERROR - Incorrect usage, only one of the \"device\", \"catalog\", "
+                                   "\"datapath-memory\", \"p4-label\", and \"p4-table\"options is supported at a time\n"),
+    Cobalt::OneRequired(k_dtb_kinds, "ERROR - Incorrect usage, missing mandatory inputs\n").Help(),
+};
+
+}  // namespace
 
 void ShowCardInternalDTBCommand::RegisterFlags() {
     Command::AddFlag(this, &device, "device", {.usage = "Show PF/VF device information on the card"});
@@ -186,13 +206,14 @@ int card_dtb_decode_print(const card_dtb_get_ctxt_s& c, const char* kind, const 
     close(fd);
     run_result_s r = run_argv({"fdtdump", path});
     if (!r.out.empty() && r.out.back() == '\n') r.out.pop_back();
+    // The decoded tree holds the card's names and strings as they came.
     if (r.status == 0) {
         printf("NIC %s (%s)\n", c.card.uuid.c_str(), c.card.bdf.c_str());
-        fwrite(r.out.data(), 1, r.out.size(), stdout);
+        text_safe_lines_write(r.out, stdout);
         fputs("\n", stdout);
     } else {
         fputs(nic_msg_format(c.card, "ERROR - Failed to decode DTB\n").c_str(), stderr);
-        fwrite(r.out.data(), 1, r.out.size(), stderr);
+        text_safe_lines_write(r.out, stderr);
         fputs("\n", stderr);
     }
     fputs("\n", stdout);
@@ -235,7 +256,6 @@ void show_card_datapath_mem_dtb_cb(card_dtb_get_ctxt_s& ctxt) {
 }
 
 int ShowCardInternalDTBCommand::Run(const std::vector<std::string>& args) {
-    const int options = device + catalog + datapath_memory + p4_table;
     void (*cb)(card_dtb_get_ctxt_s&) = device            ? show_card_device_dtb_cb
                                        : catalog         ? show_card_catalog_dtb_cb
                                        : datapath_memory ? show_card_datapath_mem_dtb_cb
@@ -244,22 +264,7 @@ int ShowCardInternalDTBCommand::Run(const std::vector<std::string>& args) {
     time_text = current_time_str();
     return card_view_run<card_dtb_get_ctxt_s>(this, {
         // The option checks come after the selection, as its errors come first.
-        .select =
-            [&] {
-                if (card_select_from_flags(this) != 0) return -1;
-                if (options > 1) {
-                    fputs("ERROR - Incorrect usage, only one of the \"device\", \"catalog\", \"datapath-memory\", "
-                          "\"p4-label\", and \"p4-table\"options is supported at a time\n",
-                          stderr);
-                    return -1;
-                }
-                if (options == 0) {
-                    fputs("ERROR - Incorrect usage, missing mandatory inputs\n", stderr);
-                    talkback->Help();
-                    return -1;
-                }
-                return 0;
-            },
+        .checks = [&] { return Cobalt::detail::CheckFlags(this, k_dtb_rules); },
         .work = {.cb = cb, .timeout_s = 10},
         .errors = {.blank_before_first = true, .blank_after = true},
         .detail = true,

@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "app/card.h"
+#include "app/card_cmd.h"
 #include "cli/cobalt.h"
 
-class ShowCardInternalDTBCommand {
+class ShowCardInternalDTBCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
     bool device;
@@ -20,8 +21,6 @@ public:
     bool datapath_memory;
     bool p4_table;
     std::string time_text;  // ctime of the run, shared by its file names
-    std::vector<card_s> cards;
-    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "dtb",
                                               .description = "Show internal Device Tree Blob (DTB) information"};
@@ -30,12 +29,10 @@ public:
     int Run(const std::vector<std::string>& args);
 };
 
-class ShowCardInternalRegisterCommand {
+class ShowCardInternalRegisterCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
     bool cpld;
-    std::vector<card_s> cards;
-    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "register", .description = "Show card internal register"};
 

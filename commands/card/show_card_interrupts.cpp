@@ -54,14 +54,19 @@ std::string intr_time_text(const card_intr_rec_s& rec) {
     return buf;
 }
 
+// The table's columns; the description is continued under itself.
+table_s intr_table(FILE* out, const char* legend) {
+    return {.legend = legend,
+            .frame = 172,
+            .cols = {{"Time", -40}, {"Name", -65}, {"Count", -7}, {"Severity", -9}, {"Flags", -6},
+                     {"Description", -45, -45, nullptr, true}},
+            .out = out};
+}
+
 // The card's table, framed as on the screen, into out.
 void intr_table_print(FILE* out, const card_s& card, const std::string& rows) {
     const std::string legend = "\nNIC : " + card.uuid + " (" + card.bdf + ")\n";
-    table_s table{.legend = legend.c_str(),
-                  .frame = 172,
-                  .cols = {{"Time", -40}, {"Name", -65}, {"Count", -7}, {"Severity", -9}, {"Flags", -6},
-                           {"Description", -45}},
-                  .out = out};
+    table_s table = intr_table(out, legend.c_str());
     table_header(table);
     fwrite(rows.data(), 1, rows.size(), out);
     fputs("\n", out);
@@ -135,20 +140,28 @@ bool card_intr_records_parse(const std::string& records, std::vector<card_intr_v
     return true;
 }
 
+namespace {
+
+// One interrupt's fields: a row of the table, or an object of the JSON's
+// list. The table's count is its low 32 bits.
+void intr_fields(out_fields_s& out, const card_intr_view_s& intr) {
+    out_field(out, "Name", "name", intr.name);
+    out_field(out, "Severity", "severity", intr_severity_text(intr.rec.severity));
+    out_field(out, "Count", "count", out_val_s::num(static_cast<uint32_t>(intr.rec.count)),
+              out_val_s::num(intr.rec.count).quoted());
+    out_field(out, "Flags", "flag", intr_flags_text(intr.rec));
+    out_field(out, "Description", "description", intr.desc);
+    out_field(out, "Time", "timestamp", intr_time_text(intr.rec));
+}
+
+}  // namespace
+
 std::string card_intr_rows(const card_intr_view_s& intr) {
-    const std::string name(intr.name);
-    std::string desc(intr.desc.substr(0, k_desc_col));
-    char row[256];
-    snprintf(row, sizeof(row), "%-40s%-65s%-7u%-9s%-6s%-45s\n", intr_time_text(intr.rec).c_str(), name.c_str(),
-             static_cast<uint32_t>(intr.rec.count), intr_severity_text(intr.rec.severity),
-             intr_flags_text(intr.rec).c_str(), desc.c_str());
-    std::string rows = row;
-    for (size_t at = k_desc_col; at < intr.desc.size(); at += k_desc_col) {
-        desc.assign(intr.desc.substr(at, k_desc_col));
-        snprintf(row, sizeof(row), "%-127s%-45s\n", "", desc.c_str());
-        rows += row;
-    }
-    return rows;
+    table_s table = intr_table(stdout, nullptr);
+    out_fields_s out{.table = &table};
+    intr_fields(out, intr);
+    out.cells.resize(table.cols.size());
+    return table_row_text(table, out.cells);
 }
 
 namespace {
@@ -161,7 +174,7 @@ card_fork_fn card_interrupts_query(card_interrupts_ctxt_s& ctxt) {
     return [&ctxt](std::string (&blocks)[2]) {
         jvx_card_interrupt_get_req_s req;
         req.handle = {ctxt.card.uuid, ctxt.card.bdf};
-        req.all = ctxt.all;
+        req.all = ctxt.cmd->all;
         req.cb = print_card_interrupts;
         req.cb_ctxt = &blocks[1];
         jvx_card_interrupt_get_rsp_s rsp;
@@ -171,18 +184,17 @@ card_fork_fn card_interrupts_query(card_interrupts_ctxt_s& ctxt) {
     };
 }
 
-}  // namespace
-
-void card_interrupts_start(card_interrupts_ctxt_s& ctxt) {
-    // A child starts from the tree of the thread that forked it: linked once
-    // here, its pages are shared with every child until one records a hit,
-    // instead of each child making and filling its own.
+// The runner's step, in its own thread: a child starts from the tree of the
+// thread that forked it, so linked once there, its pages are shared with
+// every child until one records a hit, instead of each child making and
+// filling its own.
+card_fork_fn card_interrupts_fork(card_interrupts_ctxt_s& ctxt) {
     intr_tree_tls_init();
-    ctxt.child = card_fork_start(card_interrupts_query(ctxt));
+    return card_interrupts_query(ctxt);
 }
 
-void card_interrupts_get_cb(card_interrupts_ctxt_s& ctxt) {
-    card_fork_result_s r = card_fork_collect(ctxt.child, card_interrupts_query(ctxt), k_intr_fork_opts);
+// The worker's step: what the child sent.
+void card_interrupts_take(card_interrupts_ctxt_s& ctxt, card_fork_result_s& r) {
     ctxt.records = std::move(r.blocks[1]);
     ctxt.status = r.status == 0 && card_intr_records_parse(ctxt.records, &ctxt.intrs) ? 0 : -1;
     // Whatever the reason (the child's text in blocks[0], the pipe's, a
@@ -190,25 +202,19 @@ void card_interrupts_get_cb(card_interrupts_ctxt_s& ctxt) {
     if (ctxt.status != 0) ctxt.error = card_intr_failed_text(ctxt.card);
 }
 
+}  // namespace
+
+// The text's table also goes to a file, so its rows are made first.
 void card_interrupts_row(out_fields_s& out, const card_interrupts_ctxt_s& c) {
-    if (out.json) {
-        json_put(out.json, "id", c.card.uuid);
-        // No interrupt: the empty list, as an empty string.
-        if (c.intrs.empty()) json_put(out.json, "interrupts", "");
-        for (const card_intr_view_s& intr : c.intrs) {
-            json_obj_s* o = json_push_obj(out.json, "interrupts");
-            json_put(o, "name", intr.name);
-            json_put(o, "severity", intr_severity_text(intr.rec.severity));
-            json_put(o, "count", std::to_string(intr.rec.count));
-            json_put(o, "flag", intr_flags_text(intr.rec));
-            json_put(o, "description", intr.desc);
-            json_put(o, "timestamp", intr_time_text(intr.rec));
-        }
+    if (!out_is_text(out)) {
+        out_field(out, nullptr, "id", c.card.uuid);
+        const out_list_s list = out_list(out, {.key = "interrupts"});
+        for (const card_intr_view_s& intr : c.intrs) out_item(out, list, [&] { intr_fields(out, intr); });
         return;
     }
     std::string rows;
     for (const card_intr_view_s& intr : c.intrs) rows += card_intr_rows(intr);
-    intr_table_save(c.out_dir.empty() ? oper_dir_get() : c.out_dir, c.card, rows);
+    intr_table_save(c.cmd->out_dir.empty() ? oper_dir_get() : c.cmd->out_dir, c.card, rows);
     intr_table_print(stdout, c.card, rows);
     fflush(stdout);
 }
@@ -216,15 +222,10 @@ void card_interrupts_row(out_fields_s& out, const card_interrupts_ctxt_s& c) {
 int ShowCardInterruptsCommand::Run(const std::vector<std::string>& args) {
     return card_view_run<card_interrupts_ctxt_s>(
         this, {
-                  .work = {.cb = card_interrupts_get_cb,
-                           .timeout_s = 10,
-                           .fill =
-                               [&](card_interrupts_ctxt_s& c) {
-                                   c.out_dir = out_dir;
-                                   c.all = all;
-                                   c.json = json;
-                               },
-                           .start = card_interrupts_start,
+                  .work = {.timeout_s = 10,
+                           .fork = {.query = card_interrupts_fork,
+                                    .opts = k_intr_fork_opts,
+                                    .take = card_interrupts_take},
                            .fail_text = [](const card_interrupts_ctxt_s& c,
                                            int err) { return card_intr_failed_text(c.card); }},
                   .detail = true,

@@ -11,18 +11,16 @@
 
 #include "api/jvx_card_intr.h"
 #include "app/card.h"
+#include "app/card_cmd.h"
 #include "app/card_fork.h"
 #include "app/output.h"
 #include "cli/cobalt.h"
 
-class ShowCardInterruptsCommand {
+class ShowCardInterruptsCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
     bool all;
-    bool json;
     std::string out_dir;
-    std::vector<card_s> cards;
-    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "interrupts", .description = "Show NIC/card interrupts"};
 
@@ -54,23 +52,13 @@ struct card_intr_view_s {
 
 struct card_interrupts_ctxt_s {
     card_s card;
-    std::string out_dir;
     int32_t status = 0;
     std::string error;
-    bool all = false;
-    bool json = false;
+    const ShowCardInterruptsCommand* cmd = nullptr;  // its --all and --out-dir
     // The card's interrupts as the child sent them, and the records in them.
     std::string records;
     std::vector<card_intr_view_s> intrs;
-    // The child that scans the card, when the runner started it.
-    card_fork_s child;
 };
-
-// Starts the child that scans the card (the runner's start step).
-void card_interrupts_start(card_interrupts_ctxt_s& ctxt);
-// The worker: reads the child's result, forking the child first when it was
-// not started.
-void card_interrupts_get_cb(card_interrupts_ctxt_s& ctxt);
 // One card's output: its table on the screen and in a file, or its JSON.
 void card_interrupts_row(out_fields_s& out, const card_interrupts_ctxt_s& c);
 

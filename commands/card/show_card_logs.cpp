@@ -10,11 +10,11 @@
 #include <ctime>
 
 #include "base/card_prefix.h"
-#include "app/card_select.h"
-#include "app/card_workers.h"
+#include "app/card_run.h"
 #include "app/output.h"
 #include "app/runtime.h"
 #include "base/sys_util.h"
+#include "base/text_field.h"
 #include "commands/card/card_logs.h"
 
 using Cobalt::detail::Command;
@@ -56,37 +56,94 @@ bool card_log_file_write(const card_logs_ctxt_s& ctxt, uint32_t kind, const std:
         fputs(nic_msg_format(ctxt.card, "ERROR - Failed to open log file\n").c_str(), stderr);
         return false;
     }
-    std::string head;
-    const std::string* log = nullptr;
-    if (ctxt.kind_status[kind] != 0) {
-        head = nic_msg_format(ctxt.card, "ERROR - " + ctxt.kind_error[kind]) + "\n";
-    } else if (!ctxt.text[kind].empty() || !cron) {
-        head = "NIC : " + ctxt.card.uuid + " (" + ctxt.card.bdf + ")\n\nCard " + card_log_kind_name(kind) +
-               " logs:\n\n";
-        log = &ctxt.text[kind];
+    FILE* f = fdopen(fd, "w");
+    if (!f) {
+        close(fd);
+        return true;
     }
-    char line_end[] = "\n";
-    iovec body[3] = {{head.data(), head.size()},
-                     {log ? const_cast<char*>(log->data()) : nullptr, log ? log->size() : 0},
-                     {line_end, log ? 1u : 0u}};
-    fd_writev_all(fd, body, 3);
-    close(fd);
+    if (ctxt.kind_status[kind] != 0) {
+        fputs((nic_msg_format(ctxt.card, "ERROR - " + ctxt.kind_error[kind]) + "\n").c_str(), f);
+    } else if (!ctxt.text[kind].empty() || !cron) {
+        fprintf(f, "NIC : %s (%s)\n\nCard %s logs:\n\n", ctxt.card.uuid.c_str(), ctxt.card.bdf.c_str(),
+                card_log_kind_name(kind));
+        card_log_write(ctxt, kind, ctxt.text[kind],
+                       [f](std::string_view piece) { fwrite(piece.data(), 1, piece.size(), f); });
+        fputc('\n', f);
+    }
+    fclose(f);
     return true;
 }
 
 // A log on a terminal: the card's text is data, so control bytes other than
 // line ends and tabs are shown as \xNN.
-void card_log_print(const std::string& text) {
-    std::string out;
-    size_t start = 0;
-    for (size_t i = 0; i <= text.size(); i++) {
-        if (i == text.size() || text[i] == '\n' || text[i] == '\t') {
-            out += text_safe(std::string_view(text).substr(start, i - start));
-            if (i < text.size()) out += text[i];
-            start = i + 1;
+void card_log_print(const card_logs_ctxt_s& ctxt, uint32_t kind, std::string_view text) {
+    card_log_write(ctxt, kind, text, [](std::string_view piece) { text_safe_lines_write(piece, stdout); });
+}
+
+// Everything the command prints once its workers have run: the failed
+// cards' texts, the kinds' errors, then each card's logs on stdout or into
+// their files. The result: the first missed deadline's error number, else the
+// first failed kind's status; -1 when the selection could not read a card.
+int card_logs_report(const ShowCardLogsCommand& cmd, const std::vector<std::shared_ptr<card_logs_ctxt_s>>& ctxts,
+                     int first_join_err) {
+    int result = first_join_err;
+    for (const auto& c : ctxts) {
+        if (c->status != 0) fputs(c->error.c_str(), stderr);
+    }
+    bool written = false;
+    for (const auto& c : ctxts) {
+        if (c->status != 0) continue;
+        for (uint32_t kind = 0; kind < CARD_LOG_KINDS; kind++) {
+            if (!c->requested[kind] || c->kind_status[kind] == 0) continue;
+            if (!c->kind_error[kind].empty()) {
+                if (!written) fputs("\n", stdout);
+                written = true;
+                fputs(nic_msg_format(c->card, "ERROR - " + c->kind_error[kind]).c_str(), stderr);
+            }
+            if (result == 0) result = c->kind_status[kind];
         }
     }
-    fwrite(out.data(), 1, out.size(), stdout);
+    fputs("\n", stdout);
+
+    for (auto& c : ctxts) {
+        // A card whose worker missed the deadline has nothing to show.
+        if (c->status != 0) continue;
+        if (!cmd.out_dir.empty()) {
+            for (uint32_t kind = 0; kind < CARD_LOG_KINDS; kind++) {
+                if (!c->requested[kind]) continue;
+                const std::string path = card_log_file_name(cmd.out_dir, c->card.bdf, cmd.time_text, cmd.cron_job, kind);
+                if (!card_log_file_write(*c, kind, path, cmd.cron_job)) continue;
+                printf("NIC %s (%s) : %s (%s)\n", c->card.uuid.c_str(), c->card.bdf.c_str(),
+                       c->kind_status[kind] != 0 ? "Unsuccessful" : "Successful", path.c_str());
+            }
+            continue;
+        }
+        printf("NIC : %s (%s)\n\n", c->card.uuid.c_str(), c->card.bdf.c_str());
+        for (uint32_t kind = 0; kind < CARD_LOG_KINDS; kind++) {
+            if (!c->requested[kind]) continue;
+            std::string& text = c->text[kind];
+            const size_t nul = text.find('\0');
+            if (nul != std::string::npos) text.erase(nul, 1);
+            if (c->kind_status[kind] == 0) {
+                printf("Card %s logs:\n\n", card_log_kind_name(kind));
+                card_log_print(*c, kind, std::string_view(text).substr(0, text.find('\0')));
+                fputs("\n", stdout);
+                print_separator(100, stdout);
+                fputs("\n", stdout);
+            }
+            if (kind != CARD_LOG_NON_PERSISTENT) continue;
+            const std::string dir = oper_dir_get();
+            std::string err;
+            const int32_t rc = dir_create(dir, &err);
+            if (rc != 0) {
+                fputs(err.c_str(), stderr);
+                return rc;
+            }
+            card_log_file_write(*c, kind, card_log_file_name(dir, c->card.bdf, cmd.time_text, cmd.cron_job, kind),
+                                cmd.cron_job);
+        }
+    }
+    return cmd.failed_cards.empty() ? result : -1;
 }
 
 }  // namespace
@@ -110,74 +167,19 @@ int ShowCardLogsCommand::Run(const std::vector<std::string>& args) {
         fputs(err.c_str(), stderr);
         return -1;
     }
-    if (card_select_from_flags(this) != 0) return -1;
-
+    // The first card whose worker missed the deadline gives the result.
     int first_join_err = 0;
-    auto ctxts = card_workers_run<card_logs_ctxt_s>(
-        cards, {.cb = card_logs_get_cb,
-                .timeout_s = 180,
-                .fixed_timeout = true,
-                .fill = [&](card_logs_ctxt_s& c) { memcpy(c.requested, requested, sizeof(requested)); },
-                .fail_text = [&](const card_logs_ctxt_s& c, int e) {
-                    if (!first_join_err) first_join_err = e;
-                    return nic_msg_format(c.card, std::string("ERROR - ") + strerror(e));
-                }});
-
-    int result = first_join_err;
-    for (const auto& c : ctxts) {
-        if (c->status != 0) fputs(c->error.c_str(), stderr);
-    }
-    bool written = false;
-    for (const auto& c : ctxts) {
-        if (c->status != 0) continue;
-        for (uint32_t kind = 0; kind < CARD_LOG_KINDS; kind++) {
-            if (!c->requested[kind] || c->kind_status[kind] == 0) continue;
-            if (!c->kind_error[kind].empty()) {
-                if (!written) fputs("\n", stdout);
-                written = true;
-                fputs(nic_msg_format(c->card, "ERROR - " + c->kind_error[kind]).c_str(), stderr);
-            }
-            if (result == 0) result = c->kind_status[kind];
-        }
-    }
-    fputs("\n", stdout);
-
-    for (auto& c : ctxts) {
-        // A card whose worker missed the deadline has nothing to show.
-        if (c->status != 0) continue;
-        if (!out_dir.empty()) {
-            for (uint32_t kind = 0; kind < CARD_LOG_KINDS; kind++) {
-                if (!c->requested[kind]) continue;
-                const std::string path = card_log_file_name(out_dir, c->card.bdf, time_text, cron_job, kind);
-                if (!card_log_file_write(*c, kind, path, cron_job)) continue;
-                printf("NIC %s (%s) : %s (%s)\n", c->card.uuid.c_str(), c->card.bdf.c_str(),
-                       c->kind_status[kind] != 0 ? "Unsuccessful" : "Successful", path.c_str());
-            }
-            continue;
-        }
-        printf("NIC : %s (%s)\n\n", c->card.uuid.c_str(), c->card.bdf.c_str());
-        for (uint32_t kind = 0; kind < CARD_LOG_KINDS; kind++) {
-            if (!c->requested[kind]) continue;
-            std::string& text = c->text[kind];
-            const size_t nul = text.find('\0');
-            if (nul != std::string::npos) text.erase(nul, 1);
-            if (c->kind_status[kind] == 0) {
-                printf("Card %s logs:\n\n", card_log_kind_name(kind));
-                card_log_print(text.substr(0, text.find('\0')));
-                fputs("\n", stdout);
-                print_separator(100, stdout);
-                fputs("\n", stdout);
-            }
-            if (kind != CARD_LOG_NON_PERSISTENT) continue;
-            const std::string dir = oper_dir_get();
-            const int32_t rc = dir_create(dir, &err);
-            if (rc != 0) {
-                fputs(err.c_str(), stderr);
-                return rc;
-            }
-            card_log_file_write(*c, kind, card_log_file_name(dir, c->card.bdf, time_text, cron_job, kind), cron_job);
-        }
-    }
-    if (!failed_cards.empty()) result = -1;
-    return result;
+    return card_view_run<card_logs_ctxt_s>(this, {
+        .work = {.cb = card_logs_get_cb,
+                 .timeout_s = 180,
+                 .fixed_timeout = true,
+                 .fill = [&](card_logs_ctxt_s& c) { memcpy(c.requested, requested, sizeof(requested)); },
+                 .fail_text = [&](const card_logs_ctxt_s& c, int e) {
+                     if (!first_join_err) first_join_err = e;
+                     return nic_msg_format(c.card, std::string("ERROR - ") + strerror(e));
+                 }},
+        .report = [&](const std::vector<std::shared_ptr<card_logs_ctxt_s>>& ctxts) {
+            return card_logs_report(*this, ctxts, first_join_err);
+        },
+    });
 }

@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "app/card.h"
+#include "app/card_cmd.h"
 #include "cli/cobalt.h"
 
-class ShowCardLogsCommand {
+class ShowCardLogsCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
     bool cron_job;
@@ -23,8 +24,6 @@ public:
     bool all;
     std::string out_dir;
     std::string time_text;  // ctime of the run, without its line end
-    std::vector<card_s> cards;
-    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "logs", .description = "Show NIC/card logs"};
 

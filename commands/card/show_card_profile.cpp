@@ -9,12 +9,24 @@
 
 using Cobalt::detail::Command;
 
+namespace {
+
+// An image is shown on its own, without a card.
+constexpr char k_image_with_card[] = "ERROR - \"--card\" or \"--bdf\" flags are not allowed with \"--image\" flag\n";
+constexpr Cobalt::FlagRule k_rules[] = {
+    Cobalt::Refused("card", k_image_with_card).When("image"),
+    Cobalt::Refused("bdf", k_image_with_card).When("image"),
+};
+
+}  // namespace
+
 void ShowCardProfileCommand::RegisterFlags() {
     Command::AddFlag(
         this, &image, "image",
         {.shorthand = "i", .usage = "Specify full path to the firmware bundle", .value_name = "firmware-path"});
     Command::AddFlag(this, &all, "all", {.shorthand = "a", .usage = "Show all available profiles"});
     Command::AddFlag(this, &json, "json", {.shorthand = "j", .usage = "Show profile information in json format"});
+    Command::AddFlagRules(this, k_rules);
 }
 
 void handle_card_profile_info_get_cb(card_profile_show_ctxt_s& ctxt) {
@@ -35,41 +47,32 @@ const char* card_profile_breakout_name(uint32_t mode) {
     return mode < std::size(k_names) ? k_names[mode] : "unknown";
 }
 
+// A profile without ports has "port" empty in JSON and no port lines.
 void card_profile_put(out_fields_s& out, const jvx_card_profile_s& profile) {
     out_field(out, "Profile name", "name", profile.name);
     out_field(out, "Description", "description", profile.description);
     out_field(out, "Device config", "device_config", profile.device_config);
-    if (out.json) {
-        if (profile.ports.empty()) json_put_obj(out.json, "port");  // an empty value, as a profile without ports
-        for (const auto& port : profile.ports) {
-            json_obj_s* entry = json_push_obj(out.json, "port");
-            json_put(entry, "port", std::to_string(port.port));
-            json_put(entry, "breakout_mode", card_profile_breakout_name(port.breakout_mode));
-        }
-        return;
-    }
-    if (!profile.ports.empty()) fputs("Port profile : \n", stdout);
+    if (!profile.ports.empty()) out_textf(out, "Port profile : \n");
+    const out_list_s ports = out_list(out, {.key = "port"});
     for (const auto& port : profile.ports) {
-        printf("%2s%-28s : %u\n", "", "Port", port.port);
-        printf("%4s%-26s : %s\n", "", "Breakout mode", card_profile_breakout_name(port.breakout_mode));
+        out_item(out, ports, [&] {
+            out_section(out, {.fmt = "  %-28s : %s\n"},
+                        [&] { out_field(out, "Port", "port", out_val_s::num(port.port).quoted()); });
+            out_section(out, {.fmt = "    %-26s : %s\n"}, [&] {
+                out_field(out, "Breakout mode", "breakout_mode", card_profile_breakout_name(port.breakout_mode));
+            });
+        });
     }
-    fputs((std::string(80, '*') + "\n\n").c_str(), stdout);
+    out_textf(out, "%s\n\n", std::string(80, '*').c_str());
 }
 
 namespace {
 
 void card_profiles_row(out_fields_s& out, const card_profile_show_ctxt_s& ctxt) {
     out_field(out, "Id", "id", ctxt.handle.uuid);
-    if (out.json) {
-        if (ctxt.profiles.empty()) json_put_obj(out.json, "profile");
-        for (const auto& profile : ctxt.profiles) {
-            out_fields_s entry{.json = json_push_obj(out.json, "profile")};
-            card_profile_put(entry, profile);
-        }
-        return;
-    }
-    print_separator(80, stdout);
-    for (const auto& profile : ctxt.profiles) card_profile_put(out, profile);
+    if (out_is_text(out)) print_separator(80, stdout);
+    const out_list_s profiles = out_list(out, {.key = "profile"});
+    for (const auto& profile : ctxt.profiles) out_item(out, profiles, [&] { card_profile_put(out, profile); });
 }
 
 // The profiles packaged in a firmware bundle; no card is asked.
@@ -102,10 +105,6 @@ int ShowCardProfileCommand::Run(const std::vector<std::string>& args) {
     card = Cobalt::detail::FlagValue(this, "card");
     bdf = Cobalt::detail::FlagValue(this, "bdf");
     if (!image.empty()) {
-        if (!card.empty() || !bdf.empty()) {
-            fputs("ERROR - \"--card\" or \"--bdf\" flags are not allowed with \"--image\" flag\n", stderr);
-            return -1;
-        }
         if (access(image.c_str(), R_OK) != 0) {
             fprintf(stderr, "ERROR - Image %s doesnt exist or not accessible\n", image.c_str());
             return -1;

@@ -8,18 +8,15 @@
 
 #include "api/jvx_card_handle.h"
 #include "api/jvx_profile.h"
+#include "app/card_cmd.h"
 #include "app/output.h"
 #include "cli/cobalt.h"
 
-class ShowCardProfileCommand {
+class ShowCardProfileCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
     std::string image;
     bool all;
-    bool json;
-    std::string card;
-    std::string bdf;
-    std::vector<jvx_card_handle_s> handles;
 
     static constexpr Cobalt::CommandInfo info{
         .use = "profile", .description = "Show NIC/card profile information packaged in firmware bundle"};

@@ -8,15 +8,13 @@
 #include <vector>
 
 #include "app/card.h"
+#include "app/card_cmd.h"
 #include "app/output.h"
 #include "cli/cobalt.h"
 
-class ShowCardTimeCommand {
+class ShowCardTimeCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    bool json;
-    std::vector<card_s> cards;
-    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "time", .description = "Show NIC/card time information"};
 

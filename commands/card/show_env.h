@@ -7,18 +7,14 @@
 #include <vector>
 
 #include "app/card.h"
+#include "app/card_cmd.h"
 #include "app/output.h"
 #include "cardmsg/card_cmd_msg.h"
 #include "cli/cobalt.h"
 
-class ShowEnvCommand {
+class ShowEnvCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    bool json;
-    std::string card;
-    std::string bdf;
-    std::vector<card_s> cards;              // filled by Run's card selection
-    std::vector<std::string> failed_cards;  // BDFs of detected cards the selection could not read
 
     static constexpr Cobalt::CommandInfo info{.use = "environment", .description = "Show environment information"};
 

@@ -10,8 +10,8 @@ void ShowMultiplaneStatusCommand::RegisterFlags() {
 }
 
 void multiplane_status_get_cb(multiplane_status_ctxt_s& ctxt) {
-    multiplane_bmp_get_rsp_s rsp{};  // the request's one byte, 0, is its head
-    ctxt.error = card_ipc_request(ctxt.card, k_multiplane_bmp_get_msg, &rsp, sizeof(multiplane_bmp_get_req_s));
+    multiplane_bmp_get_rsp_s rsp{};
+    ctxt.error = card_ipc_request(ctxt.card, k_multiplane_bmp_get_msg, multiplane_bmp_get_req_s{}, &rsp);
     ctxt.status = ctxt.error.empty() ? 0 : -1;
     ctxt.bmp = rsp.bmp;
 }

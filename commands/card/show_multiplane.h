@@ -8,17 +8,13 @@
 #include <vector>
 
 #include "app/card.h"
+#include "app/card_cmd.h"
 #include "app/output.h"
 #include "cli/cobalt.h"
 
-class ShowMultiplaneStatusCommand {
+class ShowMultiplaneStatusCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    bool json;
-    std::string card;
-    std::string bdf;
-    std::vector<card_s> cards;
-    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "multiplane", .description = "Show multiplane status"};
 

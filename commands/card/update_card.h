@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/card.h"
+#include "app/card_cmd.h"
 #include "cli/cobalt.h"
 
 // No Run: naming it prints its usage and fails.
@@ -20,15 +21,11 @@ public:
     void CreateChildren(std::shared_ptr<Cobalt::detail::Command> node);
 };
 
-class UpdateCardTimeCommand {
+class UpdateCardTimeCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
     struct tm tm;
-    std::string card;
-    std::string bdf;
     std::string timestamp;
-    std::vector<card_s> cards;
-    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "time", .description = "Update NIC time information"};
 

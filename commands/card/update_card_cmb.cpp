@@ -7,10 +7,20 @@
 
 using Cobalt::detail::Command;
 
+namespace {
+
+constexpr Cobalt::FlagRule k_rules[] = {
+    Cobalt::OneRequired("enable", "disable", "ERROR - \"--enable\" or \"--disable\" flag is mandatory\n").Help(),
+    Cobalt::Exclusive("enable", "disable", "ERROR - Cannot specify both \"--enable\" and \"--disable\" \n"),
+};
+
+}  // namespace
+
 void UpdateCardCMBCommand::RegisterFlags() {
     register_card_flags(this, {.kind = CARD_FLAGS_OWN});
     Command::AddFlag(this, &enable, "enable", {.usage = "Enable Controller Memory Buffer (CMB) on the NIC"});
     Command::AddFlag(this, &disable, "disable", {.usage = "Disable Controller Memory Buffer (CMB) on the NIC"});
+    Command::AddFlagRules(this, k_rules);
 }
 
 void handle_card_cmb_update_cb(card_cmb_update_ctxt_s& ctxt) {
@@ -35,15 +45,6 @@ void handle_card_cmb_get_cb(card_cmb_get_ctxt_s& ctxt) {
 }
 
 int UpdateCardCMBCommand::Run(const std::vector<std::string>& args) {
-    if (!enable && !disable) {
-        fputs("ERROR - \"--enable\" or \"--disable\" flag is mandatory\n", stderr);
-        talkback->Help();
-        return -1;
-    }
-    if (enable && disable) {
-        fputs("ERROR - Cannot specify both \"--enable\" and \"--disable\" \n", stderr);
-        return -1;
-    }
     const uint8_t on = enable ? 1 : 0;
     return card_action_run<card_cmb_update_ctxt_s>(this, {
         .work = {.cb = handle_card_cmb_update_cb,

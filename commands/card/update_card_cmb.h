@@ -7,16 +7,14 @@
 #include <vector>
 
 #include "api/jvx_card_svc.h"
+#include "app/card_cmd.h"
 #include "cli/cobalt.h"
 
-class UpdateCardCMBCommand {
+class UpdateCardCMBCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
     bool enable;
     bool disable;
-    std::string card;
-    std::string bdf;
-    std::vector<jvx_card_handle_s> handles;
 
     static constexpr Cobalt::CommandInfo info{.use = "cmb",
                                               .description = "Enable/disable Controller Memory Buffer on the NIC"};

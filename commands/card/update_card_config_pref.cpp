@@ -23,11 +23,9 @@ void UpdateConfigPreferenceCommand::RegisterFlags() {
 }
 
 void card_config_preference_update_cb(card_config_preference_update_ctxt_s& ctxt) {
-    // One buffer carries the request byte out and the status word back.
     card_config_preference_update_rsp_s rsp{};
-    const card_config_preference_update_req_s req{ctxt.preference};
-    memcpy(&rsp, &req, sizeof(req));
-    ctxt.error = card_ipc_request(ctxt.card, k_card_config_preference_update_msg, &rsp, sizeof(req));
+    ctxt.error = card_ipc_request(ctxt.card, k_card_config_preference_update_msg,
+                                  card_config_preference_update_req_s{ctxt.preference}, &rsp);
     ctxt.status = ctxt.error.empty() ? 0 : -1;
 }
 
@@ -62,22 +60,20 @@ int config_preference_confirm() {
     return -1;
 }
 
+constexpr Cobalt::FlagRule k_selected_rules[] = {
+    Cobalt::Exclusive("workload", "provider", "ERROR - Configuration preferences are mutually exclusive\n"),
+    Cobalt::OneRequired("workload", "provider",
+                        "ERROR - Configuration preference must be one of \"--workload\" or \"--provider\"\n")
+        .Help(),
+};
+
 }  // namespace
 
 int UpdateConfigPreferenceCommand::Run(const std::vector<std::string>& args) {
     // The selection (and with it the replay of each card's default
     // configuration) comes before the flags are looked at.
-    auto select = [this]() -> int32_t {
-        if (card_select_from_flags(this) != 0) return -1;
-        if (workload && provider) {
-            fputs("ERROR - Configuration preferences are mutually exclusive\n", stderr);
-            return -1;
-        }
-        if (!workload && !provider) {
-            fputs("ERROR - Configuration preference must be one of \"--workload\" or \"--provider\"\n", stderr);
-            talkback->Help();
-            return -1;
-        }
+    auto checks = [this]() -> int32_t {
+        if (Cobalt::detail::CheckFlags(this, k_selected_rules) != 0) return -1;
         if (yes) return 0;
         // The time the operator takes to answer is not the cards': the
         // workers' deadline moves on by it.
@@ -88,7 +84,7 @@ int UpdateConfigPreferenceCommand::Run(const std::vector<std::string>& args) {
     };
     const uint8_t mode = workload ? CARD_CONFIG_PREFERENCE_WORKLOAD : CARD_CONFIG_PREFERENCE_PROVIDER;
     return card_action_run<card_config_preference_update_ctxt_s>(this, {
-        .select = select,
+        .checks = checks,
         .work = {.cb = card_config_preference_update_cb,
                  .timeout_s = 10,
                  .fill = [mode](auto& c) { c.preference = mode; }},

@@ -7,18 +7,15 @@
 #include <vector>
 
 #include "app/card.h"
+#include "app/card_cmd.h"
 #include "cli/cobalt.h"
 
-class UpdateConfigPreferenceCommand {
+class UpdateConfigPreferenceCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
     bool yes;
-    std::string card;
     bool workload;
     bool provider;
-    std::string bdf;
-    std::vector<card_s> cards;
-    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "config-preference",
                                               .description = "Update config preference mode"};

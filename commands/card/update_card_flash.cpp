@@ -1,7 +1,5 @@
 #include "commands/card/update_card_flash.h"
 
-#include <cstdio>
-
 #include "app/card_flags.h"
 #include "app/card_run.h"
 #include "commands/card/show_card_flash.h"
@@ -11,40 +9,29 @@ using Cobalt::detail::Convert;
 
 namespace {
 
+// Exactly one of --enable and --disable.
+constexpr Cobalt::FlagRule k_rules[] = {
+    Cobalt::Exclusive("enable", "disable", "ERROR - Cannot specify both \"--enable\" and \"--disable\" \n"),
+    Cobalt::OneRequired("enable", "disable", "ERROR - \"--enable\" or \"--disable\" flag is mandatory\n"),
+};
+
 template <class X>
 void register_flash_flags(X* command, const char* enable_usage, const char* disable_usage) {
     register_card_flags(command, {.kind = CARD_FLAGS_OWN});
     Command::AddFlag(command, &command->enable, "enable", {.usage = enable_usage});
     Command::AddFlag(command, &command->disable, "disable", {.usage = disable_usage});
+    Command::AddFlagRules(command, k_rules);
 }
 
 template <class X>
 int flash_protect_update_run(X* command, void (*cb)(card_flash_reg_ctxt_s&)) {
     const bool enable = command->enable;
     return card_action_run<card_flash_reg_ctxt_s>(command, {
-        .select =
-            [command] {
-                return card_select_enable_disable(command->enable, command->disable, command->card, command->bdf,
-                                                  &command->cards, &command->failed_cards);
-            },
         .work = {.cb = cb, .timeout_s = 10, .fill = [enable](auto& c) { c.enable = enable; }},
     });
 }
 
 }  // namespace
-
-int card_select_enable_disable(bool enable, bool disable, std::string& card, std::string& bdf,
-                               std::vector<card_s>* cards, std::vector<std::string>* failed_cards) {
-    if (enable && disable) {
-        fputs("ERROR - Cannot specify both \"--enable\" and \"--disable\" \n", stderr);
-        return -1;
-    }
-    if (!enable && !disable) {
-        fputs("ERROR - \"--enable\" or \"--disable\" flag is mandatory\n", stderr);
-        return -1;
-    }
-    return card_select(card, bdf, cards, failed_cards, 0) < 0 ? -1 : 0;
-}
 
 void UpdateCardFlashCommand::CreateChildren(std::shared_ptr<Command> node) {
     node->AddCommand(Convert<UpdateCardFlashStatusRegisterCommand>{}());

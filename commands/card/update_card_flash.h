@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/card.h"
+#include "app/card_cmd.h"
 #include "cli/cobalt.h"
 
 // No Run: naming it prints its usage and fails.
@@ -20,15 +21,11 @@ public:
     void CreateChildren(std::shared_ptr<Cobalt::detail::Command> node);
 };
 
-class UpdateCardFlashStatusRegisterCommand {
+class UpdateCardFlashStatusRegisterCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
     bool enable;
     bool disable;
-    std::string card;
-    std::string bdf;
-    std::vector<card_s> cards;
-    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "status-register",
                                               .description = "Update NIC/card flash status register information"};
@@ -37,15 +34,11 @@ public:
     int Run(const std::vector<std::string>& args);
 };
 
-class UpdateCardFlashWriteProtectCommand {
+class UpdateCardFlashWriteProtectCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
     bool enable;
     bool disable;
-    std::string card;
-    std::string bdf;
-    std::vector<card_s> cards;
-    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "write-protect",
                                               .description = "Update NIC/card flash write protect"};
@@ -54,7 +47,3 @@ public:
     int Run(const std::vector<std::string>& args);
 };
 
-// Exactly one of --enable and --disable, then the card selection. 0, or -1
-// after a message on stderr.
-int card_select_enable_disable(bool enable, bool disable, std::string& card, std::string& bdf,
-                               std::vector<card_s>* cards, std::vector<std::string>* failed_cards);

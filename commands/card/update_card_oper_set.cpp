@@ -10,14 +10,13 @@
 
 using Cobalt::detail::Command;
 
-void UpdateCardOperSetCommand::RegisterFlags() {
-    register_card_flags(this, {.kind = CARD_FLAGS_OWN, .nic_card = true});
-    Command::AddFlag(
-        this, &name, "name",
-        {.shorthand = "n", .usage = "Specify card operational set name", .value_name = "Card operational set name"});
-}
-
 namespace {
+
+constexpr Cobalt::FlagRule k_rules[] = {
+    Cobalt::Required("name", "ERROR - \"--name\" is mandatory\n"),
+    Cobalt::Exclusive("card", "bdf", "ERROR - Cannot specify both \"--card\" and \"--bdf\"\n"),
+    Cobalt::OneRequired("card", "bdf", "ERROR - Either \"--card\" or \"--bdf\" is mandatory\n"),
+};
 
 std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -38,19 +37,15 @@ const card_oper_set_s* oper_set_other_holding(const card_oper_set_cfg_s& cfg, co
 
 }  // namespace
 
+void UpdateCardOperSetCommand::RegisterFlags() {
+    register_card_flags(this, {.kind = CARD_FLAGS_OWN, .nic_card = true});
+    Command::AddFlag(
+        this, &name, "name",
+        {.shorthand = "n", .usage = "Specify card operational set name", .value_name = "Card operational set name"});
+    Command::AddFlagRules(this, k_rules);
+}
+
 int UpdateCardOperSetCommand::Run(const std::vector<std::string>& args) {
-    if (name.empty()) {
-        fputs("ERROR - \"--name\" is mandatory\n", stderr);
-        return -1;
-    }
-    if (!card.empty() && !bdf.empty()) {
-        fputs("ERROR - Cannot specify both \"--card\" and \"--bdf\"\n", stderr);
-        return -1;
-    }
-    if (card.empty() && bdf.empty()) {
-        fputs("ERROR - Either \"--card\" or \"--bdf\" is mandatory\n", stderr);
-        return -1;
-    }
     std::string uuids = lower(card), bdfs = lower(bdf);
     if (uuids == "all" || bdfs == "all") uuids.clear(), bdfs.clear();
     // Cards outside the set VELNOR_OPERATIONAL_SET names may join another one.

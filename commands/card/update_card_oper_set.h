@@ -7,16 +7,13 @@
 #include <vector>
 
 #include "app/card.h"
+#include "app/card_cmd.h"
 #include "cli/cobalt.h"
 
-class UpdateCardOperSetCommand {
+class UpdateCardOperSetCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
     std::string name;
-    std::string card;
-    std::string bdf;
-    std::vector<card_s> cards;
-    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "operational-set",
                                               .description = "Update operational cards set"};

@@ -7,8 +7,6 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
-#include <system_error>
-#include <thread>
 
 #include "app/card_flags.h"
 #include "app/card_lock.h"
@@ -17,7 +15,6 @@
 #include "app/runtime.h"
 #include "base/card_prefix.h"
 #include "base/sys_util.h"
-#include "sdk/include/sdk/deadline.h"
 
 using Cobalt::detail::Command;
 
@@ -30,6 +27,11 @@ constexpr int k_default_timeout_s = 900;
 constexpr auto k_cleanup_grace = std::chrono::seconds(300);
 
 const progress_layout_s k_layout{.frame = 82, .row_fmt = "%-40s%-24s%-18s\n", .titles = {"Card Id", "Stage", "Status"}};
+
+// Checked after the image.
+constexpr Cobalt::FlagRule k_profile_rules[] = {
+    Cobalt::Required("profile", "ERROR - \"--profile\" flag is required\n").Help(),
+};
 
 }  // namespace
 
@@ -83,30 +85,24 @@ void handle_card_profile_update_cb(card_profile_update_ctxt_s& ctxt) {
 
 namespace {
 
-struct profile_worker_s {
-    std::shared_ptr<card_profile_update_ctxt_s> ctxt;
-    std::thread thread;
-};
-
-// The --log-file stream: never through a symlink, and only a regular file is
-// truncated. Null after the message on stderr.
-FILE* profile_log_open(const std::string& path) {
-    const int fd = root_file_open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644, nullptr);
-    FILE* f = fd < 0 ? nullptr : fdopen(fd, "w");
-    if (!f) {
-        if (fd >= 0) close(fd);
-        fprintf(stderr, "ERROR - Failed to open log file %s, doesn't exist or not accessible\n", path.c_str());
+// A card's row: its stage, a spinner while its worker runs, then the time
+// the update took, or "Unknown termination" for a card whose update never
+// ran (its lock held elsewhere, or no worker).
+void profile_progress_cells(const card_profile_update_ctxt_s& c, const card_progress_card_s& card,
+                            const progress_tick_s& tick, progress_cells_s* row) {
+    row->id = c.handle.uuid;
+    row->stage = c.response.stage.get();
+    if (!card.finished) {
+        row->status.assign(1, tick.spinner);
+        return;
     }
-    return f;
+    std::lock_guard<std::mutex> g(const_cast<std::mutex&>(c.lock));
+    row->status = c.elapsed.empty() ? "Unknown termination" : "[" + c.elapsed + "]";
 }
 
-// A card whose worker could not start: failed, and finished for the table.
-void profile_worker_unstarted(card_profile_update_ctxt_s* c, int err) {
-    c->status = -1;
-    c->error = nic_msg_format(c->handle, "ERROR - " + std::string(strerror(err)) + "\n");
-    c->done = true;
-    c->exited = true;
-}
+// The soft time-out: the update ends where the engine safely can, and the
+// card is reported as timed out whatever it ends with.
+void profile_timed_out_mark(card_profile_update_ctxt_s& c) { c.request.timed_out = true; }
 
 const char* profile_result_text(const card_profile_update_ctxt_s& c) {
     switch (c.status) {
@@ -117,91 +113,22 @@ const char* profile_result_text(const card_profile_update_ctxt_s& c) {
     }
 }
 
-}  // namespace
+std::string profile_timed_out_text(const jvx_card_handle_s& handle) {
+    return nic_msg_format(handle, "ERROR - Card profile update timed-out \n");
+}
 
-int UpdateCardProfileCommand::Run(const std::vector<std::string>& args) {
-    card = Cobalt::detail::FlagValue(this, "card");
-    bdf = Cobalt::detail::FlagValue(this, "bdf");
-    if (!image.empty() && access(image.c_str(), R_OK) != 0) {
-        fprintf(stderr, "ERROR - Image %s doesnt exist or not accessible\n", image.c_str());
-        return -1;
-    }
-    if (profile.empty()) {
-        fputs("ERROR - \"--profile\" flag is required\n", stderr);
-        talkback->Help();
-        return -1;
-    }
-    std::unique_ptr<FILE, int (*)(FILE*)> log(nullptr, fclose);
-    if (!log_file.empty()) {
-        log.reset(profile_log_open(log_file));
-        if (!log) return -1;
-    }
-    const int timeout_s = cmd_timeout_get(k_default_timeout_s);
-    card_cmd_scope scope(timeout_s);
-    if (card_select_jvx(card, bdf, &handles) != 0) return -1;
-
-    const auto hard_deadline = scope.deadline + k_cleanup_grace;
-    std::vector<profile_worker_s> workers(handles.size());
-    for (size_t i = 0; i < handles.size(); i++) {
-        auto ctxt = std::make_shared<card_profile_update_ctxt_s>();
-        ctxt->handle = handles[i];
-        ctxt->request.handle = handles[i];
-        ctxt->request.image = image;
-        ctxt->request.profile_name = profile;
-        ctxt->log_file = log.get();
-        profile_worker_s& w = workers[i];
-        w.ctxt = ctxt;
-        // A card that did not answer selection by the deadline gets no worker.
-        if (scope.late(handles[i].bdf)) {
-            profile_worker_unstarted(ctxt.get(), ETIMEDOUT);
-            continue;
-        }
-        try {
-            w.thread = std::thread([ctxt, hard_deadline] {
-                {
-                    sdk::deadline_scope deadline(hard_deadline);
-                    handle_card_profile_update_cb(*ctxt);
-                }
-                ctxt->exited = true;
-            });
-        } catch (const std::system_error& e) {
-            profile_worker_unstarted(ctxt.get(), e.code().value());
-        }
-    }
-
-    progress_table_run(k_layout, workers.size(), quiet, [&](size_t i, const progress_tick_s& tick, progress_cells_s* row) {
-        profile_worker_s& w = workers[i];
-        card_profile_update_ctxt_s& c = *w.ctxt;
-        row->id = c.handle.uuid;
-        std::lock_guard<std::mutex> g(c.lock);
-        row->stage = c.response.stage.get();
-        bool finished = c.done;
-        if (!finished && tick.seconds >= static_cast<uint32_t>(timeout_s)) {
-            c.request.timed_out = true;
-            finished = c.exited.load();
-        }
-        row->finished = finished;
-        if (!finished) {
-            row->status.assign(1, tick.spinner);
-        } else if (c.elapsed.empty()) {
-            row->status = "Unknown termination";
-        } else {
-            row->status = "[" + c.elapsed + "]";
-        }
-    });
-    // Every worker has finished: its lock file goes before the report is read.
-    for (auto& w : workers) {
-        if (w.thread.joinable()) w.thread.join();
-    }
-
+// The result lines, the texts of the cards that failed outright, the update
+// logs, the reboot note; the result: the status of the last card that
+// failed (a card that only needs the BAR mapping fixed has not).
+int profile_report(const std::vector<std::shared_ptr<card_profile_update_ctxt_s>>& ctxts, FILE* log) {
     int result = 0;
     bool reboot = false;
     fputs("\n", stdout);
-    for (auto& w : workers) {
-        card_profile_update_ctxt_s& c = *w.ctxt;
+    for (const auto& ctxt : ctxts) {
+        card_profile_update_ctxt_s& c = *ctxt;
         if (c.request.timed_out) {
             c.status = -1;
-            c.error = nic_msg_format(c.handle, "ERROR - Card profile update timed-out \n");
+            c.error = profile_timed_out_text(c.handle);
         }
         card_action_line_print(nic_msg_format(c.handle, std::string(profile_result_text(c)) + "\n"));
         if (c.status != 0 && c.status != -3) result = c.status;
@@ -209,17 +136,59 @@ int UpdateCardProfileCommand::Run(const std::vector<std::string>& args) {
     }
     fputs("\n", stdout);
     card_report_s rep;
-    for (const auto& w : workers) {
-        const int32_t status = w.ctxt->status;
-        if (status != 0 && status != -3 && status != -4) card_report_error(&rep, w.ctxt->error, {});
+    for (const auto& c : ctxts) {
+        if (c->status != 0 && c->status != -3 && c->status != -4) card_report_error(&rep, c->error, {});
     }
     if (rep.written) fputs("\n", stdout);
     if (log) {
-        for (const auto& w : workers) {
-            fprintf(log.get(), "%s\n", std::string(85, '-').c_str());
-            fprintf(log.get(), "NIC : %s\n%s\n\n\n", w.ctxt->handle.uuid.c_str(), w.ctxt->log.c_str());
+        for (const auto& c : ctxts) {
+            fprintf(log, "%s\n", std::string(85, '-').c_str());
+            fprintf(log, "NIC : %s\n%s\n\n\n", c->handle.uuid.c_str(), c->log.c_str());
         }
     }
     if (reboot) fputs("Server warm reboot MUST be done to get the card(s) up\n", stdout);
     return result;
+}
+
+}  // namespace
+
+int UpdateCardProfileCommand::Run(const std::vector<std::string>& args) {
+    if (!image.empty() && access(image.c_str(), R_OK) != 0) {
+        fprintf(stderr, "ERROR - Image %s doesnt exist or not accessible\n", image.c_str());
+        return -1;
+    }
+    if (Cobalt::detail::CheckFlags(this, k_profile_rules) != 0) return -1;
+    std::shared_ptr<FILE> log;
+    if (!log_file.empty()) {
+        log = card_log_stream_open(log_file);
+        if (!log) return -1;
+    }
+    return card_action_run<card_profile_update_ctxt_s>(this, {
+        .work = {.cb = handle_card_profile_update_cb,
+                 .timeout_s = k_default_timeout_s,
+                 .fill =
+                     [this](card_profile_update_ctxt_s& c) {
+                         c.request.handle = c.handle;
+                         c.request.image = image;
+                         c.request.profile_name = profile;
+                     },
+                 // A card that never got its update (selection gave up on it,
+                 // or its worker outlived even the clean-up) is timed out
+                 // like one the time-out caught during the update.
+                 .fail_text = [](const card_profile_update_ctxt_s& c, int err) {
+                     return err == ETIMEDOUT ? profile_timed_out_text(c.handle)
+                                             : nic_msg_format(c.handle, "ERROR - " + std::string(strerror(err)) + "\n");
+                 }},
+        // The time-out only marks the cards still running; their updates end
+        // where the engine safely can, within the clean-up grace.
+        .progress = {.layout = k_layout,
+                     .quiet = quiet,
+                     .cells = profile_progress_cells,
+                     .soft_timeout_s = cmd_timeout_get(k_default_timeout_s),
+                     .soft_stop = profile_timed_out_mark,
+                     .hard_grace_s = static_cast<int>(k_cleanup_grace.count())},
+        .report = [&log](const std::vector<std::shared_ptr<card_profile_update_ctxt_s>>& ctxts) {
+            return profile_report(ctxts, log.get());
+        },
+    });
 }

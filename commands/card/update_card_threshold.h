@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/card.h"
+#include "app/card_cmd.h"
 #include "cardmsg/card_cmd_msg.h"
 #include "cli/cobalt.h"
 
@@ -22,14 +23,10 @@ public:
     void CreateChildren(std::shared_ptr<Cobalt::detail::Command> node);
 };
 
-class UpdateCardPowerThresholdCommand {
+class UpdateCardPowerThresholdCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
     unsigned long power;  // watts; all bits set when not given
-    std::string card;
-    std::string bdf;
-    std::vector<card_s> cards;
-    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "power", .description = "Update NIC input power threshold"};
 
@@ -37,16 +34,12 @@ public:
     int Run(const std::vector<std::string>& args);
 };
 
-class UpdateCardThresholdTemperatureCommand {
+class UpdateCardThresholdTemperatureCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
     int board_critical;  // degrees C; negative when not given
     int die_critical;
     int vrm_critical;
-    std::string card;
-    std::string bdf;
-    std::vector<card_s> cards;
-    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "temperature",
                                               .description = "Update temperature threshold values"};

@@ -6,15 +6,13 @@
 #include <vector>
 
 #include "app/card.h"
+#include "app/card_cmd.h"
 #include "cli/cobalt.h"
 
-class DebugExecuteCommand {
+class DebugExecuteCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    std::string card;
-    std::string bdf;
     std::string cmd;
-    std::vector<card_s> cards;        // filled by Run's card selection
     std::vector<std::string> failed;  // names the selection could not resolve
 
     static constexpr Cobalt::CommandInfo info{.use = "execute",

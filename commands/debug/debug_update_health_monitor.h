@@ -7,16 +7,14 @@
 #include <vector>
 
 #include "app/card.h"
+#include "app/card_cmd.h"
 #include "cli/cobalt.h"
 
-class DebugUpdateHealthMonitorCommand {
+class DebugUpdateHealthMonitorCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
     bool enable;
     bool disable;
-    std::string card;
-    std::string bdf;
-    std::vector<card_s> cards;        // filled by Run's card selection
     std::vector<std::string> failed;  // names the selection could not resolve
 
     static constexpr Cobalt::CommandInfo info{.use = "health-monitor",

@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "api/jvx_card_handle.h"
+#include "app/card_cmd.h"
 #include "cli/cobalt.h"
 
-class UpdateFirmwareCommand {
+class UpdateFirmwareCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
     bool all;
@@ -24,10 +25,7 @@ public:
     std::string image;
     bool sarnoc;
     bool bootloader1;  // no flag on this chip's builds; stays false
-    std::string card;
-    std::string bdf;
     std::string log_file;
-    std::vector<jvx_card_handle_s> cards;  // filled by Run's card selection
 
     static constexpr Cobalt::CommandInfo info{.use = "firmware", .description = "Update firmware"};
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/card.h"
+#include "app/card_cmd.h"
 #include "app/port_cmd.h"
 #include "cli/cobalt.h"
 
@@ -24,13 +25,9 @@ public:
     void CreateChildren(std::shared_ptr<Cobalt::detail::Command> node);
 };
 
-class ClearPortStatisticsCommand {
+class ClearPortStatisticsCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    std::vector<card_s> cards;
-    std::string port;
-    port_card_map_t card_ports;
-    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "statistics", .description = "Clear port statistics"};
 

@@ -14,23 +14,30 @@ using Cobalt::detail::Convert;
 
 namespace {
 
-constexpr uint32_t k_not_given = 0xFFFFFFFFu;
+// Each value travels as one byte: a larger one would land elsewhere.
+constexpr Cobalt::FlagRule k_eeprom_rules[] = {
+    Cobalt::OneRequired("card", "bdf", "ERROR - \"--card\" or \"--bdf\" is mandatory\n").Help(),
+    Cobalt::Required("physical-port", "ERROR - \"--physical-port (starting from 1)\" is mandatory\n").Help(),
+    Cobalt::Required("page", "ERROR - \"--page\" is mandatory\n").Help(),
+    Cobalt::Required("bank", "ERROR - \"--bank\" is mandatory\n").Help(),
+    Cobalt::Required("offset", "ERROR - \"--offset\" is mandatory\n").Help(),
+    Cobalt::Required("data", "ERROR - \"--data\" is mandatory\n").Help(),
+    Cobalt::Range("physical-port", 0, 255, "ERROR - Invalid value specified for \"--physical-port\", max allowed is 255\n")
+        .Help(),
+    Cobalt::Range("page", 0, 255, "ERROR - Invalid value specified for \"--page\", max allowed is 255\n").Help(),
+    Cobalt::Range("bank", 0, 255, "ERROR - Invalid value specified for \"--bank\", max allowed is 255\n").Help(),
+    Cobalt::Range("offset", 0, 255, "ERROR - Invalid value specified for \"--offset\", max allowed is 255\n").Help(),
+    Cobalt::Range("data", 0, 255, "ERROR - Invalid value specified for \"--data\", max allowed is 255\n").Help(),
+};
+
 
 struct port_xcvr_eeprom_update_ctxt_s : port_cmd_ctxt_s {
     port_xcvr_eeprom_update_req_s req{};
 };
 
 void debug_update_port_xcvr_eeprom_update_cb(port_xcvr_eeprom_update_ctxt_s& ctxt) {
-    // One buffer for the 5-byte request and the 4-byte reply.
-    port_xcvr_eeprom_update_rsp_s buf{};
-    static_assert(sizeof(buf) >= sizeof(ctxt.req));
-    memcpy(&buf, &ctxt.req, sizeof(ctxt.req));
-    card_ipc_channel_s ch;
-    ctxt.error = card_ipc_open(&ch, ctxt.card);
-    if (ctxt.error.empty()) {
-        ctxt.error = card_ipc_exchange(&ch, ctxt.card, k_port_debug_xcvr_eeprom_update_msg, &buf, sizeof(ctxt.req),
-                                       sizeof(port_status_rsp_s));
-    }
+    port_status_rsp_s rsp{};
+    ctxt.error = card_ipc_request(ctxt.card, k_port_debug_xcvr_eeprom_update_msg, ctxt.req, &rsp);
     ctxt.status = ctxt.error.empty() ? 0 : -1;
 }
 
@@ -51,56 +58,22 @@ void DebugUpdatePortTransceiverEepromCommand::RegisterFlags() {
     Command::AddFlag(this, &physical_port, "physical-port",
                      {.shorthand = "p",
                       .usage = "Specify front panel physical port number (starting from 1)",
-                      .value_name = "1-4",
-                      .default_value = k_not_given});
+                      .value_name = "1-4"});
     Command::AddFlag(this, &card, "card",
                      {.shorthand = "c", .usage = "Specify NIC UUIDs as comma separated list",
                       .value_name = "card-id1, card-id2, ..."});
     Command::AddFlag(this, &bdf, "bdf",
                      {.shorthand = "b", .usage = "Specify NIC PCIe BDFs as comma separated list",
                       .value_name = "card-bdf1, card-bdf2, ..."});
-    Command::AddFlag(this, &page, "page",
-                     {.usage = "Specify page number(starting from 1) to write", .value_name = "1-255",
-                      .default_value = k_not_given});
-    Command::AddFlag(this, &bank, "bank",
-                     {.usage = "Specify bank number(starting from 1) to write", .value_name = "1-255",
-                      .default_value = k_not_given});
-    Command::AddFlag(this, &offset, "offset",
-                     {.usage = "Specify offset (starting from 1) to write", .value_name = "1-255",
-                      .default_value = k_not_given});
+    Command::AddFlag(this, &page, "page", {.usage = "Specify page number(starting from 1) to write", .value_name = "1-255"});
+    Command::AddFlag(this, &bank, "bank", {.usage = "Specify bank number(starting from 1) to write", .value_name = "1-255"});
+    Command::AddFlag(this, &offset, "offset", {.usage = "Specify offset (starting from 1) to write", .value_name = "1-255"});
     Command::AddFlag(this, &data, "data",
-                     {.usage = "Specify data to write to EEPROM at the given <page, bank, offset>",
-                      .value_name = "1-255",
-                      .default_value = k_not_given});
+                     {.usage = "Specify data to write to EEPROM at the given <page, bank, offset>", .value_name = "1-255"});
+    Command::AddFlagRules(this, k_eeprom_rules);
 }
 
 int DebugUpdatePortTransceiverEepromCommand::Run(const std::vector<std::string>& args) {
-    const auto refuse = [this](const char* text) {
-        fputs(text, stderr);
-        talkback->Help();
-        return -1;
-    };
-    if (card.empty() && bdf.empty()) return refuse("ERROR - \"--card\" or \"--bdf\" is mandatory\n");
-    const std::pair<uint32_t, const char*> mandatory[] = {
-        {physical_port, "ERROR - \"--physical-port (starting from 1)\" is mandatory\n"},
-        {page, "ERROR - \"--page\" is mandatory\n"},
-        {bank, "ERROR - \"--bank\" is mandatory\n"},
-        {offset, "ERROR - \"--offset\" is mandatory\n"},
-        {data, "ERROR - \"--data\" is mandatory\n"},
-    };
-    for (const auto& [value, text] : mandatory) {
-        if (value == k_not_given) return refuse(text);
-    }
-    // Each travels as one byte: a larger value would land elsewhere.
-    const std::pair<uint32_t, const char*> bytes[] = {
-        {physical_port, "physical-port"}, {page, "page"}, {bank, "bank"}, {offset, "offset"}, {data, "data"}};
-    for (const auto& [value, name] : bytes) {
-        if (value > 255) {
-            fprintf(stderr, "ERROR - Invalid value specified for \"--%s\", max allowed is 255\n", name);
-            talkback->Help();
-            return -1;
-        }
-    }
     const port_xcvr_eeprom_update_req_s req{static_cast<uint8_t>(physical_port), static_cast<uint8_t>(page),
                                             static_cast<uint8_t>(bank), static_cast<uint8_t>(offset),
                                             static_cast<uint8_t>(data)};

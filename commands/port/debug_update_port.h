@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/card.h"
+#include "app/card_cmd.h"
 #include "cli/cobalt.h"
 
 class DebugUpdatePortCommand {
@@ -30,18 +31,14 @@ public:
     void CreateChildren(std::shared_ptr<Cobalt::detail::Command> node);
 };
 
-class DebugUpdatePortTransceiverEepromCommand {
+class DebugUpdatePortTransceiverEepromCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    uint32_t page;  // 0xFFFFFFFF: not given
+    uint32_t page;
     uint32_t bank;
     uint32_t data;
     uint32_t offset;
     uint32_t physical_port;
-    std::string card;
-    std::string bdf;
-    std::vector<card_s> cards;
-    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "eeprom",
                                               .description = "Debug update port transceiver EEPROM commands"};

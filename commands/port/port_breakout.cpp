@@ -15,9 +15,18 @@ using Cobalt::detail::Command;
 
 namespace {
 
-constexpr uint32_t k_not_given = 0xFFFFFFFFu;
+constexpr char k_max_port_text[] = "ERROR - Invalid value specified for \"physical-port\", max allowed is {max}\n";
 
-const char* const k_max_port_text = "ERROR - Invalid value specified for \"physical-port\", max allowed is %u\n";
+constexpr Cobalt::FlagRule k_show_rules[] = {
+    Cobalt::Range("physical-port", 0, PORT_BREAKOUT_MAX_PORTS, k_max_port_text).Help(),
+};
+
+constexpr Cobalt::FlagRule k_update_rules[] = {
+    Cobalt::OneRequired("card", "bdf", "ERROR - \"--card\" or \"--bdf\" is mandatory\n").Help(),
+    Cobalt::Required("physical-port", "ERROR - \"--physical-port\" is mandatory flag\n").Help(),
+    Cobalt::Required("mode", "ERROR - \"--mode\" is mandatory flag\n").Help(),
+    Cobalt::Range("physical-port", 0, PORT_BREAKOUT_MAX_PORTS, k_max_port_text).Help(),
+};
 
 }  // namespace
 
@@ -62,14 +71,10 @@ void ShowPortBreakoutCommand::RegisterFlags() {
                      {.shorthand = "p",
                       .usage = "Specify front panel physical port number (starting from 1, 0 for all ports)",
                       .value_name = "physical-port-number"});
+    Command::AddFlagRules(this, k_show_rules);
 }
 
 int ShowPortBreakoutCommand::Run(const std::vector<std::string>& args) {
-    if (physical_port > PORT_BREAKOUT_MAX_PORTS) {
-        fprintf(stderr, k_max_port_text, PORT_BREAKOUT_MAX_PORTS);
-        talkback->Help();
-        return -1;
-    }
     static const std::string legend = std::string(85, '-') + "\n";
     table_s table{.legend = legend.c_str(),
                   .cols = {{"Card Id", -40}, {"PCIe BDF", -15}, {"Physical Port", -16}, {"Breakout mode", -14}}};
@@ -97,32 +102,24 @@ void UpdatePortBreakoutCommand::RegisterFlags() {
     Command::AddFlag(this, &physical_port, "physical-port",
                      {.shorthand = "p",
                       .usage = "Specify front panel physical port number (starting from 1)",
-                      .value_name = "1-4",
-                      .default_value = k_not_given});
+                      .value_name = "1-4"});
     register_card_flags(this, {.kind = CARD_FLAGS_OWN});
     Command::AddFlag(this, &mode, "mode",
                      {.usage = "Specify breakout mode (1x400g | 1x400g-4 | 2x200g | 4x100g | 1x800g-8 | 1x800g-4 | "
                                "2x400g-4 | 2x400g-2 | 4x200g-2 | 4x200g-1 | 8x100g-1 | 4x100g-1)",
                       .value_name = "breakout-mode"});
+    Command::AddFlagRules(this, k_update_rules);
 }
 
 int UpdatePortBreakoutCommand::Run(const std::vector<std::string>& args) {
-    const auto refuse = [this](const char* text) {
-        fputs(text, stderr);
-        talkback->Help();
-        return -1;
-    };
-    if (card.empty() && bdf.empty()) return refuse("ERROR - \"--card\" or \"--bdf\" is mandatory\n");
-    if (physical_port == k_not_given) return refuse("ERROR - \"--physical-port\" is mandatory flag\n");
-    if (mode.empty()) return refuse("ERROR - \"--mode\" is mandatory flag\n");
-    if (physical_port > PORT_BREAKOUT_MAX_PORTS) {
-        fprintf(stderr, k_max_port_text, PORT_BREAKOUT_MAX_PORTS);
+    // The names are the API's table's, read in either case.
+    std::transform(mode.begin(), mode.end(), mode.begin(), [](unsigned char c) { return std::tolower(c); });
+    const int code = port_breakout_mode_code(mode);
+    if (code < 0) {
+        fputs("ERROR - Invalid value specified for \"--mode\", refer to help string\n", stderr);
         talkback->Help();
         return -1;
     }
-    std::transform(mode.begin(), mode.end(), mode.begin(), [](unsigned char c) { return std::tolower(c); });
-    const int code = port_breakout_mode_code(mode);
-    if (code < 0) return refuse("ERROR - Invalid value specified for \"--mode\", refer to help string\n");
     breakout_mode = static_cast<uint8_t>(code);
 
     const uint8_t port = static_cast<uint8_t>(physical_port), m = breakout_mode;

@@ -8,15 +8,14 @@
 #include <vector>
 
 #include "app/card.h"
+#include "app/card_cmd.h"
 #include "app/port_cmd.h"
 #include "cli/cobalt.h"
 
-class ShowPortBreakoutCommand {
+class ShowPortBreakoutCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
     uint32_t physical_port;  // 0: every port
-    std::vector<card_s> cards;  // selected by the --card and --bdf of show port
-    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "breakout", .description = "Show port breakout mode"};
 
@@ -25,16 +24,12 @@ public:
     int Run(const std::vector<std::string>& args);
 };
 
-class UpdatePortBreakoutCommand {
+class UpdatePortBreakoutCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    uint32_t physical_port;  // 0xFFFFFFFF: not given
-    std::string card;
-    std::string bdf;
+    uint32_t physical_port;
     uint8_t breakout_mode;
-    std::vector<card_s> cards;
     std::string mode;
-    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "breakout", .description = "Update port breakout mode"};
 

@@ -1,6 +1,7 @@
 #include "commands/port/port_stats.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -69,30 +70,30 @@ void line_out(std::string* out, const char* text) {
     }
 }
 
-// One record per port of the context, asked with its ifindex at the head of
-// the record, which the reply then fills: status 0 or 11 keeps it (11 with
-// nothing past its first two words); any other outcome ends the card with
-// the exchange's text, the records before it kept. after(rec) runs on each
-// kept record.
-template <class Rec, class After>
-void port_records_get(card_ipc_channel_s* ch, port_cmd_ctxt_s& ctxt, const card_msg_s& msg,
-                      std::vector<Rec>* records, size_t rsp_len, After&& after) {
+// One record per port of the context, the reply to its ifindex: status 0 or
+// 11 keeps it (11 with nothing past its first two words); any other outcome
+// ends the card with the exchange's text, the records before it kept. The
+// record begins with the reply's layout up to its counters and keeps the
+// ifindex in the word the card leaves unused; after(rec) runs on each kept
+// record.
+template <class Rec, class Rsp, class After>
+void port_records_get(card_ipc_channel_s* ch, port_cmd_ctxt_s& ctxt, const card_msg_def_s<port_ifindex_req_s, Rsp>& msg,
+                      std::vector<Rec>* records, After&& after) {
+    static_assert(sizeof(Rec) >= sizeof(Rsp) && offsetof(Rsp, status) == 0);
     records->reserve(ctxt.ifindexes.size());
     for (uint32_t ifindex : ctxt.ifindexes) {
-        Rec& rec = records->emplace_back();
-        auto* raw = reinterpret_cast<unsigned char*>(&rec);  // the reply's layout up to rsp_len
-        memcpy(raw, &ifindex, sizeof(ifindex));
-        std::string err = card_ipc_exchange(ch, ctxt.card, msg, raw, sizeof(port_ifindex_req_s), rsp_len);
+        Rsp rsp{};
+        std::string err = card_ipc_exchange(ch, ctxt.card, msg, port_ifindex_req_s{ifindex}, &rsp);
         if (!err.empty()) {
-            records->pop_back();
             ctxt.error = std::move(err);
             ctxt.status = -1;
             return;
         }
+        auto* raw = reinterpret_cast<unsigned char*>(&rsp);
+        if (rsp.status != sdk::SDK_RET_OK) memset(raw + 2 * sizeof(uint32_t), 0, sizeof(rsp) - 2 * sizeof(uint32_t));
+        Rec& rec = records->emplace_back();
+        memcpy(static_cast<void*>(&rec), &rsp, sizeof(rsp));
         rec.ifindex = ifindex;
-        if (rec.status != sdk::SDK_RET_OK) {
-            memset(raw + 2 * sizeof(uint32_t), 0, rsp_len - 2 * sizeof(uint32_t));
-        }
         after(rec);
     }
 }
@@ -103,14 +104,13 @@ void port_statistics_get_cb(port_stats_get_ctxt_s& ctxt) {
     if (ctxt.rate) return handle_port_rate_statistics(ctxt);
     card_ipc_channel_s ch;
     if (!port_worker_begin(&ch, ctxt)) return;
-    port_records_get(&ch, ctxt, k_port_metrics_get_msg, &ctxt.stats, sizeof(port_stats_s), [](port_stats_s&) {});
+    port_records_get(&ch, ctxt, k_port_metrics_get_msg, &ctxt.stats, [](port_stats_s&) {});
 }
 
 void handle_port_rate_statistics(port_stats_get_ctxt_s& ctxt) {
     card_ipc_channel_s ch;
     if (!port_worker_begin(&ch, ctxt)) return;
-    port_records_get(&ch, ctxt, k_port_rate_metrics_get_msg, &ctxt.rate_stats, sizeof(port_rate_stats_s),
-                     [](port_rate_stats_s&) {});
+    port_records_get(&ch, ctxt, k_port_rate_metrics_get_msg, &ctxt.rate_stats, [](port_rate_stats_s&) {});
 }
 
 void clear_port_statistics_cb(port_cmd_ctxt_s& ctxt) {
@@ -124,12 +124,11 @@ void clear_port_statistics_cb(port_cmd_ctxt_s& ctxt) {
         if (named) snprintf(port, sizeof(port), ", ifindex 0x%x", ifindex);
         std::string verb = "reset port statistics";
         verb += port;
-        auto msg = k_port_metrics_reset_msg;
-        msg.verb = verb.c_str();
         port_status_rsp_s rsp{};
         // IPC errors are never ignored here.
-        const card_msg_result_s r = card_msg_exchange(&ch, msg, port_ifindex_req_s{ifindex}, &rsp, {.strict = true});
-        const std::string text = card_msg_text(msg, r, ctxt.card.uuid, ctxt.card.bdf, port_change_wording);
+        const std::string text =
+            card_ipc_exchange(&ch, ctxt.card, k_port_metrics_reset_msg.worded(k_port_metrics_reset_msg.name, verb.c_str()),
+                              port_ifindex_req_s{ifindex}, &rsp, {.strict = true, .wording = port_change_wording});
         if (!text.empty()) {
             // The card's text names its last failing port; the others are still reset.
             ctxt.error = text;
@@ -194,17 +193,12 @@ std::string port_rate_to_str(uint64_t value) {
 void port_fec_statistics_get_cb(port_fec_stats_get_ctxt_s& ctxt) {
     card_ipc_channel_s ch;
     if (!port_worker_begin(&ch, ctxt)) return;
-    port_records_get(&ch, ctxt, k_port_fec_stats_get_msg, &ctxt.fec_stats, sizeof(port_fec_stats_get_rsp_s),
-                     [&](port_fec_stats_s& rec) {
-                         // A card without BER for the port says so in any way it
-                         // likes: the port is shown without BER, the card succeeds.
-                         port_pre_fec_ber_get_rsp_s ber{};
-                         if (card_msg_exchange(&ch, k_port_pre_fec_ber_get_msg, port_ifindex_req_s{rec.ifindex}, &ber,
-                                               {.strict = true})
-                                 .ok()) {
-                             rec.ber = ber.ber;
-                         }
-                     });
+    port_records_get(&ch, ctxt, k_port_fec_stats_get_msg, &ctxt.fec_stats, [&](port_fec_stats_s& rec) {
+        // A card without BER for the port says so in any way it likes: the
+        // port is shown without BER, the card succeeds.
+        port_pre_fec_ber_get_rsp_s ber{};
+        if (card_ipc_extra(&ch, k_port_pre_fec_ber_get_msg, port_ifindex_req_s{rec.ifindex}, &ber)) rec.ber = ber.ber;
+    });
 }
 
 const std::string& port_fec_stat_to_str(size_t index) {

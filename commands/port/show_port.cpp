@@ -26,20 +26,9 @@ constexpr const char* k_brief_fmt =
 const char* tf(uint32_t flag) { return flag ? "T" : "F"; }
 
 // The fields of one port, each once for the detail text and the JSON: the
-// detail text leaves out the codes that are 0 (in_text false), the JSON has
-// every field. In JSON mode port is the port's object.
-void port_info_fields(out_fields_s& out, json_obj_s* port, const port_info_get_ctxt_s& c, const port_info_s& rec) {
+// detail text leaves out the codes that are 0, the JSON has every field.
+void port_info_fields(out_fields_s& out, const port_info_get_ctxt_s& c, const port_info_s& rec) {
     const port_info_get_rsp_s& r = rec.body;
-    auto section = [&](const char* heading, const char* key) {
-        if (port) {
-            out.json = json_put_obj(port, key);
-        } else {
-            printf("%s\n", heading);
-        }
-    };
-    auto field = [&](const char* label, const char* key, const std::string& value, bool in_text = true) {
-        out_field(out, in_text ? label : nullptr, key, value);
-    };
     char ifindex[16];
     snprintf(ifindex, sizeof(ifindex), "0x%x", r.ifindex);
 
@@ -50,53 +39,64 @@ void port_info_fields(out_fields_s& out, json_obj_s* port, const port_info_get_c
     const uint32_t pause = port_bits_get(r.cfg, PORT_CFG_PAUSE);
     const uint32_t loopback = port_info_loopback(r);
     const uint32_t lanes = port_bits_get(r.cfg, PORT_CFG_LANES);
-    section("  Spec:", "spec");
-    field(nullptr, "id", port_uuid_text(c, r.ifindex));
-    field(nullptr, "name", port_ifindex_to_name(r.ifindex));
-    field("Ifindex", "ifindex", ifindex);
-    field("Type", "port_type", port_type_to_str(type), type != 0);
-    field("speed", "port_speed", port_speed_to_str(speed), speed != 0);
-    field("Admin state", "admin_state", port_state_to_str(admin), admin != 0);
-    field("FEC type", "fec_type", port_fec_to_str(fec), fec != 0);
-    field("Pause type", "pause_type", port_pause_to_str(pause), pause != 0);
-    field("Loopback mode", "loopback_mode", port_loopback_to_str(loopback), loopback != 0);
-    field("Number of lanes", "number_of_lanes", std::to_string(lanes), lanes != 0);
-    field("Debounce time (in ms)", "debounce_time", std::to_string(r.debounce_ms), r.debounce_ms != 0);
-    field("MTU", "mtu", std::to_string(r.mtu), r.mtu != 0);
-    field("TX pause", "tx_pause", port_enabled_to_str(port_bits_get(r.cfg_flags, PORT_CFG_TX_PAUSE)));
-    field("RX pause", "rx_pause", port_enabled_to_str(port_bits_get(r.cfg_flags, PORT_CFG_RX_PAUSE)));
-    field("Auto negotiation", "auto_negotiation", port_enabled_to_str(port_bits_get(r.cfg_flags, PORT_CFG_AUTONEG)));
+    out_section(out, {.heading = "  Spec:\n", .key = "spec"}, [&] {
+        if (!out_is_text(out)) {
+            out_field(out, nullptr, "id", port_uuid_text(c, r.ifindex));
+            out_field(out, nullptr, "name", port_ifindex_to_name(r.ifindex));
+        }
+        out_field(out, "Ifindex", "ifindex", ifindex);
+        out_field(out, out_label_if(type != 0, "Type"), "port_type", port_type_to_str(type));
+        out_field(out, out_label_if(speed != 0, "speed"), "port_speed", port_speed_to_str(speed));
+        out_field(out, out_label_if(admin != 0, "Admin state"), "admin_state", port_state_to_str(admin));
+        out_field(out, out_label_if(fec != 0, "FEC type"), "fec_type", port_fec_to_str(fec));
+        out_field(out, out_label_if(pause != 0, "Pause type"), "pause_type", port_pause_to_str(pause));
+        out_field(out, out_label_if(loopback != 0, "Loopback mode"), "loopback_mode", port_loopback_to_str(loopback));
+        out_field(out, out_label_if(lanes != 0, "Number of lanes"), "number_of_lanes", out_val_s::num(lanes).quoted());
+        out_field(out, out_label_if(r.debounce_ms != 0, "Debounce time (in ms)"), "debounce_time",
+                  out_val_s::num(r.debounce_ms).quoted());
+        out_field(out, out_label_if(r.mtu != 0, "MTU"), "mtu", out_val_s::num(r.mtu).quoted());
+        out_field(out, "TX pause", "tx_pause", port_enabled_to_str(port_bits_get(r.cfg_flags, PORT_CFG_TX_PAUSE)));
+        out_field(out, "RX pause", "rx_pause", port_enabled_to_str(port_bits_get(r.cfg_flags, PORT_CFG_RX_PAUSE)));
+        out_field(out, "Auto negotiation", "auto_negotiation",
+                  port_enabled_to_str(port_bits_get(r.cfg_flags, PORT_CFG_AUTONEG)));
+    });
 
     const uint32_t status = port_bits_get(r.oper, PORT_OPER_STATUS);
     const uint32_t oper_fec = port_bits_get(r.oper, PORT_OPER_FEC);
     const uint32_t cable = port_bits_get(r.oper, PORT_OPER_CABLE);
     const uint32_t oper_lanes = port_bits_get(r.oper, PORT_OPER_LANES);
     const uint32_t oper_speed = port_bits_get(r.oper, PORT_OPER_SPEED);
-    section("  Status:", "status");
-    field("Physical port", "physical_port", std::to_string(r.physical_port));
-    field("Operational status", "operational_status", port_state_to_str(status), status != 0);
-    field("Port down reason", "port_down_reason", port_down_reason_to_str(port_info_down_reason(r)), status == 2);
-    field("Link FSM state", "link_fsm_state",
-          port_link_fsm_state_to_str(static_cast<uint8_t>(port_bits_get(r.oper, PORT_OPER_FSM_STATE))));
-    field("FEC type", "fec_type", port_fec_to_str(oper_fec), oper_fec != 0);
-    field("Cable type", "cable_type", port_cable_to_str(cable), cable != 0);
-    field("Number of lanes", "number_of_lanes", std::to_string(oper_lanes), oper_lanes != 0);
-    field("speed", "port_speed", port_speed_to_str(oper_speed), oper_speed != 0);
-    field("Auto negotiation", "auto_negotiation", port_enabled_to_str(port_bits_get(r.oper, PORT_OPER_AUTONEG)));
-    field("Number of link down events", "number_of_link_down_events", std::to_string(r.link_down_count),
-          r.link_down_count != 0);
-    field("MAC ID", "mac_id", std::to_string(port_bits_get(r.mac_word, PORT_MAC_ID)));
-    field("MAC channel", "mac_channel", std::to_string(port_bits_get(r.mac_word, PORT_MAC_CHANNEL)));
-    field("MAC address", "mac_address", port_mac_str(r.mac));
-    field("Transceiver type", "transceiver_type", xcvr_kind_to_str(port_bits_get(r.xcvr, PORT_XCVR_KIND)));
-    field("Transceiver state", "transceiver_state", xcvr_state_to_str(port_bits_get(r.xcvr, PORT_XCVR_STATE)));
-    field("Transceiver PID", "transceiver_pid", xcvr_type_to_str(r.xcvr_pid));
-    field("Transceiver temperature (in C)", "transceiver_temperature", std::to_string(r.temperature),
-          r.temperature != 0);
-    field("Transceiver warning temperature (in C)", "transceiver_warning_temperature",
-          std::to_string(r.warning_temperature), r.warning_temperature != 0);
-    field("Transceiver alarm temperature (in C)", "transceiver_alarm_temperature",
-          std::to_string(r.alarm_temperature), r.alarm_temperature != 0);
+    out_section(out, {.heading = "  Status:\n", .key = "status"}, [&] {
+        out_field(out, "Physical port", "physical_port", out_val_s::num(r.physical_port).quoted());
+        out_field(out, out_label_if(status != 0, "Operational status"), "operational_status", port_state_to_str(status));
+        out_field(out, out_label_if(status == 2, "Port down reason"), "port_down_reason",
+                  port_down_reason_to_str(port_info_down_reason(r)));
+        out_field(out, "Link FSM state", "link_fsm_state",
+                  port_link_fsm_state_to_str(static_cast<uint8_t>(port_bits_get(r.oper, PORT_OPER_FSM_STATE))));
+        out_field(out, out_label_if(oper_fec != 0, "FEC type"), "fec_type", port_fec_to_str(oper_fec));
+        out_field(out, out_label_if(cable != 0, "Cable type"), "cable_type", port_cable_to_str(cable));
+        out_field(out, out_label_if(oper_lanes != 0, "Number of lanes"), "number_of_lanes",
+                  out_val_s::num(oper_lanes).quoted());
+        out_field(out, out_label_if(oper_speed != 0, "speed"), "port_speed", port_speed_to_str(oper_speed));
+        out_field(out, "Auto negotiation", "auto_negotiation",
+                  port_enabled_to_str(port_bits_get(r.oper, PORT_OPER_AUTONEG)));
+        out_field(out, out_label_if(r.link_down_count != 0, "Number of link down events"), "number_of_link_down_events",
+                  out_val_s::num(r.link_down_count).quoted());
+        out_field(out, "MAC ID", "mac_id", out_val_s::num(port_bits_get(r.mac_word, PORT_MAC_ID)).quoted());
+        out_field(out, "MAC channel", "mac_channel",
+                  out_val_s::num(port_bits_get(r.mac_word, PORT_MAC_CHANNEL)).quoted());
+        out_field(out, "MAC address", "mac_address", port_mac_str(r.mac));
+        out_field(out, "Transceiver type", "transceiver_type", xcvr_kind_to_str(port_bits_get(r.xcvr, PORT_XCVR_KIND)));
+        out_field(out, "Transceiver state", "transceiver_state",
+                  xcvr_state_to_str(port_bits_get(r.xcvr, PORT_XCVR_STATE)));
+        out_field(out, "Transceiver PID", "transceiver_pid", xcvr_type_to_str(r.xcvr_pid));
+        out_field(out, out_label_if(r.temperature != 0, "Transceiver temperature (in C)"), "transceiver_temperature",
+                  out_val_s::num(r.temperature).quoted());
+        out_field(out, out_label_if(r.warning_temperature != 0, "Transceiver warning temperature (in C)"),
+                  "transceiver_warning_temperature", out_val_s::num(r.warning_temperature).quoted());
+        out_field(out, out_label_if(r.alarm_temperature != 0, "Transceiver alarm temperature (in C)"),
+                  "transceiver_alarm_temperature", out_val_s::num(r.alarm_temperature).quoted());
+    });
 }
 
 void print_port_info_brief_row(const port_info_get_ctxt_s& c, const port_info_get_rsp_s& r) {
@@ -138,18 +138,21 @@ void ShowPortCommand::CreateChildren(std::shared_ptr<Command> node) {
     node->AddCommand(Convert<ShowPortPRBSCommand>{}());
 }
 
-void print_port_info(const port_info_get_ctxt_s& c) {
-    if (c.port_infos.empty()) return;
-    printf("NIC  : %s (%s)\n\n", c.card.uuid.c_str(), c.card.bdf.c_str());
-    out_fields_s out{.fmt = "    %-40s : %s\n"};
+// A card with ports read has a head, and a blank line after them, even when
+// every port answered without data.
+void port_info_row(out_fields_s& out, const port_info_get_ctxt_s& c) {
+    out_field(out, nullptr, "id", c.card.uuid);
+    if (!c.port_infos.empty()) out_textf(out, "NIC  : %s (%s)\n\n", c.card.uuid.c_str(), c.card.bdf.c_str());
+    const out_list_s ports = out_list(out, {.key = "port"});
     for (const port_info_s& rec : c.port_infos) {
         if (rec.status != 0) continue;
-        printf("Port : %s (%s)\n", port_uuid_text(c, rec.body.ifindex).c_str(),
-               port_ifindex_to_name(rec.body.ifindex).c_str());
-        port_info_fields(out, nullptr, c, rec);
-        print_separator(85, stdout);
+        out_item(out, ports, [&] {
+            port_head(out, c, rec.body.ifindex);
+            port_info_fields(out, c, rec);
+            if (out_is_text(out)) print_separator(85, stdout);
+        });
     }
-    printf("\n");
+    if (!c.port_infos.empty()) out_textf(out, "\n");
 }
 
 void print_port_info_brief(const port_info_get_ctxt_s& c) {
@@ -172,17 +175,13 @@ void print_port_info_brief(const port_info_get_ctxt_s& c) {
     printf("\n");
 }
 
-void port_info_json(out_fields_s& out, const port_info_get_ctxt_s& c) {
-    port_json_card(out.json, c, c.port_infos,
-                   [&](json_obj_s* port, const port_info_s& rec) { port_info_fields(out, port, c, rec); });
-}
-
 int ShowPortCommand::Run(const std::vector<std::string>& args) {
     json = json && !brief;  // --brief wins
     return card_view_run<port_info_get_ctxt_s>(this, {
         .work = {.cb = port_info_get_cb, .timeout_s = 30},
         .errors = {.blank_before_first = true, .blank_after = true},
-        .row = port_info_json,
-        .text = brief ? print_port_info_brief : print_port_info,
+        .detail_fmt = "    %-40s : %s\n",
+        .row = port_info_row,
+        .text = brief ? print_port_info_brief : nullptr,
     });
 }

@@ -9,22 +9,16 @@
 #include <vector>
 
 #include "app/card.h"
+#include "app/card_cmd.h"
 #include "app/output.h"
 #include "app/port_cmd.h"
 #include "cli/cobalt.h"
 #include "commands/port/port_info.h"
 
-class ShowPortCommand {
+class ShowPortCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    bool json;
     bool brief;
-    std::string card;
-    std::string bdf;
-    std::vector<card_s> cards;
-    std::string port;
-    port_card_map_t card_ports;
-    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "port", .description = "show port information"};
 
@@ -33,7 +27,7 @@ public:
     int Run(const std::vector<std::string>& args);
 };
 
-// The views of one card's ports: the detail text, the brief table, the JSON.
-void print_port_info(const port_info_get_ctxt_s& ctxt);
+// The views of one card's ports: the detail text or the JSON, and the brief
+// table (text only).
+void port_info_row(out_fields_s& out, const port_info_get_ctxt_s& ctxt);
 void print_port_info_brief(const port_info_get_ctxt_s& ctxt);
-void port_info_json(out_fields_s& out, const port_info_get_ctxt_s& ctxt);

@@ -12,11 +12,10 @@ using Cobalt::detail::Command;
 
 namespace {
 
-constexpr uint32_t k_not_given = 0xFFFFFFFFu;
 constexpr size_t k_page = 128;
 constexpr int k_max_exchanges = 16;  // a whole walk of two ports takes 10
 
-constexpr card_msg_s k_page_get_msg = k_port_qsfp_get_msg.worded("PORT_QSFP_GET", "get port qsfp eeprom page dump");
+constexpr auto k_page_get_msg = k_port_qsfp_get_msg.worded("PORT_QSFP_GET", "get port qsfp eeprom page dump");
 
 struct port_qsfp_slot_s {
     uint8_t physical_port = 0;
@@ -30,8 +29,9 @@ struct port_qsfp_page_rec_s {
 };
 
 struct port_qsfp_get_ctxt_s : port_cmd_ctxt_s {
-    uint32_t bank = k_not_given;
-    uint32_t page = k_not_given;
+    bool pages_named = false;  // --bank and --page with --port
+    uint32_t bank = 0;
+    uint32_t page = 0;
     uint8_t slot_count = 0;
     port_qsfp_slot_s slots[2];
     std::vector<port_qsfp_page_rec_s> page_recs;
@@ -48,8 +48,7 @@ void explicit_pages_get(card_ipc_channel_s* ch, port_qsfp_get_ctxt_s& ctxt) {
         port_qsfp_get_rsp_s rsp{};
         const port_qsfp_get_req_s req{0, {}, ifindex, static_cast<uint8_t>(ctxt.page), static_cast<uint8_t>(ctxt.bank),
                                       PORT_QSFP_EXPLICIT, 0};
-        memcpy(&rsp, &req, sizeof(req));
-        std::string err = card_ipc_exchange(ch, ctxt.card, k_page_get_msg, &rsp, sizeof(req));
+        std::string err = card_ipc_exchange(ch, ctxt.card, k_page_get_msg, req, &rsp);
         if (rsp.status != 0) ctxt.page_recs.push_back({.status = rsp.status});
         if (!err.empty()) {
             ctxt.error = std::move(err);
@@ -83,8 +82,7 @@ void page_walk(card_ipc_channel_s* ch, port_qsfp_get_ctxt_s& ctxt) {
                                   std::to_string(k_max_exchanges) + " pages\n");
         }
         port_qsfp_get_rsp_s rsp{};
-        memcpy(&rsp, &req, sizeof(req));
-        std::string err = card_ipc_exchange(ch, ctxt.card, k_port_qsfp_get_msg, &rsp, sizeof(req));
+        std::string err = card_ipc_exchange(ch, ctxt.card, k_port_qsfp_get_msg, req, &rsp);
         if (!err.empty()) {
             ctxt.error = std::move(err);
             ctxt.status = -1;
@@ -121,7 +119,7 @@ void page_walk(card_ipc_channel_s* ch, port_qsfp_get_ctxt_s& ctxt) {
 void port_qsfp_get_cb(port_qsfp_get_ctxt_s& ctxt) {
     card_ipc_channel_s ch;
     if (!port_channel_open(&ch, ctxt)) return;
-    if (!ctxt.ifindexes.empty() && ctxt.bank != k_not_given && ctxt.page != k_not_given) {
+    if (!ctxt.ifindexes.empty() && ctxt.pages_named) {
         return explicit_pages_get(&ch, ctxt);
     }
     if (port_uuid_prefix_get(&ch, ctxt.card, ctxt.port_uuid_prefix, &ctxt.error) != 0) {
@@ -184,6 +182,22 @@ void card_print(const port_qsfp_get_ctxt_s& c) {
     }
 }
 
+// Bank and page travel as one byte each: a larger number would show another
+// page under the number asked. Without --port they are not read.
+constexpr Cobalt::FlagRule k_eeprom_rules[] = {
+    Cobalt::Range("bank", 0, 255, "ERROR - Invalid value specified for \"--bank\", max allowed is 255\n")
+        .When("port")
+        .Help(),
+    Cobalt::Range("page", 0, 255, "ERROR - Invalid value specified for \"--page\", max allowed is 255\n")
+        .When("port")
+        .Help(),
+};
+
+// After the selection, whose messages come first.
+constexpr Cobalt::FlagRule k_selected_rules[] = {
+    Cobalt::Together("bank", "page", "ERROR - Please provide both bank and page\n").When("port"),
+};
+
 }  // namespace
 
 void print_port_eeprom_page(const uint8_t* page) {
@@ -196,37 +210,24 @@ void print_port_eeprom_page(const uint8_t* page) {
 
 void ShowPortEEPROMCommand::RegisterFlags() {
     register_port_uuid_flag(this);
-    Command::AddFlag(this, &bank, "bank",
-                     {.usage = "Specify QSFP bank", .value_name = "qsfp-bank", .default_value = k_not_given});
-    Command::AddFlag(this, &page, "page",
-                     {.usage = "Specify QSFP page", .value_name = "qsfp-page", .default_value = k_not_given});
+    Command::AddFlag(this, &bank, "bank", {.usage = "Specify QSFP bank", .value_name = "qsfp-bank"});
+    Command::AddFlag(this, &page, "page", {.usage = "Specify QSFP page", .value_name = "qsfp-page"});
+    Command::AddFlagRules(this, k_eeprom_rules);
 }
 
 int ShowPortEEPROMCommand::Run(const std::vector<std::string>& args) {
-    // Bank and page travel as one byte each: a larger number would show
-    // another page under the number asked.
-    if (!port.empty()) {
-        for (const auto& [value, name] : {std::pair{bank, "bank"}, std::pair{page, "page"}}) {
-            if (value != k_not_given && value > 255) {
-                fprintf(stderr, "ERROR - Invalid value specified for \"--%s\", max allowed is 255\n", name);
-                talkback->Help();
-                return -1;
-            }
-        }
-    }
-    if (port_cmd_select(this) != 0) return -1;
-    if (!port.empty() && (bank == k_not_given) != (page == k_not_given)) {
-        fputs("ERROR - Please provide both bank and page\n", stderr);
-        return -1;
-    }
-    auto ctxts = card_workers_run<port_qsfp_get_ctxt_s>(
-        cards, {.cb = port_qsfp_get_cb, .timeout_s = 30, .fill = [this](port_qsfp_get_ctxt_s& c) {
-                    if (port.empty()) return;
-                    c.ifindexes = port_cmd_ports_of(card_ports, c.card.uuid);
-                    c.bank = bank;
-                    c.page = page;
-                }});
-    const card_report_s rep = card_error_pass(ctxts, {.blank_before_first = true, .blank_after = true});
-    for (const auto& c : ctxts) card_print(*c);
-    return card_report_result(rep, &failed_cards);
+    const bool pages_named = Cobalt::detail::FlagGiven(this, "bank");
+    return card_view_run<port_qsfp_get_ctxt_s>(this, {
+        .checks = [this] { return Cobalt::detail::CheckFlags(this, k_selected_rules); },
+        .work = {.cb = port_qsfp_get_cb, .timeout_s = 30, .fill = [this, pages_named](port_qsfp_get_ctxt_s& c) {
+                     if (port.empty()) return;
+                     c.pages_named = pages_named;
+                     c.bank = bank;
+                     c.page = page;
+                 }},
+        .errors = {.blank_before_first = true, .blank_after = true},
+        // Every card, also one that failed: its head, and the pages it read.
+        .text = card_print,
+        .text_failed = true,
+    });
 }

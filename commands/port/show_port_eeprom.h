@@ -9,18 +9,15 @@
 #include <vector>
 
 #include "app/card.h"
+#include "app/card_cmd.h"
 #include "app/port_cmd.h"
 #include "cli/cobalt.h"
 
-class ShowPortEEPROMCommand {
+class ShowPortEEPROMCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    uint32_t bank;  // 0xFFFFFFFF: not given
+    uint32_t bank;
     uint32_t page;
-    std::vector<card_s> cards;
-    std::string port;
-    port_card_map_t card_ports;
-    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "eeprom", .description = "show port QSFP EEPROM"};
 

@@ -6,19 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "app/card_cmd.h"
 #include "app/port_cmd.h"
 #include "cardmsg/jvx_port_msg.h"
 #include "cli/cobalt.h"
 
-class ShowPortMacCommand {
+class ShowPortMacCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    std::string card;
-    std::string bdf;
-    std::vector<card_s> cards;
-    std::string port;
-    port_card_map_t card_ports;
-    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "mac", .description = "Show port mac information"};
 

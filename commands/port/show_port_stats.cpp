@@ -12,27 +12,37 @@ using Cobalt::detail::Command;
 
 namespace {
 
-void port_tail() {
-    print_separator(85, stdout);
-    fputs("\n", stdout);
+// The counters' JSON keys, in index order; two counters share a name, and
+// the key holds the later one's value (the text shows both).
+const std::vector<std::string>& counter_keys() {
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> k;
+        for (size_t i = 0; i < PORT_MAC_STATS; i++) {
+            k.push_back(format_string_for_json(port_mac_stat_to_str(static_cast<uint8_t>(i))));
+        }
+        return k;
+    }();
+    return keys;
 }
 
-void counters_text(const port_stats_get_ctxt_s& c) {
-    port_text_blocks(c, c.stats, [](const port_stats_s& rec) {
-        std::string text;
-        text.reserve(8192);
-        char line[256];
-        text.append(42, '-').append("\n");
-        snprintf(line, sizeof(line), "%-28s%-14s\n", "Field", "Count");
-        text += line;
-        text.append(42, '-').append("\n");
-        for (size_t i = 0; i < PORT_MAC_STATS; i++) {
-            snprintf(line, sizeof(line), "%-28s\t%-14lu\n", port_mac_stat_to_str(static_cast<uint8_t>(i)),
-                     static_cast<unsigned long>(rec.counters[i]));
-            text += line;
-        }
-        fwrite(text.data(), 1, text.size(), stdout);
-        port_tail();
+constexpr const char* k_counters_head =
+    "------------------------------------------\n"
+    "Field                       Count         \n"
+    "------------------------------------------\n";
+
+void counters_row(out_fields_s& out, const port_stats_get_ctxt_s& c) {
+    port_list(out, c, c.stats, [&](const port_stats_s& rec) {
+        port_head(out, c, rec.ifindex);
+        port_spec_id(out, c, rec.ifindex);
+        const auto& keys = counter_keys();
+        out_section(out, {.heading = k_counters_head, .key = "statistics", .fmt = "%-28s\t%-14s\n"}, [&] {
+            for (size_t i = 0; i < PORT_MAC_STATS; i++) {
+                const bool shadowed = i + 1 < PORT_MAC_STATS && keys[i] == keys[i + 1];
+                out_field(out, port_mac_stat_to_str(static_cast<uint8_t>(i)), shadowed ? nullptr : keys[i].c_str(),
+                          out_val_s::num(rec.counters[i]).quoted());
+            }
+        });
+        port_tail(out);
     });
 }
 
@@ -48,154 +58,134 @@ std::string down_time_text(int64_t secs) {
     return text;
 }
 
-void internal_text(const port_stats_get_ctxt_s& c) {
-    port_text_blocks(c, c.stats, [](const port_stats_s& rec) {
-        printf("  %-30s : %u\n", "Number of link down events", rec.link_down_count);
-        printf("  %-30s : %s\n", "Last down timestamp", down_time_text(rec.last_down_time).c_str());
-        printf("  %-30s : %ld\n", "Bringup duration (in secs)", static_cast<long>(rec.bringup_duration));
-        port_tail();
+// Text only (the view has no JSON).
+void internal_row(out_fields_s& out, const port_stats_get_ctxt_s& c) {
+    out.fmt = "  %-30s : %s\n";
+    port_list(out, c, c.stats, [&](const port_stats_s& rec) {
+        port_head(out, c, rec.ifindex);
+        out_field(out, "Number of link down events", nullptr, out_val_s::num(rec.link_down_count));
+        out_field(out, "Last down timestamp", nullptr, down_time_text(rec.last_down_time));
+        out_field(out, "Bringup duration (in secs)", nullptr, out_val_s::num(static_cast<long>(rec.bringup_duration)));
+        port_tail(out);
     });
 }
 
-void anomalies_text(const port_stats_get_ctxt_s& c) {
-    port_text_blocks(c, c.stats, [](const port_stats_s& rec) {
+// Text only (the view has no JSON).
+void anomalies_row(out_fields_s& out, const port_stats_get_ctxt_s& c) {
+    port_list(out, c, c.stats, [&](const port_stats_s& rec) {
+        port_head(out, c, rec.ifindex);
         print_port_stats_anomalies(rec, nullptr);
-        port_tail();
+        port_tail(out);
     });
 }
 
-// The four rates as both views show them: bytes as bits.
-struct rate_texts_s {
-    std::string tx_pps, tx_bps, rx_pps, rx_bps;
-    explicit rate_texts_s(const port_rate_stats_s& r)
-        : tx_pps(port_rate_to_str(r.tx_pps) + "pps"),
-          tx_bps(port_rate_to_str(r.tx_bytes_ps * 8) + "bps"),
-          rx_pps(port_rate_to_str(r.rx_pps) + "pps"),
-          rx_bps(port_rate_to_str(r.rx_bytes_ps * 8) + "bps") {}
-};
-
-void rate_text(const port_stats_get_ctxt_s& c) {
-    port_text_blocks(c, c.rate_stats, [](const port_rate_stats_s& rec) {
-        const rate_texts_s r(rec);
-        printf("Tx packets per second    : %s\n", r.tx_pps.c_str());
-        printf("Tx bits per second       : %s\n", r.tx_bps.c_str());
-        printf("Rx packets per second    : %s\n", r.rx_pps.c_str());
-        printf("Rx bits per second       : %s\n", r.rx_bps.c_str());
-        port_tail();
-    });
-}
-
-void generate_port_stats_json_output(out_fields_s& out, const port_stats_get_ctxt_s& c) {
-    port_json_card(out.json, c, c.rate_stats, [&](json_obj_s* port, const port_rate_stats_s& rec) {
-        port_json_spec_id(port, c, rec.ifindex);
-        const rate_texts_s r(rec);
-        json_obj_s* stats = json_put_obj(port, "statistics");
-        json_put(stats, "tx_pps", r.tx_pps);
-        json_put(stats, "tx_bps", r.tx_bps);
-        json_put(stats, "rx_pps", r.rx_pps);
-        json_put(stats, "rx_bps", r.rx_bps);
-    });
-}
-
-// The counters' JSON keys, in index order; two counters share a name, and
-// the key holds the later one's value.
-const std::vector<std::string>& counter_keys() {
-    static const std::vector<std::string> keys = [] {
-        std::vector<std::string> k;
-        for (size_t i = 0; i < PORT_MAC_STATS; i++) {
-            k.push_back(format_string_for_json(port_mac_stat_to_str(static_cast<uint8_t>(i))));
-        }
-        return k;
-    }();
-    return keys;
-}
-
-void counters_json(out_fields_s& out, const port_stats_get_ctxt_s& c) {
-    port_json_card(out.json, c, c.stats, [&](json_obj_s* port, const port_stats_s& rec) {
-        port_json_spec_id(port, c, rec.ifindex);
-        const auto& keys = counter_keys();
-        json_obj_s* stats = json_put_obj(port, "statistics");
-        for (size_t i = 0; i < PORT_MAC_STATS; i++) {
-            if (i + 1 < PORT_MAC_STATS && keys[i] == keys[i + 1]) continue;
-            json_put(stats, keys[i], std::to_string(rec.counters[i]));
-        }
+void rate_row(out_fields_s& out, const port_stats_get_ctxt_s& c) {
+    port_list(out, c, c.rate_stats, [&](const port_rate_stats_s& rec) {
+        port_head(out, c, rec.ifindex);
+        port_spec_id(out, c, rec.ifindex);
+        // Bytes as bits.
+        out_section(out, {.key = "statistics", .fmt = "%-25s: %s\n"}, [&] {
+            out_field(out, "Tx packets per second", "tx_pps", port_rate_to_str(rec.tx_pps) + "pps");
+            out_field(out, "Tx bits per second", "tx_bps", port_rate_to_str(rec.tx_bytes_ps * 8) + "bps");
+            out_field(out, "Rx packets per second", "rx_pps", port_rate_to_str(rec.rx_pps) + "pps");
+            out_field(out, "Rx bits per second", "rx_bps", port_rate_to_str(rec.rx_bytes_ps * 8) + "bps");
+        });
+        port_tail(out);
     });
 }
 
 // --- fec ---
 
-void print_port_fec_lane_stats(const char* label, int lane, uint16_t curr, uint16_t min, uint16_t avg,
-                               uint16_t max) {
-    char name[48];
-    snprintf(name, sizeof(name), "%s Lane%d", label, lane);
-    const std::string values = format_mantissa_exponent(curr) + "/" + format_mantissa_exponent(min) + "/" +
-                               format_mantissa_exponent(avg) + "/" + format_mantissa_exponent(max);
-    printf("%-40s%-s\n", name, values.c_str());
+const std::vector<std::string>& fec_keys() {
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> k;
+        for (size_t i = 0; i < PORT_FEC_STATS; i++) k.push_back(format_string_for_json(port_fec_stat_to_str(i)));
+        return k;
+    }();
+    return keys;
 }
 
 uint8_t mask_of(const uint8_t (&bytes)[4]) { return bytes[0] | bytes[1] | bytes[2] | bytes[3]; }
 
-void print_port_fec_statistics(const port_fec_stats_get_ctxt_s& c) {
-    if (c.fec_stats.empty()) return;
-    port_text_blocks(c, c.fec_stats, [](const port_fec_stats_s& rec) {
-        print_separator(54, stdout);
-        printf("%-40s%-14s\n", "Field", "Count");
-        print_separator(54, stdout);
-        for (size_t i = 0; i < PORT_FEC_STATS; i++) {
-            printf("%-40s%-14lu\n", port_fec_stat_to_str(i).c_str(), static_cast<unsigned long>(rec.counters[i]));
-        }
-        const port_ber_s& b = rec.ber;
-        if (b.supported == 0) {
-            printf("%-40s%-14s\n", "Pre-FEC BER", "Unsupported");
-        } else {
-            printf("%-40s%-s\n", "Pre-FEC BER", "(curr/min/avg/max)");
-            const uint8_t media = mask_of(b.media_mask), host = mask_of(b.host_mask);
-            for (int l = 0; l < static_cast<int>(PORT_BER_LANES); l++) {
-                const port_ber_lane_s& v = b.lanes[l];
-                if (media & (1u << l)) {
-                    print_port_fec_lane_stats("Pre-FEC BER Media", l, v.media_curr, v.media_min, v.media_avg,
-                                              v.media_max);
-                }
-            }
-            for (int l = 0; l < static_cast<int>(PORT_BER_LANES); l++) {
-                const port_ber_lane_s& v = b.lanes[l];
-                if (host & (1u << l)) {
-                    print_port_fec_lane_stats("Pre-FEC BER Host", l, v.host_curr, v.host_min, v.host_avg, v.host_max);
-                }
-            }
-        }
-        port_tail();
-    });
-    fputs("\n", stdout);
+std::string ber_values(uint16_t curr, uint16_t min, uint16_t avg, uint16_t max) {
+    return format_mantissa_exponent(curr) + "/" + format_mantissa_exponent(min) + "/" + format_mantissa_exponent(avg) +
+           "/" + format_mantissa_exponent(max);
 }
 
-void ber_json_side(json_obj_s* ber, const char* side, int lane, uint16_t curr, uint16_t min, uint16_t avg,
+// The text's BER lines: every media lane, then every host lane.
+void ber_text(const port_ber_s& b) {
+    printf("%-40s%-s\n", "Pre-FEC BER", "(curr/min/avg/max)");
+    const uint8_t media = mask_of(b.media_mask), host = mask_of(b.host_mask);
+    char name[48];
+    for (int l = 0; l < static_cast<int>(PORT_BER_LANES); l++) {
+        const port_ber_lane_s& v = b.lanes[l];
+        if (!(media & (1u << l))) continue;
+        snprintf(name, sizeof(name), "%s Lane%d", "Pre-FEC BER Media", l);
+        printf("%-40s%-s\n", name, ber_values(v.media_curr, v.media_min, v.media_avg, v.media_max).c_str());
+    }
+    for (int l = 0; l < static_cast<int>(PORT_BER_LANES); l++) {
+        const port_ber_lane_s& v = b.lanes[l];
+        if (!(host & (1u << l))) continue;
+        snprintf(name, sizeof(name), "%s Lane%d", "Pre-FEC BER Host", l);
+        printf("%-40s%-s\n", name, ber_values(v.host_curr, v.host_min, v.host_avg, v.host_max).c_str());
+    }
+}
+
+void ber_json_side(out_fields_s& out, const char* side, int lane, uint16_t curr, uint16_t min, uint16_t avg,
                    uint16_t max) {
     char key[48];
     const std::pair<const char*, uint16_t> values[] = {{"curr", curr}, {"min", min}, {"avg", avg}, {"max", max}};
     for (const auto& [name, v] : values) {
         snprintf(key, sizeof(key), "%s_lane%d_%s", side, lane, name);
-        json_put(ber, key, format_mantissa_exponent(v));
+        out_field(out, nullptr, key, format_mantissa_exponent(v));
     }
 }
 
-void print_port_fec_stats_json_format(out_fields_s& out, const port_fec_stats_get_ctxt_s& c) {
-    port_json_card(out.json, c, c.fec_stats, [&](json_obj_s* port, const port_fec_stats_s& rec) {
-        port_json_spec_id(port, c, rec.ifindex);
-        json_obj_s* stats = json_put_obj(port, "statistics");
-        for (size_t i = 0; i < PORT_FEC_STATS; i++) {
-            json_put(stats, format_string_for_json(port_fec_stat_to_str(i)), std::to_string(rec.counters[i]));
-        }
-        const port_ber_s& b = rec.ber;
-        if (b.supported == 0) return;
-        json_obj_s* ber = json_put_obj(port, "pre_fec_ber");
+// The JSON's BER keys: each lane's media values, then its host values.
+void ber_json(out_fields_s& out, const port_ber_s& b) {
+    out_section(out, {.key = "pre_fec_ber"}, [&] {
         const uint8_t media = mask_of(b.media_mask), host = mask_of(b.host_mask);
         for (int l = 0; l < static_cast<int>(PORT_BER_LANES); l++) {
             const port_ber_lane_s& v = b.lanes[l];
-            if (media & (1u << l)) ber_json_side(ber, "media", l, v.media_curr, v.media_min, v.media_avg, v.media_max);
-            if (host & (1u << l)) ber_json_side(ber, "host", l, v.host_curr, v.host_min, v.host_avg, v.host_max);
+            if (media & (1u << l)) ber_json_side(out, "media", l, v.media_curr, v.media_min, v.media_avg, v.media_max);
+            if (host & (1u << l)) ber_json_side(out, "host", l, v.host_curr, v.host_min, v.host_avg, v.host_max);
         }
     });
+}
+
+constexpr Cobalt::FlagRule k_view_rules[] = {
+    Cobalt::Exclusive("internal", "anomalies",
+                      "ERROR - \"--internal\" and \"--anomalies\" are mutually exclusive options\n"),
+};
+
+constexpr const char* k_fec_head =
+    "------------------------------------------------------\n"
+    "Field                                   Count         \n"
+    "------------------------------------------------------\n";
+
+void fec_row(out_fields_s& out, const port_fec_stats_get_ctxt_s& c) {
+    port_list(out, c, c.fec_stats, [&](const port_fec_stats_s& rec) {
+        port_head(out, c, rec.ifindex);
+        port_spec_id(out, c, rec.ifindex);
+        const auto& keys = fec_keys();
+        out_section(out, {.heading = k_fec_head, .key = "statistics", .fmt = "%-40s%-14s\n"}, [&] {
+            for (size_t i = 0; i < PORT_FEC_STATS; i++) {
+                out_field(out, port_fec_stat_to_str(i).c_str(), keys[i].c_str(), out_val_s::num(rec.counters[i]).quoted());
+            }
+        });
+        // The text and the JSON order the lanes apart.
+        if (out_is_text(out)) {
+            if (rec.ber.supported == 0) {
+                printf("%-40s%-14s\n", "Pre-FEC BER", "Unsupported");
+            } else {
+                ber_text(rec.ber);
+            }
+        } else if (rec.ber.supported != 0) {
+            ber_json(out, rec.ber);
+        }
+        port_tail(out);
+    });
+    if (!c.fec_stats.empty()) out_textf(out, "\n");
 }
 
 }  // namespace
@@ -207,11 +197,9 @@ void ShowPortStatisticsFecCommand::RegisterFlags() {
 
 int ShowPortStatisticsFecCommand::Run(const std::vector<std::string>& args) {
     return card_view_run<port_fec_stats_get_ctxt_s>(this, {
-        .select = [this] { return port_cmd_select_restore(this); },
         .work = {.cb = port_fec_statistics_get_cb, .timeout_s = 30},
         .errors = {.blank_before_first = true, .blank_after = true},
-        .row = print_port_fec_stats_json_format,
-        .text = print_port_fec_statistics,
+        .row = fec_row,
     });
 }
 
@@ -231,24 +219,18 @@ int ShowPortStatisticsCommand::Run(const std::vector<std::string>& args) {
     // The internal and anomalies views are text only.
     json = json && !internal && !anomalies;
     return card_view_run<port_stats_get_ctxt_s>(this, {
-        .select =
+        // After the selection, whose messages and replay come first.
+        .checks =
             [this] {
-                if (port_cmd_select(this) != 0) return -1;
-                // After the selection, whose messages and replay come first.
-                if (internal && anomalies) {
-                    fputs("ERROR - \"--internal\" and \"--anomalies\" are mutually exclusive options\n", stderr);
-                    return -1;
-                }
-                return 0;
+                return Cobalt::detail::CheckFlags(this, k_view_rules);
             },
         .work = {.cb = port_statistics_get_cb, .timeout_s = 30, .fill = [this](port_stats_get_ctxt_s& c) {
                      c.rate = rate;
                  }},
         .errors = {.blank_before_first = true, .blank_after = true},
-        .row = rate ? generate_port_stats_json_output : counters_json,
-        .text = internal    ? internal_text
-                : anomalies ? anomalies_text
-                : rate      ? rate_text
-                            : counters_text,
+        .row = internal    ? internal_row
+               : anomalies ? anomalies_row
+               : rate      ? rate_row
+                           : counters_row,
     });
 }

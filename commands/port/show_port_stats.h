@@ -8,17 +8,13 @@
 #include <vector>
 
 #include "app/card.h"
+#include "app/card_cmd.h"
 #include "app/port_cmd.h"
 #include "cli/cobalt.h"
 
-class ShowPortStatisticsFecCommand {
+class ShowPortStatisticsFecCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    bool json;
-    std::string port;
-    std::vector<card_s> cards;
-    port_card_map_t card_ports;
-    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "fec", .description = "Show port FEC statistics"};
 
@@ -26,17 +22,12 @@ public:
     int Run(const std::vector<std::string>& args);
 };
 
-class ShowPortStatisticsCommand {
+class ShowPortStatisticsCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    bool json;
     bool rate;
     bool internal;
     bool anomalies;
-    std::vector<card_s> cards;
-    std::string port;
-    port_card_map_t card_ports;
-    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "statistics", .description = "Show port statistics"};
 

@@ -6,50 +6,31 @@
 
 #include "app/card_run.h"
 #include "app/runtime.h"
+#include "commands/port/port_view.h"
 
 namespace {
 
-void print_port_temperature(const port_temperature_get_ctxt_s& c) {
-    bool head = false;
-    for (const auto& t : c.temps) {
-        if (t.status != 0) continue;
-        if (!head) {
-            head = true;
-            printf("NIC : %s (%s)\n\n", c.card.uuid.c_str(), c.card.bdf.c_str());
-        }
-        printf("%-30s : %s\n", "Id", port_uuid_text(c, t.ifindex).c_str());
-        printf("%-30s : 0x%x\n", "ifindex", t.ifindex);
-        if (t.warning == 0 && t.alarm == 0) {
-            printf("%-30s : N/A\n", "Temperature (in C)");
-            printf("%-30s : N/A\n", "Warning temperature (in C)");
-            printf("%-30s : N/A\n", "Alarm temperature (in C)");
-        } else {
-            printf("%-30s : %" PRIu64 "%s\n", "Temperature (in C)", t.temperature, port_temperature_mark(t));
-            printf("%-30s : %" PRIu64 "\n", "Warning temperature (in C)", t.warning);
-            printf("%-30s : %" PRIu64 "\n", "Alarm temperature (in C)", t.alarm);
-        }
-        print_separator(85, stdout);
-    }
-    printf("\n");
-}
-
-void port_temperature_json(out_fields_s& out, const port_temperature_get_ctxt_s& c) {
-    json_obj_s* card = out.json;
-    json_put(card, "id", c.card.uuid);
-    bool any = false;
-    for (const auto& t : c.temps) {
-        if (t.status != 0) continue;
-        any = true;
-        json_obj_s* port = json_push_obj(card, "port");
-        json_put(port, "id", port_uuid_text(c, t.ifindex));
-        json_put(port, "ifindex", std::to_string(t.ifindex));
-        // Unlike the text, one missing threshold already makes all three N/A.
-        const bool na = t.warning == 0 || t.alarm == 0;
-        json_put(port, "temperature", na ? "N/A" : std::to_string(t.temperature));
-        json_put(port, "warning_temperature", na ? "N/A" : std::to_string(t.warning));
-        json_put(port, "alarm_temperature", na ? "N/A" : std::to_string(t.alarm));
-    }
-    if (!any) json_put_obj(card, "port");
+// The text shows N/A when neither threshold is set, JSON already when one is
+// not; a blank line ends a card's text, also without a port shown.
+void port_temperature_row(out_fields_s& out, const port_temperature_get_ctxt_s& c) {
+    port_list(out, c, c.temps, [&](const port_temperature_get_rsp_s& t) {
+        const bool text_na = t.warning == 0 && t.alarm == 0;
+        const bool json_na = t.warning == 0 || t.alarm == 0;
+        char ifindex[16];
+        snprintf(ifindex, sizeof(ifindex), "0x%x", t.ifindex);
+        out_field(out, "Id", "id", port_uuid_text(c, t.ifindex));
+        out_field(out, "ifindex", "ifindex", ifindex, out_val_s::num(t.ifindex).quoted());
+        const auto value = [](bool na, uint64_t v) { return na ? out_val_s("N/A") : out_val_s::num(v).quoted(); };
+        std::string marked = std::to_string(t.temperature) + port_temperature_mark(t);
+        out_field(out, "Temperature (in C)", "temperature", text_na ? out_val_s("N/A") : out_val_s(marked),
+                  value(json_na, t.temperature));
+        out_field(out, "Warning temperature (in C)", "warning_temperature", value(text_na, t.warning),
+                  value(json_na, t.warning));
+        out_field(out, "Alarm temperature (in C)", "alarm_temperature", value(text_na, t.alarm),
+                  value(json_na, t.alarm));
+        if (out_is_text(out)) print_separator(85, stdout);
+    });
+    out_textf(out, "\n");
 }
 
 }  // namespace
@@ -83,7 +64,6 @@ int ShowPortTemperatureCommand::Run(const std::vector<std::string>& args) {
     return card_view_run<port_temperature_get_ctxt_s>(this, {
         .work = {.cb = port_temperature_get_cb, .timeout_s = 30},
         .errors = {.blank_before_first = true, .blank_after = true},
-        .row = port_temperature_json,
-        .text = print_port_temperature,
+        .row = port_temperature_row,
     });
 }

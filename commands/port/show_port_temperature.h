@@ -5,18 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "app/card_cmd.h"
 #include "app/port_cmd.h"
 #include "cardmsg/jvx_port_msg.h"
 #include "cli/cobalt.h"
 
-class ShowPortTemperatureCommand {
+class ShowPortTemperatureCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    bool json;
-    std::string port;
-    std::vector<card_s> cards;
-    port_card_map_t card_ports;
-    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "temperature", .description = "show port temperature"};
 

@@ -48,12 +48,6 @@ T get(const T& field) {
     return v;
 }
 
-std::string json_float(float f) {
-    char text[32];
-    snprintf(text, sizeof(text), "%.9g", static_cast<double>(f));
-    return text;
-}
-
 struct vendor_texts_s {
     std::string name, part, serial, rev;
     explicit vendor_texts_s(const port_info_get_rsp_s& r) {
@@ -76,112 +70,109 @@ void lane_values(const port_xcvr_lane_s& lane, uint32_t flags[4], float values[3
     values[2] = get(l.rx_power_dbm);
 }
 
-void print_port_xcvr_info(const port_info_get_ctxt_s& c, bool detail) {
-    if (c.port_infos.empty()) return;
-    port_text_blocks(c, c.port_infos, [&](const port_info_s& rec) {
-        const port_info_get_rsp_s& r = rec.body;
-        printf("%-30s : %s\n", "Type", xcvr_kind_to_str(port_bits_get(r.xcvr, PORT_XCVR_KIND)));
-        printf("%-30s : %s\n", "State", xcvr_state_to_str(port_bits_get(r.xcvr, PORT_XCVR_STATE)));
-        printf("%-30s : %s\n", "Loopback mode",
-               port_loopback_to_str(port_bits_get(get(r.mac_word), PORT_MAC_XCVR_LOOPBACK)));
-        printf("%-30s : %f KM\n", "Length Single Mode Fiber", static_cast<double>(get(r.smf_length_km)));
-        printf("%-30s : %u Meters\n", "Length 62.5um OM1 Fiber", r.om1_length_m);
-        printf("%-30s : %u Meters\n", "Length 50um   OM2 Fiber", r.om2_length_m);
-        printf("%-30s : %u Meters\n", "Length 50um   OM3 Fiber", r.om3_length_m);
-        printf("%-30s : %u Meters\n", "Length 50um   OM4 Fiber", r.om4_length_m);
-        printf("%-30s : %u Meters\n", "Length 50um   OM5 Fiber", r.om5_length_m);
-        printf("%-30s : %f Meters\n", "Length Copper", static_cast<double>(get(r.copper_length_m)));
-        printf("%-30s : %f Meters\n", "Length AOC Fiber", static_cast<double>(get(r.aoc_length_m)));
-        const vendor_texts_s v(r);
-        printf("%-30s : %s \n", "Vendor name", v.name.c_str());
-        printf("%-30s : %s \n", "Vendor part number", v.part.c_str());
-        printf("%-30s : %s \n", "Vendor serial number", v.serial.c_str());
-        printf("%-30s : %s \n", "Vendor revision", v.rev.c_str());
-        if (detail) {
-            printf("%-30s : \n", "Xcvr sprom (hex dump)");
-            for (size_t i = 0; i < PORT_XCVR_EEPROM_SIZE; i += 16) {
-                const uint8_t* b = r.eeprom + i;
-                printf("%-32s %02x %02x %02x %02x %02x %02x %02x %02x %02x %02x %02x %02x %02x %02x %02x %02x\n", "",
-                       b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14],
-                       b[15]);
-            }
-            printf("\n");
-            for (uint32_t l = 0; l < PORT_XCVR_LANES; l++) {
-                printf("%-30s : %u\n", "transceiver lane", l);
-                print_separator(15, stdout);
-                uint32_t flags[4];
-                float values[3];
-                lane_values(r.lanes[l], flags, values);
-                for (int k = 0; k < 7; k++) {
-                    if (!r.dom_valid) {
-                        printf("%-30s : N/A\n", k_lane_labels[k]);
-                    } else if (k < 4) {
-                        printf("%-30s : %u\n", k_lane_labels[k], flags[k]);
-                    } else {
-                        printf("%-30s : %f\n", k_lane_labels[k], static_cast<double>(values[k - 4]));
-                    }
-                }
-                print_separator(40, stdout);
-            }
-            for (size_t t = 0; t < PORT_XCVR_THRESHOLDS; t++) {
-                if (r.dom_valid) {
-                    printf("%-30s : %f\n", k_threshold_labels[t], static_cast<double>(get(r.thresholds[t])));
-                } else {
-                    printf("%-30s : N/A\n", k_threshold_labels[t]);
-                }
-            }
-        }
-        if (rec.versions_valid) {
-            printf("%-30s : %s\n", "Firmware Active-Version", text_safe(rec.fw_active).c_str());
-            printf("%-30s : %s\n", "Firmware Inactive-Version", text_safe(rec.fw_inactive).c_str());
-        }
-        print_separator(85, stdout);
-    });
+// The text's detail (--detail): the EEPROM image, the lanes and the
+// thresholds.
+void xcvr_detail_text(const port_info_get_rsp_s& r) {
+    printf("%-30s : \n", "Xcvr sprom (hex dump)");
+    for (size_t i = 0; i < PORT_XCVR_EEPROM_SIZE; i += 16) {
+        const uint8_t* b = r.eeprom + i;
+        printf("%-32s %02x %02x %02x %02x %02x %02x %02x %02x %02x %02x %02x %02x %02x %02x %02x %02x\n", "", b[0],
+               b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+    }
     printf("\n");
+    for (uint32_t l = 0; l < PORT_XCVR_LANES; l++) {
+        printf("%-30s : %u\n", "transceiver lane", l);
+        print_separator(15, stdout);
+        uint32_t flags[4];
+        float values[3];
+        lane_values(r.lanes[l], flags, values);
+        for (int k = 0; k < 7; k++) {
+            if (!r.dom_valid) {
+                printf("%-30s : N/A\n", k_lane_labels[k]);
+            } else if (k < 4) {
+                printf("%-30s : %u\n", k_lane_labels[k], flags[k]);
+            } else {
+                printf("%-30s : %f\n", k_lane_labels[k], static_cast<double>(values[k - 4]));
+            }
+        }
+        print_separator(40, stdout);
+    }
+    for (size_t t = 0; t < PORT_XCVR_THRESHOLDS; t++) {
+        if (r.dom_valid) {
+            printf("%-30s : %f\n", k_threshold_labels[t], static_cast<double>(get(r.thresholds[t])));
+        } else {
+            printf("%-30s : N/A\n", k_threshold_labels[t]);
+        }
+    }
 }
 
-void xcvr_json(out_fields_s& out, const port_info_get_ctxt_s& c) {
-    if (c.port_infos.empty()) return;  // an empty card object
-    port_json_card(out.json, c, c.port_infos, [&](json_obj_s* p, const port_info_s& rec) {
-        const port_info_get_rsp_s& r = rec.body;
-        json_put(p, "id", port_uuid_text(c, rec.ifindex));
-        json_put(p, "type", xcvr_kind_to_str(port_bits_get(r.xcvr, PORT_XCVR_KIND)));
-        json_put(p, "state", xcvr_state_to_str(port_bits_get(r.xcvr, PORT_XCVR_STATE)));
-        json_put(p, "length_single_mode_fiber", json_float(get(r.smf_length_km)));
-        json_put(p, "length_62_5um_om1_fiber", std::to_string(r.om1_length_m));
-        json_put(p, "length_50um_om2_fiber", std::to_string(r.om2_length_m));
-        json_put(p, "length_50um_om3_fiber", std::to_string(r.om3_length_m));
-        json_put(p, "length_50um_om4_fiber", std::to_string(r.om4_length_m));
-        json_put(p, "length_50um_om5_fiber", std::to_string(r.om5_length_m));
-        json_put(p, "length_copper", json_float(get(r.copper_length_m)));
-        json_put(p, "length_aoc_fiber", json_float(get(r.aoc_length_m)));
-        const vendor_texts_s v(r);
-        json_put(p, "vendor_name", v.name);
-        json_put(p, "vendor_part_number", v.part);
-        json_put(p, "vendor_serial_number", v.serial);
-        json_put(p, "vendor_revision", v.rev);
-        if (rec.versions_valid) {
-            json_put(p, "firmware_active_version", rec.fw_active);
-            json_put(p, "firmware_inactive_version", rec.fw_inactive);
-        }
-        for (uint32_t l = 0; l < PORT_XCVR_LANES; l++) {
-            json_obj_s* lane = json_push_obj(p, "lanes");
-            json_put(lane, "lane", std::to_string(l));
+// The JSON's lanes and thresholds, always there.
+void xcvr_lanes_json(out_fields_s& out, const port_info_get_rsp_s& r) {
+    const out_list_s lanes = out_list(out, {.key = "lanes"});
+    for (uint32_t l = 0; l < PORT_XCVR_LANES; l++) {
+        out_item(out, lanes, [&] {
+            out_field(out, nullptr, "lane", out_val_s::num(l).quoted());
             uint32_t flags[4];
             float values[3];
             lane_values(r.lanes[l], flags, values);
             for (int k = 0; k < 7; k++) {
-                const std::string value = !r.dom_valid ? "N/A"
-                                          : k < 4      ? (flags[k] ? "true" : "false")
-                                                       : json_float(values[k - 4]);
-                json_put(lane, k_lane_keys[k], value);
+                out_field(out, nullptr, k_lane_keys[k],
+                          !r.dom_valid ? out_val_s("N/A")
+                          : k < 4      ? out_val_s(flags[k] ? "true" : "false")
+                                       : out_val_s::real(values[k - 4]).quoted());
             }
-        }
-        json_obj_s* thr = json_put_obj(p, "thresholds");
+        });
+    }
+    out_section(out, {.key = "thresholds"}, [&] {
         for (size_t t = 0; t < PORT_XCVR_THRESHOLDS; t++) {
-            json_put(thr, k_threshold_keys[t], r.dom_valid ? json_float(get(r.thresholds[t])) : "N/A");
+            out_field(out, nullptr, k_threshold_keys[t],
+                      r.dom_valid ? out_val_s::real(get(r.thresholds[t])).quoted() : out_val_s("N/A"));
         }
     });
+}
+
+// A card without ports read has an empty object in JSON.
+void xcvr_row(out_fields_s& out, const port_info_get_ctxt_s& c, bool detail) {
+    if (c.port_infos.empty()) return;
+    port_list(out, c, c.port_infos, [&](const port_info_s& rec) {
+        const port_info_get_rsp_s& r = rec.body;
+        port_head(out, c, rec.ifindex);
+        if (!out_is_text(out)) out_field(out, nullptr, "id", port_uuid_text(c, rec.ifindex));
+        out_field(out, "Type", "type", xcvr_kind_to_str(port_bits_get(r.xcvr, PORT_XCVR_KIND)));
+        out_field(out, "State", "state", xcvr_state_to_str(port_bits_get(r.xcvr, PORT_XCVR_STATE)));
+        out_field(out, "Loopback mode", nullptr,
+                  port_loopback_to_str(port_bits_get(get(r.mac_word), PORT_MAC_XCVR_LOOPBACK)));
+        const auto meters = [](uint32_t m) { return out_val_s::num(m).quoted(); };
+        out_field(out, "Length Single Mode Fiber", "length_single_mode_fiber",
+                  out_val_s::real(get(r.smf_length_km), "%f KM"), out_val_s::real(get(r.smf_length_km)).quoted());
+        out_section(out, {.fmt = "%-30s : %s Meters\n"}, [&] {
+            out_field(out, "Length 62.5um OM1 Fiber", "length_62_5um_om1_fiber", meters(r.om1_length_m));
+            out_field(out, "Length 50um   OM2 Fiber", "length_50um_om2_fiber", meters(r.om2_length_m));
+            out_field(out, "Length 50um   OM3 Fiber", "length_50um_om3_fiber", meters(r.om3_length_m));
+            out_field(out, "Length 50um   OM4 Fiber", "length_50um_om4_fiber", meters(r.om4_length_m));
+            out_field(out, "Length 50um   OM5 Fiber", "length_50um_om5_fiber", meters(r.om5_length_m));
+            out_field(out, "Length Copper", "length_copper", out_val_s::real(get(r.copper_length_m), "%f"),
+                      out_val_s::real(get(r.copper_length_m)).quoted());
+            out_field(out, "Length AOC Fiber", "length_aoc_fiber", out_val_s::real(get(r.aoc_length_m), "%f"),
+                      out_val_s::real(get(r.aoc_length_m)).quoted());
+        });
+        const vendor_texts_s v(r);
+        out_section(out, {.fmt = "%-30s : %s \n"}, [&] {
+            out_field(out, "Vendor name", "vendor_name", v.name);
+            out_field(out, "Vendor part number", "vendor_part_number", v.part);
+            out_field(out, "Vendor serial number", "vendor_serial_number", v.serial);
+            out_field(out, "Vendor revision", "vendor_revision", v.rev);
+        });
+        // The text's detail comes before the versions, the JSON's lanes after them.
+        if (detail && out_is_text(out)) xcvr_detail_text(r);
+        if (rec.versions_valid) {
+            out_field(out, "Firmware Active-Version", "firmware_active_version", rec.fw_active);
+            out_field(out, "Firmware Inactive-Version", "firmware_inactive_version", rec.fw_inactive);
+        }
+        if (!out_is_text(out)) xcvr_lanes_json(out, r);
+        if (out_is_text(out)) print_separator(85, stdout);
+    });
+    out_textf(out, "\n");
 }
 
 }  // namespace
@@ -212,7 +203,6 @@ int ShowPortTransceiverCommand::Run(const std::vector<std::string>& args) {
                  .timeout_s = 30,
                  .fill = [this](port_info_get_ctxt_s& c) { c.xcvr_detail = json || detail ? 1 : 0; }},
         .errors = {.blank_before_first = true, .blank_after = true},
-        .row = xcvr_json,
-        .text = [this](const port_info_get_ctxt_s& c) { print_port_xcvr_info(c, detail); },
+        .row = [this](out_fields_s& out, const port_info_get_ctxt_s& c) { xcvr_row(out, c, detail); },
     });
 }

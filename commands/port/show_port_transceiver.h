@@ -8,18 +8,14 @@
 #include <vector>
 
 #include "app/card.h"
+#include "app/card_cmd.h"
 #include "app/port_cmd.h"
 #include "cli/cobalt.h"
 
-class ShowPortTransceiverCommand {
+class ShowPortTransceiverCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    bool json;
     bool detail;
-    std::vector<card_s> cards;
-    std::string port;
-    port_card_map_t card_ports;
-    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "transceiver", .description = "show port transceiver"};
 

@@ -1,7 +1,6 @@
 #include "commands/port/update_port.h"
 
 #include <cstdio>
-#include <initializer_list>
 
 #include "app/card_ipc.h"
 #include "app/card_run.h"
@@ -22,12 +21,38 @@ const std::string& loopback_usage() {
     return usage;
 }
 
-bool one_of(const std::string& value, std::initializer_list<const char*> words) {
-    for (const char* w : words) {
-        if (value == w) return true;
-    }
-    return false;
-}
+constexpr std::string_view k_up_down[] = {"up", "down"};
+constexpr std::string_view k_enable_disable[] = {"enable", "disable"};
+constexpr std::string_view k_loopback_modes[] = {"phy",
+                                                 "pcs",
+                                                 "xcvr-host-input",
+                                                 "xcvr-host-output",
+                                                 "xcvr-media-input",
+                                                 "xcvr-media-output",
+                                                 "none"};
+constexpr std::string_view k_pause_types[] = {"link", "pfc", "none"};
+constexpr std::string_view k_settings[] = {"admin-state", "auto-neg",  "loopback-mode", "pause-type",
+                                           "rx-pause",    "tx-pause", "mtu"};
+constexpr char k_port_with_card[] = "ERROR - \"--card\" or \"--bdf\" cannot be specified without \"--all\"\n\n";
+
+constexpr Cobalt::FlagRule k_update_port_rules[] = {
+    Cobalt::Exclusive("port", "all", "ERROR - Cannot specify both \"--port\" and \"--all\"\n"),
+    Cobalt::Refused("card", k_port_with_card).When("port").Help(),
+    Cobalt::Refused("bdf", k_port_with_card).When("port").Help(),
+    Cobalt::OneRequired("port", "all", "ERROR - \"--port\" or \"--all\" is mandatory\n\n").Help(),
+    Cobalt::Choice("admin-state", k_up_down, "ERROR - Invalid value specified for \"--admin-state\"\n\n").Help(),
+    Cobalt::OneRequired(k_settings, "ERROR - No modifiable parameter specified to update the port\n\n").Help(),
+    Cobalt::Choice("auto-neg", k_enable_disable, "ERROR - Invalid value specified for \"--auto-neg\"\n\n").Help(),
+    Cobalt::Choice("loopback-mode", k_loopback_modes,
+                   "ERROR - Invalid value specified for \"--loopback-mode, refer to help\"\n\n")
+        .Help(),
+    Cobalt::Choice("pause-type", k_pause_types, "ERROR - Invalid value specified for \"--pause-type\"\n\n").Help(),
+    Cobalt::Choice("rx-pause", k_enable_disable, "ERROR - Invalid value specified for \"--rx-pause\"\n\n").Help(),
+    Cobalt::Choice("tx-pause", k_enable_disable, "ERROR - Invalid value specified for \"--tx-pause\"\n\n").Help(),
+    Cobalt::Range("mtu", 64, 9216,
+                  "ERROR - Invalid value specified for \" --mtu\", value must be in the range 64-9216\n\n")
+        .Help(),
+};
 
 // A port record's reply: its own texts name the port, and only status 0 will do.
 std::string port_info_wording(const card_msg_fail_s& f) {
@@ -41,20 +66,17 @@ std::string port_update_one(card_ipc_channel_s* ch, const port_update_ctxt_s& ct
     const std::string info_verb = std::string("get port information") + port;
     const std::string update_verb = std::string("update port") + port;
 
-    card_msg_s info_msg = k_port_info_get_msg.worded("PORT_INFO", info_verb.c_str());
+    auto info_msg = k_port_info_get_msg.worded("PORT_INFO", info_verb.c_str());
     info_msg.flags |= CARD_MSG_STATUS_ZERO_ONLY;
-    port_info_get_rsp_s info;
-    memset(&info, 0, sizeof(info));
-    const port_info_get_req_s req{ifindex, 0, {}};
-    card_msg_result_s r =
-        card_msg_exchange(ch, info_msg, &req, sizeof(req), &info, sizeof(info), {.strict = true});
-    if (!r.ok()) return card_msg_text(info_msg, r, ctxt.card.uuid, ctxt.card.bdf, port_info_wording);
+    port_info_get_rsp_s info{};
+    std::string err = card_ipc_exchange(ch, ctxt.card, info_msg, port_info_get_req_s{ifindex, 0, {}}, &info,
+                                        {.strict = true, .wording = port_info_wording});
+    if (!err.empty()) return err;
 
     const port_settings_s settings = port_settings_merge(port_settings_of(info), ctxt.settings, ctxt.update_mask);
-    const card_msg_s update_msg = k_port_update_msg.worded("PORT_UPDATE", update_verb.c_str());
     port_status_rsp_s rsp{};
-    r = card_msg_exchange(ch, update_msg, &settings, sizeof(settings), &rsp, sizeof(rsp), {.strict = true});
-    return card_msg_text(update_msg, r, ctxt.card.uuid, ctxt.card.bdf, port_change_wording);
+    return card_ipc_exchange(ch, ctxt.card, k_port_update_msg.worded("PORT_UPDATE", update_verb.c_str()), settings,
+                             &rsp, {.strict = true, .wording = port_change_wording});
 }
 
 }  // namespace
@@ -109,7 +131,11 @@ void UpdatePortCommand::RegisterFlags() {
     Command::AddFlag(this, &auto_neg, "auto-neg",
                      {.usage = "Enable/Disable auto-neg using enable | disable", .value_name = "auto-neg enable|disable"});
     Command::AddFlag(this, &loopback_mode, "loopback-mode", {.usage = loopback_usage(), .value_name = "loopback-mode"});
-    Command::AddFlag(this, &mtu, "mtu", {.usage = "Specify port MTU", .value_name = "mtu-in-bytes", .default_value = 0});
+    Command::AddFlag(this, &mtu, "mtu",
+                     {.usage = "Specify port MTU",
+                      .value_name = "mtu-in-bytes",
+                      .default_value = 0,
+                      .unset = Cobalt::Unset::kDefault});
     Command::AddFlag(this, &pause_type, "pause-type",
                      {.usage = "Specify pause-type - link, pfc, none ", .value_name = "pause-type link|pfc|none"});
     Command::AddFlag(this, &rx_pause, "rx-pause",
@@ -125,6 +151,7 @@ void UpdatePortCommand::RegisterFlags() {
                      {.shorthand = "b",
                       .usage = "Specify NIC PCIe BDFs as comma separated list; can only be used with \"--all\" option",
                       .value_name = "card-bdf1, card-bdf2, ..."});
+    Command::AddFlagRules(this, k_update_port_rules);
 }
 
 void UpdatePortCommand::CreateChildren(std::shared_ptr<Command> node) {
@@ -133,39 +160,6 @@ void UpdatePortCommand::CreateChildren(std::shared_ptr<Command> node) {
 }
 
 int UpdatePortCommand::Run(const std::vector<std::string>& args) {
-    if (!port.empty() && all) {
-        fputs("ERROR - Cannot specify both \"--port\" and \"--all\"\n", stderr);
-        return -1;
-    }
-    const auto refuse = [this](const char* text) {
-        fputs(text, stderr);
-        talkback->Help();
-        return -1;
-    };
-    const auto bad = [](const std::string& value, std::initializer_list<const char*> words) {
-        return !value.empty() && !one_of(value, words);
-    };
-    if (!port.empty() && (!card.empty() || !bdf.empty())) {
-        return refuse("ERROR - \"--card\" or \"--bdf\" cannot be specified without \"--all\"\n\n");
-    }
-    if (port.empty() && !all) return refuse("ERROR - \"--port\" or \"--all\" is mandatory\n\n");
-    if (bad(admin_state, {"up", "down"})) return refuse("ERROR - Invalid value specified for \"--admin-state\"\n\n");
-    if (admin_state.empty() && auto_neg.empty() && loopback_mode.empty() && pause_type.empty() && rx_pause.empty() &&
-        tx_pause.empty() && mtu == 0) {
-        return refuse("ERROR - No modifiable parameter specified to update the port\n\n");
-    }
-    if (bad(auto_neg, {"enable", "disable"})) return refuse("ERROR - Invalid value specified for \"--auto-neg\"\n\n");
-    if (bad(loopback_mode,
-            {"phy", "pcs", "xcvr-host-input", "xcvr-host-output", "xcvr-media-input", "xcvr-media-output", "none"})) {
-        return refuse("ERROR - Invalid value specified for \"--loopback-mode, refer to help\"\n\n");
-    }
-    if (bad(pause_type, {"link", "pfc", "none"})) return refuse("ERROR - Invalid value specified for \"--pause-type\"\n\n");
-    if (bad(rx_pause, {"enable", "disable"})) return refuse("ERROR - Invalid value specified for \"--rx-pause\"\n\n");
-    if (bad(tx_pause, {"enable", "disable"})) return refuse("ERROR - Invalid value specified for \"--tx-pause\"\n\n");
-    if (mtu != 0 && (mtu < 64 || mtu > 9216)) {
-        return refuse("ERROR - Invalid value specified for \" --mtu\", value must be in the range 64-9216\n\n");
-    }
-
     port_settings_s settings{};
     uint16_t mask = 0;
     const auto set_cfg = [&](port_update_mask_e bit, port_bits_s field, uint32_t v) {

@@ -11,27 +11,22 @@
 #include <vector>
 
 #include "app/card.h"
+#include "app/card_cmd.h"
 #include "app/port_cmd.h"
 #include "cardmsg/jvx_port_msg.h"
 #include "cli/cobalt.h"
 
-class UpdatePortCommand {
+class UpdatePortCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
     bool all;
     uint32_t mtu;  // 0: not given
-    std::string card;
-    std::string bdf;
     std::string rx_pause;
     std::string tx_pause;
     std::string auto_neg;
     std::string pause_type;
     std::string admin_state;
-    std::vector<card_s> cards;
     std::string loopback_mode;
-    std::string port;
-    port_card_map_t card_ports;
-    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "port", .description = "Update port information"};
 

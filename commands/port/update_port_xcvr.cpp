@@ -18,7 +18,6 @@ using Cobalt::detail::Convert;
 
 namespace {
 
-constexpr uint32_t k_not_given = 0xFFFFFFFFu;
 constexpr uint32_t k_max_physical_port = 2;  // the cards have two cages
 constexpr int k_fw_timeout_s = 60;
 
@@ -35,54 +34,43 @@ void register_physical_port_flag(Cobalt::detail::CommandObject object, uint32_t*
     Command::AddFlag(object, physical_port, "physical-port",
                      {.shorthand = shorthand,
                       .usage = "Specify front panel physical port number (starting from 1)",
-                      .value_name = "1-2",
-                      .default_value = k_not_given});
+                      .value_name = "1-2"});
 }
 
 // The checks every transceiver command makes of the card and the port, in
-// this order. 0, or -1 after the text on stderr.
-int card_port_check(const std::string& card, const std::string& bdf, uint32_t physical_port) {
-    if (card.empty() && bdf.empty()) {
-        fputs("ERROR - \"--card\" or \"--bdf\" is mandatory\n", stderr);
-        return -1;
-    }
-    if (physical_port == k_not_given) {
-        fputs("ERROR - \"--physical-port\" is mandatory flag\n", stderr);
-        return -1;
-    }
-    if (physical_port > k_max_physical_port) {
-        fprintf(stderr, "ERROR - Invalid value specified for \"physical-port\", max allowed is %u\n", k_max_physical_port);
-        return -1;
-    }
-    return 0;
-}
+// this order.
+constexpr Cobalt::FlagRule k_card_port_rules[] = {
+    Cobalt::OneRequired("card", "bdf", "ERROR - \"--card\" or \"--bdf\" is mandatory\n"),
+    Cobalt::Required("physical-port", "ERROR - \"--physical-port\" is mandatory flag\n"),
+    Cobalt::Range("physical-port", 0, k_max_physical_port,
+                  "ERROR - Invalid value specified for \"physical-port\", max allowed is {max}\n"),
+};
+
+constexpr std::string_view k_loopback_modes[] = {"host-input", "host-output", "media-input", "media-output", "none"};
+
+constexpr Cobalt::FlagRule k_loopback_rules[] = {
+    Cobalt::Required("loopback-mode", "ERROR - \"--loopback-mode\" flag is required\n").Help(),
+    Cobalt::Choice("loopback-mode", k_loopback_modes,
+                   "ERROR - Invalid value specified for \"--loopback-mode\", valid values are: host-input, "
+                   "host-output, media-input, media-output, none\n"),
+};
+
+// The card and port are checked after the image.
+constexpr Cobalt::FlagRule k_firmware_rules[] = {
+    Cobalt::Required("image", "ERROR - \"--image\" flag is required\n").Help(),
+};
 
 // One card's row of the progress table: "42% /" while it runs, then
 // "100% [00:01.250]" (the elapsed time stays empty for a card that never
 // started its update).
-void xcvr_fw_progress_cells(const port_xcvr_fw_update_ctxt_s* c, const jvx_card_handle_s& card, bool ended,
+void xcvr_fw_progress_cells(const port_xcvr_fw_update_ctxt_s& c, const card_progress_card_s& card,
                             const progress_tick_s& tick, progress_cells_s* cells) {
-    cells->id = card.uuid;
-    std::string elapsed;
-    bool finished = true;
-    unsigned percent = 0;
-    if (c) {
-        {
-            std::lock_guard<std::mutex> guard(const_cast<std::mutex&>(c->lock));
-            elapsed = c->elapsed;
-            finished = c->finished;
-        }
-        cells->stage = c->rsp.stage.get();
-        percent = c->rsp.progress.load();
-    } else {
-        cells->stage = "Starting";
-    }
-    // Workers the command gave up on at its deadline count as finished too.
-    cells->finished = finished || ended;
-    cells->status = std::to_string(percent);
-    if (cells->finished) {
+    cells->id = c.card.uuid;
+    cells->stage = c.rsp.stage.get();
+    cells->status = std::to_string(c.rsp.progress.load());
+    if (card.finished) {
         cells->status += "% [";
-        cells->status += elapsed;
+        cells->status += card.elapsed;
         cells->status += ']';
     } else {
         cells->status += "% ";
@@ -103,27 +91,11 @@ std::string xcvr_fw_lock_file(const std::string& uuid, uint32_t physical_port) {
 }
 
 void update_port_xcvr_firmware_cb(port_xcvr_fw_update_ctxt_s& ctxt) {
-    const std::string lock_file = xcvr_fw_lock_file(ctxt.card.uuid, ctxt.req.physical_port);
-    int fd = 0;
-    ctxt.status = card_lock_acquire(&fd, ctxt.card.uuid, lock_file, &ctxt.error);
-    std::string elapsed;
-    if (ctxt.status == 0) {
-        const auto start = std::chrono::steady_clock::now();
-        ctxt.req.log_stream = ctxt.log_stream;
-        const jvx_status_e r = jvx_port_xcvr_fw_update(&ctxt.req, &ctxt.rsp);
-        elapsed = progress_elapsed_text(
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
-        if (r != JVX_STATUS_OK) {
-            ctxt.status = -1;
-            ctxt.error = ctxt.rsp.error;
-        }
-        // Released before the card shows finished: once the table has ended,
-        // the module is free for the next update.
-        card_lock_release(fd, ctxt.card.uuid, lock_file, &ctxt.error);
+    ctxt.req.log_stream = ctxt.log_stream.get();
+    if (jvx_port_xcvr_fw_update(&ctxt.req, &ctxt.rsp) != JVX_STATUS_OK) {
+        ctxt.status = -1;
+        ctxt.error = ctxt.rsp.error;
     }
-    std::lock_guard<std::mutex> guard(ctxt.lock);
-    ctxt.elapsed = std::move(elapsed);
-    ctxt.finished = true;
 }
 
 void update_port_xcvr_loopback_mode_cb(port_xcvr_loopback_ctxt_s& ctxt) {
@@ -143,6 +115,7 @@ void UpdatePortTransceiverCommand::RegisterFlags() {
                      {.shorthand = "m", .usage = loopback_usage(), .value_name = "mode"});
     register_physical_port_flag(this, &physical_port, "");
     register_card_flags(this, {.kind = CARD_FLAGS_OWN});
+    Command::AddFlagRules(this, k_loopback_rules);
 }
 
 void UpdatePortTransceiverCommand::CreateChildren(std::shared_ptr<Command> node) {
@@ -151,19 +124,7 @@ void UpdatePortTransceiverCommand::CreateChildren(std::shared_ptr<Command> node)
 }
 
 int UpdatePortTransceiverCommand::Run(const std::vector<std::string>& args) {
-    if (loopback_mode.empty()) {
-        fputs("ERROR - \"--loopback-mode\" flag is required\n", stderr);
-        talkback->Help();
-        return -1;
-    }
-    if (loopback_mode != "host-input" && loopback_mode != "host-output" && loopback_mode != "media-input" &&
-        loopback_mode != "media-output" && loopback_mode != "none") {
-        fputs("ERROR - Invalid value specified for \"--loopback-mode\", valid values are: host-input, host-output, "
-              "media-input, media-output, none\n",
-              stderr);
-        return -1;
-    }
-    if (card_port_check(card, bdf, physical_port) != 0) return -1;
+    if (Cobalt::detail::CheckFlags(this, k_card_port_rules) != 0) return -1;
     return card_action_run<port_xcvr_loopback_ctxt_s>(
         this, {.work = {.cb = update_port_xcvr_loopback_mode_cb,
                         .timeout_s = 45,
@@ -177,10 +138,10 @@ int UpdatePortTransceiverCommand::Run(const std::vector<std::string>& args) {
 void UpdatePortTransceiverResetCommand::RegisterFlags() {
     register_physical_port_flag(this, &physical_port, "p");
     register_card_flags(this, {.kind = CARD_FLAGS_OWN});
+    Command::AddFlagRules(this, k_card_port_rules);
 }
 
 int UpdatePortTransceiverResetCommand::Run(const std::vector<std::string>& args) {
-    if (card_port_check(card, bdf, physical_port) != 0) return -1;
     return card_action_run<port_xcvr_reset_ctxt_s>(
         this, {.work = {.cb = update_port_xcvr_reset_cb,
                         .timeout_s = 45,
@@ -202,53 +163,42 @@ void UpdatePortTransceiverFirmwareCommand::RegisterFlags() {
     Command::AddFlag(this, &log_file, "log-file",
                      {.shorthand = "l", .usage = "Specify file to save transceiver firmware upgrade logs",
                       .value_name = "log-file"});
+    Command::AddFlagRules(this, k_firmware_rules);
 }
 
 int UpdatePortTransceiverFirmwareCommand::Run(const std::vector<std::string>& args) {
-    log_stream = nullptr;
-    if (image.empty()) {
-        fputs("ERROR - \"--image\" flag is required\n", stderr);
-        talkback->Help();
-        return -1;
-    }
     if (access(image.c_str(), R_OK) != 0) {
         fprintf(stderr, "ERROR - Image %s does not exist or not accessible\n", image.c_str());
         return -1;
     }
-    if (card_port_check(card, bdf, physical_port) != 0) return -1;
-    card_cmd_scope scope(cmd_timeout_get(k_fw_timeout_s));
-    if (card_select_jvx_from_flags(this, &handles) != 0) return -1;
-    if (!log_file.empty()) {
-        // Root writes where it is told: never through a link, never into a FIFO or device.
-        const int fd = root_file_open(log_file, O_WRONLY | O_CREAT | O_TRUNC, 0644, nullptr);
-        log_stream = fd < 0 ? nullptr : fdopen(fd, "w");
-        if (!log_stream) {
-            if (fd >= 0) close(fd);
-            fprintf(stderr, "ERROR - Failed to open log file %s, doesn't exist or not accessible\n", log_file.c_str());
-            return -1;
-        }
-        // Left open until the process ends: a worker abandoned at the deadline may still write to it.
-    }
-    const card_work_s<port_xcvr_fw_update_ctxt_s> work = {
-        .cb = update_port_xcvr_firmware_cb,
-        .timeout_s = k_fw_timeout_s,
-        .fill = [this](port_xcvr_fw_update_ctxt_s& c) {
-            c.req.handle = c.card;
-            c.req.image = image;
-            c.req.physical_port = physical_port;
-            c.log_stream = log_stream;
-            c.rsp.stage.set("Starting");
-        }};
-    card_workers_async<port_xcvr_fw_update_ctxt_s> workers(handles, work);
-    progress_table_run(k_fw_progress, handles.size(), false,
-                       [&](size_t i, const progress_tick_s& tick, progress_cells_s* cells) {
-                           xcvr_fw_progress_cells(workers.live()[i].get(), handles[i], workers.ended(), tick, cells);
-                       });
-    const auto ctxts = workers.join();
-    return card_action_report(this, ctxts,
-                              card_action_s<port_xcvr_fw_update_ctxt_s>{
-                                  .work = work,
-                                  .line = [](const port_xcvr_fw_update_ctxt_s& c) {
-                                      return card_port_action_line(c.card, c.req.physical_port, c.status);
-                                  }});
+    if (Cobalt::detail::CheckFlags(this, k_card_port_rules) != 0) return -1;
+    // Shared by every card's worker, and kept open by any worker abandoned at
+    // the deadline as long as it may still write to it.
+    std::shared_ptr<FILE> log_stream;
+    return card_action_run<port_xcvr_fw_update_ctxt_s>(this, {
+        .checks = [&]() -> int32_t {
+            if (log_file.empty()) return 0;
+            log_stream = card_log_stream_open(log_file);
+            return log_stream ? 0 : -1;
+        },
+        .work = {.cb = update_port_xcvr_firmware_cb,
+                 .timeout_s = k_fw_timeout_s,
+                 .fill =
+                     [&](port_xcvr_fw_update_ctxt_s& c) {
+                         c.req.handle = c.card;
+                         c.req.image = image;
+                         c.req.physical_port = physical_port;
+                         c.log_stream = log_stream;
+                         c.rsp.stage.set("Starting");
+                     },
+                 // One firmware update per transceiver module, across processes.
+                 .lock = {.file = [](const port_xcvr_fw_update_ctxt_s& c) {
+                              return xcvr_fw_lock_file(c.card.uuid, c.req.physical_port);
+                          },
+                          .id = [](const port_xcvr_fw_update_ctxt_s& c) { return c.card.uuid; }}},
+        .progress = {.layout = k_fw_progress, .cells = xcvr_fw_progress_cells},
+        .line = [](const port_xcvr_fw_update_ctxt_s& c) {
+            return card_port_action_line(c.card, c.req.physical_port, c.status);
+        },
+    });
 }

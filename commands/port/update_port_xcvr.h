@@ -8,21 +8,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "api/jvx_port.h"
 #include "app/card.h"
+#include "app/card_cmd.h"
 #include "cli/cobalt.h"
 
-class UpdatePortTransceiverCommand {
+class UpdatePortTransceiverCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    uint32_t physical_port;  // 0xFFFFFFFF: not given
-    std::string card;
-    std::string bdf;
-    std::vector<card_s> cards;
+    uint32_t physical_port;
     std::string loopback_mode;
 
     static constexpr Cobalt::CommandInfo info{.use = "transceiver",
@@ -33,13 +30,10 @@ public:
     int Run(const std::vector<std::string>& args);
 };
 
-class UpdatePortTransceiverResetCommand {
+class UpdatePortTransceiverResetCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
     uint32_t physical_port;
-    std::string card;
-    std::string bdf;
-    std::vector<jvx_card_handle_s> handles;
 
     static constexpr Cobalt::CommandInfo info{.use = "reset", .description = "Reset port transceiver module"};
 
@@ -47,16 +41,12 @@ public:
     int Run(const std::vector<std::string>& args);
 };
 
-class UpdatePortTransceiverFirmwareCommand {
+class UpdatePortTransceiverFirmwareCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    FILE* log_stream;
     uint32_t physical_port;
     std::string image;
-    std::string card;
-    std::string bdf;
     std::string log_file;
-    std::vector<jvx_card_handle_s> handles;
 
     static constexpr Cobalt::CommandInfo info{.use = "firmware",
                                               .description = "Update port transceiver firmware commands"};
@@ -89,11 +79,8 @@ struct port_xcvr_fw_update_ctxt_s {
     int32_t status = 0;
     std::string error;
     jvx_port_xcvr_fw_upd_req_s req;
-    FILE* log_stream = nullptr;       // the command's, shared by every card
-    jvx_port_xcvr_fw_upd_rsp_s rsp;   // stage and progress, published by the API for the display
-    std::mutex lock;                  // elapsed and finished, between the worker and the display
-    std::string elapsed;              // "mm:ss.mmm" of the update call; empty until it returned
-    bool finished = false;            // the worker is done with the card
+    std::shared_ptr<FILE> log_stream;  // the command's --log-file, shared by every card; may be null
+    jvx_port_xcvr_fw_upd_rsp_s rsp;    // stage and progress, published by the API for the display
 };
 
 // "tarvok_xcvr_fw_update_<uuid>_port<n>.lock" in the operational directory:

@@ -95,8 +95,63 @@ void diagram_bottom(const pb_diagram_lists_s& l, const pb_glyphs_s& g) {
     line("");
 }
 
-void queue_table(const card_pb_ctxt_s& c, const char* title, bool input,
-                 const std::function<uint64_t(const asic_pb_port_stats_s&, uint32_t q)>& value, bool wide) {
+// The statistics of a port's queues, each once: its text table's title, the
+// options that show the table, and its JSON key, in the JSON's order, which
+// is also the order of the tables.
+struct pb_iq_metric_s {
+    const char* title;
+    const char* key;
+    uint64_t (*get)(const tm_iq_stats_s&);
+    bool (*shown)(const card_pb_ctxt_s&);
+    bool input_blank;  // a blank line after its place whenever the input tables are asked for
+};
+
+struct pb_oq_metric_s {
+    const char* title;
+    const char* key;
+    uint64_t (*get)(const tm_oq_stats_s&);
+    bool (*shown)(const card_pb_ctxt_s&);
+    bool output_blank;  // a blank line after its place whenever the output tables are asked for
+};
+
+bool shared_pool_shown(const card_pb_ctxt_s& c) { return c.shared_pool; }
+
+const pb_iq_metric_s k_iq_metrics[] = {
+    {"Input buffer occupancy:", "buffer_occupancy", [](const tm_iq_stats_s& e) -> uint64_t { return e.buffer_occupancy; },
+     [](const card_pb_ctxt_s& c) -> bool { return c.input && c.occupancy; }, true},
+    {"Input buffer peak occupancy:", "buffer_peak_occupancy",
+     [](const tm_iq_stats_s& e) -> uint64_t { return e.buffer_peak_occupancy; },
+     [](const card_pb_ctxt_s& c) -> bool { return c.input && c.peak; }, true},
+    {"Input queue port monitor:", "port_monitor", [](const tm_iq_stats_s& e) -> uint64_t { return e.port_monitor; },
+     [](const card_pb_ctxt_s& c) -> bool { return c.input && c.port_monitor; }, true},
+    {"Per queue shared occupancy:", "per_queue_shared_occupancy",
+     [](const tm_iq_stats_s& e) -> uint64_t { return e.per_queue_shared_occupancy; }, shared_pool_shown, false},
+    {"Accounting group occupancy:", "accounting_group_occupancy",
+     [](const tm_iq_stats_s& e) -> uint64_t { return e.accounting_group_occupancy; }, shared_pool_shown, false},
+    {"Shared pool occupancy:", "shared_pool_occupancy",
+     [](const tm_iq_stats_s& e) -> uint64_t { return e.shared_pool_occupancy; }, shared_pool_shown, false},
+    {"Peak per queue shared occupancy:\n", "peak_per_queue_shared_occupancy",
+     [](const tm_iq_stats_s& e) -> uint64_t { return e.peak_per_queue_shared_occupancy; }, shared_pool_shown, false},
+    {"Peak accounting group occupancy:", "peak_accounting_group_occupancy",
+     [](const tm_iq_stats_s& e) -> uint64_t { return e.peak_accounting_group_occupancy; }, shared_pool_shown, false},
+    {"Peak shared pool occupancy:", "peak_shared_pool_occupancy",
+     [](const tm_iq_stats_s& e) -> uint64_t { return e.peak_shared_pool_occupancy; }, shared_pool_shown, false},
+};
+
+const pb_oq_metric_s k_oq_metrics[] = {
+    {"Output queue depth:", "depth", [](const tm_oq_stats_s& e) -> uint64_t { return e.depth; },
+     [](const card_pb_ctxt_s& c) -> bool { return c.output && c.occupancy; }, true},
+    {"Output queue port monitor:", "port_monitor", [](const tm_oq_stats_s& e) -> uint64_t { return e.port_monitor; },
+     [](const card_pb_ctxt_s& c) -> bool { return c.output && c.port_monitor; }, false},
+    {"Output queue peak occupancy:", "peak_occupancy", [](const tm_oq_stats_s& e) -> uint64_t { return e.peak_occupancy; },
+     [](const card_pb_ctxt_s& c) -> bool { return c.output && c.peak; }, true},
+};
+
+// One statistic of every port's valid queues: a row per port, 16 queues to a
+// line.
+template <class Q, class Get>
+void queue_table(const card_pb_ctxt_s& c, const char* title, const Q (tm_queue_stats_s::*queues)[OSTREL_TM_NUM_QUEUES],
+                 Get get) {
     fputs(title, stdout);
     fputc('\n', stdout);
     print_pb_queue_header();
@@ -104,137 +159,125 @@ void queue_table(const card_pb_ctxt_s& c, const char* title, bool input,
         const asic_pb_port_stats_s& p = c.stats.ports[i];
         printf("%-8s|", pb_port_name(p.port_type, p.tm_port).c_str());
         for (uint32_t q = 0; q < OSTREL_TM_NUM_QUEUES; q++) {
-            if (!(input ? p.queues.iq[q].valid : p.queues.oq[q].valid)) continue;
-            if (wide) {
-                printf("%-16lu", static_cast<unsigned long>(value(p, q)));
-            } else {
-                printf("%-16u", static_cast<uint32_t>(value(p, q)));
-            }
+            const Q& e = (p.queues.*queues)[q];
+            if (!e.valid) continue;
+            printf("%-16lu", static_cast<unsigned long>(get(e)));
             if (q == 15 || q == 31) printf("\n%-8s|", "");
         }
         fputc('\n', stdout);
     }
 }
 
-std::string u64(uint64_t v) { return std::to_string(v); }
+out_val_s u(uint64_t v) { return out_val_s::num(v).quoted(); }
 
-// The PF FIFO tables, over the uplink ports; the port's label on its queue 0 row.
+// The FIFO counters of a PF queue, each once: JSON key and getter, in the
+// JSON's order; the text tables name their columns by these keys.
+struct pb_pf_field_s {
+    const char* key;
+    uint64_t (*get)(const sdk::qos::pf_stats_s&, uint32_t q);
+};
+
+const pb_pf_field_s k_pf_fields[] = {
+    {"ingress_buffer_count", [](const sdk::qos::pf_stats_s& s, uint32_t q) { return s.ingress[q].pkt_count; }},
+    {"ingress_buffer_drop", [](const sdk::qos::pf_stats_s& s, uint32_t q) { return s.ingress[q].pkt_drop; }},
+    {"ingress_buffer_byte_count", [](const sdk::qos::pf_stats_s& s, uint32_t q) { return s.ingress[q].byte_count; }},
+    {"ingress_buffer_byte_drop", [](const sdk::qos::pf_stats_s& s, uint32_t q) { return s.ingress[q].byte_drop; }},
+    {"ingress_buffer_queue_size", [](const sdk::qos::pf_stats_s& s, uint32_t q) { return s.ingress[q].queue_size; }},
+    {"egress_buffer_count", [](const sdk::qos::pf_stats_s& s, uint32_t q) { return s.egress[q].pkt_count; }},
+    {"egress_buffer_byte_count", [](const sdk::qos::pf_stats_s& s, uint32_t q) { return s.egress[q].byte_count; }},
+    {"egress_buffer_queue_size", [](const sdk::qos::pf_stats_s& s, uint32_t q) { return s.egress[q].queue_size; }},
+};
+
+bool pf_any_valid(const sdk::qos::pf_stats_s& s, uint32_t q) { return s.ingress[q].valid || s.egress[q].valid; }
+bool pf_ingress_valid(const sdk::qos::pf_stats_s& s, uint32_t q) { return s.ingress[q].valid != 0; }
+bool pf_egress_valid(const sdk::qos::pf_stats_s& s, uint32_t q) { return s.egress[q].valid != 0; }
+
+// A port's PF queues that valid() accepts, as the list "pf_statistics" in
+// JSON and rows of table in text (the port's label on its queue 0 row).
+void pf_queues(out_fields_s& out, table_s* table, const asic_pb_port_stats_s& p,
+               bool (*valid)(const sdk::qos::pf_stats_s&, uint32_t)) {
+    const out_list_s list = out_list(out, {.key = "pf_statistics", .table = table});
+    for (uint32_t q = 0; q < sdk::qos::PF_STATS_MAX_QUEUES; q++) {
+        if (!valid(p.pf, q)) continue;
+        out_item(out, list, [&] {
+            out_field(out, "Port", nullptr, q == 0 ? pb_port_name(p.port_type, p.tm_port) : std::string());
+            out_field(out, "queue_id", "queue_id", u(q));
+            for (const pb_pf_field_s& f : k_pf_fields) out_field(out, f.key, f.key, u(f.get(p.pf, q)));
+        });
+    }
+}
+
+// The PF FIFO tables, over the uplink ports.
 void pf_fifo_tables(const card_pb_ctxt_s& c) {
-    auto each_row = [&](auto valid, auto row) {
+    auto tables = [&](table_s t, bool (*valid)(const sdk::qos::pf_stats_s&, uint32_t)) {
+        out_fields_s out;
+        table_header(t);
         for (uint32_t i = 0; i < c.stats.count; i++) {
             const asic_pb_port_stats_s& p = c.stats.ports[i];
-            if (p.port_type != TM_PORT_TYPE_UPLINK) continue;
-            const std::string name = pb_port_name(p.port_type, p.tm_port);
-            for (uint32_t q = 0; q < sdk::qos::PF_STATS_MAX_QUEUES; q++) {
-                if (valid(p.pf, q)) row(q == 0 ? name : std::string(), p.pf, q);
-            }
+            if (p.port_type == TM_PORT_TYPE_UPLINK) pf_queues(out, &t, p, valid);
         }
+        fputc('\n', stdout);
     };
     if (!c.ingress && !c.egress) {
-        table_s t{.legend = "Packet FIFO statistics:\n\n",
-                  .frame = 100,
-                  .cols = {{"Port", -10}, {"Queue", -15}, {"IBufCount", -15}, {"IBufDrop", -15}, {"IBufQSize", -15},
-                           {"EBufCount", -15}, {"EBufQSize", -15}}};
-        table_header(t);
-        each_row([](const sdk::qos::pf_stats_s& s, uint32_t q) { return s.ingress[q].valid || s.egress[q].valid; },
-                 [&](const std::string& name, const sdk::qos::pf_stats_s& s, uint32_t q) {
-                     table_row(t, {name, u64(q), u64(s.ingress[q].pkt_count), u64(s.ingress[q].pkt_drop),
-                                   u64(s.ingress[q].queue_size), u64(s.egress[q].pkt_count),
-                                   u64(s.egress[q].queue_size)});
-                 });
-        fputc('\n', stdout);
+        tables({.legend = "Packet FIFO statistics:\n\n",
+                .frame = 100,
+                .cols = {{"Port", -10}, {"Queue", -15, -15, "queue_id"},
+                         {"IBufCount", -15, -15, "ingress_buffer_count"}, {"IBufDrop", -15, -15, "ingress_buffer_drop"},
+                         {"IBufQSize", -15, -15, "ingress_buffer_queue_size"},
+                         {"EBufCount", -15, -15, "egress_buffer_count"},
+                         {"EBufQSize", -15, -15, "egress_buffer_queue_size"}}},
+               pf_any_valid);
         return;
     }
     if (c.ingress) {
-        table_s t{.legend = "Packet ingress FIFO statistics:\n",
-                  .frame = 110,
-                  .cols = {{"Port", -10}, {"Queue", -10}, {"IBufPktCount", -18}, {"IBufByteCount", -18},
-                           {"IBufPktDrop", -18}, {"IBufByteDrop", -18}, {"IBufQSize", -15}}};
-        table_header(t);
-        each_row([](const sdk::qos::pf_stats_s& s, uint32_t q) { return s.ingress[q].valid != 0; },
-                 [&](const std::string& name, const sdk::qos::pf_stats_s& s, uint32_t q) {
-                     const auto& e = s.ingress[q];
-                     table_row(t, {name, u64(q), u64(e.pkt_count), u64(e.byte_count), u64(e.pkt_drop),
-                                   u64(e.byte_drop), u64(e.queue_size)});
-                 });
-        fputc('\n', stdout);
+        tables({.legend = "Packet ingress FIFO statistics:\n",
+                .frame = 110,
+                .cols = {{"Port", -10}, {"Queue", -10, -10, "queue_id"},
+                         {"IBufPktCount", -18, -18, "ingress_buffer_count"},
+                         {"IBufByteCount", -18, -18, "ingress_buffer_byte_count"},
+                         {"IBufPktDrop", -18, -18, "ingress_buffer_drop"},
+                         {"IBufByteDrop", -18, -18, "ingress_buffer_byte_drop"},
+                         {"IBufQSize", -15, -15, "ingress_buffer_queue_size"}}},
+               pf_ingress_valid);
     }
     if (c.egress) {
-        table_s t{.legend = "Packet egress FIFO statistics:\n",
-                  .frame = 75,
-                  .cols = {{"Port", -10}, {"Queue", -10}, {"EBufPktCount", -18}, {"EBufByteCount", -18},
-                           {"EBufQSize", -15}}};
-        table_header(t);
-        each_row([](const sdk::qos::pf_stats_s& s, uint32_t q) { return s.egress[q].valid != 0; },
-                 [&](const std::string& name, const sdk::qos::pf_stats_s& s, uint32_t q) {
-                     const auto& e = s.egress[q];
-                     table_row(t, {name, u64(q), u64(e.pkt_count), u64(e.byte_count), u64(e.queue_size)});
-                 });
-        fputc('\n', stdout);
+        tables({.legend = "Packet egress FIFO statistics:\n",
+                .frame = 75,
+                .cols = {{"Port", -10}, {"Queue", -10, -10, "queue_id"},
+                         {"EBufPktCount", -18, -18, "egress_buffer_count"},
+                         {"EBufByteCount", -18, -18, "egress_buffer_byte_count"},
+                         {"EBufQSize", -15, -15, "egress_buffer_queue_size"}}},
+               pf_egress_valid);
     }
 }
 
-// One object per queue that valid() accepts, under key; no such queue: the
-// empty value (the view writes it as []).
-void json_list(json_obj_s* o, const char* key, uint32_t queues, const std::function<bool(uint32_t)>& valid,
-               const std::function<void(json_obj_s*, uint32_t)>& fill) {
-    bool any = false;
-    for (uint32_t q = 0; q < queues; q++) {
-        if (!valid(q)) continue;
-        any = true;
-        fill(json_push_obj(o, key), q);
+// A port's valid queues as the list key, each with its queue_id and every
+// statistic of metrics.
+template <class Q, size_t N, class M>
+void queue_list(out_fields_s& out, const char* key, const Q (&queues)[N], const M& metrics) {
+    const out_list_s list = out_list(out, {.key = key});
+    for (uint32_t q = 0; q < N; q++) {
+        if (!queues[q].valid) continue;
+        out_item(out, list, [&] {
+            out_field(out, nullptr, "queue_id", u(q));
+            for (const auto& m : metrics) out_field(out, nullptr, m.key, u(m.get(queues[q])));
+        });
     }
-    if (!any) json_put(o, key, "");
 }
 
-void card_json(const card_pb_ctxt_s& c, json_obj_s* card, bool eop) {
-    json_put(card, "id", c.card.uuid);
-    if (c.stats.count == 0) json_put(card, "packet_buffer_statistics", "");
+void card_json(out_fields_s& out, const card_pb_ctxt_s& c, bool eop) {
+    out_field(out, nullptr, "id", c.card.uuid);
+    const out_list_s ports = out_list(out, {.key = "packet_buffer_statistics"});
     for (uint32_t i = 0; i < c.stats.count; i++) {
         const asic_pb_port_stats_s& p = c.stats.ports[i];
-        json_obj_s* o = json_push_obj(card, "packet_buffer_statistics");
-        json_put(o, "port", pb_port_name(p.port_type, p.tm_port));
-        json_put(o, "packets_in", u64(eop ? p.debug.eop_in : p.debug.sop_in));
-        json_put(o, "packets_out", u64(eop ? p.debug.eop_out : p.debug.sop_out));
-        json_list(o, "input_queue_statistics", OSTREL_TM_NUM_QUEUES, [&](uint32_t q) { return p.queues.iq[q].valid != 0; },
-                  [&](json_obj_s* j, uint32_t q) {
-                      const tm_iq_stats_s& e = p.queues.iq[q];
-                      json_put(j, "queue_id", u64(q));
-                      json_put(j, "buffer_occupancy", u64(e.buffer_occupancy));
-                      json_put(j, "buffer_peak_occupancy", u64(e.buffer_peak_occupancy));
-                      json_put(j, "port_monitor", u64(e.port_monitor));
-                      json_put(j, "per_queue_shared_occupancy", u64(e.per_queue_shared_occupancy));
-                      json_put(j, "accounting_group_occupancy", u64(e.accounting_group_occupancy));
-                      json_put(j, "shared_pool_occupancy", u64(e.shared_pool_occupancy));
-                      json_put(j, "peak_per_queue_shared_occupancy", u64(e.peak_per_queue_shared_occupancy));
-                      json_put(j, "peak_accounting_group_occupancy", u64(e.peak_accounting_group_occupancy));
-                      json_put(j, "peak_shared_pool_occupancy", u64(e.peak_shared_pool_occupancy));
-                  });
-        json_list(o, "output_queue_statistics", OSTREL_TM_NUM_QUEUES, [&](uint32_t q) { return p.queues.oq[q].valid != 0; },
-                  [&](json_obj_s* j, uint32_t q) {
-                      const tm_oq_stats_s& e = p.queues.oq[q];
-                      json_put(j, "queue_id", u64(q));
-                      json_put(j, "depth", u64(e.depth));
-                      json_put(j, "port_monitor", u64(e.port_monitor));
-                      json_put(j, "peak_occupancy", u64(e.peak_occupancy));
-                  });
-        if (p.port_type != TM_PORT_TYPE_UPLINK) continue;
-        json_list(
-            o, "pf_statistics", sdk::qos::PF_STATS_MAX_QUEUES,
-            [&](uint32_t q) { return p.pf.ingress[q].valid || p.pf.egress[q].valid; },
-            [&](json_obj_s* j, uint32_t q) {
-                const auto& in = p.pf.ingress[q];
-                const auto& out = p.pf.egress[q];
-                json_put(j, "queue_id", u64(q));
-                json_put(j, "ingress_buffer_count", u64(in.pkt_count));
-                json_put(j, "ingress_buffer_drop", u64(in.pkt_drop));
-                json_put(j, "ingress_buffer_byte_count", u64(in.byte_count));
-                json_put(j, "ingress_buffer_byte_drop", u64(in.byte_drop));
-                json_put(j, "ingress_buffer_queue_size", u64(in.queue_size));
-                json_put(j, "egress_buffer_count", u64(out.pkt_count));
-                json_put(j, "egress_buffer_byte_count", u64(out.byte_count));
-                json_put(j, "egress_buffer_queue_size", u64(out.queue_size));
-            });
+        out_item(out, ports, [&] {
+            out_field(out, nullptr, "port", pb_port_name(p.port_type, p.tm_port));
+            out_field(out, nullptr, "packets_in", u(eop ? p.debug.eop_in : p.debug.sop_in));
+            out_field(out, nullptr, "packets_out", u(eop ? p.debug.eop_out : p.debug.sop_out));
+            queue_list(out, "input_queue_statistics", p.queues.iq, k_iq_metrics);
+            queue_list(out, "output_queue_statistics", p.queues.oq, k_oq_metrics);
+            if (p.port_type == TM_PORT_TYPE_UPLINK) pf_queues(out, nullptr, p, pf_any_valid);
+        });
     }
 }
 
@@ -294,52 +337,25 @@ void print_pb_queue_header() {
     print_separator(262, stdout);
 }
 
+// The input tables, the output tables, then the shared-pool tables.
 void print_card_pb_occupancy(const card_pb_ctxt_s& c) {
-    using P = const asic_pb_port_stats_s&;
-    if (c.input && c.occupancy) {
-        queue_table(c, "Input buffer occupancy:", true, [](P p, uint32_t q) { return p.queues.iq[q].buffer_occupancy; },
-                    false);
+    for (const pb_iq_metric_s& m : k_iq_metrics) {
+        if (!m.input_blank) continue;
+        if (m.shown(c)) queue_table(c, m.title, &tm_queue_stats_s::iq, m.get);
+        if (c.input) fputc('\n', stdout);
     }
-    if (c.input) fputc('\n', stdout);
-    if (c.input && c.peak) {
-        queue_table(c, "Input buffer peak occupancy:", true,
-                    [](P p, uint32_t q) { return p.queues.iq[q].buffer_peak_occupancy; }, false);
+    for (const pb_oq_metric_s& m : k_oq_metrics) {
+        if (m.shown(c)) queue_table(c, m.title, &tm_queue_stats_s::oq, m.get);
+        if (m.output_blank && c.output) fputc('\n', stdout);
     }
-    if (c.input) fputc('\n', stdout);
-    if (c.input && c.port_monitor) {
-        queue_table(c, "Input queue port monitor:", true, [](P p, uint32_t q) { return p.queues.iq[q].port_monitor; },
-                    true);
-    }
-    if (c.input) fputc('\n', stdout);
-    if (c.output && c.occupancy) {
-        queue_table(c, "Output queue depth:", false, [](P p, uint32_t q) { return p.queues.oq[q].depth; }, false);
-    }
-    if (c.output) fputc('\n', stdout);
-    if (c.output && c.port_monitor) {
-        queue_table(c, "Output queue port monitor:", false, [](P p, uint32_t q) { return p.queues.oq[q].port_monitor; },
-                    true);
-    }
-    if (c.output && c.peak) {
-        queue_table(c, "Output queue peak occupancy:", false,
-                    [](P p, uint32_t q) { return p.queues.oq[q].peak_occupancy; }, false);
-    }
-    if (c.output) fputc('\n', stdout);
-    if (!c.shared_pool) return;
-    const std::pair<const char*, uint32_t tm_iq_stats_s::*> shared[] = {
-        {"Per queue shared occupancy:", &tm_iq_stats_s::per_queue_shared_occupancy},
-        {"Accounting group occupancy:", &tm_iq_stats_s::accounting_group_occupancy},
-        {"Shared pool occupancy:", &tm_iq_stats_s::shared_pool_occupancy},
-        {"Peak per queue shared occupancy:\n", &tm_iq_stats_s::peak_per_queue_shared_occupancy},
-        {"Peak accounting group occupancy:", &tm_iq_stats_s::peak_accounting_group_occupancy},
-        {"Peak shared pool occupancy:", &tm_iq_stats_s::peak_shared_pool_occupancy},
-    };
-    for (const auto& [title, field] : shared) {
-        queue_table(c, title, true, [field](P p, uint32_t q) { return p.queues.iq[q].*field; }, false);
+    for (const pb_iq_metric_s& m : k_iq_metrics) {
+        if (m.input_blank || !m.shown(c)) continue;
+        queue_table(c, m.title, &tm_queue_stats_s::iq, m.get);
         fputc('\n', stdout);
     }
 }
 
-void print_card_pb_stats(const card_pb_ctxt_s& c, json_obj_s* json) {
+void print_card_pb_stats(out_fields_s& out, const card_pb_ctxt_s& c) {
     setlocale(LC_ALL, "");
     uint32_t dma = 0, p4ig = 0;
     for (uint32_t i = 0; i < c.stats.count; i++) {
@@ -347,7 +363,7 @@ void print_card_pb_stats(const card_pb_ctxt_s& c, json_obj_s* json) {
         p4ig += c.stats.ports[i].port_type == TM_PORT_TYPE_P4IG;
     }
     const bool eop = dma > 1 || p4ig > 1;
-    if (json) return card_json(c, json, eop);
+    if (!out_is_text(out)) return card_json(out, c, eop);
 
     auto header = [&] { printf("NIC  : %s (%s)\n\n", c.card.uuid.c_str(), c.card.bdf.c_str()); };
     if (!(c.peak || c.input || c.output || c.pf_statistics || c.occupancy || c.shared_pool || c.port_monitor)) {

@@ -24,7 +24,7 @@ struct pb_diagram_lists_s {
 void print_pb_diagram_one_pair(const pb_diagram_lists_s& l);
 void print_pb_diagram_two_pairs(const pb_diagram_lists_s& l);
 
-// Text on stdout (json null), or the card's entries into its JSON object.
-void print_card_pb_stats(const card_pb_ctxt_s& ctxt, json_obj_s* json);
+// Text on stdout, or the card's entries into its JSON object.
+void print_card_pb_stats(out_fields_s& out, const card_pb_ctxt_s& ctxt);
 void print_card_pb_occupancy(const card_pb_ctxt_s& ctxt);
 void print_pb_queue_header();

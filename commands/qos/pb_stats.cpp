@@ -1,18 +1,16 @@
 #include "commands/qos/pb_stats.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <functional>
-#include <thread>
 
 #include "api/jvx_qos_pb.h"
 #include "app/card_fork.h"
 #include "app/card_ipc.h"
+#include "app/card_lock.h"
 #include "app/runtime.h"
 #include "base/card_prefix.h"
 #include "base/sys_util.h"
@@ -25,7 +23,7 @@ static_assert(sizeof(card_pb_ctxt_s::summary) == 7 * 8);
 
 namespace {
 
-constexpr card_msg_s k_pf_stats_reset_msg = k_pf_stats_get_msg.worded("PF_STATS_GET", "reset PF stats");
+constexpr auto k_pf_stats_reset_msg = k_pf_stats_get_msg.worded("PF_STATS_GET", "reset PF stats");
 
 // A result handed back by a child: the statistics block is exactly one record
 // and the text is bounded.
@@ -45,9 +43,7 @@ int32_t pf_stats_exchange(card_ipc_channel_s* ch, const card_s& card, uint8_t pf
     }
     pf_stats_get_rsp_s rsp{};
     const pf_stats_get_req_s req{.pf = pf, .reset = static_cast<uint8_t>(reset ? 1 : 0), .rsvd = {}};
-    const card_msg_s& msg = reset ? k_pf_stats_reset_msg : k_pf_stats_get_msg;
-    std::string err =
-        card_msg_text(msg, card_msg_exchange(ch, msg, &req, sizeof(req), &rsp, sizeof(rsp)), card.uuid, card.bdf);
+    std::string err = card_ipc_exchange(ch, card, reset ? k_pf_stats_reset_msg : k_pf_stats_get_msg, req, &rsp);
     if (!err.empty()) {
         error = err;
         ch->close();
@@ -93,37 +89,25 @@ public:
             error = nic_msg_format(card, "ERROR - " + why);
             return;
         }
-        const std::string path = dir + "tarvok_pb_" + card.bdf + ".lock";
-        fd_ = root_file_open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600, &why);
-        if (fd_ < 0) {
-            error = nic_msg_format(card, "ERROR - Failed to open " + path + ", err - " + why + "\n");
-            return;
+        path_ = dir + "tarvok_pb_" + card.bdf + ".lock";
+        std::string err;
+        if (card_lock_acquire(&fd_, "", path_, &err, policy(timeout_s)) != 0) {
+            // The lock's own text, without its head, under this card's prefix.
+            error = nic_msg_format(card, "ERROR - " + err);
         }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
-        for (;;) {
-            if (flock(fd_, LOCK_EX | LOCK_NB) == 0) {
-                held_ = true;
-                return;
-            }
-            if (errno != EWOULDBLOCK && errno != EINTR) break;
-            if (std::chrono::steady_clock::now() >= deadline) {
-                errno = ETIMEDOUT;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        error = nic_msg_format(card, "ERROR - Failed to acquire lock " + path + ", err - " + strerror(errno) + "\n");
     }
-    ~pb_card_lock_s() {
-        if (fd_ >= 0) close(fd_);  // the lock goes with the descriptor
-    }
+    ~pb_card_lock_s() { card_lock_release(fd_, "", path_, nullptr, k_policy_kept); }
     pb_card_lock_s(const pb_card_lock_s&) = delete;
     pb_card_lock_s& operator=(const pb_card_lock_s&) = delete;
-    bool held() const { return held_; }
+    bool held() const { return fd_ != 0; }
 
 private:
-    int fd_ = -1;
-    bool held_ = false;
+    static constexpr card_lock_policy_s k_policy_kept{.keep_file = true};
+    static card_lock_policy_s policy(int timeout_s) {
+        return {.keep_file = true, .wait_until = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s)};
+    }
+    int fd_ = 0;
+    std::string path_;
 };
 
 struct pb_lock_where_s {
@@ -286,22 +270,37 @@ int32_t card_pb_stats_summary_get(const card_s& card, sdk::qos::tm_debug_stats_s
     return 0;
 }
 
-void card_pb_stats_start(card_pb_ctxt_s& ctxt) { ctxt.child = card_fork_start(pb_stats_fn(ctxt)); }
+namespace {
 
-void card_pb_stats_summary_start(card_pb_ctxt_s& ctxt) { ctxt.child = card_fork_start(pb_summary_fn(ctxt)); }
-
-void card_pb_stats_clear_start(card_pb_clear_ctxt_s& ctxt) { ctxt.child = card_fork_start(pb_clear_fn(ctxt)); }
-
-void card_pb_stats_get_cb(card_pb_ctxt_s& ctxt) {
-    pb_block_take_result(ctxt, &ctxt.stats, card_fork_collect(ctxt.child, pb_stats_fn(ctxt), k_fork_opts));
+void pb_stats_take(card_pb_ctxt_s& ctxt, card_fork_result_s& r) {
+    pb_block_take_result(ctxt, &ctxt.stats, r);
     // The count comes from another process: the printers never index past the ports.
     if (ctxt.stats.count > OSTREL_TM_MAX_PORTS) ctxt.stats.count = OSTREL_TM_MAX_PORTS;
 }
 
+void pb_summary_take(card_pb_ctxt_s& ctxt, card_fork_result_s& r) { pb_block_take_result(ctxt, &ctxt.summary, r); }
+
+void pb_clear_take(card_pb_clear_ctxt_s& ctxt, card_fork_result_s& r) { pb_fork_result(ctxt, r); }
+
+}  // namespace
+
+const card_work_fork_s<card_pb_ctxt_s> k_card_pb_stats_fork{.query = pb_stats_fn, .opts = k_fork_opts, .take = pb_stats_take};
+const card_work_fork_s<card_pb_ctxt_s> k_card_pb_summary_fork{
+    .query = pb_summary_fn, .opts = k_fork_opts, .take = pb_summary_take};
+const card_work_fork_s<card_pb_clear_ctxt_s> k_card_pb_clear_fork{
+    .query = pb_clear_fn, .opts = k_fork_opts, .take = pb_clear_take};
+
+void card_pb_stats_get_cb(card_pb_ctxt_s& ctxt) {
+    card_fork_result_s r = card_fork_query(pb_stats_fn(ctxt), k_fork_opts);
+    pb_stats_take(ctxt, r);
+}
+
 void card_pb_stats_summary_get_cb(card_pb_ctxt_s& ctxt) {
-    pb_block_take_result(ctxt, &ctxt.summary, card_fork_collect(ctxt.child, pb_summary_fn(ctxt), k_fork_opts));
+    card_fork_result_s r = card_fork_query(pb_summary_fn(ctxt), k_fork_opts);
+    pb_summary_take(ctxt, r);
 }
 
 void card_pb_stats_clear_cb(card_pb_clear_ctxt_s& ctxt) {
-    pb_fork_result(ctxt, card_fork_collect(ctxt.child, pb_clear_fn(ctxt), k_fork_opts));
+    card_fork_result_s r = card_fork_query(pb_clear_fn(ctxt), k_fork_opts);
+    pb_clear_take(ctxt, r);
 }

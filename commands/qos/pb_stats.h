@@ -4,13 +4,14 @@
 //
 // The chip is never read in tarvok's own process: each card gets one child
 // (app/card_fork.h), which maps the card, runs one collection routine under
-// the card's packet-buffer lock and hands its result back. The runner starts
-// the children before its workers, which collect them:
+// the card's packet-buffer lock and hands its result back. The runner forks
+// the children before its workers start, and each worker takes its child's
+// result:
 //
-//   auto ctxts = card_workers_run<card_pb_ctxt_s>(cards, {.cb = card_pb_stats_get_cb, .start = card_pb_stats_start});
+//   return card_view_run<card_pb_ctxt_s>(this, {.work = {.fork = k_card_pb_stats_fork}, ...});
 //
-// The callbacks also serve a caller's own thread on a context it built for
-// one card (the pipeline commands): with no child started, they fork it.
+// The callbacks do the same for one context from the calling thread, which
+// forks the child itself.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,7 @@
 
 #include "app/card.h"
 #include "app/card_fork.h"
+#include "app/card_run.h"
 #include "asicpd_ostrel/ostrel_tm.h"
 #include "asicpd_ostrel/ostrel_xrpfc.h"
 
@@ -56,7 +58,6 @@ struct card_pb_ctxt_s {
     std::string error;  // card-prefixed lines
     asic_pb_stats_s stats{};
     sdk::qos::tm_debug_stats_summary_s summary{};
-    card_fork_s child;  // started by the runner, collected by the worker
 };
 
 struct card_pb_clear_ctxt_s {
@@ -66,7 +67,6 @@ struct card_pb_clear_ctxt_s {
     uint8_t queue = 0;    // per-port input and output queue statistics
     int32_t status = 0;
     std::string error;
-    card_fork_s child;  // started by the runner, collected by the worker
 };
 
 // One PF_STATS_GET exchange with the card. Results: the card's status (0 or
@@ -82,12 +82,12 @@ int32_t card_pb_stats_reset(const card_s& card, std::string& error);
 int32_t card_pb_stats_summary_get(const card_s& card, sdk::qos::tm_debug_stats_summary_s* summary,
                                   std::string& error);
 
-// The runner's start steps: each starts its card's child.
-void card_pb_stats_start(card_pb_ctxt_s& ctxt);
-void card_pb_stats_summary_start(card_pb_ctxt_s& ctxt);
-void card_pb_stats_clear_start(card_pb_clear_ctxt_s& ctxt);
-// The worker callbacks: one child each (forked here when none was started),
-// returning once it has ended.
+// The runner's forked queries: the statistics, the summary, the clearing.
+extern const card_work_fork_s<card_pb_ctxt_s> k_card_pb_stats_fork;
+extern const card_work_fork_s<card_pb_ctxt_s> k_card_pb_summary_fork;
+extern const card_work_fork_s<card_pb_clear_ctxt_s> k_card_pb_clear_fork;
+// The same from the calling thread: one child each, forked here, returning
+// once it has ended.
 void card_pb_stats_get_cb(card_pb_ctxt_s& ctxt);
 void card_pb_stats_summary_get_cb(card_pb_ctxt_s& ctxt);
 void card_pb_stats_clear_cb(card_pb_clear_ctxt_s& ctxt);

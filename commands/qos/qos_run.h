@@ -1,28 +1,20 @@
 // What every QoS command and packet-buffer view shares: the selection of its
-// cards and, per card, of the ports to work on (--card, --bdf, --port); the
-// per-card context its worker fills; the per-port worker loop; and the run on
-// the per-card runner (app/card_run.h) in the two orders of the QoS commands.
+// cards and, per card, of the ports to work on (--card, --bdf, --port: the QoS
+// form of the runner's selection); the per-card context its worker fills; the
+// per-port worker loop; and the run on the per-card runner (app/card_run.h)
+// in the two orders of the QoS commands.
 //
-// A command class holds the selection's members besides its flags:
-//
-//   class ShowPFCCommand {
-//   public:
-//       Cobalt::Talkback talkback;
-//       bool json;
-//       std::vector<jvx_card_handle_s> handles;  // the selected cards
-//       qos_port_map_t ports;                    // card UUID to the ports to work on
-//       ...
-//   };
+// A command class is a card_cmd_s (app/card_cmd.h): the runner fills its
+// handles and, per card, its ports.
 //
 // A view: "\n", the failed cards' texts, "\n" after them when any, then the
-// report (.text) or the JSON (.row) of each card that succeeded:
+// report or the JSON of each card that succeeded, which the row writes:
 //
 //   return card_view_run<qos_pfc_ctxt_s>(this, {
-//       .select = qos_selection(this),
+//       .selection = k_qos_selection,
 //       .work = qos_work(this, handle_qos_pfc_get_cb),
 //       .errors = k_qos_show_errors,
-//       .row = qos_json_row(qos_pfc_json),
-//       .text = [&](const qos_pfc_ctxt_s& c) { qos_pfc_print(&table, c); },
+//       .row = [&](out_fields_s& out, const qos_pfc_ctxt_s& c) { qos_pfc_row(out, &table, c); },
 //   });
 //
 // An update (and reset qos): "\n", the result table with a row per port a
@@ -35,7 +27,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "api/jvx_card_handle.h"
@@ -44,30 +35,11 @@
 #include "app/card_run.h"
 #include "app/output.h"
 #include "cli/cobalt.h"
-#include "nic_ipc/nic_ipc_pci.h"
 
-// Card UUID to the port UUIDs of that card to work on, in the card's order.
-using qos_port_map_t = std::unordered_map<std::string, std::vector<std::string>>;
-
-// Fills *handles (appended) and *ports from the three flag texts: the cards
-// of --card or --bdf (or every card), each with all its ports; with a port
-// UUID, only the first card that reports it, with that one port, and no card
-// at all when none does. Messages on stderr; 0 or -1.
-int32_t qos_card_port_select(const std::string& card, const std::string& bdf, const std::string& port,
-                             std::vector<jvx_card_handle_s>* handles, qos_port_map_t* ports);
-
-// qos_card_port_select on the command's "card", "bdf" and "port" flags.
-int32_t qos_show_select(Cobalt::detail::CommandObject command, std::vector<jvx_card_handle_s>* handles,
-                        qos_port_map_t* ports);
-template <class X>
-int32_t qos_show_select(X* command) {
-    return qos_show_select(command, &command->handles, &command->ports);
-}
-// The same as a runner's .select.
-template <class X>
-std::function<int32_t()> qos_selection(X* command) {
-    return [command] { return qos_show_select(command); };
-}
+// The QoS form of the runner's selection: the cards of --card or --bdf (or
+// every card), each with all its ports; with a port UUID, only the first card
+// that reports it, with that one port, and no card at all when none does.
+inline constexpr card_select_opts_s k_qos_selection{.form = CARD_SELECT_QOS_PORTS};
 
 // The ports a card works on (none when the map has no entry for it).
 const std::vector<std::string>& qos_ports_of(const qos_port_map_t& ports, const std::string& uuid);
@@ -84,10 +56,6 @@ struct qos_card_ctxt_s {
     int32_t status = 0;  // 0, or -1 once a call failed
     std::string error;   // the card's last error text: card prefix, message, "\n"
     std::vector<Rec> results;  // one per port handled, in port order
-    // Every API call opens the card's channel by its BDF, which means finding
-    // the card's functions on the bus: the workers share one look at it
-    // (nic_ipc_scan_scope) in place of one per call.
-    std::shared_ptr<const nic_ipc_scan_fns_s> scan;
 };
 
 // What a worker found on one port.
@@ -108,7 +76,6 @@ using qos_update_ctxt_s = qos_card_ctxt_s<qos_port_rec_s<>, Req>;
 // port's record is kept, empty, and the ports after it are not asked.
 template <class Ctx, class Req, class Rsp, class Take>
 void qos_ports_call(Ctx& ctxt, jvx_status_e (*call)(Req*, Rsp*), Take take, Req req) {
-    nic_ipc_scan_scope found(ctxt.scan);
     jvx_card_channel_keep kept;  // one channel for every call to the card
     ctxt.status = 0;
     req.handle = ctxt.handle;
@@ -136,32 +103,22 @@ void qos_ports_update(Ctx& ctxt, jvx_status_e (*call)(Req*, Rsp*)) {
 }
 
 // The runner's work of a QoS command: the worker, the default time-out of 10
-// seconds, and per card its ports, the request values and the look at the bus
-// taken once when the first card is filled (the selection's, when the run
-// holds a nic_ipc_scan_scope around selection and workers).
+// seconds, and per card its ports and the request values. Every API call
+// opens the card's channel by its BDF, which means finding the card's
+// functions on the bus: the selection and the workers share one look at it.
 template <class Ctx, class X>
 card_work_s<Ctx> qos_work(X* command, void (*cb)(Ctx&), const decltype(Ctx::req)& req = {}) {
-    auto scan = std::make_shared<std::shared_ptr<const nic_ipc_scan_fns_s>>();
-    return {.cb = cb, .fill = [command, req, scan](Ctx& c) {
-                c.ports = qos_ports_of(command->ports, c.handle.uuid);
-                c.req = req;
-                if (!*scan) {
-                    nic_ipc_scan_scope taken;
-                    *scan = nic_ipc_scan_scope::shared();
-                }
-                c.scan = *scan;
-            }};
+    return {.cb = cb,
+            .fill =
+                [command, req](Ctx& c) {
+                    c.ports = qos_ports_of(command->ports, c.handle.uuid);
+                    c.req = req;
+                },
+            .bus_scan_shared = true};
 }
 
 // The blank lines of every QoS view's error pass.
 inline constexpr card_error_pass_opts_s k_qos_show_errors{.blank_first = true, .blank_after_errors = true};
-
-// A view's .row from the card's JSON builder (the runner calls the row in
-// JSON mode only when the view prints its text itself).
-template <class Ctx>
-std::function<void(out_fields_s&, const Ctx&)> qos_json_row(void (*json)(json_obj_s*, const Ctx&)) {
-    return [json](out_fields_s& out, const Ctx& c) { json(out.json, c); };
-}
 
 // The result table's header: 140 dashes, "NIC", "PCIe BDF", "Port", "Status",
 // 140 dashes.
@@ -176,9 +133,8 @@ std::string qos_result_rows(const jvx_card_handle_s& handle, int32_t status,
 // card succeeded.
 template <class Ctx, class X>
 int qos_update_run(X* command, void (*cb)(Ctx&), const decltype(Ctx::req)& req = {}, std::string note = {}) {
-    nic_ipc_scan_scope scan;  // one look at the bus for the selection and every worker
     return card_action_run<Ctx>(command, {
-        .select = qos_selection(command),
+        .selection = k_qos_selection,
         .work = qos_work(command, cb, req),
         .layout = CARD_ACTION_LINES_FIRST,
         .line = [](const Ctx& c) { return qos_result_rows(c.handle, c.status, c.results); },
@@ -192,8 +148,5 @@ const char* qos_classification_type_str(uint32_t type);
 // The names of purpose bits 0 to 4 that are set, in bit order, joined by
 // ", "; "none" when none is.
 std::string qos_purpose_to_str(uint32_t purpose);
-// Splits a list at ',' as a line reader does: a final ',' ends the list, two
-// in a row give an empty item; an empty text gives none.
-std::vector<std::string> qos_list_split(const std::string& text);
 // The list's values in decimal, joined by ",".
 std::string qos_join(const std::vector<uint32_t>& values);

@@ -4,20 +4,15 @@
 #pragma once
 
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "api/jvx_card_handle.h"
+#include "app/card_cmd.h"
 #include "cli/cobalt.h"
 
-class ResetQosCommand {
+class ResetQosCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    std::string port;
-    std::string card;
-    std::string bdf;
-    std::vector<jvx_card_handle_s> handles;                           // filled by Run's selection
-    std::unordered_map<std::string, std::vector<std::string>> ports;  // card UUID to the port UUIDs to reset
 
     static constexpr Cobalt::CommandInfo info{.use = "qos", .description = "Reset QoS configuration"};
 

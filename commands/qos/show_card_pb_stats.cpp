@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "app/card_run.h"
-#include "app/card_select.h"
 #include "app/runtime.h"
 #include "commands/qos/pb_report.h"
 
@@ -46,101 +45,115 @@ constexpr pb_drop_label_s k_drop_labels[] = {
 constexpr size_t k_num_drops = sizeof(k_drop_labels) / sizeof(k_drop_labels[0]);
 static_assert(k_num_drops == 23);
 
-void card_header(const card_pb_ctxt_s& c) { printf("NIC  : %s (%s)\n\n", c.card.uuid.c_str(), c.card.bdf.c_str()); }
+void card_header(const out_fields_s& out, const card_pb_ctxt_s& c) {
+    out_textf(out, "NIC  : %s (%s)\n\n", c.card.uuid.c_str(), c.card.bdf.c_str());
+}
 
-// What the three views share after their options: the workers, the failed
-// cards' texts on stderr (fallback where a card left none), then each card
-// that succeeded as text or into the JSON document. empty_as_list: the
-// document's empty values become [] (only the main view does this).
+// What the three views share: the selection (checks after it), the workers,
+// the failed cards' texts on stderr (fallback where a card left none), then
+// each card that succeeded as text or into the JSON document. empty_as_list:
+// the document's empty values become [] (only the main view does this).
 template <class X>
-int pb_view_run(X* cmd, const card_work_s<card_pb_ctxt_s>& work, const char* fallback,
-                void (*print)(const card_pb_ctxt_s&, json_obj_s*), bool empty_as_list) {
-    auto ctxts = card_workers_run<card_pb_ctxt_s>(cmd->cards, work);
-    for (auto& c : ctxts) {
-        if (c->status != 0 && c->error.empty()) c->error = nic_msg_format(c->card, fallback);
-    }
-    const card_report_s rep = card_error_pass(ctxts, {});
-    json_doc_s doc;
-    doc.empty_as_list = empty_as_list;
-    card_output_pass(ctxts, [&](const card_pb_ctxt_s& c) { print(c, cmd->json ? json_nic_add(&doc) : nullptr); });
-    // Written as it is made, a block at a time: the document of 16 cards
-    // runs to megabytes.
-    if (cmd->json) json_doc_print(doc);
-    return card_report_result(rep, &cmd->failed_cards);
+int pb_view_run(X* cmd, std::function<int32_t()> checks, const card_work_s<card_pb_ctxt_s>& work,
+                const char* fallback, void (*print)(out_fields_s&, const card_pb_ctxt_s&), bool empty_as_list) {
+    return card_view_run<card_pb_ctxt_s>(cmd, {
+        .checks = std::move(checks),
+        .work = work,
+        .report = [&](const std::vector<std::shared_ptr<card_pb_ctxt_s>>& ctxts) {
+            for (auto& c : ctxts) {
+                if (c->status != 0 && c->error.empty()) c->error = nic_msg_format(c->card, fallback);
+            }
+            const card_report_s rep = card_error_pass(ctxts, {});
+            json_doc_s doc;
+            doc.empty_as_list = empty_as_list;
+            card_output_pass(ctxts, [&](const card_pb_ctxt_s& c) {
+                out_fields_s out{.json = cmd->json ? json_nic_add(&doc) : nullptr};
+                print(out, c);
+            });
+            // Written as it is made, a block at a time: the document of 16
+            // cards runs to megabytes.
+            if (cmd->json) json_doc_print(doc);
+            return card_report_result(rep, cmd->failed_cards);
+        },
+    });
 }
 
 void summary_line(out_fields_s& out, const char* label, const char* key, uint64_t v) {
-    out_field(out, label, key, std::to_string(v));
+    out_field(out, label, key, out_val_s::num(v).quoted());
 }
+
+// Checked after the selection, whose messages come first.
+constexpr char k_pf_only[] = "ERROR - \"ingress\" or \"egress\" are supported only when \"pf-statistics\" is specified\n";
+constexpr Cobalt::FlagRule k_selected_rules[] = {
+    Cobalt::Required("pf-statistics", k_pf_only).When("ingress"),
+    Cobalt::Required("pf-statistics", k_pf_only).When("egress"),
+};
 
 }  // namespace
 
-void print_card_pb_drops(const card_pb_ctxt_s& c, json_obj_s* json) {
-    if (json) {
-        json_put(json, "id", c.card.uuid);
-        if (c.stats.count == 0) json_put(json, "packet_buffer_drop_statistics", "");
-    } else {
-        card_header(c);
-    }
+// Every port has its table in text, and only its counters that are not 0;
+// a port without any has "drop_statistics" empty in JSON.
+void print_card_pb_drops(out_fields_s& out, const card_pb_ctxt_s& c) {
+    out_field(out, nullptr, "id", c.card.uuid);
+    card_header(out, c);
+    const out_list_s ports = out_list(out, {.key = "packet_buffer_drop_statistics"});
     for (uint32_t i = 0; i < c.stats.count; i++) {
         const asic_pb_port_stats_s& p = c.stats.ports[i];
-        const std::string name = pb_port_name(p.port_type, p.tm_port);
         const uint32_t* drops = p.debug.cnt;
-        out_fields_s out{.fmt = "%-50s%-12s\n"};
-        table_s head{.legend = nullptr, .frame = 70, .cols = {{"Reason", -50}, {"Drop Count", -12}}};
-        if (json) {
-            json_obj_s* port = json_push_obj(json, "packet_buffer_drop_statistics");
-            json_put(port, "id", name);
+        out_item(out, ports, [&] {
+            const std::string name = pb_port_name(p.port_type, p.tm_port);
+            out_field(out, nullptr, "id", name);
+            if (out_is_text(out)) {
+                printf("Port : %s\n", name.c_str());
+                table_s head{.frame = 70, .cols = {{"Reason", -50}, {"Drop Count", -12}}};
+                table_header(head);
+            }
             bool any = false;
             for (size_t k = 0; k < k_num_drops; k++) any = any || drops[k] != 0;
-            if (!any) {
-                json_put(port, "drop_statistics", "");
-                continue;
-            }
-            out.json = json_put_obj(port, "drop_statistics");
-        } else {
-            printf("Port : %s\n", name.c_str());
-            table_header(head);
-        }
-        for (size_t k = 0; k < k_num_drops; k++) {
-            if (drops[k] != 0) out_field(out, k_drop_labels[k].text, k_drop_labels[k].key, std::to_string(drops[k]));
-        }
-        if (!json) fputc('\n', stdout);
+            if (!any) out_field(out, nullptr, "drop_statistics", "");
+            out_section(out, {.key = any ? "drop_statistics" : nullptr, .fmt = "%-50s%-12s\n"}, [&] {
+                for (size_t k = 0; k < k_num_drops; k++) {
+                    if (drops[k] != 0) {
+                        out_field(out, k_drop_labels[k].text, k_drop_labels[k].key, out_val_s::num(drops[k]).quoted());
+                    }
+                }
+            });
+            out_textf(out, "\n");
+        });
     }
 }
 
-void print_card_pb_summary(const card_pb_ctxt_s& c, json_obj_s* json) {
+void print_card_pb_summary(out_fields_s& out, const card_pb_ctxt_s& c) {
     const sdk::qos::tm_debug_stats_summary_s& s = c.summary;
     const uint64_t in = s.uplink_in + s.pt_tx_in;
     const uint64_t out_total = s.uplink_out + s.pr_rx_out;
-    out_fields_s out{.fmt = "%-50s%-20s\n"};
-    auto rule = [&] {
-        if (!json) print_separator(70, stdout);
+    const auto rule = [&] {
+        if (out_is_text(out)) print_separator(70, stdout);
     };
-    if (json) {
-        json_put(json, "id", c.card.uuid);
-        out.json = json_put_obj(json, "packet_buffer_statistics_summary");
-    } else {
-        card_header(c);
-        fputs("Packet Buffer Statistics Summary:\n", stdout);
-    }
-    rule();
-    summary_line(out, "Total packets in from uplinks", "total_packets_in_from_uplinks", s.uplink_in);
-    summary_line(out, "Total packets in from DMA", "total_packets_in_from_dma", s.pt_tx_in);
-    summary_line(out, "Total packets out towards uplinks", "total_packets_out_towards_uplinks", s.uplink_out);
-    summary_line(out, "Total packets out towards DMA", "total_packets_out_towards_dma", s.pr_rx_out);
-    rule();
-    summary_line(out, "Total packets in", "total_packets_in", in);
-    summary_line(out, "Total packets out", "total_packets_out", out_total);
-    summary_line(out, "Difference (packets in - packets out)", "difference_between_packets_in_packets_out",
-                 in > out_total ? in - out_total : 0);
-    rule();
-    summary_line(out, "Total drops in PB", "total_drops_in_pb", s.pb_drops);
-    summary_line(out, "Total tail drops", "total_tail_drops", s.pf_drops);
-    summary_line(out, "Total drops in PRD", "total_drops_in_prd", s.prd_drops);
-    summary_line(out, "Total packet drops", "total_packet_drops", s.pb_drops + s.pf_drops + s.prd_drops);
-    rule();
-    if (!json) fputc('\n', stdout);
+    out_field(out, nullptr, "id", c.card.uuid);
+    card_header(out, c);
+    out_section(out, {.heading = "Packet Buffer Statistics Summary:\n", .key = "packet_buffer_statistics_summary",
+                      .fmt = "%-50s%-20s\n"},
+                [&] {
+                    rule();
+                    summary_line(out, "Total packets in from uplinks", "total_packets_in_from_uplinks", s.uplink_in);
+                    summary_line(out, "Total packets in from DMA", "total_packets_in_from_dma", s.pt_tx_in);
+                    summary_line(out, "Total packets out towards uplinks", "total_packets_out_towards_uplinks",
+                                 s.uplink_out);
+                    summary_line(out, "Total packets out towards DMA", "total_packets_out_towards_dma", s.pr_rx_out);
+                    rule();
+                    summary_line(out, "Total packets in", "total_packets_in", in);
+                    summary_line(out, "Total packets out", "total_packets_out", out_total);
+                    summary_line(out, "Difference (packets in - packets out)",
+                                 "difference_between_packets_in_packets_out", in > out_total ? in - out_total : 0);
+                    rule();
+                    summary_line(out, "Total drops in PB", "total_drops_in_pb", s.pb_drops);
+                    summary_line(out, "Total tail drops", "total_tail_drops", s.pf_drops);
+                    summary_line(out, "Total drops in PRD", "total_drops_in_prd", s.prd_drops);
+                    summary_line(out, "Total packet drops", "total_packet_drops", s.pb_drops + s.pf_drops + s.prd_drops);
+                    rule();
+                });
+    out_textf(out, "\n");
 }
 
 void ShowCardPBStatsCommand::RegisterFlags() {
@@ -164,21 +177,20 @@ void ShowCardPBStatsCommand::CreateChildren(std::shared_ptr<Command> node) {
 }
 
 int ShowCardPBStatsCommand::Run(const std::vector<std::string>& args) {
-    if (card_select_from_flags(this) != 0) return -1;
-    if ((ingress || egress) && !pf_statistics) {
-        fputs("ERROR - \"ingress\" or \"egress\" are supported only when \"pf-statistics\" is specified\n", stderr);
-        return -1;
-    }
-    if (all) {
-        peak = input = output = pf_statistics = occupancy = shared_pool = port_monitor = true;
-    } else if ((input || output) && !(occupancy || peak || port_monitor)) {
-        occupancy = peak = port_monitor = true;
-    } else if (!input && !output && (occupancy || peak || port_monitor)) {
-        input = output = true;
-    }
-    return pb_view_run(this,
-                       {.cb = card_pb_stats_get_cb,
-                        .fill =
+    // The options are looked at after the selection, whose messages come first.
+    auto checks = [this]() -> int32_t {
+        if (Cobalt::detail::CheckFlags(this, k_selected_rules) != 0) return -1;
+        if (all) {
+            peak = input = output = pf_statistics = occupancy = shared_pool = port_monitor = true;
+        } else if ((input || output) && !(occupancy || peak || port_monitor)) {
+            occupancy = peak = port_monitor = true;
+        } else if (!input && !output && (occupancy || peak || port_monitor)) {
+            input = output = true;
+        }
+        return 0;
+    };
+    return pb_view_run(this, checks,
+                       {.fill =
                             [&](card_pb_ctxt_s& c) {
                                 c.peak = peak;
                                 c.input = input;
@@ -190,7 +202,7 @@ int ShowCardPBStatsCommand::Run(const std::vector<std::string>& args) {
                                 c.egress = egress;
                                 c.ingress = ingress;
                             },
-                        .start = card_pb_stats_start},
+                        .fork = k_card_pb_stats_fork},
                        "ERROR - Failed to get packet buffer statistics\n", print_card_pb_stats, true);
 }
 
@@ -199,8 +211,7 @@ void ShowCardPBStatsDropCommand::RegisterFlags() {
 }
 
 int ShowCardPBStatsDropCommand::Run(const std::vector<std::string>& args) {
-    if (card_select_from_flags(this) != 0) return -1;
-    return pb_view_run(this, {.cb = card_pb_stats_get_cb, .start = card_pb_stats_start},
+    return pb_view_run(this, nullptr, {.fork = k_card_pb_stats_fork},
                        "ERROR - Failed to get packet buffer drop statistics\n",
                        print_card_pb_drops, false);
 }
@@ -210,8 +221,7 @@ void ShowCardPBStatsSummaryCommand::RegisterFlags() {
 }
 
 int ShowCardPBStatsSummaryCommand::Run(const std::vector<std::string>& args) {
-    if (card_select_from_flags(this) != 0) return -1;
-    return pb_view_run(this, {.cb = card_pb_stats_summary_get_cb, .start = card_pb_stats_summary_start},
+    return pb_view_run(this, nullptr, {.fork = k_card_pb_summary_fork},
                        "ERROR - Failed to get PB statistics summary\n",
                        print_card_pb_summary, false);
 }

@@ -9,16 +9,14 @@
 #include <vector>
 
 #include "app/card.h"
+#include "app/card_cmd.h"
 #include "app/output.h"
 #include "cli/cobalt.h"
 #include "commands/qos/pb_stats.h"
 
-class ShowCardPBStatsDropCommand {
+class ShowCardPBStatsDropCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    bool json;
-    std::vector<card_s> cards;
-    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "drop", .description = "Show NIC packet-buffer drop statistics"};
 
@@ -26,12 +24,9 @@ public:
     int Run(const std::vector<std::string>& args);
 };
 
-class ShowCardPBStatsSummaryCommand {
+class ShowCardPBStatsSummaryCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    bool json;
-    std::vector<card_s> cards;
-    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "summary",
                                               .description = "Show NIC packet-buffer statistics summary"};
@@ -40,12 +35,10 @@ public:
     int Run(const std::vector<std::string>& args);
 };
 
-class ShowCardPBStatsCommand {
+class ShowCardPBStatsCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    bool all, json, peak, input, output, pf_statistics, occupancy, shared_pool, port_monitor, egress, ingress;
-    std::vector<card_s> cards;
-    std::vector<std::string> failed_cards;
+    bool all, peak, input, output, pf_statistics, occupancy, shared_pool, port_monitor, egress, ingress;
 
     static constexpr Cobalt::CommandInfo info{.use = "packet-buffer",
                                               .description = "Show NIC packet-buffer statistics"};
@@ -55,7 +48,7 @@ public:
     int Run(const std::vector<std::string>& args);
 };
 
-// The drop view of one card: text on stdout (json null) or its JSON object.
-void print_card_pb_drops(const card_pb_ctxt_s& ctxt, json_obj_s* json);
+// The drop view of one card: text on stdout or its JSON object.
+void print_card_pb_drops(out_fields_s& out, const card_pb_ctxt_s& ctxt);
 // The summary view of one card.
-void print_card_pb_summary(const card_pb_ctxt_s& ctxt, json_obj_s* json);
+void print_card_pb_summary(out_fields_s& out, const card_pb_ctxt_s& ctxt);

@@ -70,68 +70,85 @@ std::vector<qos_purpose_entry_s> qos_purpose_entries(const jvx_qos_purpose_pair_
     return entries;
 }
 
-void qos_sched_table_print(const char* indent, const std::vector<qos_sched_item_s>& entries) {
-    printf("%s", indent);
-    print_separator(44, stdout);
-    printf("%s%-10s%-12s%-10s%-12s\n", indent, "Priority", "Scheduling", "Bandwidth", "Rate-limit");
-    printf("%s%-10s%-12s%-10s%-12s\n", indent, "", "Type", "(in %age)", "(in Gbps)");
-    printf("%s", indent);
-    print_separator(44, stdout);
+namespace {
+
+// The scheduling table's header, as it stands and after an indent of 4 blanks.
+constexpr const char* k_sched_head =
+    "--------------------------------------------\n"
+    "Priority  Scheduling  Bandwidth Rate-limit  \n"
+    "          Type        (in %age) (in Gbps)   \n"
+    "--------------------------------------------\n";
+constexpr const char* k_sched_head_indented =
+    "    --------------------------------------------\n"
+    "    Priority  Scheduling  Bandwidth Rate-limit  \n"
+    "              Type        (in %age) (in Gbps)   \n"
+    "    --------------------------------------------\n";
+
+}  // namespace
+
+void qos_sched_list(out_fields_s& out, const char* indent, const std::vector<qos_sched_item_s>& entries) {
+    table_s table;
+    if (out_is_text(out)) {
+        const bool indented = *indent != '\0';
+        table = {.cols = {{"", indented ? -4 : 0}, {"Priority", -10}, {"Scheduling", -12}, {"Bandwidth", -10},
+                          {"Rate-limit", -12}},
+                 .head = indented ? k_sched_head_indented : k_sched_head};
+        // The header also for a port without entries.
+        table_header(table);
+    }
+    const out_list_s list = out_list(out, {.key = "scheduling", .table = &table});
     for (const auto& e : entries) {
-        const unsigned prio = e.priority;
-        if (e.type == "dwrr") {
-            printf("%s%-10u%-12s%-10" PRIu64 "%-12s\n", indent, prio, "DWRR", e.value, "N/A");
-        } else if (e.type == "strict") {
-            printf("%s%-10u%-12s%-10s%-12" PRIu64 "\n", indent, prio, "strict", "N/A", e.value);
-        } else {
-            printf("%s%-10u%-12s%-10s%-12s\n", indent, prio, "none", "N/A", "N/A");
-        }
+        out_item(out, list, [&] {
+            const bool dwrr = e.type == "dwrr", strict = e.type == "strict";
+            const out_val_s value = out_val_s::num(e.value).quoted();
+            out_field(out, "Priority", "priority", out_val_s::num(e.priority).quoted());
+            out_field(out, "Scheduling", "type", dwrr ? "DWRR" : e.type, e.type);
+            out_field(out, "Bandwidth", dwrr ? "bandwidth" : nullptr, dwrr ? value : out_val_s("N/A"));
+            out_field(out, "Rate-limit", strict ? "rate-limit" : nullptr, strict ? value : out_val_s("N/A"));
+        });
     }
 }
 
-json_obj_s* qos_json_list(json_obj_s* obj, const char* key) { return json_put_obj(obj, key); }
-
-json_obj_s* qos_json_item(json_obj_s* list) { return json_put_obj(list, ""); }
-
-void qos_sched_json(json_obj_s* port, const std::vector<qos_sched_item_s>& entries) {
-    json_obj_s* list = qos_json_list(port, "scheduling");
-    for (const auto& e : entries) {
-        json_obj_s* item = qos_json_item(list);
-        json_put(item, "priority", std::to_string(e.priority));
-        json_put(item, "type", e.type);
-        if (e.type == "dwrr") json_put(item, "bandwidth", std::to_string(e.value));
-        if (e.type == "strict") json_put(item, "rate-limit", std::to_string(e.value));
-    }
-}
-
-void qos_prio_map_json(json_obj_s* port, const char* key, const char* code,
+void qos_prio_map_json(out_fields_s& out, const char* key, const char* code,
                        const std::vector<qos_prio_map_entry_s>& groups) {
+    if (out_is_text(out)) return;
     // A code point listed under two priorities keeps the later (higher) one.
     std::map<uint32_t, uint32_t> prio_of;
     for (const auto& g : groups) {
         for (const uint32_t v : g.values) prio_of[v] = g.priority;
     }
-    json_obj_s* list = qos_json_list(port, key);
+    const out_list_s list = out_list(out, {.key = key});
     for (const auto& [v, p] : prio_of) {
-        json_obj_s* item = qos_json_item(list);
-        json_put(item, code, std::to_string(v));
-        json_put(item, "priority", std::to_string(p));
+        out_item(out, list, [&] {
+            out_field(out, nullptr, code, out_val_s::num(v).quoted());
+            out_field(out, nullptr, "priority", out_val_s::num(p).quoted());
+        });
     }
 }
 
-void qos_purpose_json(json_obj_s* port, const char* key, const char* code,
+void qos_purpose_list(out_fields_s& out, const char* fmt, const char* label, const char* key, const char* code,
                       const std::vector<qos_purpose_entry_s>& entries) {
-    json_obj_s* list = qos_json_list(port, key);
-    for (const auto& e : entries) {
-        json_obj_s* item = qos_json_item(list);
-        json_put(item, code, std::to_string(e.value));
-        json_put(item, "purpose", qos_purpose_to_str(e.purpose));
-    }
+    const out_list_s list = out_list(out, {.key = key});
+    out_section(out, {.fmt = fmt}, [&] {
+        for (size_t i = 0; i < entries.size(); i++) {
+            out_item(out, list, [&] {
+                const std::string purpose = qos_purpose_to_str(entries[i].purpose);
+                if (out_is_text(out)) {
+                    out_field(out, i == 0 ? label : "", nullptr, std::to_string(entries[i].value) + " ==> " + purpose);
+                }
+                out_field(out, nullptr, code, out_val_s::num(entries[i].value).quoted());
+                out_field(out, nullptr, "purpose", purpose);
+            });
+        }
+    });
 }
 
-void qos_no_drop_json(json_obj_s* port, const std::vector<uint32_t>& priorities) {
-    json_obj_s* list = qos_json_list(port, "no_drop_priorities");
-    for (const uint32_t p : priorities) json_put(qos_json_item(list), "priority", std::to_string(p));
+void qos_no_drop_json(out_fields_s& out, const std::vector<uint32_t>& priorities) {
+    if (out_is_text(out)) return;
+    const out_list_s list = out_list(out, {.key = "no_drop_priorities"});
+    for (const uint32_t p : priorities) {
+        out_item(out, list, [&] { out_field(out, nullptr, "priority", out_val_s::num(p).quoted()); });
+    }
 }
 
 // --- the full view ---
@@ -174,17 +191,22 @@ uint64_t dscp_mask(const std::vector<uint32_t>& values) {
     return mask;
 }
 
-void purpose_lines_print(const char* label, const std::vector<qos_purpose_entry_s>& entries) {
-    for (size_t i = 0; i < entries.size(); i++) {
-        printf("  %-27s : %u ==> %s\n", i == 0 ? label : "", entries[i].value,
-               qos_purpose_to_str(entries[i].purpose & 0xff).c_str());
+// The priority maps, which the text shows by ranges of the map the port
+// classifies by, and JSON by code point, both maps.
+void prio_maps(out_fields_s& out, const qos_port_info_s& info) {
+    if (!out_is_text(out)) {
+        const out_list_s pcp = out_list(out, {.key = "pcp_priority_mapping"});
+        for (const auto& g : info.pcp_to_priority) {
+            for (const uint32_t v : g.values) {
+                out_item(out, pcp, [&] {
+                    out_field(out, nullptr, "pcp", out_val_s::num(v).quoted());
+                    out_field(out, nullptr, "priority", out_val_s::num(g.priority).quoted());
+                });
+            }
+        }
+        qos_prio_map_json(out, "dscp_priority_mapping", "dscp", info.dscp_to_priority);
+        return;
     }
-    printf("\n");
-}
-
-void port_print(const qos_port_info_s& info) {
-    printf("Port : %s\n\n", info.port.c_str());
-    printf("  %-27s : %s\n\n", "Classification type", qos_classification_type_str(info.classification_type));
     if (info.classification_type == JVX_QOS_CLASSIFICATION_DSCP) {
         printf("  %s :\n", "DSCP-to-priority");
         for (const auto& g : info.dscp_to_priority) {
@@ -200,24 +222,38 @@ void port_print(const qos_port_info_s& info) {
         }
     }
     printf("\n");
-    purpose_lines_print("DSCP-to-purpose", info.dscp_to_purpose);
-    purpose_lines_print("PCP-to-purpose", info.pcp_to_purpose);
-    uint8_t pfc = 0;
-    for (const uint32_t p : info.no_drop_priorities) {
-        if (p < QOS_MAX_PRIORITIES) pfc |= static_cast<uint8_t>(1u << p);
+}
+
+void port_fields(out_fields_s& out, const qos_port_info_s& info) {
+    out_field(out, nullptr, "id", info.port);
+    out_textf(out, "Port : %s\n\n", info.port.c_str());
+    out_section(out, {.fmt = "  %-27s : %s\n\n"}, [&] {
+        out_field(out, "Classification type", "classification_type",
+                  qos_classification_type_str(info.classification_type));
+    });
+    prio_maps(out, info);
+    qos_purpose_list(out, "  %-27s : %s\n", "DSCP-to-purpose", "dscp_purpose_mapping", "dscp", info.dscp_to_purpose);
+    out_textf(out, "\n");
+    qos_purpose_list(out, "  %-27s : %s\n", "PCP-to-purpose", "pcp_purpose_mapping", "pcp", info.pcp_to_purpose);
+    out_textf(out, "\n");
+    if (out_is_text(out)) {
+        uint8_t pfc = 0;
+        for (const uint32_t p : info.no_drop_priorities) {
+            if (p < QOS_MAX_PRIORITIES) pfc |= static_cast<uint8_t>(1u << p);
+        }
+        printf("  %s :\n", "PFC");
+        printf("    %-25s : 0x%01x\n", "PFC priority bitmap", pfc);
+        printf("    %-25s : %s\n\n", "PFC no-drop priorities", qos_join(info.no_drop_priorities).c_str());
     }
-    printf("  %s :\n", "PFC");
-    printf("    %-25s : 0x%01x\n", "PFC priority bitmap", pfc);
-    printf("    %-25s : %s\n\n", "PFC no-drop priorities", qos_join(info.no_drop_priorities).c_str());
-    printf("  %s :\n", "Scheduling");
-    qos_sched_table_print("    ", info.scheduling);
-    printf("\n");
+    qos_no_drop_json(out, info.no_drop_priorities);
+    out_textf(out, "  %s :\n", "Scheduling");
+    qos_sched_list(out, "    ", info.scheduling);
+    out_textf(out, "\n");
 }
 
 }  // namespace
 
 void handle_qos_all_get_cb(qos_show_ctxt_s& ctxt) {
-    nic_ipc_scan_scope found(ctxt.scan);
     jvx_card_channel_keep kept;  // one channel for the card's seven reads per port
     ctxt.status = 0;
     for (const std::string& port : ctxt.ports) {
@@ -253,28 +289,9 @@ void handle_qos_all_get_cb(qos_show_ctxt_s& ctxt) {
     }
 }
 
-void qos_show_print(const qos_show_ctxt_s& ctxt) {
-    printf("NIC  : %s (%s)\n\n", ctxt.handle.uuid.c_str(), ctxt.handle.bdf.c_str());
-    for (const auto& info : ctxt.results) port_print(info);
-}
-
-void qos_show_json(json_obj_s* card, const qos_show_ctxt_s& ctxt) {
-    qos_ports_json(card, ctxt, [](json_obj_s* port, const qos_port_info_s& info) {
-        json_put(port, "classification_type", qos_classification_type_str(info.classification_type));
-        json_obj_s* pcp = qos_json_list(port, "pcp_priority_mapping");
-        for (const auto& g : info.pcp_to_priority) {
-            for (const uint32_t v : g.values) {
-                json_obj_s* item = qos_json_item(pcp);
-                json_put(item, "pcp", std::to_string(v));
-                json_put(item, "priority", std::to_string(g.priority));
-            }
-        }
-        qos_prio_map_json(port, "dscp_priority_mapping", "dscp", info.dscp_to_priority);
-        qos_purpose_json(port, "dscp_purpose_mapping", "dscp", info.dscp_to_purpose);
-        qos_purpose_json(port, "pcp_purpose_mapping", "pcp", info.pcp_to_purpose);
-        qos_no_drop_json(port, info.no_drop_priorities);
-        qos_sched_json(port, info.scheduling);
-    });
+void qos_show_row(out_fields_s& out, const qos_show_ctxt_s& ctxt) {
+    out_textf(out, "NIC  : %s (%s)\n\n", ctxt.handle.uuid.c_str(), ctxt.handle.bdf.c_str());
+    qos_ports_list(out, ctxt, nullptr, [&](const qos_port_info_s& info) { port_fields(out, info); });
 }
 
 // --- the classification-type view ---
@@ -288,40 +305,30 @@ void handle_qos_classification_type_get_cb(qos_class_type_ctxt_s& ctxt) {
         jvx_qos_classification_type_get_req_s{});
 }
 
-namespace {
-
-void class_type_json(json_obj_s* card, const qos_class_type_ctxt_s& ctxt) {
-    qos_ports_json(card, ctxt, [](json_obj_s* port, const auto& r) {
-        json_put(port, "classification_type", qos_classification_type_str(r.data));
-    });
-}
-
-}  // namespace
-
 int ShowQosCommand::Run(const std::vector<std::string>& args) {
-    nic_ipc_scan_scope scan;  // one look at the bus for the selection and every worker
     if (classification_type) {
         table_s table{.frame = 115,
                       .cols = {{"NIC", -40}, {"PCIe BDF", -15}, {"Port", -40}, {"Classification type", -20}}};
         return card_view_run<qos_class_type_ctxt_s>(this, {
-            .select = qos_selection(this),
+            .selection = k_qos_selection,
             .work = qos_work(this, handle_qos_classification_type_get_cb),
             .errors = k_qos_show_errors,
-            .row = qos_json_row(class_type_json),
-            .text = [&](const qos_class_type_ctxt_s& c) {
+            .row = [&](out_fields_s& out, const qos_class_type_ctxt_s& c) {
                 // The header before the first card shown, also when it has no port.
-                table_header(table);
-                for (const auto& r : c.results) {
-                    table_row(table, {c.handle.uuid, c.handle.bdf, r.port, qos_classification_type_str(r.data)});
-                }
+                if (out_is_text(out)) table_header(table);
+                qos_ports_list(out, c, &table, [&](const auto& r) {
+                    out_field(out, "NIC", nullptr, c.handle.uuid);
+                    out_field(out, "PCIe BDF", nullptr, c.handle.bdf);
+                    out_field(out, "Port", "id", r.port);
+                    out_field(out, "Classification type", "classification_type", qos_classification_type_str(r.data));
+                });
             },
         });
     }
     return card_view_run<qos_show_ctxt_s>(this, {
-        .select = qos_selection(this),
+        .selection = k_qos_selection,
         .work = qos_work(this, handle_qos_all_get_cb),
         .errors = k_qos_show_errors,
-        .row = qos_json_row(qos_show_json),
-        .text = qos_show_print,
+        .row = qos_show_row,
     });
 }

@@ -13,20 +13,15 @@
 #include <vector>
 
 #include "api/jvx_qos.h"
+#include "app/card_cmd.h"
 #include "app/output.h"
 #include "cli/cobalt.h"
 #include "commands/qos/qos_run.h"
 
-class ShowQosCommand {
+class ShowQosCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    bool json;
-    std::string card;
-    std::string bdf;
-    std::string port;
     bool classification_type;
-    std::vector<jvx_card_handle_s> handles;
-    qos_port_map_t ports;
 
     static constexpr Cobalt::CommandInfo info{.use = "qos", .description = "Show QoS information"};
 
@@ -76,9 +71,8 @@ using qos_class_type_ctxt_s = qos_card_ctxt_s<qos_port_rec_s<uint8_t>>;
 void handle_qos_all_get_cb(qos_show_ctxt_s& ctxt);
 // The classification type of every port, up to the first failure.
 void handle_qos_classification_type_get_cb(qos_class_type_ctxt_s& ctxt);
-// The report of one card.
-void qos_show_print(const qos_show_ctxt_s& ctxt);
-void qos_show_json(json_obj_s* card, const qos_show_ctxt_s& ctxt);
+// The report or the JSON of one card.
+void qos_show_row(out_fields_s& out, const qos_show_ctxt_s& ctxt);
 
 // --- what the QoS views share ---
 
@@ -90,33 +84,27 @@ std::vector<qos_sched_item_s> qos_sched_entries(const jvx_qos_priority_schedulin
 // The first count pairs of a purpose reply, purpose bits within mask.
 std::vector<qos_purpose_entry_s> qos_purpose_entries(const jvx_qos_purpose_pair_s* pairs, size_t count,
                                                      uint8_t mask);
-// The scheduling table, each line after indent.
-void qos_sched_table_print(const char* indent, const std::vector<qos_sched_item_s>& entries);
-// "scheduling": [{"priority", "type", "bandwidth" | "rate-limit"}, ...] of a port.
-void qos_sched_json(json_obj_s* port, const std::vector<qos_sched_item_s>& entries);
-// An array under key at the end of obj: empty it is written as "".
-json_obj_s* qos_json_list(json_obj_s* obj, const char* key);
-// A new object at the end of an array made by qos_json_list.
-json_obj_s* qos_json_item(json_obj_s* list);
-// key: [{code: value, "priority": p}, ...] sorted by value; a value under two
-// priorities once, with the later group's (higher) priority.
-void qos_prio_map_json(json_obj_s* port, const char* key, const char* code,
+// A port's scheduling: in text its table, each line after indent; in JSON
+// "scheduling": [{"priority", "type", "bandwidth" | "rate-limit"}, ...].
+void qos_sched_list(out_fields_s& out, const char* indent, const std::vector<qos_sched_item_s>& entries);
+// JSON only: key: [{code: value, "priority": p}, ...] sorted by value; a
+// value under two priorities once, with the later group's (higher) priority.
+void qos_prio_map_json(out_fields_s& out, const char* key, const char* code,
                        const std::vector<qos_prio_map_entry_s>& groups);
-// key: [{code: value, "purpose": text}, ...] in the card's order.
-void qos_purpose_json(json_obj_s* port, const char* key, const char* code,
+// A purpose map: in text a line per entry, made by fmt from the label (on
+// the first line only) and "<value> ==> <purpose>"; in JSON key: [{code:
+// value, "purpose": text}, ...], in the card's order.
+void qos_purpose_list(out_fields_s& out, const char* fmt, const char* label, const char* key, const char* code,
                       const std::vector<qos_purpose_entry_s>& entries);
-// "no_drop_priorities": [{"priority": p}, ...] in the card's order.
-void qos_no_drop_json(json_obj_s* port, const std::vector<uint32_t>& priorities);
+// JSON only: "no_drop_priorities": [{"priority": p}, ...] in the card's order.
+void qos_no_drop_json(out_fields_s& out, const std::vector<uint32_t>& priorities);
 
-// A card's JSON: "id", then "port": one object per result, in order, with the
-// port's "id" and what fill(port object, result) adds.
+// A card's "id", then its ports as the list "port": one item per result, in
+// order, which fill(result) writes (in JSON the port's "id" first); with
+// table, a row of it per item.
 template <class Ctx, class F>
-void qos_ports_json(json_obj_s* card, const Ctx& ctxt, F fill) {
-    json_put(card, "id", ctxt.handle.uuid);
-    json_obj_s* ports = qos_json_list(card, "port");
-    for (const auto& r : ctxt.results) {
-        json_obj_s* port = qos_json_item(ports);
-        json_put(port, "id", r.port);
-        fill(port, r);
-    }
+void qos_ports_list(out_fields_s& out, const Ctx& ctxt, table_s* table, F fill) {
+    out_field(out, nullptr, "id", ctxt.handle.uuid);
+    const out_list_s ports = out_list(out, {.key = "port", .table = table});
+    for (const auto& r : ctxt.results) out_item(out, ports, [&] { fill(r); });
 }

@@ -27,6 +27,12 @@ namespace {
 
 constexpr const char* k_pb_port_usage = "Specify packet-buffer port values as comma separated list and/or ranges";
 
+// The register views work on whole cards.
+constexpr Cobalt::FlagRule k_whole_card_rules[] = {
+    Cobalt::Refused("port", "ERROR - Incorrect usage, \"--port\" is not applicable. Please use \"--card\" or "
+                            "\"--bdf\" option to picka card\n"),
+};
+
 }  // namespace
 
 void ShowPacketBufferQueuemapCommand::RegisterFlags() {
@@ -36,12 +42,14 @@ void ShowPacketBufferQueuemapCommand::RegisterFlags() {
 
 void ShowPacketBufferXoffCommand::RegisterFlags() {
     register_card_flags(this, {.kind = CARD_FLAGS_INHERITED, .json = "Show QoS packet buffer xoff in json format"});
+    Command::AddFlagRules(this, k_whole_card_rules);
 }
 
 void ShowPacketBufferConfigCommand::RegisterFlags() {
     register_card_flags(this,
                         {.kind = CARD_FLAGS_INHERITED, .json = "Show QoS packet buffer buffer-config in json format"});
     Command::AddFlag(this, &pb_port, "pb-port", {.usage = k_pb_port_usage, .value_name = "pb-port1, pb-port2, ..."});
+    Command::AddFlagRules(this, k_whole_card_rules);
 }
 
 void ShowPacketBufferAccountingGroupCommand::RegisterFlags() {
@@ -51,6 +59,7 @@ void ShowPacketBufferAccountingGroupCommand::RegisterFlags() {
                       .value_name = "group-id1, group-id2, ..."});
     register_card_flags(
         this, {.kind = CARD_FLAGS_INHERITED, .json = "Show QoS packet buffer accounting-group in json format"});
+    Command::AddFlagRules(this, k_whole_card_rules);
 }
 
 void ShowPacketBufferSharedPoolCommand::RegisterFlags() {
@@ -59,6 +68,7 @@ void ShowPacketBufferSharedPoolCommand::RegisterFlags() {
                       .value_name = "pool-id1, pool-id2, ..."});
     register_card_flags(this,
                         {.kind = CARD_FLAGS_INHERITED, .json = "Show QoS packet buffer shared-pool in json format"});
+    Command::AddFlagRules(this, k_whole_card_rules);
 }
 
 void ShowPacketBufferHeadroomMapCommand::RegisterFlags() {
@@ -68,6 +78,7 @@ void ShowPacketBufferHeadroomMapCommand::RegisterFlags() {
     Command::AddFlag(this, &pb_iq, "pb-iq",
                      {.usage = "Specify packet-buffer input queue values as comma separated list and/or ranges",
                       .value_name = "pb-queue1, pb-queue2, ..."});
+    Command::AddFlagRules(this, k_whole_card_rules);
 }
 
 std::string qos_hex_str(uint64_t value) {
@@ -79,15 +90,6 @@ std::string qos_hex_str(uint64_t value) {
 namespace {
 
 // --- what the views share ---
-
-// The register views work on whole cards.
-bool port_flag_refused(Cobalt::detail::CommandObject command) {
-    if (Cobalt::detail::FlagValue(command, "port").empty()) return false;
-    fputs("ERROR - Incorrect usage, \"--port\" is not applicable. Please use \"--card\" or \"--bdf\" option to picka "
-          "card\n",
-          stderr);
-    return true;
-}
 
 // How one id list reads and what it says when it does not.
 struct id_list_s {
@@ -115,7 +117,7 @@ constexpr id_list_s k_pool_ids{"ERROR - Invalid pool range %u-%u specified\n",
 // way in. false after the message on stderr.
 bool id_list_parse(const std::string& text, const id_list_s& rules, std::vector<uint8_t>* ids) {
     std::bitset<256> seen;
-    for (const std::string& piece : qos_list_split(text)) {
+    for (const std::string& piece : Cobalt::detail::SplitList(text)) {
         unsigned long long first = 0, last = 0;
         if (sscanf(piece.c_str(), "%llu-%llu", &first, &last) != 2) {
             if (sscanf(piece.c_str(), "%llu", &first) != 1) first = UINT64_MAX;
@@ -169,44 +171,40 @@ card_work_s<Ctx> pb_work(void (*cb)(Ctx&), const decltype(Ctx::req)& req) {
 }
 
 // The run of a packet-buffer view: each failed card's text on stderr, then
-// each other card's text, or the JSON document.
+// each other card's text, or the JSON document, which row writes. checks:
+// after the selection.
 template <class Ctx, class X>
-int pb_view_run(X* command, std::function<int32_t()> select, card_work_s<Ctx> work,
-                void (*text)(const Ctx&), void (*json)(json_obj_s*, const Ctx&),
-                card_error_pass_opts_s errors = {}) {
+int pb_view_run(X* command, std::function<int32_t()> checks, card_work_s<Ctx> work,
+                void (*row)(out_fields_s&, const Ctx&), card_error_pass_opts_s errors = {}) {
     return card_view_run<Ctx>(command, {
-        .select = std::move(select),
+        .selection = k_qos_selection,
+        .checks = std::move(checks),
         .work = std::move(work),
         .errors = errors,
-        .row = qos_json_row(json),
-        .text = text,
+        .row = row,
     });
-}
-
-// "\nNIC  : <uuid> (<bdf>)\n" (nic_fmt), a rule, the header, a rule, the
-// rows, a rule.
-template <class F>
-void pb_table_print(const char* nic_fmt, const jvx_card_handle_s& h, int rule, void (*header)(), F rows) {
-    printf(nic_fmt, h.uuid.c_str(), h.bdf.c_str());
-    print_separator(rule, stdout);
-    header();
-    print_separator(rule, stdout);
-    rows();
-    print_separator(rule, stdout);
 }
 
 constexpr const char* k_nic_line = "\nNIC  : %s (%s)\n";
 
-void put_u(json_obj_s* obj, const char* key, uint32_t value) { json_put(obj, key, std::to_string(value)); }
+// A number as the views' JSON has it: quoted.
+out_val_s u(uint64_t v) { return out_val_s::num(v).quoted(); }
 
-// A card's "id", then under key one object per entry, which fill(object,
-// entry) writes.
+// A card's register table: in text the card's line (nic_fmt), the table
+// (frame, header, frame, a row per entry) and a closing frame; in JSON the
+// card's "id", then under key one object per entry. fill(entry) writes an
+// entry's fields.
 template <class T, class F>
-void pb_entries_json(json_obj_s* card, const jvx_card_handle_s& h, const char* key, const std::vector<T>& entries,
-                     F fill) {
-    json_put(card, "id", h.uuid);
-    json_obj_s* list = qos_json_list(card, key);
-    for (const T& e : entries) fill(qos_json_item(list), e);
+void pb_entries(out_fields_s& out, const jvx_card_handle_s& h, const char* nic_fmt, table_s table, const char* key,
+                const std::vector<T>& entries, F fill) {
+    out_field(out, nullptr, "id", h.uuid);
+    if (out_is_text(out)) {
+        printf(nic_fmt, h.uuid.c_str(), h.bdf.c_str());
+        table_header(table);
+    }
+    const out_list_s list = out_list(out, {.key = key, .table = &table});
+    for (const T& e : entries) out_item(out, list, [&] { fill(e); });
+    if (out_is_text(out)) print_separator(table.frame, stdout);
 }
 
 // --- queue-map ---
@@ -229,41 +227,35 @@ void handle_qos_pb_queue_map_cb(queue_map_ctxt_s& ctxt) {
     }
 }
 
-void queue_map_print(const queue_map_ctxt_s& ctxt) {
-    printf("\nNIC  : %s (%s)\n\n", ctxt.handle.uuid.c_str(), ctxt.handle.bdf.c_str());
-    for (const auto& r : ctxt.results) {
-        printf("Port : %s\n\n", r.port.c_str());
-        print_separator(100, stdout);
-        printf("%-25s%-25s%-25s%-25s\n", "Priority", "Port", "Input queue", "Output queue");
-        print_separator(100, stdout);
-        for (const auto& e : r.data) {
+// The text numbers a priority as the card does, on its first queue's row;
+// JSON by its place in the reply, on every queue.
+void queue_map_row(out_fields_s& out, const queue_map_ctxt_s& ctxt) {
+    out_textf(out, "\nNIC  : %s (%s)\n\n", ctxt.handle.uuid.c_str(), ctxt.handle.bdf.c_str());
+    qos_ports_list(out, ctxt, nullptr, [&](const auto& r) {
+        out_field(out, nullptr, "id", r.port);
+        table_s table;
+        if (out_is_text(out)) {
+            table = {.frame = 100,
+                     .cols = {{"Priority", -25}, {"Port", -25}, {"Input queue", -25}, {"Output queue", -25}}};
+            printf("Port : %s\n\n", r.port.c_str());
+            table_header(table);
+        }
+        const out_list_s list = out_list(out, {.key = "queues", .table = &table});
+        for (size_t p = 0; p < r.data.size(); p++) {
+            const auto& e = r.data[p];
             for (size_t i = 0; i < e.queues.size(); i++) {
                 const auto& q = e.queues[i];
-                if (i == 0) {
-                    printf("%-25u%-25s%-25u%-25u\n", e.priority, q.block.c_str(), q.input_queue, q.output_queue);
-                } else {
-                    printf("%-25s%-25s%-25u%-25u\n", "", q.block.c_str(), q.input_queue, q.output_queue);
-                }
+                out_item(out, list, [&] {
+                    out_field(out, "Priority", "priority", i == 0 ? u(e.priority) : out_val_s(""), u(p));
+                    out_field(out, "Port", "port", q.block);
+                    out_field(out, "Input queue", "input-queue", u(q.input_queue));
+                    out_field(out, "Output queue", "output-queue", u(q.output_queue));
+                });
             }
         }
-        print_separator(100, stdout);
-        printf("\n");
-    }
-}
-
-void queue_map_json(json_obj_s* card, const queue_map_ctxt_s& ctxt) {
-    qos_ports_json(card, ctxt, [](json_obj_s* port, const auto& r) {
-        json_obj_s* list = qos_json_list(port, "queues");
-        // The card's priority numbers are in the text; JSON keys the entries
-        // by their place in the reply.
-        for (size_t p = 0; p < r.data.size(); p++) {
-            for (const auto& q : r.data[p].queues) {
-                json_obj_s* item = qos_json_item(list);
-                json_put(item, "priority", std::to_string(p));
-                json_put(item, "port", q.block);
-                put_u(item, "input-queue", q.input_queue);
-                put_u(item, "output-queue", q.output_queue);
-            }
+        if (out_is_text(out)) {
+            print_separator(100, stdout);
+            printf("\n");
         }
     });
 }
@@ -315,60 +307,59 @@ std::vector<xoff_field_s> headroom_xoff_fields(const jvx_qos_pb_xoff_get_rsp_s& 
     };
 }
 
-void xoff_rule(const char* indent) {
-    fputs(indent, stdout);
-    print_separator(40, stdout);
+// The text writes XOFF bits in lower-case hexadecimal, JSON in upper case.
+void xoff_field(out_fields_s& out, const char* label, const char* key, uint64_t xoff) {
+    char text[24];
+    snprintf(text, sizeof(text), "0x%" PRIx64, xoff);
+    out_field(out, label, key, text, qos_hex_str(xoff));
 }
 
-void xoff_print(const xoff_ctxt_s& ctxt) {
-    const jvx_qos_pb_xoff_get_rsp_s& x = ctxt.rsp;
-    printf("\nNIC  : %s (%s)\n\n", ctxt.handle.uuid.c_str(), ctxt.handle.bdf.c_str());
-    printf("Packet-buffer XOFF Status : \n\n");
-    printf("  Live XOFF Status : \n");
-    xoff_rule("    ");
-    printf("    %-15s%-15s%-15s\n", "Port", "Port Name", "Live Xoff");
-    xoff_rule("    ");
-    for (size_t i = 0; i < x.live_xoff.size(); i++) {
-        printf("    %-15zu%-15s0x%-15" PRIx64 "\n", i, text_safe(x.live_xoff[i].port).c_str(), x.live_xoff[i].xoff);
-    }
-    xoff_rule("    ");
-    printf("\n  Port XOFF Status :\n");
-    for (const auto& f : port_xoff_fields(x)) printf("    %-30s : 0x%" PRIx64 "\n", f.label, f.value);
-    printf("\n  Headroom XOFF Status :\n");
-    for (const auto& f : headroom_xoff_fields(x)) printf("    %-30s : 0x%" PRIx64 "\n", f.label, f.value);
-    printf("\nPF XOFF Status : \n");
-    xoff_rule("  ");
-    printf("  %-15s%-15s%-15s\n", "PF Instance", "Ingress", "Egress");
-    xoff_rule("  ");
-    for (unsigned i = 0; i < 2; i++) {
-        printf("  %-15u0x%-15" PRIx64 "0x%-15" PRIx64 "\n", i, x.pf_ingress_xoff[i], x.pf_egress_xoff[i]);
-    }
-    xoff_rule("  ");
-    printf("\n");
-}
+constexpr const char* k_live_head =
+    "    ----------------------------------------\n"
+    "    Port           Port Name      Live Xoff      \n"
+    "    ----------------------------------------\n";
+constexpr const char* k_pf_head =
+    "  ----------------------------------------\n"
+    "  PF Instance    Ingress        Egress         \n"
+    "  ----------------------------------------\n";
 
-void xoff_json(json_obj_s* card, const xoff_ctxt_s& ctxt) {
+void xoff_row(out_fields_s& out, const xoff_ctxt_s& ctxt) {
     const jvx_qos_pb_xoff_get_rsp_s& x = ctxt.rsp;
-    json_put(card, "id", ctxt.handle.uuid);
-    json_obj_s* pb = json_put_obj(card, "pb_xoff");
-    json_obj_s* live = qos_json_list(pb, "pb_live_xoff");
-    for (size_t i = 0; i < x.live_xoff.size(); i++) {
-        json_obj_s* item = qos_json_item(live);
-        json_put(item, "port", std::to_string(i));
-        json_put(item, "port_name", x.live_xoff[i].port);
-        json_put(item, "live_xoff", qos_hex_str(x.live_xoff[i].xoff));
-    }
-    json_obj_s* port = json_put_obj(pb, "port_xoff");
-    for (const auto& f : port_xoff_fields(x)) json_put(port, f.key, qos_hex_str(f.value));
-    json_obj_s* headroom = json_put_obj(pb, "headroom_xoff");
-    for (const auto& f : headroom_xoff_fields(x)) json_put(headroom, f.key, qos_hex_str(f.value));
-    json_obj_s* pf = qos_json_list(card, "pf_xoff");
+    out_field(out, nullptr, "id", ctxt.handle.uuid);
+    out_textf(out, "\nNIC  : %s (%s)\n\n", ctxt.handle.uuid.c_str(), ctxt.handle.bdf.c_str());
+    out_section(out, {.heading = "Packet-buffer XOFF Status : \n\n", .key = "pb_xoff"}, [&] {
+        out_textf(out, "  Live XOFF Status : \n");
+        table_s live{.cols = {{"", -4}, {"Port", -15}, {"Port Name", -15}, {"Live Xoff", -15, -17}}, .head = k_live_head};
+        if (out_is_text(out)) table_header(live);
+        const out_list_s list = out_list(out, {.key = "pb_live_xoff", .table = &live});
+        for (size_t i = 0; i < x.live_xoff.size(); i++) {
+            out_item(out, list, [&] {
+                out_field(out, "Port", "port", u(i));
+                out_field(out, "Port Name", "port_name", x.live_xoff[i].port);
+                xoff_field(out, "Live Xoff", "live_xoff", x.live_xoff[i].xoff);
+            });
+        }
+        out_textf(out, "    %s\n", std::string(40, '-').c_str());
+        out_section(out, {.heading = "\n  Port XOFF Status :\n", .key = "port_xoff", .fmt = "    %-30s : %s\n"}, [&] {
+            for (const auto& f : port_xoff_fields(x)) xoff_field(out, f.label, f.key, f.value);
+        });
+        out_section(out, {.heading = "\n  Headroom XOFF Status :\n", .key = "headroom_xoff", .fmt = "    %-30s : %s\n"},
+                    [&] {
+                        for (const auto& f : headroom_xoff_fields(x)) xoff_field(out, f.label, f.key, f.value);
+                    });
+    });
+    out_textf(out, "\nPF XOFF Status : \n");
+    table_s pf{.cols = {{"", -2}, {"PF Instance", -15}, {"Ingress", -15, -17}, {"Egress", -15, -17}}, .head = k_pf_head};
+    if (out_is_text(out)) table_header(pf);
+    const out_list_s list = out_list(out, {.key = "pf_xoff", .table = &pf});
     for (unsigned i = 0; i < 2; i++) {
-        json_obj_s* item = qos_json_item(pf);
-        put_u(item, "instance", i);
-        json_put(item, "ingress_xoff", qos_hex_str(x.pf_ingress_xoff[i]));
-        json_put(item, "egress_xoff", qos_hex_str(x.pf_egress_xoff[i]));
+        out_item(out, list, [&] {
+            out_field(out, "PF Instance", "instance", u(i));
+            xoff_field(out, "Ingress", "ingress_xoff", x.pf_ingress_xoff[i]);
+            xoff_field(out, "Egress", "egress_xoff", x.pf_egress_xoff[i]);
+        });
     }
+    out_textf(out, "  %s\n\n", std::string(40, '-').c_str());
 }
 
 // --- buffer-config ---
@@ -379,35 +370,29 @@ void handle_qos_pb_config_cb(config_ctxt_s& ctxt) {
     pb_call(ctxt, jvx_qos_pb_config_get, "ERROR - Failed to get packet-buffer config\n");
 }
 
-void config_header() {
-    printf("%-15s%-15s%-15s%-15s%-15s%-20s%-20s%-20s\n", "Port", "Input queue", "Accounting", "Alpha", "Admit",
-           "shared pool", "Xoff", "Maximum");
-    printf("%35s%30s%20s%18s%20s\n", "group", "offset", "threshold", "threshold", "threshold");
-    printf("%84s%18s%19s\n", "(cells)", "(cells)", "(cells)");
-}
+// The shared-pool threshold comes before the xoff threshold.
+constexpr const char* k_config_head =
+    "Port           Input queue    Accounting     Alpha          Admit          shared pool         Xoff                Maximum             \n"
+    "                              group                        offset           threshold         threshold           threshold\n"
+    "                                                                             (cells)           (cells)            (cells)\n";
 
-void config_print(const config_ctxt_s& ctxt) {
-    pb_table_print(k_nic_line, ctxt.handle, 130, config_header, [&] {
-        // The shared-pool threshold comes before the xoff threshold here.
-        for (const auto& c : ctxt.rsp.configs) {
-            printf("%-15u%-15u%-15u%-15u%-20u%-18u%-18u%-20u\n", c.port, c.iq, c.acc_group, c.alpha, c.admit_offset,
-                   c.sp_threshold, c.xoff_threshold, c.max_threshold);
-        }
+void config_row(out_fields_s& out, const config_ctxt_s& ctxt) {
+    table_s table{.frame = 130,
+                  .cols = {{"Port", -15}, {"Input queue", -15}, {"Accounting group", -15}, {"Alpha", -15},
+                           {"Admit offset", -20}, {"Shared pool threshold", -18}, {"Xoff threshold", -18},
+                           {"Maximum threshold", -20}},
+                  .head = k_config_head};
+    pb_entries(out, ctxt.handle, k_nic_line, table, "buffer_config", ctxt.rsp.configs, [&](const auto& c) {
+        out_field(out, "Port", "pb_port", u(c.port));
+        out_field(out, "Input queue", "pb_input_queue", u(c.iq));
+        out_field(out, "Accounting group", "accounting_group", u(c.acc_group));
+        out_field(out, "Alpha", "alpha", u(c.alpha));
+        out_field(out, "Admit offset", "admit_offset", u(c.admit_offset));
+        out_field(out, "Shared pool threshold", "shared_pool_threshold", u(c.sp_threshold));
+        out_field(out, "Xoff threshold", "xoff_threshold", u(c.xoff_threshold));
+        out_field(out, "Maximum threshold", "max_threshold", u(c.max_threshold));
     });
-    printf("\n");
-}
-
-void config_json(json_obj_s* card, const config_ctxt_s& ctxt) {
-    pb_entries_json(card, ctxt.handle, "buffer_config", ctxt.rsp.configs, [](json_obj_s* item, const auto& c) {
-        put_u(item, "pb_port", c.port);
-        put_u(item, "pb_input_queue", c.iq);
-        put_u(item, "accounting_group", c.acc_group);
-        put_u(item, "alpha", c.alpha);
-        put_u(item, "admit_offset", c.admit_offset);
-        put_u(item, "shared_pool_threshold", c.sp_threshold);
-        put_u(item, "xoff_threshold", c.xoff_threshold);
-        put_u(item, "max_threshold", c.max_threshold);
-    });
+    out_textf(out, "\n");
 }
 
 // --- accounting-group and shared-pool ---
@@ -423,59 +408,43 @@ void handle_qos_pb_shared_pool_cb(shared_pool_ctxt_s& ctxt) {
     pb_call(ctxt, jvx_qos_pb_sp_get, "ERROR - Failed to get PB shared pool\n");
 }
 
-void acc_group_header() {
-    printf("%-20s%-20s%-20s%-20s\n", "Accounting", "Shared", "Alpha", "Maximum");
-    printf("%5s%20s%44s\n", "group", "pool", "threshold");
-    printf("%68s\n", "(cells)");
-}
+constexpr const char* k_acc_group_head =
+    "Accounting          Shared              Alpha               Maximum             \n"
+    "group                pool                                   threshold\n"
+    "                                                             (cells)\n";
 
-void acc_group_print(const acc_group_ctxt_s& ctxt) {
-    pb_table_print(k_nic_line, ctxt.handle, 80, acc_group_header, [&] {
-        for (const auto& g : ctxt.rsp.groups) {
-            printf("%-20u%-20u%-20u%-20u\n", g.group, g.pool, g.alpha, g.max_threshold);
-        }
+void acc_group_row(out_fields_s& out, const acc_group_ctxt_s& ctxt) {
+    table_s table{.frame = 80,
+                  .cols = {{"Accounting group", -20}, {"Shared pool", -20}, {"Alpha", -20}, {"Maximum threshold", -20}},
+                  .head = k_acc_group_head};
+    pb_entries(out, ctxt.handle, k_nic_line, table, "accounting_group", ctxt.rsp.groups, [&](const auto& g) {
+        out_field(out, "Accounting group", "id", u(g.group));
+        out_field(out, "Shared pool", "shared_pool", u(g.pool));
+        out_field(out, "Alpha", "alpha", u(g.alpha));
+        out_field(out, "Maximum threshold", "max_threshold", u(g.max_threshold));
     });
-    printf("\n");
+    out_textf(out, "\n");
 }
 
-void acc_group_json(json_obj_s* card, const acc_group_ctxt_s& ctxt) {
-    pb_entries_json(card, ctxt.handle, "accounting_group", ctxt.rsp.groups, [](json_obj_s* item, const auto& g) {
-        put_u(item, "id", g.group);
-        put_u(item, "shared_pool", g.pool);
-        put_u(item, "alpha", g.alpha);
-        put_u(item, "max_threshold", g.max_threshold);
+constexpr const char* k_shared_pool_head =
+    "Shared              Maximum             \n"
+    "pool-id             threshold         \n"
+    "                     (cells)\n";
+
+void shared_pool_row(out_fields_s& out, const shared_pool_ctxt_s& ctxt) {
+    table_s table{.frame = 35, .cols = {{"Shared pool", -20}, {"Maximum threshold", -20}}, .head = k_shared_pool_head};
+    pb_entries(out, ctxt.handle, k_nic_line, table, "shared_pool", ctxt.rsp.pools, [&](const auto& p) {
+        out_field(out, "Shared pool", "id", u(p.pool));
+        out_field(out, "Maximum threshold", "max_threshold", u(p.max_threshold));
     });
+    out_textf(out, "\n");
 }
 
-void shared_pool_header() {
-    printf("%-20s%-20s\n", "Shared", "Maximum");
-    printf("%-20s%-18s\n", "pool-id", "threshold");
-    printf("%28s\n", "(cells)");
-}
-
-void shared_pool_print(const shared_pool_ctxt_s& ctxt) {
-    pb_table_print(k_nic_line, ctxt.handle, 35, shared_pool_header, [&] {
-        for (const auto& p : ctxt.rsp.pools) printf("%-20u%-20u\n", p.pool, p.max_threshold);
-    });
-    printf("\n");
-}
-
-void shared_pool_json(json_obj_s* card, const shared_pool_ctxt_s& ctxt) {
-    pb_entries_json(card, ctxt.handle, "shared_pool", ctxt.rsp.pools, [](json_obj_s* item, const auto& p) {
-        put_u(item, "id", p.pool);
-        put_u(item, "max_threshold", p.max_threshold);
-    });
-}
-
-// The selection, then the id list: these two views read their ids only once
+// The id list after the selection: these two views read their ids only once
 // the cards are known.
-template <class X>
-std::function<int32_t()> select_then_parse(X* command, const std::string* text, const id_list_s& rules,
-                                           std::vector<uint8_t>* ids) {
-    return [command, text, &rules, ids]() -> int32_t {
-        if (qos_show_select(command) != 0) return -1;
-        return id_list_parse(*text, rules, ids) ? 0 : -1;
-    };
+std::function<int32_t()> parse_after_select(const std::string* text, const id_list_s& rules,
+                                            std::vector<uint8_t>* ids) {
+    return [text, &rules, ids]() -> int32_t { return id_list_parse(*text, rules, ids) ? 0 : -1; };
 }
 
 // --- headroom-map ---
@@ -488,76 +457,61 @@ std::string headroom_group_str(const jvx_qos_pb_headroom_map_info_s& e) {
     return e.enabled == 1 ? std::to_string(e.group) : "-";
 }
 
-void headroom_header() {
-    printf("%-20s%-20s%-20s\n", "Port", "Input", "Headroom");
-    printf("%25s%20s\n", "queue", "group");
-}
+constexpr const char* k_headroom_head =
+    "Port                Input               Headroom            \n"
+    "                    queue               group\n";
 
-void headroom_print(const headroom_ctxt_s& ctxt) {
-    // The next card's table follows right after the closing rule.
-    pb_table_print("NIC  : %s (%s)\n\n", ctxt.handle, 50, headroom_header, [&] {
-        for (const auto& e : ctxt.rsp.entries) {
-            printf("%-20u%-20u%-20s\n", e.port, e.iq, headroom_group_str(e).c_str());
-        }
-    });
-}
-
-void headroom_json(json_obj_s* card, const headroom_ctxt_s& ctxt) {
-    pb_entries_json(card, ctxt.handle, "headroom_map", ctxt.rsp.entries, [](json_obj_s* item, const auto& e) {
-        put_u(item, "pb_port", e.port);
-        put_u(item, "pb_iq", e.iq);
-        json_put(item, "headroom_group", headroom_group_str(e));
+// The next card's table follows right after the closing rule.
+void headroom_row(out_fields_s& out, const headroom_ctxt_s& ctxt) {
+    table_s table{.frame = 50, .cols = {{"Port", -20}, {"Input queue", -20}, {"Headroom group", -20}},
+                  .head = k_headroom_head};
+    pb_entries(out, ctxt.handle, "NIC  : %s (%s)\n\n", table, "headroom_map", ctxt.rsp.entries, [&](const auto& e) {
+        out_field(out, "Port", "pb_port", u(e.port));
+        out_field(out, "Input queue", "pb_iq", u(e.iq));
+        out_field(out, "Headroom group", "headroom_group", headroom_group_str(e));
     });
 }
 
 }  // namespace
 
 int ShowPacketBufferQueuemapCommand::Run(const std::vector<std::string>& args) {
-    return pb_view_run<queue_map_ctxt_s>(this, qos_selection(this), qos_work(this, handle_qos_pb_queue_map_cb),
-                                         queue_map_print, queue_map_json);
+    return pb_view_run<queue_map_ctxt_s>(this, nullptr, qos_work(this, handle_qos_pb_queue_map_cb), queue_map_row);
 }
 
 int ShowPacketBufferXoffCommand::Run(const std::vector<std::string>& args) {
-    if (port_flag_refused(this)) return -1;
-    return pb_view_run<xoff_ctxt_s>(this, qos_selection(this), pb_work(handle_qos_pb_xoff_cb, {}), xoff_print,
-                                    xoff_json);
+    return pb_view_run<xoff_ctxt_s>(this, nullptr, pb_work(handle_qos_pb_xoff_cb, {}), xoff_row);
 }
 
 int ShowPacketBufferConfigCommand::Run(const std::vector<std::string>& args) {
-    if (port_flag_refused(this)) return -1;
     pb_ports.clear();
     if (!id_list_parse(pb_port, k_pb_config_port_ids, &pb_ports)) return -1;
-    return pb_view_run<config_ctxt_s>(this, qos_selection(this), pb_work(handle_qos_pb_config_cb, {{}, pb_ports}),
-                                      config_print, config_json);
+    return pb_view_run<config_ctxt_s>(this, nullptr, pb_work(handle_qos_pb_config_cb, {{}, pb_ports}), config_row);
 }
 
 int ShowPacketBufferAccountingGroupCommand::Run(const std::vector<std::string>& args) {
-    if (port_flag_refused(this)) return -1;
     groups.clear();
     // The request is filled from the ids once the selection has parsed them.
     return pb_view_run<acc_group_ctxt_s>(
-        this, select_then_parse(this, &group, k_group_ids, &groups),
+        this, parse_after_select(&group, k_group_ids, &groups),
         {.cb = handle_qos_pb_acc_group_cb, .fill = [this](acc_group_ctxt_s& c) { c.req.groups = groups; }},
-        acc_group_print, acc_group_json);
+        acc_group_row);
 }
 
 int ShowPacketBufferSharedPoolCommand::Run(const std::vector<std::string>& args) {
-    if (port_flag_refused(this)) return -1;
     pools.clear();
     return pb_view_run<shared_pool_ctxt_s>(
-        this, select_then_parse(this, &pool, k_pool_ids, &pools),
+        this, parse_after_select(&pool, k_pool_ids, &pools),
         {.cb = handle_qos_pb_shared_pool_cb, .fill = [this](shared_pool_ctxt_s& c) { c.req.pools = pools; }},
-        shared_pool_print, shared_pool_json);
+        shared_pool_row);
 }
 
 int ShowPacketBufferHeadroomMapCommand::Run(const std::vector<std::string>& args) {
-    if (port_flag_refused(this)) return -1;
     pb_ports.clear();
     pb_iqs.clear();
     if (!id_list_parse(pb_port, k_pb_port_ids, &pb_ports) || !id_list_parse(pb_iq, k_pb_iq_ids, &pb_iqs)) return -1;
     // A newline before everything, errors first (a failed card without a text
     // counts but prints nothing), a newline after them, then the tables.
-    return pb_view_run<headroom_ctxt_s>(this, qos_selection(this),
+    return pb_view_run<headroom_ctxt_s>(this, nullptr,
                                         pb_work(handle_qos_pb_headroom_map_get_cb, {{}, pb_ports, pb_iqs}),
-                                        headroom_print, headroom_json, k_qos_show_errors);
+                                        headroom_row, k_qos_show_errors);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api/jvx_card_handle.h"
+#include "app/card_cmd.h"
 #include "cli/cobalt.h"
 #include "commands/qos/qos_run.h"
 
@@ -26,12 +27,9 @@ public:
     void CreateChildren(std::shared_ptr<Cobalt::detail::Command> node);
 };
 
-class ShowPacketBufferQueuemapCommand {
+class ShowPacketBufferQueuemapCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    bool json;
-    std::vector<jvx_card_handle_s> handles;
-    qos_port_map_t ports;
 
     static constexpr Cobalt::CommandInfo info{.use = "queue-map", .description = "Show QoS packet-buffer queue-map"};
 
@@ -39,12 +37,9 @@ public:
     int Run(const std::vector<std::string>& args);
 };
 
-class ShowPacketBufferXoffCommand {
+class ShowPacketBufferXoffCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    bool json;
-    std::vector<jvx_card_handle_s> handles;
-    qos_port_map_t ports;
 
     static constexpr Cobalt::CommandInfo info{.use = "xoff",
                                               .description = "Show QoS packet-buffer flow-control (xoff)"};
@@ -53,14 +48,11 @@ public:
     int Run(const std::vector<std::string>& args);
 };
 
-class ShowPacketBufferConfigCommand {
+class ShowPacketBufferConfigCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    bool json;
     std::string pb_port;
     std::vector<uint8_t> pb_ports;  // parsed from pb_port
-    std::vector<jvx_card_handle_s> handles;
-    qos_port_map_t ports;
 
     static constexpr Cobalt::CommandInfo info{.use = "buffer-config",
                                               .description = "Show QoS packet-buffer buffer-config"};
@@ -69,14 +61,11 @@ public:
     int Run(const std::vector<std::string>& args);
 };
 
-class ShowPacketBufferAccountingGroupCommand {
+class ShowPacketBufferAccountingGroupCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    bool json;
     std::string group;
     std::vector<uint8_t> groups;  // parsed from group
-    std::vector<jvx_card_handle_s> handles;
-    qos_port_map_t ports;
 
     static constexpr Cobalt::CommandInfo info{.use = "accounting-group",
                                               .description = "Show QoS packet-buffer accounting-group"};
@@ -85,14 +74,11 @@ public:
     int Run(const std::vector<std::string>& args);
 };
 
-class ShowPacketBufferSharedPoolCommand {
+class ShowPacketBufferSharedPoolCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    bool json;
     std::string pool;
     std::vector<uint8_t> pools;  // parsed from pool
-    std::vector<jvx_card_handle_s> handles;
-    qos_port_map_t ports;
 
     static constexpr Cobalt::CommandInfo info{.use = "shared-pool",
                                               .description = "Show QoS packet-buffer shared-pool"};
@@ -101,16 +87,13 @@ public:
     int Run(const std::vector<std::string>& args);
 };
 
-class ShowPacketBufferHeadroomMapCommand {
+class ShowPacketBufferHeadroomMapCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    bool json;
     std::string pb_iq;
     std::string pb_port;
     std::vector<uint8_t> pb_iqs;    // parsed from pb_iq
     std::vector<uint8_t> pb_ports;  // parsed from pb_port
-    std::vector<jvx_card_handle_s> handles;
-    qos_port_map_t ports;
 
     static constexpr Cobalt::CommandInfo info{.use = "headroom-map",
                                               .description = "Show QoS packet-buffer headroom-map"};

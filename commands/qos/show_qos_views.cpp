@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 
 #include "api/jvx_qos.h"
@@ -14,20 +15,20 @@ using Cobalt::detail::Command;
 namespace {
 
 // "NIC  : <uuid> (<bdf>)" and a blank line: the head of a card's report.
-void card_head_print(const jvx_card_handle_s& h) { printf("NIC  : %s (%s)\n\n", h.uuid.c_str(), h.bdf.c_str()); }
+void card_head_print(const out_fields_s& out, const jvx_card_handle_s& h) {
+    out_textf(out, "NIC  : %s (%s)\n\n", h.uuid.c_str(), h.bdf.c_str());
+}
 
 // The run of a view: selection, one worker per card, then the failed cards'
-// texts and the report or JSON of the others.
+// texts and the report or JSON of the others, which row writes.
 template <class Ctx, class X>
-int qos_view_run(X* command, void (*cb)(Ctx&), void (*json)(json_obj_s*, const Ctx&),
-                 std::function<void(const Ctx&)> text, const decltype(Ctx::req)& req = {}) {
-    nic_ipc_scan_scope scan;  // one look at the bus for the selection and every worker
+int qos_view_run(X* command, void (*cb)(Ctx&), std::function<void(out_fields_s&, const Ctx&)> row,
+                 const decltype(Ctx::req)& req = {}) {
     return card_view_run<Ctx>(command, {
-        .select = qos_selection(command),
+        .selection = k_qos_selection,
         .work = qos_work(command, cb, req),
         .errors = k_qos_show_errors,
-        .row = qos_json_row(json),
-        .text = std::move(text),
+        .row = std::move(row),
     });
 }
 
@@ -44,19 +45,17 @@ void handle_qos_scheduling_get_cb(sched_ctxt_s& ctxt) {
         jvx_qos_priority_scheduling_get_req_s{});
 }
 
-void sched_print(const sched_ctxt_s& ctxt) {
-    if (ctxt.results.empty()) return;
-    card_head_print(ctxt.handle);
-    for (const auto& r : ctxt.results) {
-        printf("Port : %s\n", r.port.c_str());
-        qos_sched_table_print("", r.data);
-        printf("\n");
-    }
-    printf("\n");
-}
-
-void sched_json(json_obj_s* card, const sched_ctxt_s& ctxt) {
-    qos_ports_json(card, ctxt, [](json_obj_s* port, const auto& r) { qos_sched_json(port, r.data); });
+// A card without ports shows nothing in text.
+void sched_row(out_fields_s& out, const sched_ctxt_s& ctxt) {
+    if (ctxt.results.empty() && out_is_text(out)) return;
+    card_head_print(out, ctxt.handle);
+    qos_ports_list(out, ctxt, nullptr, [&](const auto& r) {
+        out_field(out, nullptr, "id", r.port);
+        out_textf(out, "Port : %s\n", r.port.c_str());
+        qos_sched_list(out, "", r.data);
+        out_textf(out, "\n");
+    });
+    out_textf(out, "\n");
 }
 
 // --- pfc and headroom ---
@@ -82,13 +81,29 @@ void handle_qos_headroom_get_cb(headroom_ctxt_s& ctxt) {
         jvx_qos_headroom_get_req_s{});
 }
 
-void pfc_json(json_obj_s* card, const pfc_ctxt_s& ctxt) {
-    qos_ports_json(card, ctxt, [](json_obj_s* port, const auto& r) { qos_no_drop_json(port, r.data); });
+// One table for every card; the text has a row only for a port with
+// no-drop priorities.
+void pfc_row(out_fields_s& out, table_s* table, const pfc_ctxt_s& ctxt) {
+    // The header before the first card shown, also when it has no row.
+    if (out_is_text(out)) table_header(*table);
+    qos_ports_list(out, ctxt, table, [&](const auto& r) {
+        if (out_is_text(out) && r.data.empty()) return;
+        out_field(out, "NIC", nullptr, ctxt.handle.uuid);
+        out_field(out, "PCIe BDF", nullptr, ctxt.handle.bdf);
+        out_field(out, "Port", "id", r.port);
+        out_field(out, "No-drop priorities", nullptr, qos_join(r.data));
+        qos_no_drop_json(out, r.data);
+    });
 }
 
-void headroom_json(json_obj_s* card, const headroom_ctxt_s& ctxt) {
-    qos_ports_json(card, ctxt,
-                   [](json_obj_s* port, const auto& r) { json_put(port, "headroom", std::to_string(r.data)); });
+void headroom_row(out_fields_s& out, table_s* table, const headroom_ctxt_s& ctxt) {
+    if (out_is_text(out)) table_header(*table);
+    qos_ports_list(out, ctxt, table, [&](const auto& r) {
+        out_field(out, "NIC", nullptr, ctxt.handle.uuid);
+        out_field(out, "PCIe BDF", nullptr, ctxt.handle.bdf);
+        out_field(out, "Port", "id", r.port);
+        out_field(out, "Headroom (in bytes)", "headroom", out_val_s::num(r.data).quoted());
+    });
 }
 
 // --- purpose maps: the DSCP and PCP twins ---
@@ -121,24 +136,22 @@ void handle_qos_pcp_to_purpose_get_cb(purpose_ctxt_s& ctxt) {
     purpose_get<k_pcp_purpose>(ctxt, jvx_pcp_to_purpose_get);
 }
 
+// The text shows only the ports with entries, each with its card.
 template <const purpose_kind_s& K>
-void purpose_print(const purpose_ctxt_s& ctxt) {
-    for (const auto& r : ctxt.results) {
-        if (r.data.empty()) continue;
-        printf("%-20s : %s (%s)\n", "Id", ctxt.handle.uuid.c_str(), ctxt.handle.bdf.c_str());
-        printf("%-20s : %s\n", "Port", r.port.c_str());
-        for (size_t i = 0; i < r.data.size(); i++) {
-            printf("%-20s : %u ==> %s\n", i == 0 ? K.label : "", r.data[i].value,
-                   qos_purpose_to_str(r.data[i].purpose).c_str());
+void purpose_row(out_fields_s& out, const purpose_ctxt_s& ctxt) {
+    qos_ports_list(out, ctxt, nullptr, [&](const auto& r) {
+        out_field(out, nullptr, "id", r.port);
+        if (out_is_text(out)) {
+            if (r.data.empty()) return;
+            printf("%-20s : %s (%s)\n", "Id", ctxt.handle.uuid.c_str(), ctxt.handle.bdf.c_str());
+            printf("%-20s : %s\n", "Port", r.port.c_str());
         }
-        print_separator(74, stdout);
-        printf("\n");
-    }
-}
-
-template <const purpose_kind_s& K>
-void purpose_json(json_obj_s* card, const purpose_ctxt_s& ctxt) {
-    qos_ports_json(card, ctxt, [](json_obj_s* port, const auto& r) { qos_purpose_json(port, "mapping", K.key, r.data); });
+        qos_purpose_list(out, "%-20s : %s\n", K.label, "mapping", K.key, r.data);
+        if (out_is_text(out)) {
+            print_separator(74, stdout);
+            printf("\n");
+        }
+    });
 }
 
 // --- priority ---
@@ -167,36 +180,36 @@ const char* purpose_default_str(const jvx_qos_priority_entry_s& e) {
     return e.purpose & QOS_PRIORITY_PURPOSE_DEFAULT ? "default" : "none";
 }
 
-void prio_print(const prio_ctxt_s& ctxt) {
-    for (const auto& r : ctxt.results) {
-        if (r.data.empty()) continue;
-        printf("NIC : %s (%s)\n\n", ctxt.handle.uuid.c_str(), ctxt.handle.bdf.c_str());
-        printf("Port : %s\n", r.port.c_str());
-        for (const auto& e : r.data) {
-            printf("    %-20s : %u\n", "Priority", e.priority);
-            printf("        %-16s : %s\n", "Purpose", purpose_default_str(e));
-            printf("        %-16s : %s\n", "Oversubscribed", e.oversubscribed ? "Yes" : "No");
-            // 0 and 255 mean the priority has no alpha (nor threshold) of its own.
-            if (e.alpha >= 1 && e.alpha <= 254) {
-                printf("        %-16s : %u\n", "Alpha", e.alpha);
-                printf("        %-16s : %u\n", "Max threshold", e.max_threshold);
-            }
+// The text shows only the ports with entries, each with its card; an alpha
+// of 0 or 255 means the priority has no alpha (nor threshold) of its own.
+void prio_row(out_fields_s& out, const prio_ctxt_s& ctxt) {
+    qos_ports_list(out, ctxt, nullptr, [&](const auto& r) {
+        out_field(out, nullptr, "id", r.port);
+        if (out_is_text(out)) {
+            if (r.data.empty()) return;
+            printf("NIC : %s (%s)\n\n", ctxt.handle.uuid.c_str(), ctxt.handle.bdf.c_str());
+            printf("Port : %s\n", r.port.c_str());
         }
-        print_separator(74, stdout);
-        printf("\n");
-    }
-}
-
-void prio_json(json_obj_s* card, const prio_ctxt_s& ctxt) {
-    qos_ports_json(card, ctxt, [](json_obj_s* port, const auto& r) {
-        json_obj_s* list = qos_json_list(port, "priority");
+        const out_list_s list = out_list(out, {.key = "priority"});
         for (const auto& e : r.data) {
-            json_obj_s* item = qos_json_item(list);
-            json_put(item, "priority", std::to_string(e.priority));
-            json_put(item, "purpose", purpose_default_str(e));
-            json_put(item, "oversubscribed", e.oversubscribed ? "true" : "false");
-            json_put(item, "alpha", std::to_string(e.alpha));
-            json_put(item, "max_threshold", std::to_string(e.max_threshold));
+            out_item(out, list, [&] {
+                const bool own_alpha = e.alpha >= 1 && e.alpha <= 254;
+                out_section(out, {.fmt = "    %-20s : %s\n"}, [&] {
+                    out_field(out, "Priority", "priority", out_val_s::num(e.priority).quoted());
+                });
+                out_section(out, {.fmt = "        %-16s : %s\n"}, [&] {
+                    out_field(out, "Purpose", "purpose", purpose_default_str(e));
+                    out_field(out, "Oversubscribed", "oversubscribed", e.oversubscribed ? "Yes" : "No",
+                              e.oversubscribed ? "true" : "false");
+                    out_field(out, out_label_if(own_alpha, "Alpha"), "alpha", out_val_s::num(e.alpha).quoted());
+                    out_field(out, out_label_if(own_alpha, "Max threshold"), "max_threshold",
+                              out_val_s::num(e.max_threshold).quoted());
+                });
+            });
+        }
+        if (out_is_text(out)) {
+            print_separator(74, stdout);
+            printf("\n");
         }
     });
 }
@@ -241,25 +254,24 @@ std::string two_digit_list(const std::vector<uint32_t>& values) {
     return text;
 }
 
+// The text lists each priority's code points, JSON each code point's
+// priority.
 template <const prio_map_kind_s& K>
-void prio_map_print(const prio_map_ctxt_s& ctxt) {
-    if (ctxt.results.empty()) return;
-    card_head_print(ctxt.handle);
-    for (const auto& r : ctxt.results) {
-        printf("Port: %s\n", r.port.c_str());
-        for (const auto& g : r.data) {
-            printf("%s: %s ==> priority: %u\n", K.key, two_digit_list(g.values).c_str(), g.priority);
+void prio_map_row(out_fields_s& out, const prio_map_ctxt_s& ctxt) {
+    if (ctxt.results.empty() && out_is_text(out)) return;
+    card_head_print(out, ctxt.handle);
+    qos_ports_list(out, ctxt, nullptr, [&](const auto& r) {
+        out_field(out, nullptr, "id", r.port);
+        if (out_is_text(out)) {
+            printf("Port: %s\n", r.port.c_str());
+            for (const auto& g : r.data) {
+                printf("%s: %s ==> priority: %u\n", K.key, two_digit_list(g.values).c_str(), g.priority);
+            }
+            printf("\n");
         }
-        printf("\n");
-    }
-    printf("\n");
-}
-
-template <const prio_map_kind_s& K>
-void prio_map_json(json_obj_s* card, const prio_map_ctxt_s& ctxt) {
-    qos_ports_json(card, ctxt, [](json_obj_s* port, const auto& r) {
-        qos_prio_map_json(port, "mapping", K.key, r.data);
+        qos_prio_map_json(out, "mapping", K.key, r.data);
     });
+    out_textf(out, "\n");
 }
 
 }  // namespace
@@ -286,10 +298,25 @@ void ShowPCPToPurposeCommand::RegisterFlags() {
     register_card_flags(this, {.kind = CARD_FLAGS_INHERITED, .json = "Show PCP to purpose mapping in json format"});
 }
 
+namespace {
+
+// The whole value, before any card: cut to 8 bits, 256 would show priority
+// 0 and 511 every priority; 8 to 254 name no entry.
+constexpr Cobalt::FlagRule k_priority_rules[] = {
+    Cobalt::Range("priority", 0, QOS_MAX_PRIORITIES - 1, "ERROR - Invalid priority {value} specified\n"),
+};
+
+}  // namespace
+
 void ShowPriorityCommand::RegisterFlags() {
+    // The default, every priority, may be given too.
     Command::AddFlag(this, &priority, "priority",
-                     {.usage = "Specify priority", .value_name = "priority", .default_value = 255});
+                     {.usage = "Specify priority",
+                      .value_name = "priority",
+                      .default_value = QOS_PRIORITY_ALL,
+                      .unset = Cobalt::Unset::kDefault});
     register_card_flags(this, {.kind = CARD_FLAGS_INHERITED, .json = "Show priority configuration in json format"});
+    Command::AddFlagRules(this, k_priority_rules);
 }
 
 void ShowDSCPToPriorityMapCommand::RegisterFlags() {
@@ -301,59 +328,39 @@ void ShowPCPToPriorityMapCommand::RegisterFlags() {
 }
 
 int ShowSchedulingCommand::Run(const std::vector<std::string>& args) {
-    return qos_view_run<sched_ctxt_s>(this, handle_qos_scheduling_get_cb, sched_json, sched_print);
+    return qos_view_run<sched_ctxt_s>(this, handle_qos_scheduling_get_cb, sched_row);
 }
 
 int ShowPFCCommand::Run(const std::vector<std::string>& args) {
     table_s table{.frame = 115, .cols = {{"NIC", -40}, {"PCIe BDF", -15}, {"Port", -40}, {"No-drop priorities", -20}}};
-    return qos_view_run<pfc_ctxt_s>(this, handle_qos_pfc_get_cb, pfc_json, [&](const pfc_ctxt_s& c) {
-        table_header(table);  // before the first card shown, also when it has no row
-        for (const auto& r : c.results) {
-            if (!r.data.empty()) table_row(table, {c.handle.uuid, c.handle.bdf, r.port, qos_join(r.data)});
-        }
-    });
+    return qos_view_run<pfc_ctxt_s>(this, handle_qos_pfc_get_cb,
+                                    [&](out_fields_s& out, const pfc_ctxt_s& c) { pfc_row(out, &table, c); });
 }
 
 int ShowHeadroomCommand::Run(const std::vector<std::string>& args) {
     table_s table{.frame = 117,
                   .cols = {{"NIC", -40}, {"PCIe BDF", -15}, {"Port", -40}, {"Headroom (in bytes)", -22}}};
-    return qos_view_run<headroom_ctxt_s>(this, handle_qos_headroom_get_cb, headroom_json,
-                                         [&](const headroom_ctxt_s& c) {
-                                             table_header(table);
-                                             for (const auto& r : c.results) {
-                                                 table_row(table, {c.handle.uuid, c.handle.bdf, r.port,
-                                                                   std::to_string(r.data)});
-                                             }
-                                         });
+    return qos_view_run<headroom_ctxt_s>(this, handle_qos_headroom_get_cb,
+                                         [&](out_fields_s& out, const headroom_ctxt_s& c) { headroom_row(out, &table, c); });
 }
 
 int ShowDSCPToPurposeCommand::Run(const std::vector<std::string>& args) {
-    return qos_view_run<purpose_ctxt_s>(this, handle_qos_dscp_to_purpose_get_cb, purpose_json<k_dscp_purpose>,
-                                        purpose_print<k_dscp_purpose>);
+    return qos_view_run<purpose_ctxt_s>(this, handle_qos_dscp_to_purpose_get_cb, purpose_row<k_dscp_purpose>);
 }
 
 int ShowPCPToPurposeCommand::Run(const std::vector<std::string>& args) {
-    return qos_view_run<purpose_ctxt_s>(this, handle_qos_pcp_to_purpose_get_cb, purpose_json<k_pcp_purpose>,
-                                        purpose_print<k_pcp_purpose>);
+    return qos_view_run<purpose_ctxt_s>(this, handle_qos_pcp_to_purpose_get_cb, purpose_row<k_pcp_purpose>);
 }
 
 int ShowPriorityCommand::Run(const std::vector<std::string>& args) {
-    // The whole value, before any card: cut to 8 bits, 256 would show
-    // priority 0 and 511 every priority; 8 to 254 name no entry.
-    if (priority >= QOS_MAX_PRIORITIES && priority != QOS_PRIORITY_ALL) {
-        fprintf(stderr, "ERROR - Invalid priority %u specified\n", priority);
-        return -1;
-    }
-    return qos_view_run<prio_ctxt_s>(this, handle_qos_priority_get_cb, prio_json, prio_print,
+    return qos_view_run<prio_ctxt_s>(this, handle_qos_priority_get_cb, prio_row,
                                      prio_req_s{static_cast<uint8_t>(priority)});
 }
 
 int ShowDSCPToPriorityMapCommand::Run(const std::vector<std::string>& args) {
-    return qos_view_run<prio_map_ctxt_s>(this, handle_qos_dscp_to_priority_mapping_get_cb, prio_map_json<k_dscp_map>,
-                                         prio_map_print<k_dscp_map>);
+    return qos_view_run<prio_map_ctxt_s>(this, handle_qos_dscp_to_priority_mapping_get_cb, prio_map_row<k_dscp_map>);
 }
 
 int ShowPCPToPriorityMapCommand::Run(const std::vector<std::string>& args) {
-    return qos_view_run<prio_map_ctxt_s>(this, handle_qos_pcp_to_priority_mapping_get_cb, prio_map_json<k_pcp_map>,
-                                         prio_map_print<k_pcp_map>);
+    return qos_view_run<prio_map_ctxt_s>(this, handle_qos_pcp_to_priority_mapping_get_cb, prio_map_row<k_pcp_map>);
 }

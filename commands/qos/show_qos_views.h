@@ -9,15 +9,13 @@
 #include <vector>
 
 #include "api/jvx_card_handle.h"
+#include "app/card_cmd.h"
 #include "cli/cobalt.h"
 #include "commands/qos/qos_run.h"
 
-class ShowSchedulingCommand {
+class ShowSchedulingCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    bool json;
-    std::vector<jvx_card_handle_s> handles;
-    qos_port_map_t ports;
 
     static constexpr Cobalt::CommandInfo info{.use = "scheduling", .description = "Show priority scheduling"};
 
@@ -25,12 +23,9 @@ public:
     int Run(const std::vector<std::string>& args);
 };
 
-class ShowPFCCommand {
+class ShowPFCCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    bool json;
-    std::vector<jvx_card_handle_s> handles;
-    qos_port_map_t ports;
 
     static constexpr Cobalt::CommandInfo info{.use = "pfc", .description = "Show PFC configuration"};
 
@@ -38,12 +33,9 @@ public:
     int Run(const std::vector<std::string>& args);
 };
 
-class ShowHeadroomCommand {
+class ShowHeadroomCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    bool json;
-    std::vector<jvx_card_handle_s> handles;
-    qos_port_map_t ports;
 
     static constexpr Cobalt::CommandInfo info{.use = "headroom", .description = "Show headroom configuration"};
 
@@ -51,12 +43,9 @@ public:
     int Run(const std::vector<std::string>& args);
 };
 
-class ShowDSCPToPurposeCommand {
+class ShowDSCPToPurposeCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    bool json;
-    std::vector<jvx_card_handle_s> handles;
-    qos_port_map_t ports;
 
     static constexpr Cobalt::CommandInfo info{.use = "dscp-to-purpose", .description = "Show DSCP to purpose mapping"};
 
@@ -64,12 +53,9 @@ public:
     int Run(const std::vector<std::string>& args);
 };
 
-class ShowPCPToPurposeCommand {
+class ShowPCPToPurposeCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    bool json;
-    std::vector<jvx_card_handle_s> handles;
-    qos_port_map_t ports;
 
     static constexpr Cobalt::CommandInfo info{.use = "pcp-to-purpose", .description = "Show PCP to purpose mapping"};
 
@@ -78,12 +64,9 @@ public:
     int Run(const std::vector<std::string>& args);
 };
 
-class ShowPriorityCommand {
+class ShowPriorityCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    bool json;
-    std::vector<jvx_card_handle_s> handles;
-    qos_port_map_t ports;
     unsigned int priority;  // 0 to 7, or 255 for every priority
 
     static constexpr Cobalt::CommandInfo info{.use = "priority", .description = "Show QoS priority configuration"};
@@ -92,12 +75,9 @@ public:
     int Run(const std::vector<std::string>& args);
 };
 
-class ShowDSCPToPriorityMapCommand {
+class ShowDSCPToPriorityMapCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    bool json;
-    std::vector<jvx_card_handle_s> handles;
-    qos_port_map_t ports;
 
     static constexpr Cobalt::CommandInfo info{.use = "dscp-to-priority",
                                               .description = "Show DSCP to priority mapping"};
@@ -106,12 +86,9 @@ public:
     int Run(const std::vector<std::string>& args);
 };
 
-class ShowPCPToPriorityMapCommand {
+class ShowPCPToPriorityMapCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    bool json;
-    std::vector<jvx_card_handle_s> handles;
-    qos_port_map_t ports;
 
     static constexpr Cobalt::CommandInfo info{.use = "pcp-to-priority", .description = "Show PCP to priority mapping"};
 

@@ -11,18 +11,19 @@ using Cobalt::detail::Convert;
 
 namespace {
 
-constexpr uint32_t k_not_given = 0xffffffffu;
-
-// An item read as "%u" reads it: blanks skipped, a leading '-' wraps, text
-// after the number ignored. False when it holds no number.
-bool scan_u32(const std::string& item, uint32_t* value) { return sscanf(item.c_str(), "%u", value) == 1; }
-
-bool all_digits(const std::string& item) {
-    for (const char c : item) {
-        if (!isdigit(static_cast<unsigned char>(c))) return false;
+// The numbers of a list whose items the flag's rules have checked.
+std::vector<uint32_t> list_numbers(const std::string& text) {
+    std::vector<uint32_t> values;
+    for (const std::string& item : Cobalt::detail::SplitList(text)) {
+        unsigned v = 0;
+        Cobalt::detail::ItemNumber(item, &v);
+        values.push_back(v);
     }
-    return true;
+    return values;
 }
+
+constexpr char k_priority_mandatory[] = "ERROR - \"--priority\" is mandatory\n";
+constexpr char k_invalid_priority[] = "ERROR - Invalid priority {value} specified\n";
 
 // --- classification type ---
 
@@ -45,34 +46,13 @@ void handle_qos_pcp_to_priority_mapping_update_cb(pcp_map_ctxt_s& ctxt) {
     qos_ports_update(ctxt, jvx_pcp_to_prio_mapping_update);
 }
 
-// PCP items: digits only, one value each, 0 to 7.
-bool pcp_values_parse(const std::string& text, std::vector<uint32_t>* values) {
-    for (const std::string& item : qos_list_split(text)) {
-        uint32_t v = 0;
-        if (!all_digits(item)) {
-            fprintf(stderr, "ERROR - Invalid PCP %s specified, non-numeric character detected\n", item.c_str());
-            return false;
-        }
-        if (!scan_u32(item, &v)) {
-            fprintf(stderr, "ERROR - Invalid PCP(s) %s specified\n", item.c_str());
-            return false;
-        }
-        if (v >= QOS_MAX_PCP) {
-            fprintf(stderr, "ERROR - Invalid PCP value %u specified\n", v);
-            return false;
-        }
-        values->push_back(v);
-    }
-    return true;
-}
-
-// DSCP items: "first-last" (nothing when first > last) or one value, 0 to 63.
+// "first-last" (nothing when first > last) or one value, 0 to 63.
 bool dscp_values_parse(const std::string& text, std::vector<uint32_t>* values) {
-    for (const std::string& item : qos_list_split(text)) {
+    for (const std::string& item : Cobalt::detail::SplitList(text)) {
         uint32_t first = 0;
         uint32_t last = 0;
         if (sscanf(item.c_str(), "%u-%u", &first, &last) != 2) {
-            if (!scan_u32(item, &first)) {
+            if (!Cobalt::detail::ItemNumber(item, &first)) {
                 fprintf(stderr, "ERROR - Invalid DSCP(s) %s specified\n", text.c_str());
                 return false;
             }
@@ -89,29 +69,29 @@ bool dscp_values_parse(const std::string& text, std::vector<uint32_t>* values) {
     return true;
 }
 
-// The flag checks of both priority maps; the values on success.
-bool prio_map_check(uint32_t priority, const char* name, const std::string& text, size_t max,
-                    bool (*parse)(const std::string&, std::vector<uint32_t>*), std::vector<uint32_t>* values) {
-    if (priority == k_not_given) {
-        fputs("ERROR - \"--priority\" is mandatory\n", stderr);
-        return false;
-    }
-    if (priority >= QOS_MAX_PRIORITIES) {
-        fprintf(stderr, "ERROR - Invalid priority %u specified\n", priority);
-        return false;
-    }
-    if (!parse(text, values)) return false;
-    if (values->empty()) {
-        fprintf(stderr, "ERROR - \"--%s\" is mandatory\n", name);
-        return false;
-    }
-    if (values->size() > max) {
-        fprintf(stderr, "ERROR - No. of %s values specified exceeded max. supported of %zu\n",
-                name[0] == 'd' ? "DSCP" : "PCP", max);
-        return false;
-    }
+// More values than the request holds.
+bool too_many(const std::vector<uint32_t>& values, const char* name, size_t max) {
+    if (values.size() <= max) return false;
+    fprintf(stderr, "ERROR - No. of %s values specified exceeded max. supported of %zu\n", name, max);
     return true;
 }
+
+constexpr Cobalt::FlagRule k_pcp_map_rules[] = {
+    Cobalt::Required("priority", k_priority_mandatory),
+    Cobalt::Range("priority", 0, QOS_MAX_PRIORITIES - 1, k_invalid_priority),
+    Cobalt::Range("pcp", 0, QOS_MAX_PCP - 1, "ERROR - Invalid PCP value {value} specified\n")
+        .Items()
+        .NotDigits("ERROR - Invalid PCP {item} specified, non-numeric character detected\n")
+        .NotNumber("ERROR - Invalid PCP(s) {item} specified\n"),
+    Cobalt::Required("pcp", "ERROR - \"--pcp\" is mandatory\n"),
+};
+
+// The DSCP list is read in Run: its ranges may name no value at all, which
+// counts as no list.
+constexpr Cobalt::FlagRule k_dscp_map_rules[] = {
+    Cobalt::Required("priority", k_priority_mandatory),
+    Cobalt::Range("priority", 0, QOS_MAX_PRIORITIES - 1, k_invalid_priority),
+};
 
 // --- scheduling ---
 
@@ -119,25 +99,30 @@ using sched_ctxt_s = qos_update_ctxt_s<jvx_qos_priority_scheduling_upd_req_s>;
 
 void handle_qos_scheduling_update_cb(sched_ctxt_s& ctxt) { qos_ports_update(ctxt, jvx_qos_priority_scheduling_update); }
 
-// Every item of a list as "%u" reads it. An item that holds no number: "ERROR
-// - Invalid <what> <the whole text> specified"; a value above max: "ERROR -
-// Invalid <what_max> <value> specified".
-bool u32_list_parse(const std::string& text, const char* what, uint32_t max, const char* what_max,
-                    std::vector<uint32_t>* values) {
-    for (const std::string& item : qos_list_split(text)) {
-        uint32_t v = 0;
-        if (!scan_u32(item, &v)) {
-            fprintf(stderr, "ERROR - Invalid %s %s specified\n", what, text.c_str());
-            return false;
-        }
-        if (v > max) {
-            fprintf(stderr, "ERROR - Invalid %s %u specified\n", what_max, v);
-            return false;
-        }
-        values->push_back(v);
-    }
-    return true;
-}
+constexpr Cobalt::FlagRule k_sched_rules[] = {
+    Cobalt::Required("priority", k_priority_mandatory),
+    Cobalt::Required("dwrr", "ERROR - \"--dwrr\" and \"--rate-limit\" flags are mandatory\n"),
+    Cobalt::Required("rate-limit", "ERROR - \"--dwrr\" and \"--rate-limit\" flags are mandatory\n"),
+    Cobalt::Range("priority", 0, QOS_MAX_PRIORITIES - 1, k_invalid_priority)
+        .Items()
+        .NotNumber("ERROR - Invalid priority value {text} specified\n"),
+    Cobalt::Range("dwrr", 0, 100, "ERROR - Invalid bandwidth value {value} specified\n")
+        .Items()
+        .NotNumber("ERROR - Invalid bandwidth value {text} specified\n"),
+    // Any 32-bit rate will do: only a rate that reads as no number is refused.
+    Cobalt::Range("rate-limit", 0, UINT32_MAX, "")
+        .Items()
+        .NotNumber("ERROR - Invalid bits-per-second value {text} specified\n"),
+};
+
+constexpr std::string_view k_classification_types[] = {"pcp", "dscp"};
+
+// Without a type the command only shows its help.
+constexpr Cobalt::FlagRule k_classification_rules[] = {
+    Cobalt::Required("classification-type", "").Help(),
+    Cobalt::Choice("classification-type", k_classification_types,
+                   "ERROR - Invalid classification type specified; should be either pcp or dscp\n"),
+};
 
 }  // namespace
 
@@ -151,6 +136,7 @@ void UpdateQosCommand::RegisterFlags() {
     Command::AddFlag(this, &classification_type, "classification-type",
                      {.usage = "Specify priority classification type state as pcp or dscp",
                       .value_name = "classification-type"});
+    Command::AddFlagRules(this, k_classification_rules);
 }
 
 void UpdateQosCommand::CreateChildren(std::shared_ptr<Command> node) {
@@ -165,14 +151,6 @@ void UpdateQosCommand::CreateChildren(std::shared_ptr<Command> node) {
 }
 
 int UpdateQosCommand::Run(const std::vector<std::string>& args) {
-    if (classification_type.empty()) {
-        talkback->Help();
-        return -1;
-    }
-    if (classification_type != "pcp" && classification_type != "dscp") {
-        fputs("ERROR - Invalid classification type specified; should be either pcp or dscp\n", stderr);
-        return -1;
-    }
     jvx_qos_classification_type_upd_req_s req;
     req.classification_type = classification_type == "dscp" ? JVX_QOS_CLASSIFICATION_DSCP : JVX_QOS_CLASSIFICATION_PCP;
     return qos_update_run<class_type_ctxt_s>(this, handle_qos_classification_type_update_cb, req);
@@ -181,8 +159,8 @@ int UpdateQosCommand::Run(const std::vector<std::string>& args) {
 void UpdatePCPToPriorityMapCommand::RegisterFlags() {
     Command::AddFlag(this, &pcp, "pcp",
                      {.usage = "Specify PCP (0-7) values as comma separated list", .value_name = "pcp1, pcp2, ..."});
-    Command::AddFlag(this, &priority, "priority",
-                     {.usage = "Specify priority", .value_name = "priority", .default_value = k_not_given});
+    Command::AddFlag(this, &priority, "priority", {.usage = "Specify priority", .value_name = "priority"});
+    Command::AddFlagRules(this, k_pcp_map_rules);
 }
 
 void UpdateDSCPToPriorityMapCommand::RegisterFlags() {
@@ -190,13 +168,13 @@ void UpdateDSCPToPriorityMapCommand::RegisterFlags() {
                      {.shorthand = "d",
                       .usage = "Specify DSCP (0-63) values as comma separated list and/or ranges",
                       .value_name = "dscp-value1, dscp-value2, ..."});
-    Command::AddFlag(this, &priority, "priority",
-                     {.usage = "Specify priority", .value_name = "priority", .default_value = k_not_given});
+    Command::AddFlag(this, &priority, "priority", {.usage = "Specify priority", .value_name = "priority"});
+    Command::AddFlagRules(this, k_dscp_map_rules);
 }
 
 int UpdatePCPToPriorityMapCommand::Run(const std::vector<std::string>& args) {
-    std::vector<uint32_t> values;
-    if (!prio_map_check(priority, "pcp", pcp, QOS_MAX_PCP, pcp_values_parse, &values)) return -1;
+    const std::vector<uint32_t> values = list_numbers(pcp);
+    if (too_many(values, "PCP", QOS_MAX_PCP)) return -1;
     jvx_pcp_to_prio_mapping_upd_req_s req;
     req.count = static_cast<uint8_t>(values.size());
     std::copy(values.begin(), values.end(), req.pcp);
@@ -206,7 +184,12 @@ int UpdatePCPToPriorityMapCommand::Run(const std::vector<std::string>& args) {
 
 int UpdateDSCPToPriorityMapCommand::Run(const std::vector<std::string>& args) {
     std::vector<uint32_t> values;
-    if (!prio_map_check(priority, "dscp", dscp, QOS_MAX_DSCP, dscp_values_parse, &values)) return -1;
+    if (!dscp_values_parse(dscp, &values)) return -1;
+    if (values.empty()) {
+        fputs("ERROR - \"--dscp\" is mandatory\n", stderr);
+        return -1;
+    }
+    if (too_many(values, "DSCP", QOS_MAX_DSCP)) return -1;
     jvx_dscp_to_prio_mapping_upd_req_s req;
     req.count = static_cast<uint8_t>(values.size());
     std::copy(values.begin(), values.end(), req.dscp);
@@ -227,23 +210,12 @@ void UpdateSchedulerCommand::RegisterFlags() {
                      {.usage = "Specify bps in giga-bits-per-seconds for all priorities as a comma separated list "
                                "(0 to ignore SP for a priority)",
                       .value_name = "bps1, bps2, ..."});
+    Command::AddFlagRules(this, k_sched_rules);
 }
 
 int UpdateSchedulerCommand::Run(const std::vector<std::string>& args) {
-    if (priority.empty()) {
-        fputs("ERROR - \"--priority\" is mandatory\n", stderr);
-        return -1;
-    }
-    if (dwrr.empty() || rate_limit.empty()) {
-        fputs("ERROR - \"--dwrr\" and \"--rate-limit\" flags are mandatory\n", stderr);
-        return -1;
-    }
-    std::vector<uint32_t> prios, shares, rates;
-    if (!u32_list_parse(priority, "priority value", QOS_MAX_PRIORITIES - 1, "priority", &prios) ||
-        !u32_list_parse(dwrr, "bandwidth value", 100, "bandwidth value", &shares) ||
-        !u32_list_parse(rate_limit, "bits-per-second value", UINT32_MAX, "", &rates)) {
-        return -1;
-    }
+    const std::vector<uint32_t> prios = list_numbers(priority), shares = list_numbers(dwrr),
+                                rates = list_numbers(rate_limit);
     if (prios.size() != rates.size()) {
         fputs("ERROR - no.of priorities should match with no.of rate-limit values\n", stderr);
         return -1;
@@ -289,15 +261,6 @@ void handle_qos_headroom_update_cb(headroom_ctxt_s& ctxt) { qos_ports_update(ctx
 
 // --- purpose maps: the DSCP and PCP twins ---
 
-struct purpose_kind_s {
-    const char* flag;   // the value's flag: "dscp" or "pcp"
-    const char* name;   // in messages: "DSCP" or "PCP"
-    uint32_t max;       // largest code point
-    uint8_t mask;       // purpose bits the card takes
-};
-constexpr purpose_kind_s k_dscp_purpose{"dscp", "DSCP", QOS_MAX_DSCP - 1, QOS_DSCP_PURPOSE_MASK};
-constexpr purpose_kind_s k_pcp_purpose{"pcp", "PCP", QOS_MAX_PCP - 1, QOS_PCP_PURPOSE_MASK};
-
 using dscp_purpose_ctxt_s = qos_update_ctxt_s<jvx_dscp_to_purpose_upd_req_s>;
 using pcp_purpose_ctxt_s = qos_update_ctxt_s<jvx_pcp_to_purpose_upd_req_s>;
 
@@ -307,41 +270,42 @@ void handle_qos_dscp_to_purpose_upd_cb(dscp_purpose_ctxt_s& ctxt) {
 
 void handle_qos_pcp_to_purpose_upd_cb(pcp_purpose_ctxt_s& ctxt) { qos_ports_update(ctxt, jvx_pcp_to_purpose_update); }
 
-// The checks of both purpose updates; the purpose bits on success.
-bool purpose_check(const purpose_kind_s& kind, uint32_t value, const std::string& purpose, uint8_t* bits) {
-    static const char* const words[] = {"rdma-ack", "xccl-cts", "data", "rdma-drop", "rexmit-data"};
-    if (value == k_not_given) {
-        fprintf(stderr, "ERROR - \"--%s\" is mandatory\n", kind.flag);
-        return false;
-    }
-    if (purpose.empty()) {
-        fputs("ERROR - \"--purpose\" is mandatory\n", stderr);
-        return false;
-    }
+// Purpose bit b is named k_purposes[b]; the PCP map takes the first four.
+constexpr std::string_view k_purposes[] = {"rdma-ack", "xccl-cts", "data", "rdma-drop", "rexmit-data", "none"};
+constexpr std::string_view k_pcp_purposes[] = {"rdma-ack", "xccl-cts", "data", "rdma-drop", "none"};
+constexpr char k_invalid_purpose[] = "ERROR - Invalid purpose specified, refer to help string for valid purpose list\n";
+constexpr char k_purpose_mandatory[] = "ERROR - \"--purpose\" is mandatory\n";
+
+constexpr Cobalt::FlagRule k_dscp_purpose_rules[] = {
+    Cobalt::Required("dscp", "ERROR - \"--dscp\" is mandatory\n"),
+    Cobalt::Required("purpose", k_purpose_mandatory),
+    Cobalt::Choice("purpose", k_purposes, k_invalid_purpose).Items().FoldCase(),
+};
+constexpr Cobalt::FlagRule k_pcp_purpose_rules[] = {
+    Cobalt::Required("pcp", "ERROR - \"--pcp\" is mandatory\n"),
+    Cobalt::Required("purpose", k_purpose_mandatory),
+    Cobalt::Choice("purpose", k_pcp_purposes, k_invalid_purpose).Items().FoldCase(),
+};
+// The code point is checked once the purposes are known to be right.
+constexpr Cobalt::FlagRule k_dscp_range[] = {
+    Cobalt::Range("dscp", 0, QOS_MAX_DSCP - 1, "ERROR - Invalid DSCP value {value} specified\n")};
+constexpr Cobalt::FlagRule k_pcp_range[] = {
+    Cobalt::Range("pcp", 0, QOS_MAX_PCP - 1, "ERROR - Invalid PCP value {value} specified\n")};
+
+// The purpose bits of a checked list; false after the message when "none"
+// comes with a purpose.
+bool purpose_bits(const std::string& purpose, uint8_t* bits) {
     bool none = false;
     *bits = 0;
-    for (std::string item : qos_list_split(purpose)) {
+    for (std::string item : Cobalt::detail::SplitList(purpose)) {
         for (char& c : item) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-        if (item == "none") {
-            none = true;
-            continue;
+        for (size_t b = 0; b + 1 < std::size(k_purposes); b++) {
+            if (item == k_purposes[b]) *bits = static_cast<uint8_t>(*bits | (1u << b));
         }
-        int bit = -1;
-        for (int b = 0; b < static_cast<int>(std::size(words)); b++) {
-            if (item == words[b] && (kind.mask & (1u << b))) bit = b;
-        }
-        if (bit < 0) {
-            fputs("ERROR - Invalid purpose specified, refer to help string for valid purpose list\n", stderr);
-            return false;
-        }
-        *bits = static_cast<uint8_t>(*bits | (1u << bit));
+        none |= item == "none";
     }
     if (none && *bits != 0) {
         fputs("ERROR - Invalid purpose specified, \"none\" cannot be used with other purposes\n", stderr);
-        return false;
-    }
-    if (value > kind.max) {
-        fprintf(stderr, "ERROR - Invalid %s value %u specified\n", kind.name, value);
         return false;
     }
     return true;
@@ -365,6 +329,53 @@ void handle_qos_priority_alpha_upd_cb(prio_alpha_ctxt_s& ctxt) { qos_ports_updat
 
 constexpr char k_purpose_oversub_exclusive[] =
     "ERROR - \"purpose\", \"oversubscribe\" and \"no-oversubscribe\" are mutually exclusive\n";
+constexpr char k_purpose_alpha_exclusive[] = "ERROR - \"purpose\", \"alpha\" + \"max-threshold\" are mutually exclusive\n";
+constexpr char k_oversub_alpha_exclusive[] =
+    "ERROR - \"oversubscribe\", \"nooversubscribe\" and \"alpha\" + \"max-threshold\" are mutually exclusive\n";
+constexpr std::string_view k_priority_purposes[] = {"default"};
+constexpr std::string_view k_priority_changes[] = {"purpose", "oversubscribe", "no-oversubscribe", "alpha",
+                                                   "max-threshold"};
+
+constexpr Cobalt::FlagRule k_priority_rules[] = {
+    Cobalt::Required("priority", k_priority_mandatory),
+    Cobalt::Range("priority", 0, QOS_MAX_PRIORITIES - 1, k_invalid_priority),
+    // Cut to 8 bits, 256 would go out as alpha 0 and 511 as no alpha at all.
+    Cobalt::Range("alpha", 0, 0xff,
+                  "ERROR - Invalid packet-buffer alpha value {value}, please specify values between 0 and 7\n"),
+    Cobalt::Refused("oversubscribe", k_purpose_oversub_exclusive).When("purpose"),
+    Cobalt::Refused("no-oversubscribe", k_purpose_oversub_exclusive).When("purpose"),
+    Cobalt::Refused("alpha", k_purpose_alpha_exclusive).When("purpose"),
+    Cobalt::Refused("max-threshold", k_purpose_alpha_exclusive).When("purpose"),
+    Cobalt::Choice("purpose", k_priority_purposes, k_invalid_purpose),
+    Cobalt::Exclusive("oversubscribe", "no-oversubscribe", k_purpose_oversub_exclusive),
+    // A threshold beside an oversubscription change would not be sent:
+    // refused like an alpha, not dropped.
+    Cobalt::Refused("alpha", k_oversub_alpha_exclusive).When("oversubscribe"),
+    Cobalt::Refused("max-threshold", k_oversub_alpha_exclusive).When("oversubscribe"),
+    Cobalt::Refused("alpha", k_oversub_alpha_exclusive).When("no-oversubscribe"),
+    Cobalt::Refused("max-threshold", k_oversub_alpha_exclusive).When("no-oversubscribe"),
+    Cobalt::OneRequired(k_priority_changes,
+                        "ERROR - Incorrect usage, please specify one of \"--purpose\" or \"--alpha\" or "
+                        "\"--oversubscribe\" or\"--no_oversubscribe\n"),
+};
+
+constexpr std::string_view k_enable_disable[] = {"enable", "disable"};
+
+constexpr Cobalt::FlagRule k_pfc_rules[] = {
+    Cobalt::Required("priority", "ERROR - \"--priority\" flag is mandatory\n"),
+    Cobalt::Required("no-drop", "ERROR - \"--no-drop\" flag is mandatory\n"),
+    Cobalt::Range("priority", 0, QOS_MAX_PRIORITIES - 1, k_invalid_priority)
+        .Items()
+        .NotDigits("ERROR - Invalid priority {item} specified, non-numeric character detected\n")
+        .NotNumber("ERROR - Invalid priority value {item} specified\n"),
+    Cobalt::Choice("no-drop", k_enable_disable,
+                   "ERROR - Invalid no-drop value specified; should be either enable or disable\n"),
+};
+
+constexpr Cobalt::FlagRule k_headroom_rules[] = {
+    Cobalt::Exclusive("size", "cable-length", "ERROR - Cannot specify both headroom size and cable length as input\n"),
+    Cobalt::Range("cable-length", 1, 120, "ERROR - Invalid cable length specified\n").Help(),
+};
 
 }  // namespace
 
@@ -376,152 +387,100 @@ void UpdatePFCCommand::RegisterFlags() {
     Command::AddFlag(this, &no_drop, "no-drop",
                      {.usage = "Enable or disable PFC on the priorities specified - \"enable\" or \"disable\"",
                       .value_name = "no-drop enable|disable"});
+    Command::AddFlagRules(this, k_pfc_rules);
 }
 
 int UpdatePFCCommand::Run(const std::vector<std::string>& args) {
-    if (priority.empty()) {
-        fputs("ERROR - \"--priority\" flag is mandatory\n", stderr);
-        return -1;
-    }
-    if (no_drop.empty()) {
-        fputs("ERROR - \"--no-drop\" flag is mandatory\n", stderr);
-        return -1;
-    }
     jvx_qos_pfc_priority_upd_req_s req;
     uint8_t taken = 0;
-    for (const std::string& item : qos_list_split(priority)) {
-        uint32_t p = 0;
-        if (!all_digits(item)) {
-            fprintf(stderr, "ERROR - Invalid priority %s specified, non-numeric character detected\n", item.c_str());
-            return -1;
-        }
-        if (!scan_u32(item, &p)) {
-            fprintf(stderr, "ERROR - Invalid priority value %s specified\n", item.c_str());
-            return -1;
-        }
-        if (p >= QOS_MAX_PRIORITIES) {
-            fprintf(stderr, "ERROR - Invalid priority %u specified\n", p);
-            return -1;
-        }
+    for (const uint32_t p : list_numbers(priority)) {
         if (taken & (1u << p)) continue;  // a repeated priority is sent once
         taken = static_cast<uint8_t>(taken | (1u << p));
         req.priorities[req.count++] = {static_cast<uint8_t>(p), static_cast<uint8_t>(p)};
-    }
-    if (no_drop != "enable" && no_drop != "disable") {
-        fputs("ERROR - Invalid no-drop value specified; should be either enable or disable\n", stderr);
-        return -1;
     }
     req.no_drop = no_drop == "enable";
     return qos_update_run<pfc_ctxt_s>(this, handle_qos_pfc_update_cb, req);
 }
 
 void UpdateHeadroomCommand::RegisterFlags() {
-    Command::AddFlag(this, &size, "size",
-                     {.usage = "Specify size of headroom (in bytes)", .value_name = "headroom-size",
-                      .default_value = k_not_given});
+    Command::AddFlag(this, &size, "size", {.usage = "Specify size of headroom (in bytes)", .value_name = "headroom-size"});
     Command::AddFlag(this, &cable_length, "cable-length",
                      {.usage = "Specify cable length (in meters) in the range [1-120]", .value_name = "cable-length",
-                      .default_value = k_not_given, .hidden = true});
+                      .hidden = true});
+    Command::AddFlagRules(this, k_headroom_rules);
 }
 
 int UpdateHeadroomCommand::Run(const std::vector<std::string>& args) {
+    // At most one of the two was given; neither sends both as 0.
     jvx_qos_headroom_upd_req_s req;
-    if (size == k_not_given) {
-        if (cable_length != k_not_given && (cable_length < 1 || cable_length > 120)) {
-            fputs("ERROR - Invalid cable length specified\n", stderr);
-            talkback->Help();
-            return -1;
-        }
-        req.cable_length = cable_length == k_not_given ? 0 : static_cast<uint16_t>(cable_length);
-    } else if (cable_length != k_not_given) {
-        fputs("ERROR - Cannot specify both headroom size and cable length as input\n", stderr);
-        return -1;
-    } else {
+    if (Cobalt::detail::FlagGiven(this, "size")) {
         req.headroom_size = size;
+    } else if (Cobalt::detail::FlagGiven(this, "cable-length")) {
+        req.cable_length = static_cast<uint16_t>(cable_length);
     }
     return qos_update_run<headroom_ctxt_s>(this, handle_qos_headroom_update_cb, req);
 }
 
 void UpdateDSCPToPurposeCommand::RegisterFlags() {
     Command::AddFlag(this, &dscp, "dscp",
-                     {.shorthand = "d", .usage = "Specify DSCP (0-63) value", .value_name = "dscp-value",
-                      .default_value = k_not_given});
+                     {.shorthand = "d", .usage = "Specify DSCP (0-63) value", .value_name = "dscp-value"});
     Command::AddFlag(this, &purpose, "purpose",
                      {.usage = "Specify purposes as a comma separated list, allowed purposes - \"rdma-ack\", "
                                "\"xccl-cts\", \"data\", \"rdma-drop\",\"rexmit-data\",(specify \"none\" to clear all "
                                "purposes)",
                       .value_name = "purpose1, purpose2, ..."});
+    Command::AddFlagRules(this, k_dscp_purpose_rules);
 }
 
 void UpdatePCPToPurposeCommand::RegisterFlags() {
     Command::AddFlag(this, &pcp, "pcp",
-                     {.shorthand = "d", .usage = "Specify PCP (0-7) value", .value_name = "pcp-value",
-                      .default_value = k_not_given});
+                     {.shorthand = "d", .usage = "Specify PCP (0-7) value", .value_name = "pcp-value"});
     Command::AddFlag(this, &purpose, "purpose",
                      {.usage = "Specify purposes as a comma separated list, allowed purposes - \"rdma-ack\", "
                                "\"xccl-cts\", \"data\", \"rdma-drop\",(specify \"none\" to clear all purposes)",
                       .value_name = "purpose1, purpose2, ..."});
+    Command::AddFlagRules(this, k_pcp_purpose_rules);
 }
 
 int UpdateDSCPToPurposeCommand::Run(const std::vector<std::string>& args) {
     jvx_dscp_to_purpose_upd_req_s req;
-    if (!purpose_check(k_dscp_purpose, dscp, purpose, &req.purpose)) return -1;
+    if (!purpose_bits(purpose, &req.purpose) || Cobalt::detail::CheckFlags(this, k_dscp_range) != 0) return -1;
     req.dscp = static_cast<uint8_t>(dscp);
     return qos_update_run<dscp_purpose_ctxt_s>(this, handle_qos_dscp_to_purpose_upd_cb, req);
 }
 
 int UpdatePCPToPurposeCommand::Run(const std::vector<std::string>& args) {
     jvx_pcp_to_purpose_upd_req_s req;
-    if (!purpose_check(k_pcp_purpose, pcp, purpose, &req.purpose)) return -1;
+    if (!purpose_bits(purpose, &req.purpose) || Cobalt::detail::CheckFlags(this, k_pcp_range) != 0) return -1;
     req.pcp = static_cast<uint8_t>(pcp);
     return qos_update_run<pcp_purpose_ctxt_s>(this, handle_qos_pcp_to_purpose_upd_cb, req);
 }
 
 void UpdatePriorityCommand::RegisterFlags() {
-    Command::AddFlag(this, &priority, "priority",
-                     {.usage = "Specify priority", .value_name = "priority", .default_value = k_not_given});
+    Command::AddFlag(this, &priority, "priority", {.usage = "Specify priority", .value_name = "priority"});
     Command::AddFlag(this, &purpose, "purpose",
                      {.usage = "Specify purpose, allowed purposes - \"default\"", .value_name = "purpose"});
     Command::AddFlag(this, &oversubscribe, "oversubscribe",
                      {.usage = "Allow oversubscription on the specified priority", .hidden = true});
     Command::AddFlag(this, &no_oversubscribe, "no-oversubscribe",
                      {.usage = "Don't allow oversubscription on the specified priority", .hidden = true});
+    // Each default is what the request carries for "leave it as it is"; an
+    // alpha given as that value is not given either.
     Command::AddFlag(this, &alpha, "alpha",
-                     {.usage = "Specify alpha value", .value_name = "alpha-value", .default_value = QOS_ALPHA_UNCHANGED});
+                     {.usage = "Specify alpha value",
+                      .value_name = "alpha-value",
+                      .default_value = QOS_ALPHA_UNCHANGED,
+                      .unset = Cobalt::Unset::kDefault});
     Command::AddFlag(this, &max_threshold, "max-threshold",
-                     {.usage = "Specify max threshold in KBalong with alpha", .value_name = "max-threshold",
-                      .default_value = k_not_given, .hidden = true});
+                     {.usage = "Specify max threshold in KBalong with alpha",
+                      .value_name = "max-threshold",
+                      .default_value = QOS_THRESHOLD_UNCHANGED,
+                      .hidden = true});
+    Command::AddFlagRules(this, k_priority_rules);
 }
 
 int UpdatePriorityCommand::Run(const std::vector<std::string>& args) {
-    if (priority == k_not_given) {
-        fputs("ERROR - \"--priority\" is mandatory\n", stderr);
-        return -1;
-    }
-    if (priority >= QOS_MAX_PRIORITIES) {
-        fprintf(stderr, "ERROR - Invalid priority %u specified\n", priority);
-        return -1;
-    }
-    // Cut to 8 bits, 256 would go out as alpha 0 and 511 as no alpha at all.
-    if (alpha > 0xff) {
-        fprintf(stderr, "ERROR - Invalid packet-buffer alpha value %u, please specify values between 0 and 7\n", alpha);
-        return -1;
-    }
-    const bool alpha_given = alpha != QOS_ALPHA_UNCHANGED;
-    const bool threshold_given = max_threshold != QOS_THRESHOLD_UNCHANGED;
     if (!purpose.empty()) {
-        if (oversubscribe || no_oversubscribe) {
-            fputs(k_purpose_oversub_exclusive, stderr);
-            return -1;
-        }
-        if (alpha_given || threshold_given) {
-            fputs("ERROR - \"purpose\", \"alpha\" + \"max-threshold\" are mutually exclusive\n", stderr);
-            return -1;
-        }
-        if (purpose != "default") {
-            fputs("ERROR - Invalid purpose specified, refer to help string for valid purpose list\n", stderr);
-            return -1;
-        }
         jvx_priority_purpose_upd_req_s req;
         req.priority = static_cast<uint8_t>(priority);
         req.purpose = QOS_PRIORITY_PURPOSE_DEFAULT;
@@ -529,29 +488,11 @@ int UpdatePriorityCommand::Run(const std::vector<std::string>& args) {
             this, handle_qos_priority_purpose_upd_cb, req,
             "NOTE: Please run \"tarvok reset card\" for priority purpose update to take effect");
     }
-    if (oversubscribe && no_oversubscribe) {
-        fputs(k_purpose_oversub_exclusive, stderr);
-        return -1;
-    }
-    // A threshold beside an oversubscription change would not be sent: refused
-    // like an alpha, not dropped.
-    if ((oversubscribe || no_oversubscribe) && (alpha_given || threshold_given)) {
-        fputs("ERROR - \"oversubscribe\", \"nooversubscribe\" and \"alpha\" + \"max-threshold\" are mutually "
-              "exclusive\n",
-              stderr);
-        return -1;
-    }
     if (oversubscribe || no_oversubscribe) {
         jvx_priority_oversubscription_upd_req_s req;
         req.priority = static_cast<uint8_t>(priority);
         req.oversubscribe = oversubscribe ? 1 : 0;
         return qos_update_run<prio_oversub_ctxt_s>(this, handle_qos_priority_oversubscription_upd_cb, req);
-    }
-    if (!alpha_given && !threshold_given) {
-        fputs("ERROR - Incorrect usage, please specify one of \"--purpose\" or \"--alpha\" or \"--oversubscribe\" "
-              "or\"--no_oversubscribe\n",
-              stderr);
-        return -1;
     }
     jvx_priority_alpha_upd_req_s req;
     req.priority = static_cast<uint8_t>(priority);

@@ -11,18 +11,14 @@
 #include <vector>
 
 #include "api/jvx_card_handle.h"
+#include "app/card_cmd.h"
 #include "cli/cobalt.h"
 #include "commands/qos/qos_run.h"
 
-class UpdateQosCommand {
+class UpdateQosCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    std::string card;
-    std::string bdf;
-    std::string port;
     std::string classification_type;
-    std::vector<jvx_card_handle_s> handles;
-    qos_port_map_t ports;
 
     static constexpr Cobalt::CommandInfo info{.use = "qos", .description = "Update QoS information"};
 
@@ -31,13 +27,7 @@ public:
     int Run(const std::vector<std::string>& args);
 };
 
-// Selection members of every child: filled by qos_show_select.
-struct qos_update_selection_s {
-    std::vector<jvx_card_handle_s> handles;
-    qos_port_map_t ports;
-};
-
-class UpdatePCPToPriorityMapCommand : public qos_update_selection_s {
+class UpdatePCPToPriorityMapCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
     std::string pcp;
@@ -49,7 +39,7 @@ public:
     int Run(const std::vector<std::string>& args);
 };
 
-class UpdateDSCPToPriorityMapCommand : public qos_update_selection_s {
+class UpdateDSCPToPriorityMapCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
     std::string dscp;
@@ -62,7 +52,7 @@ public:
     int Run(const std::vector<std::string>& args);
 };
 
-class UpdateSchedulerCommand : public qos_update_selection_s {
+class UpdateSchedulerCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
     std::string priority;
@@ -75,7 +65,7 @@ public:
     int Run(const std::vector<std::string>& args);
 };
 
-class UpdatePFCCommand : public qos_update_selection_s {
+class UpdatePFCCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
     std::string priority;
@@ -87,7 +77,7 @@ public:
     int Run(const std::vector<std::string>& args);
 };
 
-class UpdateHeadroomCommand : public qos_update_selection_s {
+class UpdateHeadroomCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
     unsigned int size;
@@ -99,7 +89,7 @@ public:
     int Run(const std::vector<std::string>& args);
 };
 
-class UpdateDSCPToPurposeCommand : public qos_update_selection_s {
+class UpdateDSCPToPurposeCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
     unsigned int dscp;
@@ -111,7 +101,7 @@ public:
     int Run(const std::vector<std::string>& args);
 };
 
-class UpdatePCPToPurposeCommand : public qos_update_selection_s {
+class UpdatePCPToPurposeCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
     unsigned int pcp;
@@ -124,7 +114,7 @@ public:
     int Run(const std::vector<std::string>& args);
 };
 
-class UpdatePriorityCommand : public qos_update_selection_s {
+class UpdatePriorityCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
     unsigned int priority;

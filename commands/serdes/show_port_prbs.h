@@ -5,13 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "app/card_cmd.h"
 #include "cli/cobalt.h"
 
-class ShowPortPRBSCommand {
+class ShowPortPRBSCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    bool json;
-    std::string port;
 
     static constexpr Cobalt::CommandInfo info{.use = "prbs", .description = "show port PRBS"};
 

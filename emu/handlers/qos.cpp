@@ -285,13 +285,11 @@ void priority_get(emu::card_state& card, const emu::request& req, emu::reply& rs
 
 void queue_map_get(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
     zipc_qos_queue_map_get_msg_u m{};
-    memcpy(&m.req, req.data, req.len < sizeof(m.req) ? req.len : sizeof(m.req));
-    qos_port_s* port = port_of<qos_status_rsp_s>(card, m.req.ifindex, rsp);
+    qos_port_s* port = port_of<qos_status_rsp_s>(card, req.as<qos_port_req_s>().ifindex, rsp);
     if (!port) {
         rsp.data.resize(sizeof(m));  // a full-size reply with the status alone
         return;
     }
-    m = {};
     m.rsp.count = claim(card, QOS_MAX_PRIORITIES);
     memcpy(m.rsp.entries, port->queue_map, sizeof(m.rsp.entries));
     if (!card.str("qos_count_claim").empty()) {

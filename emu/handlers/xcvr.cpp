@@ -139,13 +139,13 @@ void qsfp_get(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
 void eeprom_update(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
     const auto q = req.as<port_xcvr_eeprom_update_req_s>();
     cage_s* c = cage_of(card, q.physical_port);
-    port_xcvr_eeprom_update_rsp_s r{};
+    port_status_rsp_s r{};
     if (!c || q.bank >= k_banks || q.page >= k_pages) {
         r.status = sdk::SDK_RET_INVALID_ARG;
     } else {
         *image_byte(*c, q.bank, q.page, q.offset) = q.data;
     }
-    rsp.set(port_status_rsp_s{r.status});
+    rsp.set(r);
 }
 
 std::string walk_default(const emu::card_topology&) { return "normal"; }

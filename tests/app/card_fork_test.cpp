@@ -146,6 +146,22 @@ TEST(CardFork, RunnerStartsTheChildrenWorkersCollect) {
     for (const auto& c : ctxts) EXPECT_EQ(c->status, 0) << c->card;
 }
 
+// The runner's forked query: each card's child forked from the runner's
+// thread, what it sent handed to the worker's take.
+TEST(CardFork, RunnerForksTheQueryTheWorkerTakesTheResult) {
+    t_forked_by = "runner";
+    auto ctxts = card_workers_run<fork_ctxt_s>(
+        {"a", "b"}, {.fork = {.query = whose_child, .take = [](fork_ctxt_s& c, card_fork_result_s& r) {
+                                  c.status = r.status;
+                                  c.got = r.blocks[1];
+                              }}});
+    t_forked_by.clear();
+    ASSERT_EQ(ctxts.size(), 2u);
+    EXPECT_EQ(ctxts[0]->got, "a runner");
+    EXPECT_EQ(ctxts[1]->got, "b runner");
+    for (const auto& c : ctxts) EXPECT_EQ(c->status, 0) << c->card;
+}
+
 // Collecting never waits past the thread's deadline: a child still busy
 // then is killed and reaped, and a child dropped uncollected too.
 TEST(CardFork, DeadlineAndDropEndTheChild) {

@@ -1,15 +1,18 @@
 // Card lock files: exclusion between processes, the messages of a busy or
 // unusable lock, and the file's life from acquire to release.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -133,6 +136,46 @@ TEST_F(CardLock, UnusablePaths) {
         EXPECT_EQ(err, c.msg);
     }
     EXPECT_FALSE(exists(kDir + "target"));
+}
+
+// A kept lock file (the policy of locks that processes wait for): a lock
+// held elsewhere is waited for until the policy's time, then given up with
+// the time-out; taken once its holder lets go; the file stays. Only a regular
+// file is taken: nothing waits on a FIFO planted at the path.
+TEST_F(CardLock, KeptFileIsWaitedForAndStays) {
+    using std::chrono::milliseconds;
+    using std::chrono::steady_clock;
+    const int holder = open(kLock.c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    card_lock_policy_s policy{.keep_file = true};
+    int fd = -5;
+    std::string err;
+    const auto t0 = steady_clock::now();
+    policy.wait_until = t0 + milliseconds(300);
+    EXPECT_EQ(card_lock_acquire(&fd, kBdf, kLock, &err, policy), -1);
+    EXPECT_GE(steady_clock::now() - t0, milliseconds(300));
+    EXPECT_EQ(fd, 0);
+    EXPECT_EQ(err, "NIC (" + kBdf + ") : ERROR - Failed to acquire lock " + kLock + ", err - " + strerror(ETIMEDOUT) +
+                       "\n");
+
+    std::thread let_go([holder] {
+        std::this_thread::sleep_for(milliseconds(200));
+        close(holder);
+    });
+    err.clear();
+    policy.wait_until = steady_clock::now() + std::chrono::seconds(20);
+    EXPECT_EQ(card_lock_acquire(&fd, kBdf, kLock, &err, policy), 0);
+    let_go.join();
+    EXPECT_GT(fd, 0);
+    card_lock_release(fd, kBdf, kLock, &err, policy);
+    EXPECT_EQ(err, "");
+    EXPECT_TRUE(exists(kLock));
+
+    const std::string fifo = kDir + "fifo.lock";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(card_lock_acquire(&fd, kBdf, fifo, &err, policy), -1);
+    EXPECT_EQ(err, "NIC (" + kBdf + ") : ERROR - Failed to open " + fifo + ", err - not a regular file\n");
 }
 
 TEST_F(CardLock, NeverTwoHoldersUnderContention) {

@@ -2,17 +2,22 @@
 // deadline with the command's text while it finishes on its own later.
 // Built twice: with the address sanitizer against tarvok_lib and with the
 // thread sanitizer from the runner's sources.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "api/jvx_card_handle.h"
 #include "app/card.h"
+#include "app/card_lock.h"
 #include "app/card_workers.h"
 
 namespace {
@@ -175,6 +180,79 @@ TEST_F(CardWorkers, EnvironmentTimeoutAppliesUnlessTheDeadlineIsFixed) {
                                                             .fill = [](probe_ctxt_s& c) { c.late = true; }});
     EXPECT_LT(steady_clock::now() - begin, std::chrono::seconds(3));
     EXPECT_EQ(ctxts[0]->status, -1);
+}
+
+// Started at once for a progress table: each card's end and its run as the
+// table reads them, a late worker's waits ending a grace after the deadline,
+// when it is given up and failed with the time-out text.
+TEST_F(CardWorkers, AsyncWorkersEndByTheirGraceAndNoteTheirRun) {
+    std::vector<card_s> cards = {card_make(0), card_make(1)};
+    late_workers = 1;
+    const auto begin = steady_clock::now();
+    card_workers_async<probe_ctxt_s> workers(cards,
+                                             {.cb = probe_cb,
+                                              .timeout_s = 0,
+                                              .fixed_timeout = true,
+                                              .fill = [](probe_ctxt_s& c) { c.late = c.card.uuid == "uuid-1"; }},
+                                             std::chrono::seconds(3));
+    while (!workers.ended(0) && steady_clock::now() - begin < std::chrono::seconds(5)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(workers.ended(0));
+    EXPECT_TRUE(workers.note(0).ran.load());
+    EXPECT_GE(workers.note(0).run_ms.load(), 0);
+    EXPECT_FALSE(workers.ended(1));  // held far past the grace
+    EXPECT_TRUE(workers.note(1).ran.load());
+    EXPECT_EQ(workers.note(1).run_ms.load(), -1);
+    auto ctxts = workers.join();
+    const auto waited = steady_clock::now() - begin;
+    EXPECT_GE(waited, std::chrono::milliseconds(2990));
+    EXPECT_LT(waited, std::chrono::seconds(10));
+    EXPECT_TRUE(workers.ended(1));
+    EXPECT_EQ(ctxts[0]->result, "done uuid-0");
+    EXPECT_EQ(ctxts[1]->status, -1);
+    EXPECT_EQ(ctxts[1]->error, "NIC uuid-1 (0000:11:00.0) : ERROR - " + std::string(strerror(ETIMEDOUT)) + "\n");
+}
+
+// The lock the runner holds around each worker: a card whose lock another
+// holder has is failed with the lock's result and text, its worker never
+// runs; a free one is taken, and its file is gone by the time the worker is
+// seen to end.
+struct locked_ctxt_s {
+    std::string card;
+    int32_t status = 0;
+    std::string error;
+    bool ran = false;
+};
+// Of this process alone: the thread-sanitizer build runs outside the sandbox.
+std::string locked_file(const locked_ctxt_s& c) {
+    return "/tmp/card_workers_test_" + std::to_string(getpid()) + "_" + c.card + ".lock";
+}
+
+TEST_F(CardWorkers, WorkersRunUnderTheirLock) {
+    locked_ctxt_s held_ctxt{.card = "held"};
+    int held = -1;
+    std::string err;
+    ASSERT_EQ(card_lock_acquire(&held, "held", locked_file(held_ctxt), &err), 0) << err;
+    auto ctxts = card_workers_run<locked_ctxt_s>(
+        {"free", "held"}, {.cb = [](locked_ctxt_s& c) {
+                               c.ran = true;
+                               struct stat st;
+                               // Held while the worker runs.
+                               if (stat(locked_file(c).c_str(), &st) != 0) c.status = -7;
+                           },
+                           .lock = {.file = locked_file, .id = [](const locked_ctxt_s& c) { return c.card; }}});
+    card_lock_release(held, "held", locked_file(held_ctxt), &err);
+    EXPECT_EQ(err, "");
+    EXPECT_TRUE(ctxts[0]->ran);
+    EXPECT_EQ(ctxts[0]->status, 0);
+    EXPECT_EQ(ctxts[0]->error, "");
+    struct stat st;
+    EXPECT_NE(stat(locked_file(*ctxts[0]).c_str(), &st), 0);
+    EXPECT_FALSE(ctxts[1]->ran);
+    EXPECT_EQ(ctxts[1]->status, -1);
+    EXPECT_EQ(ctxts[1]->error, "NIC (held) : ERROR - Failed to acquire lock " + locked_file(*ctxts[1]) +
+                                   ", another instance might be running for card held\n");
 }
 
 // Contexts named by a card handle or a bare card id, and a command's own

@@ -20,15 +20,11 @@ namespace {
 
 using Cobalt::detail::Command;
 
-class ActionProbeCommand {
+class ActionProbeCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    std::string card;
-    std::string bdf;
     unsigned int mode;
     unsigned int layout;
-    std::vector<card_s> cards;
-    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "action_probe", .description = "Run one card action"};
 

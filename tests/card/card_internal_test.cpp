@@ -204,6 +204,19 @@ TEST_F(CardDtb, DecodedByFdtdump) {
     EXPECT_EQ(r.out.rfind("\n\nNIC " + uuid(0) + " (" + cards[0].bdf + ")\n/dts-v1/;", 0), 0u) << r.out;
 }
 
+// Names in a card's tree are card text: on the terminal a control byte is
+// shown as \xNN.
+TEST_F(CardDtb, CardNamesAreEscaped) {
+    set(0, "dtb_node", "hex:1b5b324a070d6e6f6465");  // ESC [2J BEL CR "node"
+    for (const char* flag : {"--device", "--catalog", "--p4-table"}) {
+        SCOPED_TRACE(flag);
+        auto r = tarvok({"show", "card", "internal", "dtb", flag, "-c", uuid(0)});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("\\x1b[2J\\x07\\x0dnode {"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find_first_of(std::string("\x1b\x07\r", 3)), std::string::npos) << r.out;
+    }
+}
+
 TEST_F(CardDtb, OptionsAndTheHostFile) {
     struct {
         std::vector<std::string> flags;

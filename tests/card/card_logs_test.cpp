@@ -1,7 +1,9 @@
 // show card logs, show card coredump and clear card coredump against the
 // emulator; the log collection's bounds and the stamp rewrite on their own.
 #include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -307,6 +309,78 @@ TEST_F(CardLogs, HostileCardsAreBounded) {
     EXPECT_EQ(text, std::string("AB CD\0", 6));
     EXPECT_EQ(card_fault_log_collect(card(0), 3, &error, &text), -1);
     EXPECT_EQ(error, "Invalid card logs type 3\n");
+}
+
+// A fault-log reply that ends before its continuation word (four bytes:
+// status 0 alone) does not send the collection back to the log's start: the
+// same chunk is asked again and the log comes once, whole.
+TEST_F(CardLogs, ShortFaultReplyKeepsItsPlace) {
+    const std::string log(3000, 'm');
+    set(0, "log_secure_monitor", log);
+    emu::ctl(emu::fault(0, k_fault_log_get_msg, "size 4 skip=1 times=1"));
+    std::string error, text;
+    EXPECT_EQ(card_fault_log_collect(card(0), FAULT_LOG_SECURE_MONITOR, &error, &text), 0) << error;
+    EXPECT_EQ(text, log);
+    auto reqs = sent(0, JVX_EP_COREDUMP, FAULT_LOG_GET_OPCODE);
+    ASSERT_GE(reqs.size(), 3u);
+    EXPECT_EQ(reqs[1], reqs[2]);
+}
+
+// The peak resident memory of one run of argv, in KiB (its own, from
+// wait4), with its output in out and err; -1 when it could not be run.
+long peak_kib(const std::vector<std::string>& argv, const std::string& asan_options, std::string* out,
+              std::string* err) {
+    const std::string out_path = "/tmp/peak.out", err_path = "/tmp/peak.err";
+    const pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        setenv("ASAN_OPTIONS", asan_options.c_str(), 1);
+        if (!freopen(out_path.c_str(), "w", stdout) || !freopen(err_path.c_str(), "w", stderr)) _exit(127);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int st = 0;
+    struct rusage ru {};
+    if (wait4(pid, &st, 0, &ru) != pid) return -1;
+    *out = file_read(out_path);
+    *err = file_read(err_path);
+    return ru.ru_maxrss;
+}
+
+// A card whose console log never ends and is garbage: the collection stops
+// at the cap, and the process holds about the cap, never much more (a log
+// grown by copies, or kept, rewritten and escaped after it failed, took
+// several times as much).
+TEST_F(CardLogs, EndlessGarbageStaysWithinTwiceTheCap) {
+    // The sanitizer keeps freed blocks for a while; without that, what the
+    // run itself holds shows.
+    const char* asan = getenv("ASAN_OPTIONS");
+    const std::string options = std::string(asan ? asan : "") + ":quarantine_size_mb=0";
+    const std::vector<std::string> argv = {testsupport::built("tarvok"), "show", "card", "logs", "-c", uuid(0)};
+    std::string out, err;
+    const long base = peak_kib(argv, options, &out, &err);
+    ASSERT_GT(base, 0) << err;
+
+    // Stamps, brackets, line ends and control bytes in no order.
+    std::string garbage;
+    uint32_t x = 12345;
+    const char pieces[] = "[0:1:2.3,4]\n\x1b\x00\x07\r\t:.,]";
+    for (int i = 0; i < 997; i++) {
+        x = x * 1103515245 + 12345;
+        garbage += (x >> 16) % 3 ? static_cast<char>(x >> 8) : pieces[(x >> 20) % (sizeof(pieces) - 1)];
+    }
+    set(0, "log_console", hex(garbage));
+    set(0, "log_suc", "");
+    set(0, "log_endless", "1");
+    const long peak = peak_kib(argv, options, &out, &err);
+    EXPECT_NE(err.find("Console logs collection failed, log exceeds " + std::to_string(CARD_LOG_MAX_BYTES) + " bytes"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
+    EXPECT_LT(peak - base, static_cast<long>(2 * CARD_LOG_MAX_BYTES / 1024));
 }
 
 TEST_F(CardLogs, NulsOnTheTerminal) {

@@ -277,19 +277,43 @@ TEST_F(UpdateProfile, TableLogAndQuiet) {
     EXPECT_EQ(r.out, "\n" + prefix(0) + "Successful\n\n");
 }
 
-// An update still running at the time-out is waited for, then reported as
-// timed out whatever it ended with; its lock file is gone.
-TEST_F(UpdateProfile, TimeOutMarksTheCard) {
-    set(0, "fw_running", "3");
-    emu::ctl(emu::fault(0, k_fwupdate_card_info_get_msg, "delay 3000"));
-    const auto start = std::chrono::steady_clock::now();
-    auto r = tarvok({"update", "card", "profile", "-p", "default", "-c", uuid(0), "-q"}, {"TARVOK_CMD_TIMEOUT=1"});
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
-    EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, "\n" + prefix(0) + "Unsuccessful\n\n\n");
-    EXPECT_EQ(r.err, prefix(0) + "ERROR - Card profile update timed-out \n");
-    struct stat st;
-    EXPECT_NE(lstat(card_lock_file(cards[0].bdf).c_str(), &st), 0);
+// A card that stops answering its flash service: every wait on it ends at
+// the time-out, not at the worker's later deadline (kept for a reset cycle).
+// The card is reported as timed out and its lock file is gone; an update the
+// card had started is aborted, and the abort's answer is waited for.
+TEST_F(UpdateProfile, TimeOutEndsEveryWait) {
+    const std::string pkg = testsupport::fwpkg_make(
+        k_dir + "/fw.tar",
+        {"--algo", "sha512", "--profile", R"({"profile": [{"name": "default", "device_config": "default"}]})",
+         "fw:soc:kernel_fit,name=ostrel/zephyr_pcie.img", "fw:soc:uboot", "fw:soc:uboot_spl",
+         "fw:uboot_tpl:image,version=9.0.0", "list:device_config,name=ostrel/device_config.dtb", "list:fw_cfg",
+         "list:bitfiles,board=0x00010005", "fw:suc:kernel_fit", "fw:suc:boot", "list:oprom"});
+    struct case_s {
+        const char* what;
+        std::string fault;
+        size_t aborts;
+    } cases[] = {
+        {"silent flash service", "fault add 0 12 * noreply", 0},
+        {"silent erase", emu::fault(0, k_fwupdate_flash_erase_hash_msg, "noreply"), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        emu::reset();
+        emu::ctl(c.fault);
+        const auto start = std::chrono::steady_clock::now();
+        // Bounded from outside: a wait that outlives the time-out shows as a kill.
+        auto r = testsupport::run({"timeout", "-s", "KILL", "40", testsupport::built("tarvok"), "update", "card",
+                                   "profile", "-i", pkg, "-p", "default", "-c", uuid(0), "-q"},
+                                  {"TARVOK_CMD_TIMEOUT=4"});
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(9));
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.out, "\n" + prefix(0) + "Unsuccessful\n\n\n");
+        EXPECT_EQ(r.err, prefix(0) + "ERROR - Card profile update timed-out \n");
+        const auto& abort = k_fwupdate_abort_operation_msg;
+        EXPECT_EQ(sent(0, abort.endpoint, abort.opcode).size(), c.aborts) << emu::ctl("log 0");
+        struct stat st;
+        EXPECT_NE(lstat(card_lock_file(cards[0].bdf).c_str(), &st), 0);
+    }
 }
 
 TEST(CardProfileNames, BreakoutModes) {

@@ -1,6 +1,7 @@
 // The shared table printer and JSON document, on their own.
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -155,6 +156,201 @@ TEST(CardText, TextViewsShowControlBytes) {
     // The escaped text is what the column is padded to.
     table_s t{.cols = {{"A", -8}, {"B", -2}}};
     EXPECT_EQ(rows_of(t, {{"\x1b[2J", "b"}}), "A       B \n\\x1b[2J b \n");
+}
+
+// --- the emitter: typed values, arrays, sections, lists, wrapped columns ---
+
+// What fn prints on stdout.
+template <class F>
+std::string stdout_of(F&& fn) {
+    fflush(stdout);
+    const int saved = dup(1);
+    FILE* tmp = tmpfile();
+    dup2(fileno(tmp), 1);
+    fn();
+    fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    std::string text(1 << 16, '\0');
+    rewind(tmp);
+    text.resize(fread(text.data(), 1, text.size(), tmp));
+    fclose(tmp);
+    return text;
+}
+
+// The document of one card whose object fill writes, without the frame
+// around the card's members.
+template <class F>
+std::string card_json(F&& fill, bool empty_as_list = false) {
+    json_doc_s doc;
+    doc.empty_as_list = empty_as_list;
+    fill(json_nic_add(&doc));
+    const std::string text = json_doc_text(doc);
+    const std::string head = "{\n    \"nic\": [\n        {\n", tail = "        }\n    ]\n}\n";
+    if (text.rfind(head, 0) != 0 || text.size() < head.size() + tail.size()) return text;
+    return text.substr(head.size(), text.size() - head.size() - tail.size());
+}
+
+// A number is written bare only when it is a JSON number: what a card sends
+// as a float may be none, and the document must stay readable.
+TEST(JsonTyped, NumbersAndBooleans) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"0", "0"},         {"-12", "-12"},       {"3.25", "3.25"},           {"1e-7", "1e-7"},
+        {"6.02E+23", "6.02E+23"}, {"18446744073709551615", "18446744073709551615"},
+        {"nan", "\"nan\""}, {"-inf", "\"-inf\""}, {"01", "\"01\""},           {"1.", "\"1.\""},
+        {".5", "\".5\""},   {"-", "\"-\""},       {"1e", "\"1e\""},           {"0x10", "\"0x10\""},
+        {"", "\"\""},       {"1 ", "\"1 \""},
+    };
+    for (const auto& [in, want] : cases) {
+        EXPECT_EQ(card_json([&](json_obj_s* c) { json_put_num(c, "n", in); }), "            \"n\": " + want + "\n")
+            << in;
+    }
+    EXPECT_EQ(card_json([](json_obj_s* c) {
+                  json_put_bool(c, "t", true);
+                  json_put_bool(c, "f", false);
+              }),
+              "            \"t\": true,\n            \"f\": false\n");
+}
+
+TEST(JsonTyped, ValuesOfTheEmitter) {
+    EXPECT_EQ(out_val_s::num(uint64_t{18446744073709551615u}).text(), "18446744073709551615");
+    EXPECT_EQ(out_val_s::num(int64_t{-9223372036854775807 - 1}).text(), "-9223372036854775808");
+    EXPECT_EQ(out_val_s::num(uint8_t{200}).text(), "200");
+    EXPECT_EQ(out_val_s::real(48.25f).text(), "48.25");
+    EXPECT_EQ(out_val_s::real(0.1f).text(), "0.100000001");
+    EXPECT_EQ(out_val_s::real(75.0, "%.3f [OUT OF RANGE]").text(), "75.000 [OUT OF RANGE]");
+    // Longer than the value's own room: all of it, not a cut text.
+    const out_val_s big = out_val_s::real(1e300, "%f");
+    EXPECT_EQ(big.text().size(), 308u) << big.text();
+    EXPECT_EQ(out_val_s(big).text(), big.text());
+    EXPECT_EQ(out_val_s::boolean(false).text(), "false");
+
+    const out_val_s n = out_val_s::num(7);
+    EXPECT_EQ(card_json([&](json_obj_s* c) {
+                  json_put_val(c, "num", n);
+                  json_put_val(c, "str", n.quoted());
+                  json_put_val(c, "bool", out_val_s::boolean(true));
+                  json_put_val(c, "text", std::string("7"));
+                  json_put_val(c, "nan", out_val_s::real(NAN));
+              }),
+              "            \"num\": 7,\n            \"str\": \"7\",\n            \"bool\": true,\n"
+              "            \"text\": \"7\",\n            \"nan\": \"nan\"\n");
+}
+
+// An array is an array whatever its elements' keys; without elements it is
+// [], or for the views that write it so, the document's empty value.
+TEST(JsonArrays, ElementsAndEmptyForms) {
+    EXPECT_EQ(card_json([](json_obj_s* c) {
+                  json_obj_s* a = json_put_arr(c, "mixed");
+                  json_put(a, "ignored", "x");
+                  json_put_num(a, "", "1");
+                  json_put_bool(a, "", true);
+                  json_put(json_put_obj(a, "k"), "k", "v");
+                  json_put_arr(json_put_arr(c, "nested"), "");
+                  json_put_arr(c, "none");
+                  json_put_arr(c, "text", JSON_EMPTY_TEXT);
+              }),
+              "            \"mixed\": [\n                \"x\",\n                1,\n                true,\n"
+              "                {\n                    \"k\": \"v\"\n                }\n            ],\n"
+              "            \"nested\": [\n                []\n            ],\n"
+              "            \"none\": [],\n            \"text\": \"\"\n");
+    EXPECT_EQ(card_json([](json_obj_s* c) { json_put_arr(c, "text", JSON_EMPTY_TEXT); }, true),
+              "            \"text\": []\n");
+    // json_push_obj finds its array again after other members.
+    EXPECT_EQ(card_json([](json_obj_s* c) {
+                  json_put(json_push_obj(c, "l"), "n", "1");
+                  json_put(c, "between", "b");
+                  json_put(json_push_obj(c, "l"), "n", "2");
+              }),
+              "            \"l\": [\n                {\n                    \"n\": \"1\"\n                },\n"
+              "                {\n                    \"n\": \"2\"\n                }\n            ],\n"
+              "            \"between\": \"b\"\n");
+}
+
+// One row function, three outputs: the fields of a section and of a list's
+// items go into nested objects and arrays, under a heading and in the
+// section's line format, or into table rows; text-only and JSON-only fields
+// go to one side only.
+void probe_row(out_fields_s& out, table_s* table) {
+    out_field(out, nullptr, "id", "card-1");
+    out_textf(out, "Card %s\n", "card-1");
+    out_section(out, {.heading = "  Power:\n", .key = "power", .fmt = "    %-8s: %s\n"}, [&] {
+        out_field(out, "Core", "core", out_val_s::real(31.5, "%.3f"), out_val_s::real(31.5));
+        out_field(out, "Label", nullptr, "text only");
+        out_field(out, out_label_if(false, "Hidden"), "hidden", "0");
+    });
+    const out_list_s ports = out_list(out, {.key = "port", .table = table});
+    for (int i = 1; i <= 3; i++) {
+        out_item(out, ports, [&] {
+            if (i == 2 && out_is_text(out)) return;  // no row, no block
+            out_field(out, "Port", "id", out_val_s::num(i));
+            out_field(out, "Up", "up", i == 1 ? "yes" : "no", out_val_s::boolean(i == 1));
+        });
+    }
+    const out_list_s none = out_list(out, {.key = "none"});
+    (void)none;
+}
+
+TEST(Emitter, OneRowFunctionThreeOutputs) {
+    EXPECT_EQ(card_json([](json_obj_s* c) {
+                  out_fields_s out{.json = c};
+                  probe_row(out, nullptr);
+              }),
+              "            \"id\": \"card-1\",\n"
+              "            \"power\": {\n                \"core\": 31.5,\n                \"hidden\": \"0\"\n            },\n"
+              "            \"port\": [\n"
+              "                {\n                    \"id\": 1,\n                    \"up\": true\n                },\n"
+              "                {\n                    \"id\": 2,\n                    \"up\": false\n                },\n"
+              "                {\n                    \"id\": 3,\n                    \"up\": false\n                }\n"
+              "            ],\n"
+              "            \"none\": \"\"\n");
+
+    EXPECT_EQ(stdout_of([] {
+                  out_fields_s out{.fmt = "%s = %s\n"};
+                  probe_row(out, nullptr);
+              }),
+              "Card card-1\n  Power:\n    Core    : 31.500\n    Label   : text only\n"
+              "Port = 1\nUp = yes\nPort = 3\nUp = no\n");
+
+    table_s t{.cols = {{"Port", -6}, {"Up", -4}}};
+    EXPECT_EQ(stdout_of([&] {
+                  out_fields_s out{.fmt = "%s = %s\n"};
+                  probe_row(out, &t);
+              }),
+              "Card card-1\n  Power:\n    Core    : 31.500\n    Label   : text only\n"
+              "Port  Up  \n1     yes \n3     no  \n");
+}
+
+// A card's own table row keeps its cells while a list's rows go by.
+TEST(Emitter, ItemRowsLeaveTheCardRowAlone) {
+    table_s card{.cols = {{"Card", -6}, {"Ports", -6}}};
+    table_s ports{.cols = {{"Port", -5}}};
+    char* buf = nullptr;
+    size_t len = 0;
+    FILE* mem = open_memstream(&buf, &len);
+    card.out = ports.out = mem;
+    out_fields_s out{.table = &card};
+    out_field(out, "Card", "id", "c1");
+    const out_list_s list = out_list(out, {.key = "port", .table = &ports});
+    out_item(out, list, [&] { out_field(out, "Port", "id", "p1"); });
+    out_field(out, "Ports", "count", "1");
+    out_row_print(out);
+    fclose(mem);
+    EXPECT_EQ(std::string(buf, len), "Port \np1   \nCard  Ports \nc1    1     \n");
+    free(buf);
+}
+
+// A wrapping column cuts its cell every width characters (as the screen shows
+// them, escapes included) and carries it on the lines below, the other
+// columns blank there; a cell that fits stays on one line.
+TEST(Table, WrappedColumns) {
+    table_s t{.cols = {{"A", -3}, {"W", -4, -4, nullptr, true}, {"R", 3, 3, nullptr, true}, {"Z", -1}}};
+    EXPECT_EQ(table_row_text(t, {"a", "wxyz", "abc", "z"}), "a  wxyzabcz\n");
+    EXPECT_EQ(table_row_text(t, {"a", "123456789", "ab", "z"}), "a  1234 abz\n   5678    \n   9       \n");
+    EXPECT_EQ(table_row_text(t, {"a", "", "abcdefg", "z"}), "a      abcz\n       def \n         g \n");
+    EXPECT_EQ(table_row_text(t, {"a", "\x1b[2J", "", "z"}), "a  \\x1b   z\n   [2J     \n");
+    // A line of all columns also when a wrapping cell ends before the others.
+    EXPECT_EQ(table_row_text(t, {"", "12345", "abcd", ""}), "   1234abc \n   5     d \n");
 }
 
 }  // namespace

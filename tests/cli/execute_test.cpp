@@ -216,10 +216,73 @@ TEST(Execute, Flags) {
     });
 }
 
+TEST(Execute, FlagRules) {
+    auto help = testsupport::run({testsupport::built("cobalt_toy"), "help", "debug", "rules"});
+    ASSERT_EQ(help.status, 0);
+    ASSERT_NE(help.out.find("--colours <ARG>"), std::string::npos) << help.out;
+    const auto given = [](const std::string& flags, const std::string& values = "size=0 level=-1") {
+        return "given:" + flags + " " + values + "\n";
+    };
+    auto rules = [](std::vector<std::string> more) {
+        std::vector<std::string> args{"debug", "rules"};
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    run_cases({
+        {"nothing given", rules({}), 255, "", "ERROR - name or all is mandatory\n"},
+        {"an empty text is not given", rules({"--name="}), 255, "", "ERROR - name or all is mandatory\n"},
+        {"exclusive", rules({"--name", "x", "--all"}), 255, "", "ERROR - name and all\n"},
+        {"refused when another is given, then the help",
+         rules({"--all", "--card", "c"}),
+         255,
+         help.out,
+         "ERROR - card with all\n"},
+        {"the first broken rule of the table speaks",
+         rules({"--all", "--card", "c", "--mode", "x"}),
+         255,
+         help.out,
+         "ERROR - card with all\n"},
+        {"choice is exact", rules({"--all", "--mode", "Fast"}), 255, "", "ERROR - bad mode Fast\n"},
+        {"range names the number, not the text",
+         rules({"--all", "--size", "0x65"}),
+         255,
+         "",
+         "ERROR - size 101 not in 1-100\n"},
+        {"the unset default given counts as not given", rules({"--all", "--size", "0"}), 0, given(" all"), ""},
+        {"a negative number counts as not given", rules({"--all", "--level=-3"}), 0, given(" all", "size=0 level=-3"), ""},
+        {"zero is given", rules({"--all", "--level", "0"}), 255, "", "ERROR - level 0\n"},
+        {"items are checked one after the other",
+         rules({"--all", "--items", "9,x"}),
+         255,
+         "",
+         "ERROR - item value 9\n"},
+        {"an item that is no number", rules({"--all", "--items", "1,x,9"}), 255, "", "ERROR - item x not digits\n"},
+        {"an empty item", rules({"--all", "--items", "1,,2"}), 255, "", "ERROR - items 1,,2 no number\n"},
+        {"a final comma adds no item",
+         rules({"--all", "--items", "1,7,"}),
+         0,
+         given(" all items"),
+         ""},
+        {"choices of a list in any case", rules({"--all", "--colours", "RED,Green"}), 0, given(" all"), ""},
+        {"a list item not among the choices",
+         rules({"--all", "--colours", "red,Blue"}),
+         255,
+         "",
+         "ERROR - colour Blue of red,Blue\n"},
+        {"required when another is given", rules({"--name", "x", "--card", "c"}), 255, "", "ERROR - bdf with card\n"},
+        {"all given", rules({"--name", "x", "--card", "c", "--bdf", "b", "--mode", "slow", "--size", "7"}), 0,
+         given(" name mode size", "size=7 level=-1"), ""},
+        {"late rules: together", rules({"--name", "x", "--late", "--mode", "fast"}), 255, "",
+         "ERROR - mode and size together\n"},
+        {"late rules: neither", rules({"--name", "x", "--late"}), 0, given(" name"), ""},
+    });
+}
+
 TEST(Execute, FailureInsideACommandEndsOnlyTheCommand) {
     run_cases({
         {"standard exception", {"debug", "throw", "--what", "runtime"}, 255, "", "Error : boom\n"},
         {"flag looked up by a wrong name", {"debug", "throw", "--what", "flag"}, 255, "", "Error : Unknown flag\n"},
+        {"rule on a flag the node lacks", {"debug", "throw", "--what", "rule"}, 255, "", "Error : Unknown flag\n"},
         {"anything else", {"debug", "throw", "--what", "other"}, 255, "", "Error : Unknown exception\n"},
         {"nothing thrown", {"debug", "throw"}, 0, "", ""},
     });

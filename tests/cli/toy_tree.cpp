@@ -134,6 +134,79 @@ public:
     void CreateChildren(std::shared_ptr<Command> node) { node->AddCommand(Convert<RecoverCardCommand>{}()); }
 };
 
+// Every kind of flag rule, in one table; Run prints which flags were given.
+constexpr std::string_view k_name_all[] = {"name", "all"};
+constexpr std::string_view k_modes[] = {"fast", "slow"};
+constexpr std::string_view k_colours[] = {"red", "green", "none"};
+
+constexpr Cobalt::FlagRule k_rules[] = {
+    Cobalt::Exclusive("name", "all", "ERROR - name and all\n"),
+    Cobalt::Refused("card", "ERROR - card with all\n").When("all").Help(),
+    Cobalt::OneRequired(k_name_all, "ERROR - name or all is mandatory\n"),
+    Cobalt::Choice("mode", k_modes, "ERROR - bad mode {item}\n"),
+    Cobalt::Range("size", 1, 100, "ERROR - size {value} not in {min}-{max}\n"),
+    Cobalt::Range("level", 1, 110, "ERROR - level {value}\n"),
+    Cobalt::Range("items", 0, 7, "ERROR - item value {value}\n")
+        .Items()
+        .NotDigits("ERROR - item {item} not digits\n")
+        .NotNumber("ERROR - items {text} no number\n"),
+    Cobalt::Choice("colours", k_colours, "ERROR - colour {item} of {text}\n").Items().FoldCase(),
+    Cobalt::Required("bdf", "ERROR - bdf with card\n").When("card"),
+};
+
+// What Run checks itself, after what came before.
+constexpr Cobalt::FlagRule k_late_rules[] = {
+    Cobalt::Together("mode", "size", "ERROR - mode and size together\n"),
+};
+
+class DebugRulesCommand {
+public:
+    Cobalt::Talkback talkback;
+    std::string name;
+    bool all;
+    std::string card;
+    std::string bdf;
+    std::string mode;
+    unsigned int size;
+    int level;
+    std::string items;
+    std::string colours;
+    bool late;
+
+    static constexpr Cobalt::CommandInfo info{.use = "rules", .description = "Check flag rules"};
+
+    bool Hidden() { return true; }
+    void RegisterFlags() {
+        Command::AddFlag(this, &name, "name", {.usage = "Name"});
+        Command::AddFlag(this, &all, "all", {.usage = "All"});
+        Command::AddFlag(this, &card, "card", {.usage = "Card"});
+        Command::AddFlag(this, &bdf, "bdf", {.usage = "BDF"});
+        Command::AddFlag(this, &mode, "mode", {.usage = "Mode"});
+        Command::AddFlag(this, &size, "size", {.usage = "Size", .unset = Cobalt::Unset::kDefault});
+        Command::AddFlag(this, &level, "level", {.usage = "Level", .unset = Cobalt::Unset::kNegative});
+        Command::AddFlag(this, &items, "items", {.usage = "Items"});
+        Command::AddFlag(this, &colours, "colours", {.usage = "Colours"});
+        Command::AddFlag(this, &late, "late", {.usage = "Check the late rules"});
+        Command::AddFlagRules(this, k_rules);
+    }
+    int Run(const std::vector<std::string>& args) {
+        if (late && Cobalt::detail::CheckFlags(this, k_late_rules) != 0) {
+            return -1;
+        }
+        std::string given;
+        for (const char* flag : {"name", "all", "mode", "size", "level", "items"}) {
+            if (Cobalt::detail::FlagGiven(this, flag)) {
+                given += std::string(" ") + flag;
+            }
+        }
+        printf("given:%s size=%u level=%d\n", given.c_str(), size, level);
+        return 0;
+    }
+};
+
+// A rule naming a flag the node does not have.
+constexpr Cobalt::FlagRule k_stray_rules[] = {Cobalt::Required("no-such-flag", "ERROR - never\n")};
+
 // Lets a test make a command fail the way a careless Run can.
 class DebugThrowCommand {
 public:
@@ -154,6 +227,9 @@ public:
         if (what == "other") {
             throw 42;
         }
+        if (what == "rule") {
+            return Cobalt::detail::CheckFlags(this, k_stray_rules);
+        }
         return 0;
     }
 };
@@ -164,7 +240,10 @@ public:
 
     static constexpr Cobalt::CommandInfo info{.use = "debug", .description = "Debug commands"};
 
-    void CreateChildren(std::shared_ptr<Command> node) { node->AddCommand(Convert<DebugThrowCommand>{}()); }
+    void CreateChildren(std::shared_ptr<Command> node) {
+        node->AddCommand(Convert<DebugThrowCommand>{}());
+        node->AddCommand(Convert<DebugRulesCommand>{}());
+    }
 };
 
 // Verbs that only group commands; the toy gives them no children.

@@ -278,6 +278,33 @@ TEST(Flags, ValueByName) {
     }
 }
 
+TEST(Flags, SplitList) {
+    using Cobalt::ListBlanks;
+    using Cobalt::detail::SplitList;
+    using Items = std::vector<std::string>;
+    struct {
+        const char* text;
+        ListBlanks blanks;
+        Items items;
+    } cases[] = {
+        {"", ListBlanks::kKeep, {}},
+        {"a", ListBlanks::kKeep, {"a"}},
+        {"a,b", ListBlanks::kKeep, {"a", "b"}},
+        {"a,", ListBlanks::kKeep, {"a"}},
+        {",", ListBlanks::kKeep, {""}},
+        {",a", ListBlanks::kKeep, {"", "a"}},
+        {"a,,b", ListBlanks::kKeep, {"a", "", "b"}},
+        {"a,,", ListBlanks::kKeep, {"a", ""}},
+        {" a , b", ListBlanks::kKeep, {" a ", " b"}},
+        {" a , b", ListBlanks::kDrop, {"a", "b"}},
+        {" , ", ListBlanks::kDrop, {""}},
+        {"  ", ListBlanks::kDrop, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SplitList(c.text, c.blanks), c.items) << '"' << c.text << '"';
+    }
+}
+
 TEST(Hooks, RunRootFirstThenBackUp) {
     std::vector<std::string> calls;
     auto record = [&calls](std::string what) { return [&calls, what](const Args&) { calls.push_back(what); }; };

@@ -127,8 +127,6 @@ TEST_F(Trovek, MessagesAndExitStatuses) {
     std::string pathless = cmd_file("pathless.json", R"({ "tasks": [], "cores": [], "logs": [ { "name": "x" } ] })");
     std::string unset = cmd_file("unset.json", R"({ "tasks": [ { "cmd": "echo ${TV_UNSET}", "name": "t", "substitute": true } ], "cores": [], "logs": [] })");
     write_file(d + "/exists.tar.gz", "");
-    // A run that ends on its command file leaves its working directory, and
-    // with -r nothing removes it: each run gets a name of its own.
     int runs = 0;
     auto full = [&](const std::string& f) {
         return std::vector<std::string>{"-C", f, "-d", d, "-o", "b" + std::to_string(runs++) + ".tar.gz", "-r"};
@@ -222,8 +220,46 @@ TEST_F(Trovek, TerminationEndsTheRunningTasks) {
     EXPECT_EQ(r.status, 128 + SIGTERM);
     EXPECT_TRUE(collector_test::process_gone(std::atoi(read_file(d + "/bg.pid").c_str())));
     EXPECT_FALSE(exists(d + "/dest/b.tar.gz"));
-    EXPECT_TRUE(exists(d + "/dest/b"));
+    EXPECT_FALSE(exists(d + "/dest/b"));  // the working directory went with it
     EXPECT_EQ(trovek({"-h"}, {"HYVO_BDF=0000:0e:00.0"}).status, 0);  // the lock went with the process
+}
+
+// A run that ends early takes the working directory it made with it, so the
+// next run with the same -o (and -r, which keeps old directories) gets as
+// far as its own fault. A directory it did not make is named and left alone.
+TEST_F(Trovek, EveryEndRemovesTheWorkingDirectory) {
+    std::string broken = cmd_file("broken.json", R"({ "tasks": [ { "cmd": "true" } ], "cores": [], "logs": [] })");
+    std::string zero = cmd_file("zero.json", R"({ "settings": [ { "max_threads": 0 } ], "tasks": [], "cores": [], "logs": [] })");
+    const std::vector<std::string> tail = {"-d", d + "/dest", "-o", "b.tar.gz", "-r", "-l", d};
+    struct row {
+        std::string file;
+        std::string err;
+    };
+    const row rows[] = {
+        {broken, "Invalid name given for task cmd true\n"},
+        {broken, "Invalid name given for task cmd true\n"},
+        {zero, "Max threads should not be 0\n"},
+    };
+    for (const auto& r : rows) {
+        std::vector<std::string> args = {"-C", r.file};
+        args.insert(args.end(), tail.begin(), tail.end());
+        auto res = trovek(args, {"HYVO_BDF=0000:0f:00.0"});
+        EXPECT_EQ(res.status, 1);
+        EXPECT_EQ(res.err, r.err);
+        EXPECT_FALSE(exists(d + "/dest/b"));
+    }
+
+    std::filesystem::create_directories(d + "/dest/b");
+    write_file(d + "/dest/b/kept", "kept");
+    std::vector<std::string> args = {"-C", zero};
+    args.insert(args.end(), tail.begin(), tail.end());
+    auto res = trovek(args, {"HYVO_BDF=0000:0f:00.0"});
+    EXPECT_EQ(res.status, 1);
+    EXPECT_NE(res.err.find("Working directory " + d + "/dest/b/ already exists (left by an earlier run?): remove it "
+                           "and retry\n"),
+              std::string::npos)
+        << res.err;
+    EXPECT_EQ(read_file(d + "/dest/b/kept"), "kept");
 }
 
 TEST_F(Trovek, FailedPackKeepsTheCollectedData) {

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/entry/in_process.h"
 #include "tests/support/emu_ctl.h"
 #include "tests/support/run.h"
 
@@ -232,6 +233,9 @@ TEST_F(Entry, AuditRecordAtExit) {
     EXPECT_EQ(audit_records_since_clear(), expected);
 }
 
+// Through the tree in this process: a group node's listing is its usage,
+// routed as the program routes it (and every node's usage is in the golden
+// dump of help_test.cpp).
 TEST_F(Entry, VerbsListTheirCommands) {
     struct listing_case {
         strings words;
@@ -271,7 +275,7 @@ TEST_F(Entry, VerbsListTheirCommands) {
           "rsq-ring | rsq ring commands"}},
     };
     for (const auto& c : cases) {
-        run_result r = tarvok(c.words);
+        run_result r = entrytest::execute(c.words);
         EXPECT_EQ(r.status, 255) << join(c.words);
         EXPECT_EQ(r.err, "") << join(c.words);
         EXPECT_EQ(r.out.rfind("Usage:\n  tarvok " + join(c.words) + " [command]\n", 0), 0u) << r.out;

@@ -27,6 +27,15 @@ TEST_F(FwPackage, VersionSplit) {
         {"1.2.3-E-45", "1.2.3-E", "45"}, {"1.2-E-45", "1.2-E", "45"},   {"1.2.3-45", "1.2.3", "45"},
         {"v10.20.30-Q-7x", "10.20.30-Q", "7"}, {"1.2", "", ""},          {"1x2y3-E-45", "1x2y3-E", "45"},
         {"1\"2.3-E-45", "1\"2.3-E", "45"},
+        // Searched as a backtracking regular expression searches: the leftmost
+        // start that matches, longer digit runs first, a dot any character
+        // but a line end, the forms in order.
+        {"12345-E-6", "12345-E", "6"},         {"1.2.3-4-E-5", "2.3-4-E", "5"},
+        {"1.2.3-E-45-F-67", "1.2.3-E", "45"},  {"1.2.3.4-56", "2.3.4", "56"},
+        {"1.2\n3-E-45", "", ""},               {"1.2\r3-45", "", ""},
+        {"1.2.3-E-45\n", "1.2.3-E", "45"},     {"1.2.3-EE-45", "", ""},
+        {"9.8.7-6.5.4-3", "9.8.7", "6"},       {"1.2-3.4-E-5", "2-3.4-E", "5"},
+        {"1.2.3--45", "", ""},                 {"x1.2.3-E-", "", ""},
     };
     for (const auto& c : cases) {
         std::string tree = "?", build = "?";

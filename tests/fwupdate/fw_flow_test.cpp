@@ -2,6 +2,7 @@
 // install is refused before the first erase reaches the card, the card-side
 // operation is aborted once it was started, and the work directory is left
 // empty.
+#include <algorithm>
 #include <fstream>
 
 #include "cardmsg/jvx_flash_msg.h"
@@ -68,6 +69,54 @@ TEST_F(FwFlow, RefusedBeforeAnyErase) {
         EXPECT_EQ(logged(0, "0x1001a"), c.started ? 1u : 0u) << "abort";
         EXPECT_EQ(has(got, "trace 3 Successfully aborted fwupdate operation for PCIe BDF: " + bdf), c.started);
         EXPECT_EQ(flash_changes(), 0u);
+        EXPECT_EQ(entries(work_dir()), 0);
+    }
+}
+
+// A package the card takes in part: the dry run refuses it with nothing
+// erased, where the real run would have rewritten the partitions before the
+// bad image and left the card with a mix of new and old firmware.
+TEST_F(FwFlow, RefusedBeforeAnyEraseWhatTheCardWouldTakeInPart) {
+    // What the emulated card takes whole, in the order it is written.
+    const std::vector<std::string> full = {
+        "--algo", "sha512", "--profile", R"({"profile": [{"name": "default", "device_config": "default"}]})",
+        "fw:soc:kernel_fit,name=ostrel/zephyr_pcie.img", "fw:soc:uboot", "fw:soc:uboot_spl",
+        "fw:uboot_tpl:image,version=9.0.0", "list:device_config,name=ostrel/device_config.dtb"};
+    const std::vector<std::string> tail = {"list:bitfiles,board=0x00010005", "fw:suc:kernel_fit", "fw:suc:boot",
+                                           "list:oprom"};
+    const std::string fw_cfg = "ostrel/firmware_config_default.bin";
+    struct case_s {
+        const char* what;
+        std::string fw_cfg_entry;
+        bool link;  // a link member of the same name follows the image, to other bytes
+        std::string trace;  // part of a level-1 trace
+    } cases[] = {
+        // soc-fwcfg holds 2 MiB on the emulated card.
+        {"image larger than its partition", "list:fw_cfg,size=2097153", false,
+         "Image " + fw_cfg + " of 2097153 bytes does not fit partition soc-fwcfg of 2097152 bytes"},
+        {"image replaced by a later link member", "list:fw_cfg", true, fw_cfg + " does not match its manifest"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(system(("rm -rf " + k_dir).c_str()), 0);
+        emu::ctl("set 0 version_sri_4 1.0.0");
+        const std::string pkg = package(plus(plus(full, {c.fw_cfg_entry}), tail));
+        if (c.link) {
+            const std::string stage = k_dir + "/stage";
+            ASSERT_EQ(system(("mkdir -p " + stage + "/ostrel && ln -s oprom_0.bin " + stage + "/" + fw_cfg +
+                              " && tar -rf " + pkg + " -C " + stage + " " + fw_cfg)
+                                 .c_str()),
+                      0);
+        }
+        emu::ctl("log clear");
+        auto got = update({pkg});
+        const bool traced = std::any_of(got.begin(), got.end(), [&](const std::string& l) {
+            return l.rfind("trace 1 ", 0) == 0 && l.find(c.trace) != std::string::npos;
+        });
+        EXPECT_TRUE(traced) << testing::PrintToString(got);
+        EXPECT_EQ(last_status(got), "status 255");
+        EXPECT_EQ(flash_changes(), 0u);
+        EXPECT_EQ(logged(0, "0x1001a"), 1u) << "abort";
         EXPECT_EQ(entries(work_dir()), 0);
     }
 }

@@ -710,4 +710,15 @@ TEST(GoldenReply, FlashEngine) {
     EXPECT_EQ(jvx_text_field(x.inactive), "xcvr-2.0");
 }
 
+TEST(GoldenReply, FlashEngineShortReplies) {
+    EXPECT_EQ(golden_s(1).u8(0, 3).as<fwupdate_state_rsp_s>().state, FWUPDATE_ERASE_RUNNING);
+    EXPECT_EQ(golden_s(8).u64(0, 0x0102030405060708).as<fwupdate_flash_write_rsp_s>().next, 0x0102030405060708u);
+    EXPECT_EQ(golden_s(4).u32(0, 0x0a0b0c0d).as<fwupdate_word_s>().value, 0x0a0b0c0du);
+    // The count first; the rest of what the engine takes is not read.
+    EXPECT_EQ(golden_s(1016).u8(0, 21).u8(1015, 0xff).as<fwupdate_partition_count_rsp_s>().count, 21);
+    const auto x = golden_s(16).u8(0, FWUPDATE_XCVR_BUSY).u64(8, 4096).as<fwupdate_xcvr_write_rsp_s>();
+    EXPECT_EQ(x.state, FWUPDATE_XCVR_BUSY);
+    EXPECT_EQ(x.held, 4096u);
+}
+
 }  // namespace

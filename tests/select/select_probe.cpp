@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "api/jvx_state.h"
+#include "app/card_cmd.h"
 #include "app/card_flags.h"
 #include "app/card_select.h"
 #include "app/runtime.h"
@@ -19,15 +20,11 @@
 
 namespace {
 
-class SelectProbeCommand {
+class SelectProbeCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    std::string card;
-    std::string bdf;
     bool jvx;
     unsigned int flags;
-    std::vector<card_s> cards;
-    std::vector<std::string> failed_cards;
 
     static constexpr Cobalt::CommandInfo info{.use = "select_probe", .description = "Run one card selection"};
 
@@ -44,7 +41,8 @@ public:
             for (const auto& h : handles) printf("handle %s %s\n", h.uuid.c_str(), h.bdf.c_str());
             return 0;
         }
-        int32_t rc = flags ? card_select(card, bdf, &cards, &failed_cards, flags) : card_select_from_flags(this);
+        int32_t rc = flags ? card_select(card, bdf, &cards, &failed_cards, flags)
+                           : card_cmd_select(this, {.form = CARD_SELECT_RECORDS});
         for (const auto& f : failed_cards) printf("failed %s\n", f.c_str());
         if (rc != 0) return -1;
         for (const auto& c : cards) printf("card %s %s %s\n", c.uuid.c_str(), c.bdf.c_str(), c.generation_id.c_str());

@@ -62,7 +62,56 @@ sdk::sdk_ret_t image_matches(const std::string& path, uint32_t size, const std::
     return sdk::SDK_RET_OK;
 }
 
+// Whether the image fits its partition as the card lists it; a card that
+// lists no such partition (some hold no image the flash view shows) is left
+// to refuse the erase itself. 0, or 255 after the size text; a card that
+// cannot be asked fails the check with its status.
+sdk::sdk_ret_t image_fits(const fw_partition_image_s& img, uint32_t partition) {
+    if (partition >= FLASH_PARTITION_INVALID || (FLASH_PARTITION_VIEW_SKIP & (1u << partition))) {
+        return sdk::SDK_RET_OK;
+    }
+    uint64_t room = 0;
+    const sdk::sdk_ret_t rc = rfc_partition_size_get(partition, g_hyvo_bdf.c_str(), &room);
+    if (rc == sdk::SDK_RET_ENTRY_NOT_FOUND) return sdk::SDK_RET_OK;
+    if (rc != sdk::SDK_RET_OK) {
+        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get the size of partition %s, err %u", img.partition.c_str(), rc);
+        return rc;
+    }
+    if (img.size > room) {
+        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Image %s of %u bytes does not fit partition %s of %llu bytes",
+                       img.image.c_str(), img.size, img.partition.c_str(), static_cast<unsigned long long>(room));
+        return sdk::SDK_RET_ERR;
+    }
+    return sdk::SDK_RET_OK;
+}
+
+// The image file of a partition: the unpacked package member, or the card's
+// stored file.
+std::string image_path(const fw_partition_image_s& img) {
+    return img.package.empty() ? g_conf_dir + "/" + g_hyvo_bdf + "/" + img.image
+                               : g_fwupgrade_bdf_dir + "/" + img.image;
+}
+
+// What the thread's dry runs found to write since the last clear.
+thread_local std::vector<fw_partition_image_s> g_planned;
+
 }  // namespace
+
+void fw_planned_images_clear() { g_planned.clear(); }
+
+sdk::sdk_ret_t fw_planned_images_check() {
+    // An image the card would refuse half-way through the package, and a
+    // file other than the one the manifest's digest names (the archive's
+    // digest is of its first member of that name, while a later one, a link
+    // say, is what unpacking leaves to be written), fail before the first
+    // erase, not at their own.
+    for (const fw_partition_image_s& img : g_planned) {
+        sdk::sdk_ret_t status = image_matches(image_path(img), img.size, img.hash_algo, img.hash);
+        if (status == sdk::SDK_RET_OK) status = image_fits(img, flash_partition_from_name(img.partition.c_str()));
+        if (status != sdk::SDK_RET_OK) return status;
+    }
+    return sdk::SDK_RET_OK;
+}
 
 sdk::sdk_ret_t flash_partition_install(const fw_partition_image_s& img, bool dry_run, fw_weights_t weights,
                                        const std::atomic<bool>& timeout, std::vector<std::string>& images,
@@ -77,14 +126,14 @@ sdk::sdk_ret_t flash_partition_install(const fw_partition_image_s& img, bool dry
         // package is written.
         if (!rfc_erase_hash_args_ok(img.hash_algo, img.version)) return sdk::SDK_RET_ERR;
         images.push_back(img.partition);
+        g_planned.push_back(img);
         return sdk::SDK_RET_OK;
     }
     const auto w = weights.find(img.partition);
     const uint32_t weight = w == weights.end() ? 0 : w->second;
     const uint32_t erase_share = weight * 60 / 100, verify_share = weight * 20 / 100;
     const uint32_t write_share = weight - erase_share - verify_share;
-    const std::string path = img.package.empty() ? g_conf_dir + "/" + g_hyvo_bdf + "/" + img.image
-                                                 : g_fwupgrade_bdf_dir + "/" + img.image;
+    const std::string path = image_path(img);
     const uint32_t partition = flash_partition_from_name(img.partition.c_str());
     const char* bdf = g_hyvo_bdf.c_str();
 

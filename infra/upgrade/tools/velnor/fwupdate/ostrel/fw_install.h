@@ -33,7 +33,8 @@ struct fw_partition_image_s {
 
 // Dry run: the image must be a member of the package (its whole name) and
 // its digest type and version acceptable to the erase; the partition is then
-// appended to images. 0; 4 when not packaged; 255 for a digest type or
+// appended to images, and the image to the thread's planned images
+// (fw_planned_images_check). 0; 4 when not packaged; 255 for a digest type or
 // version the erase would refuse.
 //
 // Real run: erase (with the image's digest and version), write, verify, the
@@ -45,6 +46,15 @@ struct fw_partition_image_s {
 sdk::sdk_ret_t flash_partition_install(const fw_partition_image_s& img, bool dry_run, fw_weights_t weights,
                                        const std::atomic<bool>& timeout, std::vector<std::string>& images,
                                        fw_progress_t& progress, fw_stage_s& stage);
+
+// The images the thread's dry runs planned since the last clear, checked as
+// the real run will write them: each unpacked (or stored) file must be the
+// one its manifest entry describes (as the real run checks it before its
+// erase), and no larger than its partition as the card lists it. 0; 51 when
+// a file cannot be read; 255 for a file that differs or an image too large;
+// the status of a partition query that failed.
+sdk::sdk_ret_t fw_planned_images_check();
+void fw_planned_images_clear();
 
 // Writes req->image_path, as it is, into the CPLD's recovery partition
 // "fpga-gold-cfg": erase, write, verify, then the work files are cleaned

@@ -1,6 +1,7 @@
 // Whether a package fits the card: chip, board policy, revoked builds.
-#include <regex>
 #include <sstream>
+#include <string_view>
+#include <vector>
 
 #include "base/text_field.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_manifest.h"
@@ -131,21 +132,78 @@ sdk::sdk_ret_t revocation_check(const std::string& db, const std::string& board_
     return sdk::SDK_RET_OK;
 }
 
+// The pieces of a version form: a run of one or more digits (as long as the
+// rest still matches), any one character but a line end, "-", one ASCII
+// letter.
+enum version_piece_e : uint8_t { VP_DIGITS, VP_ANY, VP_DASH, VP_LETTER };
+
+// A form: its pieces; the release tree is pieces [0, tree_end), then a dash,
+// then the build's digits (the last piece).
+struct version_form_s {
+    std::vector<version_piece_e> pieces;
+    size_t tree_end;
+};
+
+// Matches the pieces from `at` on against text from `pos` on, trying longer
+// digit runs first, as a backtracking regular expression search does; ends[i]
+// gets where piece i ended on the path that matched. failed[at * (n + 1) +
+// pos] remembers a piece and position that cannot match (whatever came
+// before), which keeps the search quadratic on hostile texts.
+bool version_form_match(const std::vector<version_piece_e>& pieces, size_t at, std::string_view text, size_t pos,
+                        std::vector<size_t>& ends, std::vector<bool>& failed) {
+    if (at == pieces.size()) return true;
+    const size_t key = at * (text.size() + 1) + pos;
+    if (failed[key]) return false;
+    bool ok = false;
+    const auto next = [&](size_t end) {
+        ends[at] = end;
+        return version_form_match(pieces, at + 1, text, end, ends, failed);
+    };
+    const auto digit = [&](size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+    switch (pieces[at]) {
+        case VP_DIGITS: {
+            size_t run = pos;
+            while (digit(run)) run++;
+            for (size_t end = run; end > pos && !ok; end--) ok = next(end);
+            break;
+        }
+        case VP_ANY:
+            ok = pos < text.size() && text[pos] != '\n' && text[pos] != '\r' && next(pos + 1);
+            break;
+        case VP_DASH:
+            ok = pos < text.size() && text[pos] == '-' && next(pos + 1);
+            break;
+        case VP_LETTER: {
+            const char c = pos < text.size() ? text[pos] : '\0';
+            ok = ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) && next(pos + 1);
+            break;
+        }
+    }
+    if (!ok) failed[key] = true;
+    return ok;
+}
+
 }  // namespace
 
 void fw_version_split(const std::string& version, std::string& tree, std::string& build) {
-    static const char* const k_forms[] = {
-        "([0-9]+.[0-9]+.[0-9]+-[a-zA-Z])-([0-9]+)",
-        "([0-9]+.[0-9]+-[a-zA-Z])-([0-9]+)",
-        "([0-9]+.[0-9]+.[0-9]+)-([0-9]+)",
+    // "D.D.D-L-D", "D.D-L-D", "D.D.D-D", tried in this order, each anywhere in
+    // the text; the dots stand for any character.
+    static const version_form_s k_forms[] = {
+        {{VP_DIGITS, VP_ANY, VP_DIGITS, VP_ANY, VP_DIGITS, VP_DASH, VP_LETTER, VP_DASH, VP_DIGITS}, 7},
+        {{VP_DIGITS, VP_ANY, VP_DIGITS, VP_DASH, VP_LETTER, VP_DASH, VP_DIGITS}, 5},
+        {{VP_DIGITS, VP_ANY, VP_DIGITS, VP_ANY, VP_DIGITS, VP_DASH, VP_DIGITS}, 5},
     };
     tree.clear();
     build.clear();
-    for (const char* form : k_forms) {
-        std::smatch m;
-        if (std::regex_search(version, m, std::regex(form)) && m[1].length() > 0 && m[2].length() > 0) {
-            tree = m[1].str();
-            build = m[2].str();
+    const std::string_view text = version;
+    for (const version_form_s& form : k_forms) {
+        std::vector<size_t> ends(form.pieces.size());
+        std::vector<bool> failed(form.pieces.size() * (text.size() + 1));
+        for (size_t start = 0; start < text.size(); start++) {
+            if (!version_form_match(form.pieces, 0, text, start, ends, failed)) continue;
+            const size_t tree_end = ends[form.tree_end - 1], build_start = ends[form.tree_end];
+            tree = version.substr(start, tree_end - start);
+            build = version.substr(build_start, ends.back() - build_start);
             return;
         }
     }

@@ -30,8 +30,8 @@ sdk::sdk_ret_t fwupdate_secure_boot_update(const fwupdate_secure_boot_upd_req_s*
     q.word = enable ? FWUPDATE_SECURE_BOOT_ENABLE : FWUPDATE_SECURE_BOOT_DISABLE;
     fwupdate_secure_boot_update_s r;
     memset(&r, 0, sizeof(r));
-    const card_msg_result_s x = card_msg_exchange(&ch, k_fwupdate_secure_boot_update_msg, &q, sizeof(q), &r,
-                                                  sizeof(r), {.strict = true, .status_unchecked = true});
+    const card_msg_result_s x =
+        card_msg_exchange(&ch, k_fwupdate_secure_boot_update_msg, q, &r, {.strict = true, .status_unchecked = true});
     switch (x.fault) {
         case CARD_MSG_OK:
             break;

@@ -1,7 +1,9 @@
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_update_flow.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <optional>
 #include <vector>
 
 #include "base/sys_util.h"
@@ -18,8 +20,13 @@
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_version_report.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fwupdate_util.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/rfc.h"
+#include "sdk/include/sdk/deadline.h"
 
 namespace {
+
+// How long the card's answer to the abort is waited for once the caller's
+// time-out has passed.
+constexpr auto k_abort_grace = std::chrono::seconds(5);
 
 bool listed(const std::vector<std::string>& list, const char* name) {
     return std::find(list.begin(), list.end(), name) != list.end();
@@ -149,9 +156,12 @@ flow_end_s install(flow_s& f) {
     FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Starting dry run");
     fw_weights_t weights;
     std::vector<std::string> images;
+    fw_planned_images_clear();
     rc = install_package_firmware(package, install_list, board_id, f.device_config, true, weights, f.req->timeout,
                                   images, f.memory_config, f.progress, f.stage);
     if (rc != sdk::SDK_RET_OK && rc != sdk::SDK_RET_NOOP) return aborted(rc);
+    const sdk::sdk_ret_t planned = fw_planned_images_check();
+    if (planned != sdk::SDK_RET_OK) return aborted(planned);
     FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Finished dry run");
     allocate_image_weight(images, f.progress, weights);
 
@@ -218,6 +228,18 @@ sdk::sdk_ret_t firmware_update(firmware_update_req_s* req, fw_progress_t* progre
     if (!end.abort) end = post_process(f, end.status);
     if (end.abort) {
         FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "Aborting fwupdate operation for PCIe BDF: %s", g_hyvo_bdf.c_str());
+        // Past the time-out the card is still told to leave its update, and
+        // its answer gets a short wait of its own.
+        std::optional<sdk::stop_scope> lifted;
+        std::optional<sdk::deadline_scope> grace;
+        if (req->timeout.load()) {
+            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Timed out, waiting up to %lld seconds for the card to abort the update",
+                           static_cast<long long>(k_abort_grace.count()));
+            lifted.emplace(nullptr);
+            auto until = sdk::deadline_clock::now() + k_abort_grace;
+            if (sdk::t_deadline && *sdk::t_deadline < until) until = *sdk::t_deadline;
+            grace.emplace(until);
+        }
         if (rfc_abort_fwupdate_operation(g_hyvo_bdf.c_str()) == sdk::SDK_RET_OK) {
             FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Successfully aborted fwupdate operation for PCIe BDF: %s",
                            g_hyvo_bdf.c_str());

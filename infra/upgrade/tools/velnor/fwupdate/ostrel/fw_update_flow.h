@@ -23,8 +23,10 @@
 // 0 installed; 11 a step had nothing to do (success for every caller); 2 the
 // gold firmware was asked for and the package has none; 255 one of the
 // flow's own checks failed; else the failing step's status. After the card
-// side was opened, any failure aborts it; the work directory is emptied and
-// the card channel closed on every path past the card profile check.
+// side was opened, any failure aborts it (once the caller's time-out flag is
+// set, the abort's answer is waited for 5 s at most, and the trace says so);
+// the work directory is emptied and the card channel closed on every path
+// past the card profile check.
 sdk::sdk_ret_t firmware_update(firmware_update_req_s* req, fw_progress_t* progress, fw_stage_s& stage);
 
 struct fwupdate_device_config_upd_req_s {

@@ -94,15 +94,15 @@ sdk::sdk_ret_t rfc_cleanup() {
     return sdk::SDK_RET_OK;
 }
 
-bool rfc_exchange(const char* bdf, const fwupdate_msg_s& msg, void* buf, rfc_xchg_s& x) {
+bool rfc_exchange(const char* bdf, const card_msg_s& msg, void* buf, rfc_xchg_s& x) {
     x.result = -1;
     x.card_err = 0;
     x.opened = fwupdate_ipc_open(bdf) == sdk::SDK_RET_OK;
     if (!x.opened) return false;
     const uint64_t req_len = x.req_len ? x.req_len : msg.req_size;
-    const uint64_t capacity = x.capacity ? x.capacity : msg.capacity;
-    const card_msg_result_s r = card_msg_exchange(&g_ch, msg, buf, req_len, buf, capacity,
-                                                  {.rsp_min = msg.expected, .strict = true, .status_unchecked = true, .rsp_bounded = true});
+    // The reply record is the most the client takes: a longer reply fails.
+    const card_msg_result_s r = card_msg_exchange(&g_ch, msg, buf, req_len, buf, msg.rsp_size,
+                                                  {.strict = true, .status_unchecked = true, .rsp_bounded = true});
     x.result = r.len;
     x.card_err = r.card_err;
     // Judged in this order: a refusal by the card, a failed exchange, a short
@@ -121,7 +121,7 @@ bool rfc_exchange(const char* bdf, const fwupdate_msg_s& msg, void* buf, rfc_xch
             return false;
         case CARD_MSG_SHORT:
             RFC_TRACE(TRACE_LEVEL_ERROR, "RFC: (%s) : ERROR - %s IPC response size %lld doesn't match expected size %u",
-                      bdf_shown(bdf), msg.name, static_cast<long long>(x.result), msg.expected);
+                      bdf_shown(bdf), msg.name, static_cast<long long>(x.result), msg.rsp_min);
             return false;
     }
     return false;

@@ -66,20 +66,21 @@ bool rfc_channel_open();
 void rfc_wait(unsigned seconds, const std::atomic<bool>* flag);
 
 // One exchange of a request operation with the card bdf names, on the
-// thread's channel (opened here). buf holds the request on entry and the
+// thread's channel (opened here). buf holds the request on entry (the
+// message's request record, and the chunk or key that follows it) and the
 // reply on return, and must have room for both (rfc_xchg_buf_s). A failure
 // is traced at level 1 with one text: the card refused it (the card's errno),
 // the exchange failed (the system's error text), or the reply is shorter than
-// the message's expected size. IGNORE_IPC_ERR does not apply.
+// the message declares. A reply longer than the message's reply record fails
+// too. IGNORE_IPC_ERR does not apply.
 struct rfc_xchg_s {
-    uint64_t req_len = 0;      // request bytes; 0: the message's fixed length
-    uint64_t capacity = 0;     // reply bytes accepted; 0: the message's
+    uint64_t req_len = 0;      // request bytes; 0: the message's request record
     const char* object = "";   // follows the message's verb ("soc-dtb" after "... for ")
     int64_t result = -1;       // out: reply length, or -1 when the exchange failed
     uint32_t card_err = 0;     // out: the card's errno for the request
     bool opened = true;        // out: false when the channel could not be opened
 };
-bool rfc_exchange(const char* bdf, const fwupdate_msg_s& msg, void* buf, rfc_xchg_s& x);
+bool rfc_exchange(const char* bdf, const card_msg_s& msg, void* buf, rfc_xchg_s& x);
 
 // A buffer for one exchange of a message whose request and reply both fit
 // the grell payload.
@@ -144,6 +145,10 @@ sdk::sdk_ret_t rfc_partition_signed_metadata(uint32_t partition, const char* bdf
 // 21 also prints it as a table on standard output. found: the partition was
 // listed.
 sdk::sdk_ret_t rfc_partition_info(const char* bdf, uint32_t partition, bool& found);
+// The size of one partition as the card lists it: 0 with *size set; 4 when
+// the card answers for another partition (it does not list this one); else
+// the status of the failed exchange (255 where that is 0).
+sdk::sdk_ret_t rfc_partition_size_get(uint32_t partition, const char* bdf, uint64_t* size);
 // The firmware image type the card selects for image_type; 3 on any failure.
 uint32_t rfc_firmware_type(uint32_t image_type, const char* bdf);
 

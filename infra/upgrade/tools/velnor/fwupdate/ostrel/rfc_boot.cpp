@@ -237,7 +237,7 @@ sdk::sdk_ret_t rfc_image_signature_verify(uint32_t partition, const char* bdf) {
 namespace {
 
 struct operation_s {
-    const fwupdate_msg_s& msg;
+    const card_msg_s& msg;
     const char* open_failed;
     const char* before;  // traced before the exchange, or null
     const char* done;

@@ -217,6 +217,17 @@ sdk::sdk_ret_t rfc_partition_info(const char* bdf, uint32_t partition, bool& fou
     return sdk::SDK_RET_OK;
 }
 
+sdk::sdk_ret_t rfc_partition_size_get(uint32_t partition, const char* bdf, uint64_t* size) {
+    rfc_xchg_buf_s buf{};
+    buf.put(flash_partition_req_s{static_cast<uint8_t>(partition), {}, FLASH_PARTITION_INFO});
+    rfc_xchg_s x;
+    if (!rfc_exchange(bdf, k_fwupdate_partition_info_msg, buf.bytes, x)) return rfc_xchg_status(x);
+    const auto r = buf.get<flash_partition_info_rsp_s>();
+    if (static_cast<uint32_t>(r.info.id) != partition) return sdk::SDK_RET_ENTRY_NOT_FOUND;
+    *size = r.info.size;
+    return sdk::SDK_RET_OK;
+}
+
 uint32_t rfc_firmware_type(uint32_t image_type, const char* bdf) {
     if (image_type == FWUPDATE_IMAGE_FW_GOLD) return FWUPDATE_IMAGE_INVALID;
     rfc_xchg_buf_s buf{};

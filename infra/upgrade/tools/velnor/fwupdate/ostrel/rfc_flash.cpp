@@ -34,7 +34,7 @@ bool timed_out(const std::atomic<bool>& flag, const char* text) {
 // first) is no longer `running`, waiting secs between: the state; -1 when an
 // exchange failed; -2 when the flag was set (after the time-out text).
 template <class Fill>
-int poll_state(const char* bdf, const fwupdate_msg_s& msg, const std::atomic<bool>& flag, uint8_t running,
+int poll_state(const char* bdf, const card_msg_s& msg, const std::atomic<bool>& flag, uint8_t running,
                unsigned secs, const char* timeout_text, rfc_xchg_buf_s& buf, rfc_xchg_s& x, Fill fill) {
     if (timed_out(flag, timeout_text)) return -2;
     for (;;) {
@@ -50,7 +50,7 @@ int poll_state(const char* bdf, const fwupdate_msg_s& msg, const std::atomic<boo
 
 // The erase request fill builds, every 10 s while the card is erasing.
 template <class Fill>
-sdk::sdk_ret_t erase_poll(const char* bdf, const fwupdate_msg_s& msg, const std::atomic<bool>& flag, Fill fill) {
+sdk::sdk_ret_t erase_poll(const char* bdf, const card_msg_s& msg, const std::atomic<bool>& flag, Fill fill) {
     fflush(stdout);
     rfc_xchg_buf_s buf;
     rfc_xchg_s x;
