@@ -76,11 +76,9 @@ bool table_row(const card_s& card, const std::string& lif_uuid, uint16_t lif_id,
     return true;
 }
 
-// The card's copy of a host ring: its card address, or "" and the error text.
+// The card's copy of a host ring, on a channel of its own closed on every
+// path: its card address, or "" and the error text.
 std::string ring_copy(const card_s& card, uint16_t lif_id, uint64_t ring_addr, uint64_t bytes, uint64_t* copy_addr) {
-    card_ipc_channel_s ch;
-    std::string err = card_ipc_open(&ch, card);
-    if (!err.empty()) return err;
     edma_copy_req_s req{};
     req.lif_id = lif_id;
     req.src_addr = ring_addr;
@@ -89,9 +87,9 @@ std::string ring_copy(const card_s& card, uint16_t lif_id, uint64_t ring_addr, u
     req.dst_in_host = 0;
     req.length = bytes;
     edma_copy_rsp_s rsp{};
-    err = card_ipc_exchange(&ch, card, k_edma_copy_msg, req, &rsp);
+    const std::string err = card_ipc_request(card, k_edma_copy_msg, req, &rsp);
     if (err.empty()) *copy_addr = rsp.addr;
-    return err;  // the channel closes here, whatever the exchange did
+    return err;
 }
 
 }  // namespace
