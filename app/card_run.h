@@ -138,6 +138,28 @@ inline int card_report_result(const card_report_s& rep, const std::vector<std::s
     return rep.failed ? -1 : 0;
 }
 
+// The status of the last card in card order whose status is not 0 (a lock's
+// result, a tool's exit code), or 0 when every card succeeded: the result of
+// the commands whose callers read a card's own failure from it.
+template <class Ctx>
+int32_t card_result_last_failed(const std::vector<std::shared_ptr<Ctx>>& ctxts) {
+    int32_t result = 0;
+    for (const auto& ctxt : ctxts) {
+        if (ctxt->status != 0) result = ctxt->status;
+    }
+    return result;
+}
+
+// The command's result from its report: card_report_result, or with
+// last_failed the last failed card's status (a card selection could not
+// read still makes it -1).
+template <class Ctx>
+int card_run_result(const card_report_s& rep, const std::vector<std::string>& failed_cards,
+                    const std::vector<std::shared_ptr<Ctx>>& ctxts, bool last_failed) {
+    if (!last_failed || !failed_cards.empty()) return card_report_result(rep, failed_cards);
+    return card_result_last_failed(ctxts);
+}
+
 // A per-card output file (a card's log, dump or table in a directory the
 // user or the operational directory names): opened with root_file_open (no
 // link followed, nothing but a regular file of one name, no wait on a FIFO),
@@ -215,6 +237,9 @@ struct card_view_s {
     // The whole output in place of the above, from the contexts in card
     // order; returns the command's result (failed_cards included).
     std::function<int(const std::vector<std::shared_ptr<Ctx>>& ctxts)> report = nullptr;
+    // The result is the last failed card's status in place of -1
+    // (card_result_last_failed).
+    bool result_last_failed = false;
 };
 
 // The output pass of a view, whatever its card context.
@@ -395,7 +420,7 @@ int card_view_run(X* cmd, const card_view_s<Ctx>& view) {
         });
     }
     pass.end(rep);
-    return card_report_result(rep, cmd->failed_cards);
+    return card_run_result(rep, cmd->failed_cards, ctxts, view.result_last_failed);
 }
 
 // --- actions ---
@@ -433,6 +458,9 @@ struct card_action_s {
     // The whole report in place of the layout's, from the contexts in card
     // order; returns the command's result (failed_cards included).
     std::function<int(const std::vector<std::shared_ptr<Ctx>>& ctxts)> report = nullptr;
+    // The result is the last failed card's status in place of -1
+    // (card_result_last_failed).
+    bool result_last_failed = false;
 };
 
 // "NIC <uuid> (<bdf>) : Successful\n" or "... : Unsuccessful\n".
@@ -496,7 +524,7 @@ int card_action_report(X* cmd, const std::vector<std::shared_ptr<Ctx>>& ctxts, c
             }
             break;
     }
-    return card_report_result(rep, cmd->failed_cards);
+    return card_run_result(rep, cmd->failed_cards, ctxts, action.result_last_failed);
 }
 
 template <class Ctx, class X>
