@@ -11,6 +11,7 @@
 #include "app/card_flags.h"
 #include "app/card_lock.h"
 #include "app/card_run.h"
+#include "app/fw_update_progress.h"
 #include "app/progress_table.h"
 #include "app/runtime.h"
 #include "base/card_prefix.h"
@@ -19,12 +20,6 @@
 using Cobalt::detail::Command;
 
 namespace {
-
-constexpr int k_default_timeout_s = 900;
-// Past the time-out the API ends its waits on its own (the request's mark);
-// its clean-up and the card's reset cycle still need the card. Every wait on
-// the card ends this long after the time-out at the latest.
-constexpr auto k_cleanup_grace = std::chrono::seconds(300);
 
 const progress_layout_s k_layout{.frame = 82, .row_fmt = "%-40s%-24s%-18s\n", .titles = {"Card Id", "Stage", "Status"}};
 
@@ -113,8 +108,10 @@ const char* profile_result_text(const card_profile_update_ctxt_s& c) {
     }
 }
 
+constexpr char k_profile_timed_out_text[] = "ERROR - Card profile update timed-out \n";
+
 std::string profile_timed_out_text(const jvx_card_handle_s& handle) {
-    return nic_msg_format(handle, "ERROR - Card profile update timed-out \n");
+    return nic_msg_format(handle, k_profile_timed_out_text);
 }
 
 // The result lines, the texts of the cards that failed outright, the update
@@ -141,10 +138,7 @@ int profile_report(const std::vector<std::shared_ptr<card_profile_update_ctxt_s>
     }
     if (rep.written) fputs("\n", stdout);
     if (log) {
-        for (const auto& c : ctxts) {
-            fprintf(log, "%s\n", std::string(85, '-').c_str());
-            fprintf(log, "NIC : %s\n%s\n\n\n", c->handle.uuid.c_str(), c->log.c_str());
-        }
+        for (const auto& c : ctxts) fw_update_log_write(log, c->handle.uuid, c->log);
     }
     if (reboot) fputs("Server warm reboot MUST be done to get the card(s) up\n", stdout);
     return result;
@@ -165,7 +159,7 @@ int UpdateCardProfileCommand::Run(const std::vector<std::string>& args) {
     }
     return card_action_run<card_profile_update_ctxt_s>(this, {
         .work = {.cb = handle_card_profile_update_cb,
-                 .timeout_s = k_default_timeout_s,
+                 .timeout_s = k_fw_update_timeout_s,
                  .fill =
                      [this](card_profile_update_ctxt_s& c) {
                          c.request.handle = c.handle;
@@ -176,17 +170,16 @@ int UpdateCardProfileCommand::Run(const std::vector<std::string>& args) {
                  // or its worker outlived even the clean-up) is timed out
                  // like one the time-out caught during the update.
                  .fail_text = [](const card_profile_update_ctxt_s& c, int err) {
-                     return err == ETIMEDOUT ? profile_timed_out_text(c.handle)
-                                             : nic_msg_format(c.handle, "ERROR - " + std::string(strerror(err)) + "\n");
+                     return fw_update_fail_text(c.handle, err, k_profile_timed_out_text);
                  }},
         // The time-out only marks the cards still running; their updates end
         // where the engine safely can, within the clean-up grace.
         .progress = {.layout = k_layout,
                      .quiet = quiet,
                      .cells = profile_progress_cells,
-                     .soft_timeout_s = cmd_timeout_get(k_default_timeout_s),
+                     .soft_timeout_s = cmd_timeout_get(k_fw_update_timeout_s),
                      .soft_stop = profile_timed_out_mark,
-                     .hard_grace_s = static_cast<int>(k_cleanup_grace.count())},
+                     .hard_grace_s = k_fw_update_cleanup_grace_s},
         .report = [&log](const std::vector<std::shared_ptr<card_profile_update_ctxt_s>>& ctxts) {
             return profile_report(ctxts, log.get());
         },
