@@ -166,8 +166,7 @@ int fw_update_results_print(const std::vector<std::shared_ptr<Ctx>>& ctxts, cons
         card_action_line_print("\nNOTE: Please run \"tarvok reset card\" for cpld upgrade to take affect");
     }
     fputs("\n", stdout);
-    const card_report_s rep = card_error_pass(ctxts, {.blank_after_errors = true});
-    (void)rep;
+    card_error_pass(ctxts, {.blank_after_errors = true});
     if (opts.log) {
         for (const auto& ctxt : ctxts) fw_update_log_write(opts.log, ctxt->handle.uuid, ctxt->output);
     }

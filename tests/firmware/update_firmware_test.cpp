@@ -80,10 +80,10 @@ TEST_F(UpdateFirmware, RefusedBeforeAnyCard) {
 
 // The host tool per card, the image as one argument (no shell ever sees
 // it); no table is drawn, yet every card is waited for. A card whose tool
-// fails is "Unsuccessful" with the tool's output as its error, and the
-// tool's exit code is the command's result.
+// fails is "Unsuccessful" with the tool's output, as it stands, as its
+// error, and the tool's exit code is the command's result.
 TEST_F(UpdateFirmware, LegacyTool) {
-    const std::string img = k_dir + "/img v1;touch x";
+    const std::string img = k_dir + "/img %s v1;touch x";
     std::ofstream(img) << "image";
     const std::string log = k_dir + "/fw.log";
     set(1, "kelvast_exit", "1");
