@@ -13,6 +13,7 @@
 
 #include "api/jvx_fw_update.h"
 #include "api/jvx_state.h"
+#include "app/runtime.h"
 #include "bench/bench_util.h"
 #include "nic_ipc/nic_ipc_pci.h"
 
@@ -70,7 +71,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "bench_fw_update: mkfwpkg failed\n");
         return 1;
     }
-    jvx_init_params_s params;
+    jvx_init_params_s params{oper_dir_get(), conf_dir_get(), false};
     if (jvx_init(&params) != JVX_STATUS_OK) {
         fprintf(stderr, "bench_fw_update: jvx_init failed\n");
         return 1;
