@@ -291,12 +291,10 @@ TEST_F(Entry, CommandsNotBuiltYetFailPlainly) {
         {"update", "lif"},
         {"update", "firmware", "-i", "x", "--all", "--reset", "-q", "-l", "y", "--sarnoc", "-f", "-g"},
         {"update", "firmware", "cpld"},
-        {"clear", "pcie"},
         {"debug", "execute", "-s", "ls"},
         {"debug", "execute", "--cmd", "ls", "-c", "x"},
         {"debug", "update", "card"},
         {"debug", "update", "multiplane"},
-        {"debug", "update", "pcie"},
         {"debug", "update", "health-monitor", "--enable", "--card", "x"},
     };
     for (const auto& words : cases) {
