@@ -8,4 +8,6 @@ using Cobalt::detail::Convert;
 
 void ShowPcieCommand::RegisterFlags() { register_card_flags(this); }
 
-void ShowPcieCommand::CreateChildren(std::shared_ptr<Command> node) { node->AddCommand(Convert<ShowPcieATSCommand>{}()); }
+void ShowPcieCommand::CreateChildren(std::shared_ptr<Command> node) {
+    node->AddCommand(Convert<ShowPcieATSCommand>{}());
+}

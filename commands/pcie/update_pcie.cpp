@@ -42,7 +42,9 @@ int UpdatePcieCommand::Run(const std::vector<std::string>& args) {
     const uint8_t enable = ats == "enable" ? 1 : 0;
     card_action_s<pcie_ats_update_ctxt_s> action{
         .selection = {.flags = CARD_SELECT_NO_OPER_SET},
-        .work = {.cb = handle_pcie_ats_update_cb, .timeout_s = 10, .fill = [enable](auto& c) { c.ats_enable = enable; }},
+        .work = {.cb = handle_pcie_ats_update_cb,
+                 .timeout_s = 10,
+                 .fill = [enable](auto& c) { c.ats_enable = enable; }},
         .line =
             [](const pcie_ats_update_ctxt_s& c) {
                 return nic_msg_format(c.card, c.status == 0 ? "ATS config update Successful\n"
@@ -53,7 +55,9 @@ int UpdatePcieCommand::Run(const std::vector<std::string>& args) {
     // took the setting; only a card that could not be read leaves it out.
     action.report = [this, plain = action](const std::vector<std::shared_ptr<pcie_ats_update_ctxt_s>>& ctxts) {
         const int rc = card_action_report(this, ctxts, plain);
-        if (failed_cards.empty()) fputs("NOTE: Please run \"tarvok reset card\" for this configuration to take effect\n", stdout);
+        if (failed_cards.empty()) {
+            fputs("NOTE: Please run \"tarvok reset card\" for this configuration to take effect\n", stdout);
+        }
         return rc;
     };
     return card_action_run<pcie_ats_update_ctxt_s>(this, action);

@@ -25,7 +25,8 @@ constexpr Cobalt::FlagRule k_rules[] = {
     Cobalt::Refused("timeout", k_timeout_alone).When("disable").BlankHelp(),
     Cobalt::Refused("timeout", k_timeout_alone).When("status").BlankHelp(),
     Cobalt::Refused("timeout", k_timeout_alone).When("default").BlankHelp(),
-    Cobalt::Range("timeout", k_timeout_min, k_timeout_max, "ERROR - Invalid timeout {value}: must be {min}-{max} seconds\n")
+    Cobalt::Range("timeout", k_timeout_min, k_timeout_max,
+                  "ERROR - Invalid timeout {value}: must be {min}-{max} seconds\n")
         .BlankHelp(),
 };
 
@@ -44,8 +45,10 @@ void UpdatePcieUpMonitorCommand::RegisterFlags() {
     Command::AddFlag(this, &disable, "disable", {.usage = "disable the PCIe up monitor"});
     Command::AddFlag(this, &status, "status", {.usage = "show the current PCIe up monitor state"});
     Command::AddFlag(this, &defaults, "default", {.usage = "reset the PCIe up monitor to defaults"});
+    // 0 is no time-out asked for: the firmware keeps its own.
     Command::AddFlag(this, &timeout, "timeout",
-                     {.usage = "host-up timeout in seconds (300-5400), used with --enable", .unset = Cobalt::Unset::kDefault});
+                     {.usage = "host-up timeout in seconds (300-5400), used with --enable",
+                      .unset = Cobalt::Unset::kDefault});
     Command::AddFlagRules(this, k_rules);
 }
 
@@ -80,8 +83,8 @@ std::string pcie_up_monitor_line(const pcie_up_monitor_ctxt_s& ctxt) {
 }
 
 int UpdatePcieUpMonitorCommand::Run(const std::vector<std::string>& args) {
-    action = enable    ? PCIE_UP_MONITOR_ENABLE
-             : disable ? PCIE_UP_MONITOR_DISABLE
+    action = enable     ? PCIE_UP_MONITOR_ENABLE
+             : disable  ? PCIE_UP_MONITOR_DISABLE
              : defaults ? PCIE_UP_MONITOR_RESET
                         : PCIE_UP_MONITOR_QUERY;
     return card_action_run<pcie_up_monitor_ctxt_s>(this, {

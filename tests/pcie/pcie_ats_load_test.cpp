@@ -114,7 +114,8 @@ TEST_F(PcieAtsLoad, TwoGpusToEveryCard) {
         for (int i = 0; i < 3; i++) {
             want.push_back({base + i * 0x1000000ull, 0x1000000});
             char bar[96];
-            snprintf(bar, sizeof(bar), "  BAR%d: 0x%016" PRIx64 " (size: 0x1000000)\n", i, static_cast<uint64_t>(base + i * 0x1000000ull));
+            snprintf(bar, sizeof(bar), "  BAR%d: 0x%016" PRIx64 " (size: 0x1000000)\n", i,
+                     static_cast<uint64_t>(base + i * 0x1000000ull));
             log += bar;
         }
     }
@@ -184,7 +185,8 @@ TEST_F(PcieAtsLoad, TooManyEntries) {
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err,
-              "ERROR - Number of ATS entries exceeds maximum supported per device\nERROR - Failed to get ATS entries\n");
+              "ERROR - Number of ATS entries exceeds maximum supported per device\n"
+              "ERROR - Failed to get ATS entries\n");
     for (int card : {0, 1}) {
         EXPECT_TRUE(sent_msg(card, k_pcie_ats_get_msg).empty());
         EXPECT_TRUE(sent_msg(card, k_ats_entry_update_msg).empty());
@@ -199,7 +201,8 @@ TEST_F(PcieAtsLoad, LogFileRefused) {
     std::ofstream(target) << "keep\n";
     symlink(target.c_str(), k_log);
     mkfifo("/tmp/ats_load.fifo", 0600);
-    for (const std::string& path : {std::string(k_log), std::string("/tmp/ats_load.fifo"), std::string("/tmp/no/such")}) {
+    for (const std::string& path :
+         {std::string(k_log), std::string("/tmp/ats_load.fifo"), std::string("/tmp/no/such")}) {
         SCOPED_TRACE(path);
         auto r = tarvok({"debug", "update", "pcie", "ats", "entries", "-o", path});
         EXPECT_EQ(r.status, 255);
