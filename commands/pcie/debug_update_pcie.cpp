@@ -1,5 +1,17 @@
 #include "commands/pcie/debug_update_pcie.h"
 
-#include "commands/cmd_not_available.h"
+#include "app/card_flags.h"
+#include "commands/pcie/pcie_ats_load.h"
 
-int DebugUpdatePcieCommand::Run(const std::vector<std::string>& args) { return cmd_not_available(talkback); }
+using Cobalt::detail::Command;
+using Cobalt::detail::Convert;
+
+void DebugUpdatePcieCommand::RegisterFlags() { register_card_flags(this); }
+
+void DebugUpdatePcieCommand::CreateChildren(std::shared_ptr<Command> node) {
+    node->AddCommand(Convert<DebugUpdatePcieATSCmd>{}());
+}
+
+void DebugUpdatePcieATSCmd::CreateChildren(std::shared_ptr<Command> node) {
+    node->AddCommand(Convert<DebugUpdatePcieATSEntryCmd>{}());
+}

@@ -1,5 +1,13 @@
 #include "commands/pcie/show_pcie.h"
 
-#include "commands/cmd_not_available.h"
+#include "app/card_flags.h"
+#include "commands/pcie/pcie_ats.h"
 
-int ShowPcieCommand::Run(const std::vector<std::string>& args) { return cmd_not_available(talkback); }
+using Cobalt::detail::Command;
+using Cobalt::detail::Convert;
+
+void ShowPcieCommand::RegisterFlags() { register_card_flags(this); }
+
+void ShowPcieCommand::CreateChildren(std::shared_ptr<Command> node) {
+    node->AddCommand(Convert<ShowPcieATSCommand>{}());
+}

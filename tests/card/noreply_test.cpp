@@ -106,6 +106,11 @@ const std::vector<noreply_case_s>& noreply_cases() {
         {{"update", "qos", "dscp-to-priority", "--dscp", "1", "--priority", "2"}},
         {{"update", "qos", "headroom", "--size", "9000"}},
         {{"update", "qos", "dscp-to-purpose", "-d", "10", "--purpose", "data"}},
+        {{"show", "pcie", "ats"}},
+        {{"show", "pcie", "ats", "entries"}},
+        {{"clear", "pcie", "ats", "entries"}},
+        {{"update", "pcie", "--ats", "enable"}},
+        {{"update", "pcie", "up-monitor", "--status"}},
     };
     return cases;
 }

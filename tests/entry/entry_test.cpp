@@ -289,12 +289,10 @@ TEST_F(Entry, CommandsNotBuiltYetFailPlainly) {
     const std::vector<strings> cases = {
         {"show", "firmware", "--all", "-c", "x", "-b", "y", "-r", "-d"},
         {"update", "lif"},
-        {"clear", "pcie"},
         {"debug", "execute", "-s", "ls"},
         {"debug", "execute", "--cmd", "ls", "-c", "x"},
         {"debug", "update", "card"},
         {"debug", "update", "multiplane"},
-        {"debug", "update", "pcie"},
         {"debug", "update", "health-monitor", "--enable", "--card", "x"},
     };
     for (const auto& words : cases) {
