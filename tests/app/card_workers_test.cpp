@@ -230,7 +230,8 @@ std::string locked_file(const locked_ctxt_s& c) {
 }
 
 TEST_F(CardWorkers, WorkersRunUnderTheirLock) {
-    locked_ctxt_s held_ctxt{.card = "held"};
+    locked_ctxt_s held_ctxt;
+    held_ctxt.card = "held";
     int held = -1;
     std::string err;
     ASSERT_EQ(card_lock_acquire(&held, "held", locked_file(held_ctxt), &err), 0) << err;
