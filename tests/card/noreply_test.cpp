@@ -63,6 +63,8 @@ const std::vector<noreply_case_s>& noreply_cases() {
         {{"clear", "card", "interrupts"}, k_timed_out, false},
         {{"clear", "card", "statistics", "packet-buffer"}},
         {{"clear", "card", "statistics", "packet-buffer", "drop"}},
+        {{"clear", "card", "statistics", "packet-buffer", "summary"}},
+        {{"clear", "card", "statistics", "packet-buffer", "queue"}},
         {{"reset", "card", "internal", "pss"}},
         {{"show", "port"}},
         {{"show", "port", "statistics"}},
@@ -106,6 +108,9 @@ const std::vector<noreply_case_s>& noreply_cases() {
         {{"update", "qos", "dscp-to-priority", "--dscp", "1", "--priority", "2"}},
         {{"update", "qos", "headroom", "--size", "9000"}},
         {{"update", "qos", "dscp-to-purpose", "-d", "10", "--purpose", "data"}},
+        {{"update", "qos", "pcp-to-priority", "--pcp", "1", "--priority", "2"}},
+        {{"update", "qos", "pcp-to-purpose", "--pcp", "1", "--purpose", "data"}},
+        {{"update", "qos", "priority", "--priority", "2", "--alpha", "5"}},
     };
     return cases;
 }
