@@ -36,6 +36,7 @@ struct card_job_start_s {
 };
 
 thread_local const std::atomic<bool>* t_card_worker_abandoned;
+std::atomic<size_t> g_card_workers_left_running{0};
 
 // Worker stacks come from one mapping made before the first thread starts:
 // the C library would map (and at the thread's end release) a stack for each
@@ -134,6 +135,7 @@ void* card_job_main(void* arg) {
     const bool late = std::chrono::steady_clock::now() >= state.deadline;
     std::lock_guard<std::mutex> guard(state.lock);
     state.done[start->idx] = late ? 2 : 1;
+    if (state.abandoned[start->idx]) g_card_workers_left_running--;
     if (--state.running == 0) state.all_done.notify_one();
     return nullptr;
 }
@@ -175,6 +177,8 @@ void card_worker_stacks_prepare(size_t n) {
     if (!g_worker_stacks) g_worker_stacks = worker_stacks_map();
     if (g_worker_stacks) stacks_present_upto(g_worker_stacks, &g_worker_stacks_present, std::min<size_t>(n, NIC_IPC_MAX_CARDS));
 }
+
+size_t card_workers_left_running() { return g_card_workers_left_running.load(); }
 
 bool card_worker_abandoned() {
     return t_card_worker_abandoned && t_card_worker_abandoned->load(std::memory_order_relaxed);
@@ -255,6 +259,7 @@ std::vector<int> card_jobs_s::wait() {
             if (state.done[i] == 2) r.errs[i] = ETIMEDOUT;
             if (state.done[i]) continue;
             state.abandoned[i] = true;
+            g_card_workers_left_running++;
             abandoned[i] = 1;
             r.errs[i] = ETIMEDOUT;
         }

@@ -177,6 +177,11 @@ void card_worker_stacks_prepare(size_t n);
 // long or open-ended loop may stop early; its results are not read anyway.
 bool card_worker_abandoned();
 
+// Workers abandoned at their deadline that have not ended yet, in this
+// process. While there are any, the process must not run its exit-time
+// destructors: such a worker may still be using what they would free.
+size_t card_workers_left_running();
+
 // One per-card command, from its card selection to the end of its workers:
 // its one deadline, set when the command starts, and the cards whose reads
 // during selection did not end by it. Selection's card reads and the workers

@@ -9,11 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "api/jvx_state.h"
+#include "app/card_workers.h"
 #include "cardmsg/card_channel.h"
 #include "app/runtime.h"
 #include "app/verbs/root.h"
@@ -108,5 +110,15 @@ int main(int argc, char** argv) {
 
     g_audit_result = result;
     g_audit_result_set = true;
+    if (card_workers_left_running() != 0) {
+        // A worker left running at its deadline (a reset that never heard
+        // back from its card) still uses the API's tables and its own
+        // objects, which the exit-time destructors would free under it: the
+        // record and the output go out, and the process ends without them.
+        audit_log_at_exit();
+        fflush(nullptr);
+        std::cout.flush();
+        _exit(result & 0xff);
+    }
     return result;
 }
