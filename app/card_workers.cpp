@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 #include "nic_ipc/nic_ipc_pci.h"
@@ -36,6 +38,11 @@ struct card_job_start_s {
 };
 
 thread_local const std::atomic<bool>* t_card_worker_abandoned;
+
+// Workers given up at their deadline that have not returned yet, over every
+// run of the process: counted up when the runner gives one up, down when it
+// returns, both under its run's lock.
+std::atomic<size_t> g_abandoned_running{0};
 
 // Worker stacks come from one mapping made before the first thread starts:
 // the C library would map (and at the thread's end release) a stack for each
@@ -134,6 +141,7 @@ void* card_job_main(void* arg) {
     const bool late = std::chrono::steady_clock::now() >= state.deadline;
     std::lock_guard<std::mutex> guard(state.lock);
     state.done[start->idx] = late ? 2 : 1;
+    if (state.abandoned[start->idx]) g_abandoned_running--;
     if (--state.running == 0) state.all_done.notify_one();
     return nullptr;
 }
@@ -178,6 +186,12 @@ void card_worker_stacks_prepare(size_t n) {
 
 bool card_worker_abandoned() {
     return t_card_worker_abandoned && t_card_worker_abandoned->load(std::memory_order_relaxed);
+}
+
+void card_workers_exit(int result) {
+    if (g_abandoned_running.load() == 0) exit(result);
+    fflush(nullptr);
+    quick_exit(result);
 }
 
 struct card_jobs_s::impl_s {
@@ -255,6 +269,7 @@ std::vector<int> card_jobs_s::wait() {
             if (state.done[i] == 2) r.errs[i] = ETIMEDOUT;
             if (state.done[i]) continue;
             state.abandoned[i] = true;
+            g_abandoned_running++;
             abandoned[i] = 1;
             r.errs[i] = ETIMEDOUT;
         }

@@ -177,6 +177,13 @@ void card_worker_stacks_prepare(size_t n);
 // long or open-ended loop may stop early; its results are not read anyway.
 bool card_worker_abandoned();
 
+// Ends the process with result, as exit() does; but while a worker given up
+// at its deadline may still run, the destructors of static objects (the API's
+// fixed tables, the directories it was given) must not run under it: stdio is
+// flushed and the process ends by quick_exit(). An exit handler that must run
+// on both paths (the audit record) is registered with at_quick_exit too.
+[[noreturn]] void card_workers_exit(int result);
+
 // One per-card command, from its card selection to the end of its workers:
 // its one deadline, set when the command starts, and the cards whose reads
 // during selection did not end by it. Selection's card reads and the workers

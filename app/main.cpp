@@ -15,6 +15,7 @@
 
 #include "api/jvx_state.h"
 #include "cardmsg/card_channel.h"
+#include "app/card_workers.h"
 #include "app/runtime.h"
 #include "app/verbs/root.h"
 #include "cli/cobalt.h"
@@ -61,6 +62,7 @@ void audit_arm(int argc, char** argv) {
     g_audit_user = audit_user_get();
     g_audit_armed = true;
     atexit(audit_log_at_exit);
+    at_quick_exit(audit_log_at_exit);
 }
 
 }  // namespace
@@ -108,5 +110,5 @@ int main(int argc, char** argv) {
 
     g_audit_result = result;
     g_audit_result_set = true;
-    return result;
+    card_workers_exit(result);
 }
