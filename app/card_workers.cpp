@@ -1,7 +1,9 @@
 #include "app/card_workers.h"
 
 #include <pthread.h>
+#include <signal.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -186,6 +188,39 @@ void card_worker_stacks_prepare(size_t n) {
 
 bool card_worker_abandoned() {
     return t_card_worker_abandoned && t_card_worker_abandoned->load(std::memory_order_relaxed);
+}
+
+card_signals_hold_s::card_signals_hold_s(bool wanted) {
+    if (!wanted) return;
+    sigemptyset(&set_);
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&set_, sig);
+    held_ = pthread_sigmask(SIG_BLOCK, &set_, &saved_) == 0;
+}
+
+card_signals_hold_s::~card_signals_hold_s() {
+    if (held_) pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+}
+
+int card_signals_hold_s::take(int ms) {
+    if (!held_) return 0;
+    const timespec wait{ms / 1000, (ms % 1000) * 1000000L};
+    const int sig = sigtimedwait(&set_, nullptr, &wait);
+    return sig > 0 ? sig : 0;
+}
+
+void card_signals_hold_s::end_now(int sig) {
+    fflush(nullptr);
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigaction(sig, &dfl, nullptr);
+    // Pending on this thread while it is blocked here, delivered the moment
+    // it is not.
+    raise(sig);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, sig);
+    pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+    _exit(128 + sig);
 }
 
 void card_workers_exit(int result) {
