@@ -1,7 +1,8 @@
 // Wire records of the LIF service (endpoint 18): LIF descriptions and the
 // LIF chain, RDMA MTU and PTE usage, LIF counters, packet-DMA address
-// adjustment. Little-endian as the host lays them out; the card emulator
-// answers from the same records.
+// adjustment, the card's copy of an RDMA ring out of host memory.
+// Little-endian as the host lays them out; the card emulator answers from
+// the same records.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +18,7 @@ constexpr uint32_t LIF_RDMA_MTU_GET_OPCODE = 0x1000f;
 constexpr uint32_t LIF_RDMA_PTE_INFO_GET_OPCODE = 0x10019;
 constexpr uint32_t PACKET_DMA_ADDR_ADJUSTMENT_GET_OPCODE = 0x10026;
 constexpr uint32_t PACKET_DMA_ADDR_ADJUSTMENT_UPDATE_OPCODE = 0x10027;
+constexpr uint32_t EDMA_COPY_COMMAND_OPCODE = 0x10015;
 
 // In a LIF chain: "the first LIF" in a request, "no further LIF" in a reply.
 constexpr uint16_t LIF_ID_END = 0xffff;
@@ -136,6 +138,39 @@ struct pkt_dma_adjust_update_req_s {
 };
 static_assert(sizeof(pkt_dma_adjust_update_req_s) == 12);
 
+// EDMA_COPY_COMMAND: the card copies length bytes from the host address into
+// card memory of its own choosing and answers where; the host then reads
+// them there. The constant fields hold what the firmware expects of a ring
+// copy.
+constexpr uint64_t EDMA_COPY_DST_ANY = 0xffffffff;  // dst_addr: the card picks the place
+
+struct edma_copy_req_s {
+    uint16_t lif_id;
+    uint8_t rsvd0[6];
+    uint64_t src_addr;    // host address of the ring
+    uint8_t src_in_host;  // 1
+    uint8_t rsvd1[7];
+    uint64_t dst_addr;    // EDMA_COPY_DST_ANY
+    uint8_t dst_in_host;  // 0
+    uint8_t rsvd2[7];
+    uint64_t length;  // bytes
+    uint8_t rsvd3[8];
+};
+static_assert(sizeof(edma_copy_req_s) == 56);
+static_assert(offsetof(edma_copy_req_s, src_addr) == 8);
+static_assert(offsetof(edma_copy_req_s, src_in_host) == 16);
+static_assert(offsetof(edma_copy_req_s, dst_addr) == 24);
+static_assert(offsetof(edma_copy_req_s, dst_in_host) == 32);
+static_assert(offsetof(edma_copy_req_s, length) == 40);
+
+struct edma_copy_rsp_s {
+    uint32_t status;
+    uint32_t rsvd;
+    uint64_t addr;  // card address of the copy
+};
+static_assert(sizeof(edma_copy_rsp_s) == 16);
+static_assert(offsetof(edma_copy_rsp_s, addr) == 8);
+
 // Messages.
 inline constexpr auto k_lif_get_msg =
     card_msg_declare<lif_id_req_s, lif_get_rsp_s>(JVX_EP_LIF, LIF_GET_OPCODE, "LIF_GET", "get lif information");
@@ -153,3 +188,5 @@ inline constexpr auto k_pkt_dma_adjust_get_msg = card_msg_declare<pkt_dma_adjust
 inline constexpr auto k_pkt_dma_adjust_update_msg = card_msg_declare<pkt_dma_adjust_update_req_s, svc_status_rsp_s>(
     JVX_EP_LIF, PACKET_DMA_ADDR_ADJUSTMENT_UPDATE_OPCODE, "PACKET_DMA_ADDR_ADJUSTMENT_UPDATE",
     "update lif packet DMA address adjustment");
+inline constexpr auto k_edma_copy_msg = card_msg_declare<edma_copy_req_s, edma_copy_rsp_s>(
+    JVX_EP_LIF, EDMA_COPY_COMMAND_OPCODE, "EDMA_COPY_COMMAND", "get EDMA copy command");

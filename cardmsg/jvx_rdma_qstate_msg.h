@@ -165,6 +165,23 @@ consteval rdma_field_ref_s rdma_field(const rdma_qstate_record_s& rec, std::stri
     return ref;
 }
 
+// Ring pair i of a queue header, at the same place in every record whatever
+// the tables name: pi in record bits 64 + 32i to 79 + 32i (counted across
+// blocks from the record's first bit), ci in the 16 bits after it. Pairs past
+// the named rings run on into the words that follow (pair 14 lies in block
+// 1); a record of size bytes holds pairs while 96 + 32i <= 8 x size. Values
+// as the field tables read them (the big-endian reading of the two bytes).
+struct rdma_ring_pair_s {
+    uint16_t pi;
+    uint16_t ci;
+};
+constexpr uint32_t rdma_ring_pairs(uint32_t size) { return (8 * size - 64) / 32; }
+inline rdma_ring_pair_s rdma_ring_pair(const uint8_t* rev, uint32_t size, uint32_t i) {
+    const uint32_t top = 8 * size - 64 - 32 * i;
+    return {static_cast<uint16_t>(rdma_bits_get(rev, top - 16, 16)),
+            static_cast<uint16_t>(rdma_bits_get(rev, top - 32, 16))};
+}
+
 // Blocks sqcb6 to sqcb14 and rqcb6: eight 64-bit words, pad_0 first.
 inline constexpr rdma_qstate_field_s k_rdma_pad_fields[] = {
     {"pad_0", 0, 64},   {"pad_1", 64, 64},  {"pad_2", 128, 64}, {"pad_3", 192, 64},

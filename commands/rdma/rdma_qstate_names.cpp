@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/card_prefix.h"
 #include "base/text_field.h"
 #include "cardmsg/jvx_rdma_qstate_msg.h"
 
@@ -58,4 +59,10 @@ void print_nic_lif_header(const card_s& card, const jvx_lif_info_s& lif, std::st
     snprintf(line, sizeof(line), "NIC/Lif : %s (%s) / %s (%u)\n", card.uuid.c_str(), card.bdf.c_str(),
              text_safe(lif.lif_uuid).c_str(), lif.lif_id);
     out += line;
+}
+
+std::string nic_lif_qstate_error(const card_s& card, const std::string& lif_uuid, uint16_t lif_id, int32_t rc) {
+    return nic_lif_error_msg(
+        card, lif_uuid, lif_id,
+        "Failed to get lif qstate " + std::to_string(lif_id) + ", err " + std::to_string(rc) + "\n");
 }

@@ -21,3 +21,6 @@ const char* qp_state_to_str(uint8_t state);
 
 // "NIC/Lif : <card uuid> (<bdf>) / <lif uuid> (<lif id>)\n" appended to out.
 void print_nic_lif_header(const card_s& card, const jvx_lif_info_s& lif, std::string& out);
+// The LIF's error text when its queue-state map could not be read (rc of
+// rdma_get_lif_qstate): "... : ERROR - Failed to get lif qstate <id>, err <rc>\n".
+std::string nic_lif_qstate_error(const card_s& card, const std::string& lif_uuid, uint16_t lif_id, int32_t rc);

@@ -163,6 +163,8 @@ uint64_t sq_rx_err_dis_reason_get(const uint8_t* block) {
 
 uint64_t rq_rx_err_dis_reason_get(const uint8_t* block) { return flag_run(block, k_rq_rx_first, k_rq_rx_last); }
 
+uint64_t rq_tx_err_dis_reason_get(const uint8_t* block) { return flag_run(block, k_rq_tx_first, k_rq_tx_last); }
+
 void rdma_dcqcn_profile_read(uint32_t index, uint64_t table_addr, rdma_dcqcn_spec_s* out) {
     uint8_t e[RDMA_DCQCN_PROFILE_SIZE];
     rdma_record_read(table_addr + static_cast<uint64_t>(index) * RDMA_DCQCN_PROFILE_SIZE, e, sizeof(e));
@@ -230,9 +232,8 @@ void rdma_rq_status_decode(const uint8_t* rec, rdma_rq_status_s* s) {
     s->state = get<u8>(rec, rq("rqcb1.state"));
     s->num_ring = get<u8>(rec, k_rq_header.total);
     rings_status(rec, s->num_ring, k_rq_rings, k_rq_swapped_rings, s->ring_status);
-    const uint8_t* rqcb4 = rdma_block(rec, RDMA_RQ_RECORD_SIZE, 4);
     s->tx.err_disabled = get<u8>(rec, rq("rqcb4.tx_qp_err_disabled"));
-    s->tx.err_dis_reason = flag_run(rqcb4, k_rq_tx_first, k_rq_tx_last);
+    s->tx.err_dis_reason = rq_tx_err_dis_reason_get(rdma_block(rec, RDMA_RQ_RECORD_SIZE, 4));
     s->rx.proxy_pindex = get<u8>(rec, rq("rqcb1.proxy_pindex"));
     s->rx.spec_cindex = get<u8>(rec, rq("rqcb1.s0.rc.spec_cindex"));
     s->rx.err_disabled = get<u8>(rec, rq("rqcb5.qp_err_disabled"));

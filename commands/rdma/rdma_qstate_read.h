@@ -252,10 +252,12 @@ void rdma_dcqcn_cb_read(uint32_t header_template_addr, uint8_t* buf);
 
 // Reason bitmaps of the block (its 64 bytes inside a reversed record):
 // sqcb4's 40 requester TX flags, sqcb5's 16 requester RX flags, rqcb5's 29
-// responder RX flags; bit 0 is the block's last flag of the set.
+// responder RX flags, rqcb4's 7 responder TX flags; bit 0 is the block's last
+// flag of the set.
 uint64_t sq_tx_err_dis_reason_get(const uint8_t* block);
 uint64_t sq_rx_err_dis_reason_get(const uint8_t* block);
 uint64_t rq_rx_err_dis_reason_get(const uint8_t* block);
+uint64_t rq_tx_err_dis_reason_get(const uint8_t* block);
 
 // The counters of a reversed record. Counters a condition leaves out keep
 // the caller's values: the requester's RC read-response and ECN counters for

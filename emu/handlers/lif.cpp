@@ -1,5 +1,7 @@
 // The card's LIF service (endpoint 18): LIF descriptions and the LIF chain,
-// RDMA MTU and PTE usage, per-LIF counters, packet-DMA address adjustments.
+// RDMA MTU and PTE usage, per-LIF counters, packet-DMA address adjustments;
+// an RDMA LIF's error counters in its RDMA area in card memory (requester
+// counter k is 5 + 11k, responder counter k 700 + 13k).
 //
 // Every card starts with three LIFs named like the host's interfaces: the two
 // host LIFs of the Ethernet function (the first with RDMA) and the
@@ -96,7 +98,9 @@ void seed_lifs(emu::card_state& card) {
     t.lifs.back().oper_state = LIF_STATE_DOWN;  // no cable on the second port
     t.lifs.push_back(seed_lif(card, 3, LIF_TYPE_OOB, "oob_mnic0", false));
     for (lif_s& l : t.lifs) {
-        if (l.rdma) rdma_lif_place(card, l);
+        if (!l.rdma) continue;
+        rdma_lif_place(card, l);
+        rdma_counters_write(card, l);
     }
 }
 
@@ -238,6 +242,18 @@ std::string set_chain(emu::card_state&, const std::string& v) {
 }
 
 }  // namespace
+
+void rdma_counters_write(emu::card_state& card, const lif_s& lif) {
+    constexpr uint64_t req_at = 0x300, rsp_at = 0x380, count = 15;
+    const uint64_t at = lif.rdma_area_addr;
+    if (!card.mem || at < emu::MEM_WINDOW_BASE || at - emu::MEM_WINDOW_BASE > emu::MEM_WINDOW_SIZE - 0x400) return;
+    uint8_t* area = card.mem + (at - emu::MEM_WINDOW_BASE);
+    for (uint64_t k = 0; k < count; k++) {
+        const uint64_t req = 5 + 11 * k, rsp = 700 + 13 * k;
+        memcpy(area + req_at + 8 * k, &req, sizeof(req));
+        memcpy(area + rsp_at + 8 * k, &rsp, sizeof(rsp));
+    }
+}
 
 lif_s* lif_find(emu::card_state& card, uint16_t hw_id) {
     for (lif_s& l : card.get<lif_table_s>().lifs) {

@@ -50,4 +50,8 @@ lif_s* lif_find(emu::card_state& card, uint16_t hw_id);
 // the record (rdma_qstate.cpp).
 void rdma_lif_place(emu::card_state& card, lif_s& lif);
 
+// Writes an RDMA LIF's error counters into its RDMA area (lif.cpp): 15
+// requester counters at +0x300, 15 responder ones at +0x380.
+void rdma_counters_write(emu::card_state& card, const lif_s& lif);
+
 }  // namespace emu_lif

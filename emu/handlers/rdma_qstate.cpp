@@ -4,6 +4,8 @@
 // with its DCQCN profile table and RDMA area next to it; a queue pair's DCQCN
 // control block lies next to its packet header template. The seeded RDMA LIF
 // gets a region at every reset; records start zeroed (every queue in reset).
+// The card also copies rings out of host memory for the host
+// (EDMA_COPY_COMMAND): the host memory it sees is a map set by a knob.
 //
 // A region holds, in type order, 2 records of 64 bytes for types 0 and 1, 2
 // admin-queue records of 128 bytes, 16 send-queue records of 1024, 16
@@ -12,6 +14,8 @@
 //
 //   cardemu ctl set 0 rdma_qstate_lif 5      places a (zeroed) region for LIF 5
 //                                            and writes its map entry
+//   cardemu ctl set 0 rdma_qstate_lif 5:14   the same with 2^14 send, receive
+//                                            and completion queues (0 to 16)
 //   cardemu ctl set 0 rdma_qstate_field 5:send:3:sqcb2.dst_qp=0x12,sqcb0.state=4
 //                                            encodes fields of a record by their
 //                                            dotted names (LIF:type:queue id:...;
@@ -25,17 +29,52 @@
 //                                            the header template at 0x1000 (in
 //                                            8-byte units: the block lies at
 //                                            0x1000 x 8 + 0xC0)
+//   cardemu ctl set 0 rdma_host_mem 0x7f0000001000:0a0b0c...
+//                                            bytes (hexadecimal) of host memory
+//                                            at that address; the rest of host
+//                                            memory reads as zeros
+//   cardemu ctl set 0 rdma_key_tables 5      makes the key whose value is LIF 5's
+//                                            key-table information ("mr=0x...,
+//                                            xlate=0x...,entries=48,cq=16,sq=16,
+//                                            rq=16"): cardemu ctl get 0 rdma_key_tables
+//   cardemu ctl set 0 rdma_key_entry 5:xlate:17:state=2,pt_type=0,va_offset=0x1000
+//                                            encodes entry 17 of LIF 5's
+//                                            translation (xlate) or memory-region
+//                                            (mr) key table, fields by name
+//   cardemu ctl set 0 rdma_page_map 5:mr:3:0x12345678=0xc4000005
+//                                            lays out the page tables of key
+//                                            entry 3 (its pt_type levels, its
+//                                            page size) so that the card's walk
+//                                            of address 0x12345678 (as the walk
+//                                            takes it) ends at that valid entry
+//                                            value; tables are added as needed
 //
 // Map entries can be set raw with `cardemu ctl reg 0 write ...`.
+//
+// A LIF's slot holds its queue region, DCQCN profile table, RDMA area (the
+// LIF's RDMA error counters, lif.cpp) and its two key tables, each of one
+// entry per completion, send and receive queue. Page tables are 8 KiB apart
+// (a walk reads up to 4 KiB + 8 bytes past an entry's value).
+//
+// Card memory: LIF slots from 16 MiB into the window; page tables from
+// 512 MiB; the ring copies (one buffer, each copy overwrites the last) at
+// 768 MiB; from 832 MiB on, nothing of the emulator's (tests may place what
+// they like there).
+#include <array>
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "cardmsg/jvx_lif_msg.h"
+#include "cardmsg/jvx_rdma_key_msg.h"
 #include "cardmsg/jvx_rdma_qstate_msg.h"
 #include "emu/handlers/lif_state.h"
+#include "sdk/include/sdk/sdk_ret.h"
 
 namespace emu_lif {
 
@@ -43,32 +82,87 @@ namespace {
 
 // Every LIF's memory in a slot of its own, from 16 MiB into the window.
 constexpr uint64_t k_slot_first = emu::MEM_WINDOW_BASE + 0x01000000;
-constexpr uint64_t k_slot_size = 0x10000;
+constexpr uint64_t k_slot_align = 0x10000;
+constexpr uint64_t k_slots_end = emu::MEM_WINDOW_BASE + 0x20000000;
 constexpr uint64_t k_profile_table_size = RDMA_DCQCN_PROFILES * RDMA_DCQCN_PROFILE_SIZE;
 constexpr uint64_t k_rdma_area_size = 0x400;  // counters at +0x300 and +0x380
 
-// Size and length codes of the region's types (32 << size bytes, 1 << length
-// records).
+// Page tables, one 8 KiB slot each.
+constexpr uint64_t k_pt_first = emu::MEM_WINDOW_BASE + 0x20000000;
+constexpr uint64_t k_pt_end = emu::MEM_WINDOW_BASE + 0x30000000;
+constexpr uint64_t k_pt_slot = 0x2000;
+constexpr uint64_t k_pt_valid = 5;  // low bits that make a table address a valid entry
+
+// Ring copies land here, up to the most a host asks to copy at once.
+constexpr uint64_t k_edma_buf = emu::MEM_WINDOW_BASE + 0x30000000;
+constexpr uint64_t k_edma_buf_size = 64ull << 20;
+
+// Size codes of the region's types (32 << code bytes per record), and their
+// length codes (1 << code records) unless a knob sets the send, receive and
+// completion types' count.
 constexpr uint32_t k_size_code[RDMA_QTYPES] = {1, 1, 2, 5, 4, 1, 1, 0};
 constexpr uint32_t k_length_code[RDMA_QTYPES] = {1, 1, 1, 4, 4, 4, 1, 0};
-
-// Offset of type t's records in the region; of the region's end for t = 8.
-constexpr uint64_t type_offset(uint32_t t) {
-    uint64_t off = 0;
-    for (uint32_t i = 0; i < t && k_size_code[i]; i++) off += (32ull << k_size_code[i]) << k_length_code[i];
-    return off;
-}
-static_assert(type_offset(RDMA_QTYPES) + k_profile_table_size + k_rdma_area_size <= k_slot_size);
+constexpr uint32_t k_log_queues_default = 4;
+constexpr uint32_t k_log_queues_max = 16;
 
 struct lif_region_s {
     uint64_t base = 0;  // queue region, page aligned
+    uint64_t slot_size = 0;
+    uint32_t length_code[RDMA_QTYPES] = {};
     uint64_t dcqcn_profile_addr = 0;
     uint64_t rdma_area_addr = 0;
+    uint64_t mr_table = 0;
+    uint64_t xlate_table = 0;
+
+    uint32_t count(uint32_t t) const { return 1u << length_code[t]; }
+    // Entries of each key table: one per completion, send and receive queue.
+    uint64_t key_entries() const {
+        return static_cast<uint64_t>(count(RDMA_QTYPE_COMPLETION)) + count(RDMA_QTYPE_SEND) + count(RDMA_QTYPE_RECV);
+    }
+
+    // Offset of type t's records in the region; of the region's end for t = 8.
+    uint64_t type_offset(uint32_t t) const {
+        uint64_t off = 0;
+        for (uint32_t i = 0; i < t && k_size_code[i]; i++) off += (32ull << k_size_code[i]) << length_code[i];
+        return off;
+    }
+    uint64_t record_addr(uint32_t t, uint64_t id) const {
+        return base + type_offset(t) + id * (32ull << k_size_code[t]);
+    }
 };
+
+void length_codes(uint32_t log_queues, uint32_t (&codes)[RDMA_QTYPES]) {
+    for (uint32_t t = 0; t < RDMA_QTYPES; t++) codes[t] = k_length_code[t];
+    for (uint32_t t : {RDMA_QTYPE_SEND, RDMA_QTYPE_RECV, RDMA_QTYPE_COMPLETION}) codes[t] = log_queues;
+}
 
 struct qstate_card_s {
     std::map<uint16_t, lif_region_s> lifs;
     uint64_t next_slot = k_slot_first;
+    uint64_t next_pt = k_pt_first;
+};
+
+// The host memory that ring copies read: 4 KiB pages, absent ones all zeros.
+struct host_mem_s {
+    static constexpr uint64_t k_page = 4096;
+    std::map<uint64_t, std::array<uint8_t, k_page>> pages;
+
+    void write(uint64_t addr, const uint8_t* data, size_t n) {
+        for (size_t i = 0; i < n; i++, addr++) {
+            auto it = pages.try_emplace(addr / k_page).first;
+            it->second[addr % k_page] = data[i];
+        }
+    }
+    void read(uint64_t addr, uint8_t* out, uint64_t n) const {
+        memset(out, 0, n);
+        const uint64_t end = addr + n < addr ? UINT64_MAX : addr + n;  // the top of memory ends a copy
+        for (auto it = pages.lower_bound(addr / k_page); it != pages.end() && it->first * k_page < end; ++it) {
+            const uint64_t page = it->first * k_page;
+            const uint64_t from = page > addr ? page : addr;
+            const uint64_t to = page + k_page - 1 < end - 1 ? page + k_page : end;
+            memcpy(out + (from - addr), it->second.data() + (from - page), to - from);
+        }
+    }
 };
 
 uint8_t* mem_at(emu::card_state& card, uint64_t pa, uint64_t size) {
@@ -79,13 +173,13 @@ uint8_t* mem_at(emu::card_state& card, uint64_t pa, uint64_t size) {
     return card.mem + (pa - emu::MEM_WINDOW_BASE);
 }
 
-void map_entry_write(emu::card_state& card, uint16_t lif_id, uint64_t base) {
+void map_entry_write(emu::card_state& card, uint16_t lif_id, const lif_region_s& r) {
     uint8_t entry[4 * RDMA_QSTATE_MAP_WORDS] = {};
     rdma_bits_set(entry, RDMA_QSTATE_MAP_VALID_BIT, 1, 1);
     rdma_bits_set(entry, RDMA_QSTATE_MAP_BASE_PAGE_BIT, RDMA_QSTATE_MAP_BASE_PAGE_WIDTH,
-                  base >> RDMA_QSTATE_PAGE_SHIFT);
+                  r.base >> RDMA_QSTATE_PAGE_SHIFT);
     for (uint32_t t = 0; t < RDMA_QTYPES; t++) {
-        rdma_bits_set(entry, rdma_qstate_map_length_bit(t), RDMA_QSTATE_MAP_CODE_WIDTH, k_length_code[t]);
+        rdma_bits_set(entry, rdma_qstate_map_length_bit(t), RDMA_QSTATE_MAP_CODE_WIDTH, r.length_code[t]);
         rdma_bits_set(entry, rdma_qstate_map_size_bit(t), RDMA_QSTATE_MAP_SIZE_CODE_WIDTH, k_size_code[t]);
     }
     const uint64_t pa = RDMA_QSTATE_MAP_BASE + static_cast<uint64_t>(lif_id) * RDMA_QSTATE_MAP_ENTRY_SIZE;
@@ -96,22 +190,31 @@ void map_entry_write(emu::card_state& card, uint16_t lif_id, uint64_t base) {
     }
 }
 
-// The LIF's slot, zeroed, and its map entry; null when the window is full.
-lif_region_s* region_place(emu::card_state& card, uint16_t lif_id) {
+// The LIF's slot, zeroed, and its map entry; null when the window is full. A
+// slot too small for the queues asked for is left for a new one.
+lif_region_s* region_place(emu::card_state& card, uint16_t lif_id, uint32_t log_queues = k_log_queues_default) {
     qstate_card_s& st = card.get<qstate_card_s>();
+    lif_region_s r;
+    length_codes(log_queues, r.length_code);
+    const uint64_t need = r.type_offset(RDMA_QTYPES) + k_profile_table_size + k_rdma_area_size +
+                          2 * r.key_entries() * RDMA_KEY_ENTRY_SIZE;
+    r.slot_size = (need + k_slot_align - 1) / k_slot_align * k_slot_align;
     auto it = st.lifs.find(lif_id);
-    if (it == st.lifs.end()) {
-        if (!mem_at(card, st.next_slot, k_slot_size)) return nullptr;
-        lif_region_s r;
+    if (it != st.lifs.end() && it->second.slot_size >= r.slot_size) {
+        r.base = it->second.base;
+        r.slot_size = it->second.slot_size;
+    } else {
+        if (st.next_slot + r.slot_size > k_slots_end || !mem_at(card, st.next_slot, r.slot_size)) return nullptr;
         r.base = st.next_slot;
-        r.dcqcn_profile_addr = r.base + type_offset(RDMA_QTYPES);
-        r.rdma_area_addr = r.dcqcn_profile_addr + k_profile_table_size;
-        st.next_slot += k_slot_size;
-        it = st.lifs.emplace(lif_id, r).first;
+        st.next_slot += r.slot_size;
     }
-    memset(mem_at(card, it->second.base, k_slot_size), 0, k_slot_size);
-    map_entry_write(card, lif_id, it->second.base);
-    return &it->second;
+    r.dcqcn_profile_addr = r.base + r.type_offset(RDMA_QTYPES);
+    r.rdma_area_addr = r.dcqcn_profile_addr + k_profile_table_size;
+    r.mr_table = r.rdma_area_addr + k_rdma_area_size;
+    r.xlate_table = r.mr_table + r.key_entries() * RDMA_KEY_ENTRY_SIZE;
+    memset(mem_at(card, r.base, r.slot_size), 0, r.slot_size);
+    map_entry_write(card, lif_id, r);
+    return &(st.lifs[lif_id] = r);
 }
 
 const lif_region_s* region_find(emu::card_state& card, uint16_t lif_id) {
@@ -172,13 +275,19 @@ bool parse_lif(const std::string& text, uint16_t* lif_id) {
 }
 
 std::string lif_set(emu::card_state& card, const std::string& value) {
+    const std::vector<std::string> parts = split(value, ':');
     uint16_t lif_id;
-    if (!parse_lif(value, &lif_id)) return "a LIF id, 0 to 2047";
-    const lif_region_s* r = region_place(card, lif_id);
+    uint64_t log_queues = k_log_queues_default;
+    if (parts.size() > 2 || !parse_lif(parts[0], &lif_id) ||
+        (parts.size() == 2 && (!parse_u64(parts[1], &log_queues) || log_queues > k_log_queues_max))) {
+        return "a LIF id, 0 to 2047, and optionally :log2 of its queue count, 0 to 16";
+    }
+    const lif_region_s* r = region_place(card, lif_id, static_cast<uint32_t>(log_queues));
     if (!r) return "no room left in the card's memory window";
     if (lif_s* l = lif_find(card, lif_id)) {
         l->dcqcn_profile_addr = r->dcqcn_profile_addr;
         l->rdma_area_addr = r->rdma_area_addr;
+        rdma_counters_write(card, *l);
     }
     return "";
 }
@@ -216,8 +325,8 @@ std::string field_set(emu::card_state& card, const std::string& value) {
     if (!rec) return "a queue type: admin, send, receive or completion (2 to 5)";
     const lif_region_s* r = region_find(card, lif_id);
     if (!r) return "LIF " + parts[0] + " has no queue region (set rdma_qstate_lif first)";
-    if (qid >= 1u << k_length_code[type]) return "queue id beyond the LIF's table";
-    return fields_encode(card, *rec, r->base + type_offset(type) + qid * (32ull << k_size_code[type]), parts[3]);
+    if (qid >= 1u << r->length_code[type]) return "queue id beyond the LIF's table";
+    return fields_encode(card, *rec, r->record_addr(type, qid), parts[3]);
 }
 
 std::string dcqcn_profile_set(emu::card_state& card, const std::string& value) {
@@ -244,6 +353,163 @@ std::string dcqcn_cb_set(emu::card_state& card, const std::string& value) {
                          parts[1]);
 }
 
+std::string key_tables_set(emu::card_state& card, const std::string& value) {
+    uint16_t lif_id;
+    if (!parse_lif(value, &lif_id)) return "a LIF id, 0 to 2047";
+    const lif_region_s* r = region_find(card, lif_id);
+    if (!r) return "LIF " + value + " has no key tables (set rdma_qstate_lif first)";
+    char info[256];
+    snprintf(info, sizeof(info), "mr=0x%llx,xlate=0x%llx,entries=%llu,cq=%u,sq=%u,rq=%u",
+             static_cast<unsigned long long>(r->mr_table), static_cast<unsigned long long>(r->xlate_table),
+             static_cast<unsigned long long>(r->key_entries()), r->count(RDMA_QTYPE_COMPLETION),
+             r->count(RDMA_QTYPE_SEND), r->count(RDMA_QTYPE_RECV));
+    card.kv["rdma_key_tables"] = std::string(info);
+    return "";
+}
+
+// "LIF:mr|xlate:index:rest": the key entry's card address and rest.
+std::string key_entry_at(emu::card_state& card, const std::string& value, const std::string& form, uint64_t* pa,
+                         std::string* rest) {
+    const std::vector<std::string> parts = split(value, ':', 4);
+    uint16_t lif_id;
+    uint64_t index;
+    if (parts.size() != 4 || !parse_lif(parts[0], &lif_id) || (parts[1] != "mr" && parts[1] != "xlate") ||
+        !parse_u64(parts[2], &index)) {
+        return form;
+    }
+    const lif_region_s* r = region_find(card, lif_id);
+    if (!r) return "LIF " + parts[0] + " has no key tables (set rdma_qstate_lif first)";
+    if (index >= r->key_entries()) return "an entry of the key table, 0 to " + std::to_string(r->key_entries() - 1);
+    *pa = (parts[1] == "mr" ? r->mr_table : r->xlate_table) + index * RDMA_KEY_ENTRY_SIZE;
+    *rest = parts[3];
+    return "";
+}
+
+std::string key_entry_set(emu::card_state& card, const std::string& value) {
+    uint64_t pa;
+    std::string fields;
+    std::string err = key_entry_at(card, value, "LIF:mr|xlate:index:name=value[,name=value...]", &pa, &fields);
+    if (!err.empty()) return err;
+    uint8_t* e = mem_at(card, pa, RDMA_KEY_ENTRY_SIZE);
+    for (const std::string& item : split(fields, ',')) {
+        const size_t eq = item.find('=');
+        rdma_key_field_s f;
+        uint64_t v;
+        if (eq == std::string::npos || !rdma_key_field_find(item.substr(0, eq), &f)) {
+            return "no key-table field " + item.substr(0, eq);
+        }
+        if (!parse_u64(item.substr(eq + 1), &v) || (f.width < 64 && v >> f.width)) {
+            return "the value of " + item.substr(0, eq) + " is no number of " + std::to_string(f.width) + " bits";
+        }
+        rdma_key_set(e, f, v);
+    }
+    return "";
+}
+
+// A zeroed page table; 0 when their space is used up.
+uint64_t pt_alloc(emu::card_state& card) {
+    qstate_card_s& st = card.get<qstate_card_s>();
+    if (st.next_pt + k_pt_slot > k_pt_end) return 0;
+    const uint64_t pa = st.next_pt;
+    st.next_pt += k_pt_slot;
+    memset(mem_at(card, pa, k_pt_slot), 0, k_pt_slot);
+    return pa;
+}
+
+// The tables of one translation, laid out for the card's walk: at each level
+// the entry at table + (address shifted so far & 0xfff) holds the next
+// table's address (with the low bits that make it valid), the last level's
+// the page value.
+std::string page_map_one(emu::card_state& card, uint8_t* entry, uint64_t a, uint64_t page) {
+    static const rdma_key_field_s pt_type = rdma_key_field("pt_type");
+    static const rdma_key_field_s page_size = rdma_key_field("page_size");
+    static const rdma_key_field_s base_addr = rdma_key_field("base_addr");
+    const uint64_t levels = rdma_key_get(entry, pt_type);
+    if (levels < 1 || levels > RDMA_KEY_PT_LEVELS_MAX) return "the key entry's pt_type is not 1, 2 or 3";
+    uint64_t table = rdma_key_get(entry, base_addr);
+    if (table == 0) {
+        const uint64_t top = pt_alloc(card);
+        if (top == 0) return "no room left for page tables";
+        table = top | k_pt_valid;
+        rdma_key_set(entry, base_addr, table);
+    }
+    for (uint64_t n = levels; n != 0; n--) {
+        a >>= n == levels ? rdma_pt_first_shift(rdma_key_get(entry, page_size)) : RDMA_PT_LEVEL_SHIFT;
+        uint8_t* slot = mem_at(card, table + (a & RDMA_PT_OFFSET_MASK), RDMA_PT_ENTRY_SIZE);
+        if (!slot) return "a page table lies outside the card's memory window";
+        uint64_t v;
+        memcpy(&v, slot, sizeof(v));
+        if (n == 1) {
+            v = page;
+        } else if (!rdma_pte_valid(v)) {
+            const uint64_t next = pt_alloc(card);
+            if (next == 0) return "no room left for page tables";
+            v = next | k_pt_valid;
+        }
+        memcpy(slot, &v, sizeof(v));
+        table = v;
+    }
+    return "";
+}
+
+std::string page_map_set(emu::card_state& card, const std::string& value) {
+    uint64_t pa;
+    std::string maps;
+    std::string err = key_entry_at(card, value, "LIF:mr|xlate:index:address=page[,address=page...]", &pa, &maps);
+    if (!err.empty()) return err;
+    uint8_t* e = mem_at(card, pa, RDMA_KEY_ENTRY_SIZE);
+    for (const std::string& item : split(maps, ',')) {
+        const size_t eq = item.find('=');
+        uint64_t a, page;
+        if (eq == std::string::npos || !parse_u64(item.substr(0, eq), &a) || !parse_u64(item.substr(eq + 1), &page)) {
+            return "address=page, both numbers";
+        }
+        if (!rdma_pte_valid(page)) return "page " + item.substr(eq + 1) + " is no valid page-table entry";
+        err = page_map_one(card, e, a, page);
+        if (!err.empty()) return err;
+    }
+    return "";
+}
+
+bool parse_hex(const std::string& text, std::vector<uint8_t>* out) {
+    if (text.size() % 2) return false;
+    for (size_t i = 0; i < text.size(); i += 2) {
+        unsigned v;
+        if (!isxdigit(static_cast<unsigned char>(text[i])) || !isxdigit(static_cast<unsigned char>(text[i + 1])) ||
+            sscanf(text.c_str() + i, "%2x", &v) != 1) {
+            return false;
+        }
+        out->push_back(static_cast<uint8_t>(v));
+    }
+    return true;
+}
+
+std::string host_mem_set(emu::card_state& card, const std::string& value) {
+    const std::vector<std::string> parts = split(value, ':', 2);
+    uint64_t addr;
+    std::vector<uint8_t> bytes;
+    if (parts.size() != 2 || !parse_u64(parts[0], &addr) || !parse_hex(parts[1], &bytes) ||
+        addr + bytes.size() < addr) {
+        return "host address:bytes in hexadecimal (0x1000:0a0b0c)";
+    }
+    card.get<host_mem_s>().write(addr, bytes.data(), bytes.size());
+    return "";
+}
+
+// EDMA_COPY_COMMAND: the ring's bytes out of host memory into the copy buffer.
+void edma_copy(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    const auto q = req.as<edma_copy_req_s>();
+    edma_copy_rsp_s r{};
+    uint8_t* dst = q.length <= k_edma_buf_size ? mem_at(card, k_edma_buf, q.length) : nullptr;
+    if (!dst) {
+        r.status = sdk::SDK_RET_OOM;
+    } else {
+        card.get<host_mem_s>().read(q.src_addr, dst, q.length);
+        r.addr = k_edma_buf;
+    }
+    rsp.set(r);
+}
+
 std::string empty_default(const emu::card_topology&) { return ""; }
 
 }  // namespace
@@ -261,3 +527,8 @@ EMU_STATE_KEY("rdma_qstate_lif", emu_lif::empty_default, emu_lif::lif_set);
 EMU_STATE_KEY("rdma_qstate_field", emu_lif::empty_default, emu_lif::field_set);
 EMU_STATE_KEY("rdma_dcqcn_profile", emu_lif::empty_default, emu_lif::dcqcn_profile_set);
 EMU_STATE_KEY("rdma_dcqcn_cb", emu_lif::empty_default, emu_lif::dcqcn_cb_set);
+EMU_STATE_KEY("rdma_host_mem", emu_lif::empty_default, emu_lif::host_mem_set);
+EMU_STATE_KEY("rdma_key_tables", emu_lif::empty_default, emu_lif::key_tables_set);
+EMU_STATE_KEY("rdma_key_entry", emu_lif::empty_default, emu_lif::key_entry_set);
+EMU_STATE_KEY("rdma_page_map", emu_lif::empty_default, emu_lif::page_map_set);
+EMU_MSG_HANDLER(k_edma_copy_msg, emu_lif::edma_copy);

@@ -44,6 +44,9 @@ pal_ret_t rec_reg_write(uint64_t addr, uint32_t* data, uint32_t n) {
 
 pal_ret_t rec_mem_read(uint64_t addr, uint8_t* data, uint64_t size, uint32_t) {
     memset(data, 0, size);
+    for (auto it = g_recorder->mem.lower_bound(addr); it != g_recorder->mem.end() && it->first - addr < size; ++it) {
+        data[it->first - addr] = it->second;
+    }
     g_recorder->seen.push_back(format("mr 0x%lx %lu", addr, size));
     return PAL_RET_OK;
 }
@@ -88,6 +91,10 @@ void pal_recorder::set(uint64_t pa, std::initializer_list<uint32_t> words) {
         regs[pa] = w;
         pa += 4;
     }
+}
+
+void pal_recorder::set_mem64(uint64_t pa, uint64_t value) {
+    for (int i = 0; i < 8; i++) mem[pa + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
 void pal_recorder::set_counter40(uint64_t pa, unsigned c, uint64_t value) {

@@ -1,7 +1,8 @@
 // A back-end for the platform dispatch table that records every register and
 // memory access instead of performing it. Register reads answer from a model
 // of the chip's registers, which register writes update, so read-modify-write
-// sequences see what they wrote; memory reads give zero bytes. Only one
+// sequences see what they wrote; memory reads give the bytes seeded in mem,
+// zero elsewhere. Only one
 // recorder is installed at a time; it restores the table it found when it
 // goes out of scope.
 #pragma once
@@ -29,6 +30,8 @@ class pal_recorder {
     // Register words by address; an address not in the model reads as fill.
     std::map<uint64_t, uint32_t> regs;
     uint32_t fill = 0;
+    // Memory bytes by address, for the reads that follow what they read.
+    std::map<uint64_t, uint8_t> mem;
 
     // The register writes of seen, in order.
     std::vector<std::string> writes() const;
@@ -36,6 +39,8 @@ class pal_recorder {
     void set(uint64_t pa, std::initializer_list<uint32_t> words);
     // A 40-bit counter put into bits 40c to 40c + 39 of the wide register at pa.
     void set_counter40(uint64_t pa, unsigned c, uint64_t value);
+    // Seeds a little-endian 64-bit value in memory at pa.
+    void set_mem64(uint64_t pa, uint64_t value);
     void clear_seen() { seen.clear(); }
 
   private:

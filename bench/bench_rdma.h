@@ -1,0 +1,60 @@
+// What the RDMA benchmarks share: an emulated card's LIF with many queues,
+// mapped for the calling thread, and records written by field name.
+#pragma once
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/card_sdk.h"
+#include "bench/bench_util.h"
+#include "cardmsg/jvx_rdma_qstate_msg.h"
+#include "commands/rdma/rdma_qstate.h"
+#include "nic_ipc/nic_ipc_pci.h"
+
+namespace bench {
+
+// Fields by dotted name into a record in card order (reversed while set).
+struct record_writer_s {
+    const rdma_qstate_record_s& layout;
+    std::vector<uint8_t> rev;
+
+    explicit record_writer_s(const rdma_qstate_record_s& l) : layout(l), rev(l.size) {}
+    void set(const char* name, uint64_t v) {
+        rdma_field_ref_s ref;
+        if (rdma_field_find(layout, name, &ref)) rdma_bits_set(rev.data(), ref.lsb, ref.width, v);
+    }
+    // The record as card memory holds it, at its place in region.
+    void put(std::vector<uint8_t>& region, uint32_t entry_size, uint32_t id) {
+        std::vector<uint8_t> rec = rev;
+        rdma_reverse(rec.data(), rec.size());
+        std::copy(rec.begin(), rec.end(), region.begin() + static_cast<size_t>(id) * entry_size);
+        std::fill(rev.begin(), rev.end(), 0);
+    }
+};
+
+// The card whose LIF lif the emulator gave 2^log_queues queues of each
+// type (card 0 of `cardemu ctl`), mapped in this thread; false when there is
+// none.
+inline bool rdma_lif_card(uint16_t lif, uint32_t log_queues, card_s* card, queue_info_s info[RDMA_QTYPES]) {
+    const std::string value = std::to_string(lif) + ":" + std::to_string(log_queues);
+    if (run_status({"cardemu", "ctl", "set", "0", "rdma_qstate_lif", value}) != 0) return false;
+    char slots[NIC_IPC_MAX_CARDS][NIC_IPC_BDF_SLOT] = {};
+    const int32_t n = nic_ipc_card_list(slots, NIC_IPC_MAX_CARDS);
+    for (int32_t i = 0; i < n; i++) {
+        nic_ipc_card_info_s ci{};
+        if (nic_ipc_get_card_info(slots[i], &ci) != 0) continue;
+        card->uuid = ci.uuid;
+        card->bdf = slots[i];
+        card->rsc_bdf = ci.dev.rsc_bdf;
+        std::string err;
+        for (uint32_t t = 0; t < RDMA_QTYPES; t++) info[t] = {};
+        if (card_sdk_init(*card, err) == 0 && rdma_get_lif_qstate(lif, info) == RDMA_QSTATE_OK &&
+            info[RDMA_QTYPE_SEND].num_entries == 1u << log_queues) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace bench
