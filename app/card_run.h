@@ -66,7 +66,8 @@
 // - .report: the command's own report of the workers' contexts, in place of
 //   the view's output or the action's layout; it returns the result.
 // An action may also show a live progress table while its workers run
-// (.progress, with a soft and a hard time-out).
+// (.progress, with a soft and a hard time-out), and hold termination signals
+// while its workers write cards' flash (.work.interrupt).
 //
 // Both return the command's result: 0, or -1 when a card failed or the
 // selection could not read a detected card (failed_cards).
@@ -359,10 +360,12 @@ int timeout_of(const card_work_s<Ctx>& work) {
 }
 
 // The workers of a command on its selected cards, to their end; with a
-// progress table, drawn while they run.
+// progress table, drawn while they run; with termination signals held
+// (work.interrupt), taken while they run.
 template <class Ctx, class X>
 std::vector<std::shared_ptr<Ctx>> workers_run(X* cmd, const card_work_s<Ctx>& given,
-                                              const card_progress_s<Ctx>* progress) {
+                                              const card_progress_s<Ctx>* progress,
+                                              card_signals_hold_s* held = nullptr) {
     card_work_s<Ctx> work = work_of(cmd, given);
     card_job_wrap_t wrap = nullptr;
     if (work.bus_scan_shared) {
@@ -379,11 +382,34 @@ std::vector<std::shared_ptr<Ctx>> workers_run(X* cmd, const card_work_s<Ctx>& gi
                 scope->deadline = std::chrono::steady_clock::now() + std::chrono::seconds(work.timeout_s);
             }
         }
-        if (!progress || !progress->layout.row_fmt) return card_workers_run<Ctx>(ids, work, wrap);
-        card_workers_async<Ctx> workers(ids, work, std::chrono::seconds(progress->hard_grace_s), wrap);
+        const bool table = progress && progress->layout.row_fmt;
+        if (!table && !held) return card_workers_run<Ctx>(ids, work, wrap);
+        card_workers_async<Ctx> workers(ids, work, std::chrono::seconds(table ? progress->hard_grace_s : 0), wrap);
+        // The first signal asks every card still running to stop where it
+        // safely can; a second is the user's insistence.
+        auto signals = [&](int wait_ms) {
+            const int sig = held ? held->take(wait_ms) : 0;
+            if (sig == 0) return;
+            if (held->first != 0) card_signals_hold_s::end_now(sig);
+            held->first = sig;
+            for (size_t i = 0; i < ids.size(); i++) {
+                if (!workers.ended(i)) work.interrupt(workers.live(i));
+            }
+        };
+        if (!table) {
+            for (size_t i = 0; i < ids.size();) {
+                if (workers.ended(i)) {
+                    i++;
+                } else {
+                    signals(100);
+                }
+            }
+            return workers.join();
+        }
         card_progress_card_s card;
         progress_table_run(progress->layout, ids.size(), progress->quiet,
                            [&](size_t i, const progress_tick_s& tick, progress_cells_s* cells) {
+                               if (i == 0) signals(0);
                                card.finished = workers.ended(i);
                                if (!card.finished && progress->soft_timeout_s >= 0 &&
                                    tick.seconds >= static_cast<uint32_t>(progress->soft_timeout_s) &&
@@ -538,11 +564,17 @@ int card_action_report(X* cmd, const std::vector<std::shared_ptr<Ctx>>& ctxts, c
 
 template <class Ctx, class X>
 int card_action_run(X* cmd, const card_action_s<Ctx>& action) {
+    // Held from before the selection, so that no thread the command starts
+    // (a card read the selection gave up on, say) takes a signal itself.
+    card_signals_hold_s held(action.work.interrupt != nullptr);
     card_cmd_scope scope(card_run_detail::timeout_of(action.work));
     card_run_detail::bus_scan_s scan(action.work.bus_scan_shared);
     if (const int32_t rc = card_run_detail::select<Ctx>(cmd, action.select, action.selection, action.checks)) {
         return rc == CARD_RUN_NOTHING_TO_DO ? 0 : rc;
     }
-    auto ctxts = card_run_detail::workers_run<Ctx>(cmd, action.work, &action.progress);
-    return card_action_report(cmd, ctxts, action);
+    auto ctxts = card_run_detail::workers_run<Ctx>(cmd, action.work, &action.progress, held.held() ? &held : nullptr);
+    const int rc = card_action_report(cmd, ctxts, action);
+    // Interrupted, the command did not do all it was asked, whatever its
+    // cards say.
+    return held.first != 0 && rc == 0 ? -1 : rc;
 }

@@ -63,6 +63,7 @@ void audit_arm(int argc, char** argv) {
     g_audit_user = audit_user_get();
     g_audit_armed = true;
     atexit(audit_log_at_exit);
+    at_quick_exit(audit_log_at_exit);
 }
 
 }  // namespace
@@ -110,15 +111,5 @@ int main(int argc, char** argv) {
 
     g_audit_result = result;
     g_audit_result_set = true;
-    if (card_workers_left_running() != 0) {
-        // A worker left running at its deadline (a reset that never heard
-        // back from its card) still uses the API's tables and its own
-        // objects, which the exit-time destructors would free under it: the
-        // record and the output go out, and the process ends without them.
-        audit_log_at_exit();
-        fflush(nullptr);
-        std::cout.flush();
-        _exit(result & 0xff);
-    }
-    return result;
+    card_workers_exit(result);
 }

@@ -47,7 +47,7 @@ void handle_card_profile_update_cb(card_profile_update_ctxt_s& ctxt) {
     const std::string& bdf = ctxt.handle.bdf;
     const std::string lock_file = card_lock_file(bdf);
     int fd = 0;
-    const int32_t rc = card_lock_acquire(&fd, bdf, lock_file, &ctxt.error);
+    const int32_t rc = ctxt.interrupted.load() ? -1 : card_lock_acquire(&fd, bdf, lock_file, &ctxt.error);
     if (rc != 0) {
         ctxt.status = rc;
         std::lock_guard<std::mutex> g(ctxt.lock);
@@ -99,6 +99,13 @@ void profile_progress_cells(const card_profile_update_ctxt_s& c, const card_prog
 // card is reported as timed out whatever it ends with.
 void profile_timed_out_mark(card_profile_update_ctxt_s& c) { c.request.timed_out = true; }
 
+// A termination signal: the engine stops as at the time-out (the card aborts
+// what it was writing, the work files go), and the card's line says so.
+void profile_interrupt(card_profile_update_ctxt_s& c) {
+    c.interrupted.store(true);
+    c.request.timed_out = true;
+}
+
 const char* profile_result_text(const card_profile_update_ctxt_s& c) {
     switch (c.status) {
         case 0: return c.message.empty() ? "Successful" : c.message.c_str();
@@ -114,6 +121,8 @@ std::string profile_timed_out_text(const jvx_card_handle_s& handle) {
     return nic_msg_format(handle, k_profile_timed_out_text);
 }
 
+bool profile_failed(const card_profile_update_ctxt_s& c) { return c.status != 0 && c.status != -3 && c.status != -4; }
+
 // The result lines, the texts of the cards that failed outright, the update
 // logs, the reboot note; the result: the status of the last card that
 // failed (a card that only needs the BAR mapping fixed has not).
@@ -123,18 +132,25 @@ int profile_report(const std::vector<std::shared_ptr<card_profile_update_ctxt_s>
     fputs("\n", stdout);
     for (const auto& ctxt : ctxts) {
         card_profile_update_ctxt_s& c = *ctxt;
-        if (c.request.timed_out) {
+        const bool interrupted = c.interrupted.load();
+        if (interrupted && profile_failed(c)) {
+            // Whatever the engine made of its stop mark, the user stopped it.
+            c.status = -1;
+            c.error = nic_msg_format(c.handle, "ERROR - Card profile update interrupted\n");
+        } else if (c.request.timed_out && !interrupted) {
             c.status = -1;
             c.error = profile_timed_out_text(c.handle);
         }
-        card_action_line_print(nic_msg_format(c.handle, std::string(profile_result_text(c)) + "\n"));
+        std::string text = profile_result_text(c);
+        if (interrupted) text += " (interrupted)";
+        card_action_line_print(nic_msg_format(c.handle, text + "\n"));
         if (c.status != 0 && c.status != -3) result = c.status;
         reboot |= c.status == -4;
     }
     fputs("\n", stdout);
     card_report_s rep;
     for (const auto& c : ctxts) {
-        if (c->status != 0 && c->status != -3 && c->status != -4) card_report_error(&rep, c->error, {});
+        if (profile_failed(*c)) card_report_error(&rep, c->error, {});
     }
     if (rep.written) fputs("\n", stdout);
     if (log) {
@@ -171,7 +187,8 @@ int UpdateCardProfileCommand::Run(const std::vector<std::string>& args) {
                  // like one the time-out caught during the update.
                  .fail_text = [](const card_profile_update_ctxt_s& c, int err) {
                      return fw_update_fail_text(c.handle, err, k_profile_timed_out_text);
-                 }},
+                 },
+                 .interrupt = profile_interrupt},
         // The time-out only marks the cards still running; their updates end
         // where the engine safely can, within the clean-up grace.
         .progress = {.layout = k_layout,
