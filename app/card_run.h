@@ -155,6 +155,11 @@ int card_file_write(const std::string& path, int flags, std::initializer_list<st
 // accessible" on stderr.
 std::shared_ptr<FILE> card_log_stream_open(const std::string& path);
 
+// What .checks returns when the command finds, after its selection, that
+// there is nothing to do on the cards (it said so itself): the command ends
+// there with 0 and no worker starts.
+constexpr int32_t CARD_RUN_NOTHING_TO_DO = INT32_MIN;
+
 // --- the run: selection and workers, whatever the command's output ---
 
 // What the runner knows of one card's worker, for its row of a progress
@@ -195,7 +200,8 @@ template <class Ctx>
 struct card_view_s {
     std::function<int32_t()> select = nullptr;  // in place of the runner's selection; 0 or -1
     card_select_opts_s selection = {};          // the runner's selection: its form and flags
-    std::function<int32_t()> checks = nullptr;  // after the selection, before the workers; 0, or the result
+    std::function<int32_t()> checks = nullptr;  // after the selection, before the workers; 0, the result,
+                                                // or CARD_RUN_NOTHING_TO_DO
     card_work_s<Ctx> work;                      // the worker, its time-out
     card_error_pass_opts_s errors = {};
     table_s table = {};                       // the text view as a table; no columns: a block per card
@@ -376,7 +382,9 @@ template <class Ctx, class X>
 int card_view_run(X* cmd, const card_view_s<Ctx>& view) {
     card_cmd_scope scope(card_run_detail::timeout_of(view.work));
     card_run_detail::bus_scan_s scan(view.work.bus_scan_shared);
-    if (const int32_t rc = card_run_detail::select<Ctx>(cmd, view.select, view.selection, view.checks)) return rc;
+    if (const int32_t rc = card_run_detail::select<Ctx>(cmd, view.select, view.selection, view.checks)) {
+        return rc == CARD_RUN_NOTHING_TO_DO ? 0 : rc;
+    }
     auto ctxts = card_run_detail::workers_run<Ctx>(cmd, view.work, nullptr);
     if (view.report) return view.report(ctxts);
 
@@ -417,7 +425,8 @@ template <class Ctx>
 struct card_action_s {
     std::function<int32_t()> select = nullptr;  // in place of the runner's selection; 0 or -1
     card_select_opts_s selection = {};          // the runner's selection: its form and flags
-    std::function<int32_t()> checks = nullptr;  // after the selection, before the workers; 0, or the result
+    std::function<int32_t()> checks = nullptr;  // after the selection, before the workers; 0, the result,
+                                                // or CARD_RUN_NOTHING_TO_DO
     card_work_s<Ctx> work;                      // the worker, its time-out, what it is given
     card_progress_s<Ctx> progress = {};         // a live progress table while the workers run
     card_action_layout_e layout = CARD_ACTION_LINES_FIRST;
@@ -503,7 +512,9 @@ template <class Ctx, class X>
 int card_action_run(X* cmd, const card_action_s<Ctx>& action) {
     card_cmd_scope scope(card_run_detail::timeout_of(action.work));
     card_run_detail::bus_scan_s scan(action.work.bus_scan_shared);
-    if (const int32_t rc = card_run_detail::select<Ctx>(cmd, action.select, action.selection, action.checks)) return rc;
+    if (const int32_t rc = card_run_detail::select<Ctx>(cmd, action.select, action.selection, action.checks)) {
+        return rc == CARD_RUN_NOTHING_TO_DO ? 0 : rc;
+    }
     auto ctxts = card_run_detail::workers_run<Ctx>(cmd, action.work, &action.progress);
     return card_action_report(cmd, ctxts, action);
 }
