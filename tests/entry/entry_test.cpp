@@ -294,10 +294,7 @@ TEST_F(Entry, CommandsNotBuiltYetFailPlainly) {
         {"clear", "pcie"},
         {"debug", "execute", "-s", "ls"},
         {"debug", "execute", "--cmd", "ls", "-c", "x"},
-        {"debug", "update", "card"},
-        {"debug", "update", "multiplane"},
         {"debug", "update", "pcie"},
-        {"debug", "update", "health-monitor", "--enable", "--card", "x"},
     };
     for (const auto& words : cases) {
         strings path;
