@@ -64,6 +64,7 @@ const std::vector<noreply_case_s>& noreply_cases() {
         {{"clear", "card", "statistics", "packet-buffer"}},
         {{"clear", "card", "statistics", "packet-buffer", "drop"}},
         {{"reset", "card", "internal", "pss"}},
+        {{"debug", "execute", "-s", "version"}},
         {{"debug", "update", "trace", "-m", "qosmgr", "-l", "info"}},
         {{"debug", "update", "multiplane", "--status", "1"}},
         {{"debug", "update", "health-monitor", "--enable"}},

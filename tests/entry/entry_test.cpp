@@ -292,8 +292,6 @@ TEST_F(Entry, CommandsNotBuiltYetFailPlainly) {
         {"update", "firmware", "-i", "x", "--all", "--reset", "-q", "-l", "y", "--sarnoc", "-f", "-g"},
         {"update", "firmware", "cpld"},
         {"clear", "pcie"},
-        {"debug", "execute", "-s", "ls"},
-        {"debug", "execute", "--cmd", "ls", "-c", "x"},
         {"debug", "update", "pcie"},
     };
     for (const auto& words : cases) {
