@@ -1,6 +1,5 @@
 #include "commands/debug/debug_update_trace.h"
 
-#include <iterator>
 #include <string_view>
 
 #include "app/card_flags.h"
