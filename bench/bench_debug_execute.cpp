@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int k_runs = 20;
+constexpr int k_runs = 10;
 constexpr const char* k_command = "dump 262144";
 
 }  // namespace
