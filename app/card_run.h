@@ -102,6 +102,7 @@ struct card_error_pass_opts_s {
     bool blank_after_errors = false;  // one "\n" on stdout after the pass, when an error was written
     bool blank_after = false;         // one "\n" on stdout after the pass, always
     const char* error_tail = "";      // written on stderr after each error text
+    bool quiet = false;               // failures counted, no text written (the command said it already)
 };
 
 struct card_report_s {
@@ -109,8 +110,9 @@ struct card_report_s {
     size_t written = 0;  // error texts written (a failed card may have none)
 };
 
-// One failed card of the pass: counted, and its error text, when it has one,
-// written to stderr as it stands (it carries card data and is never a format).
+// One failed card of the pass: counted, and its error text, when it has one
+// and the pass is not quiet, written to stderr as it stands (it carries card
+// data and is never a format).
 void card_report_error(card_report_s* rep, const std::string& error, const card_error_pass_opts_s& opts);
 
 // The error pass over the cards whose status is not 0, in card order.
@@ -460,8 +462,9 @@ int card_view_run(X* cmd, const card_view_s<Ctx>& view) {
 // --- actions ---
 
 enum card_action_layout_e {
-    // "\n", a result line per card, "\n"; then the error texts, and one "\n"
-    // on stdout after them when any was written.
+    // "\n", a result line per card, "\n" (.lines_blank_before and
+    // .lines_blank_after); then the error pass of .errors, by default the
+    // error texts and one "\n" on stdout after them when any was written.
     CARD_ACTION_LINES_FIRST,
     // The error texts, each followed by "\n" on stderr, and one "\n" on stdout
     // after them when any was written; then the result line of each card that
@@ -490,6 +493,12 @@ struct card_action_s {
     // CARD_ACTION_LINES_FIRST: when a card succeeded, "\n" and this text right
     // after the lines, ended by the "\n" that follows them.
     std::string note = {};
+    // CARD_ACTION_LINES_FIRST: the "\n" on stdout before the lines (and their
+    // head) and the one after them.
+    bool lines_blank_before = true;
+    bool lines_blank_after = true;
+    // CARD_ACTION_LINES_FIRST: the error pass after the lines.
+    card_error_pass_opts_s errors = {.blank_after_errors = true};
     // The whole report in place of the layout's, from the contexts in card
     // order; returns the command's result (failed_cards included).
     std::function<int(const std::vector<std::shared_ptr<Ctx>>& ctxts)> report = nullptr;
@@ -533,7 +542,7 @@ int card_action_report(X* cmd, const std::vector<std::shared_ptr<Ctx>>& ctxts, c
     card_report_s rep;
     switch (action.layout) {
         case CARD_ACTION_LINES_FIRST: {
-            fputs("\n", stdout);
+            if (action.lines_blank_before) fputs("\n", stdout);
             if (action.head) action.head();
             bool ok = false;
             for (const auto& ctxt : ctxts) {
@@ -541,8 +550,8 @@ int card_action_report(X* cmd, const std::vector<std::shared_ptr<Ctx>>& ctxts, c
                 ok |= ctxt->status == 0;
             }
             if (ok && !action.note.empty()) card_action_line_print("\n" + action.note);
-            fputs("\n", stdout);
-            rep = card_error_pass(ctxts, {.blank_after_errors = true});
+            if (action.lines_blank_after) fputs("\n", stdout);
+            rep = card_error_pass(ctxts, action.errors);
             break;
         }
         case CARD_ACTION_ERRORS_FIRST:
