@@ -203,7 +203,7 @@ TEST_F(UpdateFirmware, LockedCard) {
 }
 
 // Past the time-out the card is marked, keeps its spinner until its update
-// has ended (the engine stops at its next write), and is reported timed out.
+// has ended (the engine stops at its next check), and is reported timed out.
 TEST_F(UpdateFirmware, TimedOutCardSpinsUntilItsWorkerEnds) {
     const std::string pkg = testsupport::fwpkg_make(
         k_dir + "/full.tar",
@@ -211,7 +211,9 @@ TEST_F(UpdateFirmware, TimedOutCardSpinsUntilItsWorkerEnds) {
          "fw:soc:kernel_fit,name=ostrel/zephyr_pcie.img", "fw:soc:uboot", "fw:soc:uboot_spl",
          "fw:uboot_tpl:image,version=9.0.0", "list:device_config,name=ostrel/device_config.dtb", "list:fw_cfg",
          "list:bitfiles,board=0x00010005", "fw:suc:kernel_fit", "fw:suc:boot", "list:oprom"});
-    emu::ctl(emu::fault(0, k_fwupdate_flash_write_msg, "delay 3000"));
+    // The engine's first message outlives the time-out whatever the machine's
+    // speed; the engine sees the mark at its first check after the reply.
+    emu::ctl(emu::fault(0, k_fwupdate_card_info_get_msg, "delay 3000"));
     auto r = tarvok({"update", "firmware", "-i", pkg, "-c", uuid(0)}, {"TARVOK_CMD_TIMEOUT=1"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, prefix(0) + "ERROR - Firmware update timed-out \n");
