@@ -149,7 +149,8 @@ namespace {
 // (each may be -1: inherited) as its standard input, output and error; -1 when it could
 // not start. A program alone in its own process group can be stopped with
 // all it started.
-pid_t spawn_argv(const std::vector<std::string>& argv, int in_fd, int out_fd, bool own_group = false, int err_fd = -1) {
+pid_t spawn_argv(const std::vector<std::string>& argv, int in_fd, int out_fd, bool own_group = false, int err_fd = -1,
+                 char* const* envp = environ) {
     if (argv.empty()) {
         errno = EINVAL;
         return -1;
@@ -169,7 +170,7 @@ pid_t spawn_argv(const std::vector<std::string>& argv, int in_fd, int out_fd, bo
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     pid_t pid;
-    const int rc = posix_spawnp(&pid, args[0], &fa, &attr, args.data(), environ);
+    const int rc = posix_spawnp(&pid, args[0], &fa, &attr, args.data(), envp);
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&fa);
     if (rc != 0) errno = rc;
@@ -239,17 +240,48 @@ run_result_s run_pipeline_to_fd(const std::vector<std::vector<std::string>>& sta
     return pipeline_run(stages, false, out_fd);
 }
 
+namespace {
+
+// The caller's environment with the extra "NAME=value" entries in place of
+// the variables of those names.
+std::vector<std::string> env_with(const std::vector<std::string>& extra) {
+    std::vector<std::string> env;
+    for (char** e = environ; e && *e; e++) {
+        const std::string_view entry(*e);
+        const std::string_view name = entry.substr(0, entry.find('='));
+        bool replaced = false;
+        for (const std::string& x : extra) replaced |= std::string_view(x).substr(0, x.find('=')) == name;
+        if (!replaced) env.emplace_back(entry);
+    }
+    env.insert(env.end(), extra.begin(), extra.end());
+    return env;
+}
+
+int32_t exit_of(int st, bool raw) { return WIFEXITED(st) ? WEXITSTATUS(st) : raw ? st : 128 + WTERMSIG(st); }
+
+}  // namespace
+
 int32_t run_argv_pieces(const std::vector<std::string>& argv, size_t piece_max,
-                        const std::function<void(std::string_view)>& piece, const std::atomic<bool>* stop) {
-    int pipefd[2];
-    if (piece_max == 0 || pipe2(pipefd, O_CLOEXEC) != 0) return RUN_NOT_STARTED;
+                        const std::function<void(std::string_view)>& piece, const std::atomic<bool>* stop,
+                        const run_opts_s& opts) {
+    const bool to_fd = opts.out_fd >= 0;
+    int pipefd[2] = {-1, -1};
+    if (!to_fd && (piece_max == 0 || pipe2(pipefd, O_CLOEXEC) != 0)) return RUN_NOT_STARTED;
+    std::vector<std::string> env;
+    std::vector<char*> envp;
+    if (!opts.env.empty()) {
+        env = env_with(opts.env);
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+    }
     const int null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const pid_t pid = spawn_argv(argv, null_fd, pipefd[1], true);
+    const int out_fd = to_fd ? opts.out_fd : pipefd[1];
+    const pid_t pid = spawn_argv(argv, null_fd, out_fd, true, to_fd ? out_fd : -1, envp.empty() ? environ : envp.data());
     const int spawn_errno = errno;
     if (null_fd >= 0) close(null_fd);
-    close(pipefd[1]);
+    if (!to_fd) close(pipefd[1]);
     if (pid < 0) {
-        close(pipefd[0]);
+        if (!to_fd) close(pipefd[0]);
         errno = spawn_errno;
         return RUN_NOT_STARTED;
     }
@@ -277,7 +309,7 @@ int32_t run_argv_pieces(const std::vector<std::string>& argv, size_t piece_max,
         pending.erase(0, at);
     };
     bool killed = false;
-    for (;;) {
+    for (; !to_fd;) {
         if ((stop && stop->load()) || sdk::deadline_passed()) {
             kill(-pid, SIGKILL);
             killed = true;
@@ -297,13 +329,13 @@ int32_t run_argv_pieces(const std::vector<std::string>& argv, size_t piece_max,
         pending.append(buf, static_cast<size_t>(n));
         hand_out(false);
     }
-    close(pipefd[0]);
-    if (!killed) hand_out(true);
+    if (!to_fd) close(pipefd[0]);
+    if (!killed && !to_fd) hand_out(true);
     // A program that closed its output may still run: its end is waited for
     // by the same deadline.
     for (int st = 0; !killed;) {
         const pid_t w = waitpid(pid, &st, WNOHANG);
-        if (w == pid) return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        if (w == pid) return exit_of(st, opts.raw_status);
         if (w < 0 && errno != EINTR) return RUN_STOPPED;
         if ((stop && stop->load()) || sdk::deadline_passed()) {
             kill(-pid, SIGKILL);

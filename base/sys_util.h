@@ -80,6 +80,19 @@ run_result_s run_pipeline(const std::vector<std::vector<std::string>>& stages, b
 // straight into a file.
 run_result_s run_pipeline_to_fd(const std::vector<std::vector<std::string>>& stages, int out_fd);
 
+// How run_argv_pieces runs its program, beyond the usual.
+struct run_opts_s {
+    // A program a signal ended gives its raw wait status (what a caller that
+    // reports it as the shell's pclose() would must show), not 128 + signal.
+    bool raw_status = false;
+    // "NAME=value" entries added to the environment, each in place of the
+    // caller's variable of that name.
+    std::vector<std::string> env = {};
+    // Not -1: standard output and error both go into this descriptor, which
+    // the caller keeps open, and nothing is handed to piece.
+    int out_fd = -1;
+};
+
 // Runs argv[0] (searched on PATH) with the arguments as they are, no shell,
 // standard input /dev/null, and hands its standard output to piece as it
 // comes, cut as fgets() with room for piece_max bytes cuts it: a line with its
@@ -90,4 +103,5 @@ run_result_s run_pipeline_to_fd(const std::vector<std::vector<std::string>>& sta
 constexpr int32_t RUN_NOT_STARTED = -1;  // errno says why
 constexpr int32_t RUN_STOPPED = -2;      // killed at the deadline or by stop; or its end was not seen
 int32_t run_argv_pieces(const std::vector<std::string>& argv, size_t piece_max,
-                        const std::function<void(std::string_view)>& piece, const std::atomic<bool>* stop = nullptr);
+                        const std::function<void(std::string_view)>& piece, const std::atomic<bool>* stop = nullptr,
+                        const run_opts_s& opts = {});

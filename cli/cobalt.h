@@ -169,6 +169,7 @@ struct FlagRule {
     long long min = 0;
     unsigned long long max = ~0ull;
     bool help = false;       // the node's help follows the message
+    bool help_blank = false; // a blank line on standard output before that help
     bool items = false;      // the text is a list: each item is checked
     ListBlanks blanks = ListBlanks::kKeep;
     bool fold_case = false;  // Choice: compared in lower case
@@ -176,6 +177,12 @@ struct FlagRule {
     constexpr FlagRule Help() const {
         FlagRule r = *this;
         r.help = true;
+        return r;
+    }
+    // The node's help after a blank line on standard output.
+    constexpr FlagRule BlankHelp() const {
+        FlagRule r = Help();
+        r.help_blank = true;
         return r;
     }
     constexpr FlagRule When(std::string_view given) const {

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <sstream>
 
@@ -131,6 +132,7 @@ void* rvk_signal_thread(void* arg) {
     int sig = 0;
     while (sigwait(set, &sig) != 0) {
     }
+    rvk_spawn_stop();
     rvk_descendants_kill(false);
     {
         std::lock_guard<std::mutex> guard(g_partial_lock);
@@ -250,8 +252,18 @@ void rvk_workdir_remove() {
         std::lock_guard<std::mutex> guard(g_partial_lock);
         path.swap(g_workdir);
     }
-    if (!path.empty()) {
-        rvk_cmd_exec({"rm", "-rf", path});
+    if (path.empty()) {
+        return;
+    }
+    // A task's thread may still make its file there while the directory goes
+    // (its command ended under it): again until it is gone, bounded.
+    for (int round = 0; round < 100; round++) {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+        if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
+            break;
+        }
+        usleep(2000);
     }
 }
 

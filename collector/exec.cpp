@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 extern char** environ;
 
@@ -28,7 +29,15 @@ bool shell_plain(char c, bool keep_patterns) {
     return keep_patterns && c != '\0' && strchr("*?[]", c);
 }
 
+std::mutex g_spawn_lock;
+bool g_spawn_stopped = false;
+
 }  // namespace
+
+void rvk_spawn_stop() {
+    std::lock_guard<std::mutex> guard(g_spawn_lock);
+    g_spawn_stopped = true;
+}
 
 pid_t rvk_spawn(const rvk_argv_t& argv, int out_fd, bool own_group) {
     std::vector<char*> args;
@@ -62,7 +71,13 @@ pid_t rvk_spawn(const rvk_argv_t& argv, int out_fd, bool own_group) {
         posix_spawn_file_actions_adddup2(&actions, out_fd, STDERR_FILENO);
     }
     pid_t pid = -1;
-    int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
+    int rc = ECANCELED;
+    {
+        std::lock_guard<std::mutex> guard(g_spawn_lock);
+        if (!g_spawn_stopped) {
+            rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
+        }
+    }
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     return rc == 0 ? pid : -rc;

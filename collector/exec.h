@@ -21,6 +21,10 @@ using rvk_argv_t = std::vector<std::string>;
 // started.
 pid_t rvk_spawn(const rvk_argv_t& argv, int out_fd, bool own_group);
 
+// The run is ending: from now on rvk_spawn starts nothing (-ECANCELED), so
+// that what is running can be ended for good.
+void rvk_spawn_stop();
+
 // Closes the read end of a task's output pipe and reaps the child; returns
 // the raw wait status, or -1 when waiting failed.
 int pclose_read(int fd, pid_t pid);

@@ -10,7 +10,7 @@
 
 void card_report_error(card_report_s* rep, const std::string& error, const card_error_pass_opts_s& opts) {
     rep->failed++;
-    if (error.empty()) return;
+    if (error.empty() || opts.quiet) return;
     if (rep->written++ == 0 && opts.blank_before_first) fputs("\n", stdout);
     // stdout is flushed first so that a terminal shows both streams in order.
     fflush(stdout);

@@ -66,7 +66,8 @@
 // - .report: the command's own report of the workers' contexts, in place of
 //   the view's output or the action's layout; it returns the result.
 // An action may also show a live progress table while its workers run
-// (.progress, with a soft and a hard time-out).
+// (.progress, with a soft and a hard time-out), and hold termination signals
+// while its workers write cards' flash (.work.interrupt).
 //
 // Both return the command's result: 0, or -1 when a card failed or the
 // selection could not read a detected card (failed_cards).
@@ -101,6 +102,7 @@ struct card_error_pass_opts_s {
     bool blank_after_errors = false;  // one "\n" on stdout after the pass, when an error was written
     bool blank_after = false;         // one "\n" on stdout after the pass, always
     const char* error_tail = "";      // written on stderr after each error text
+    bool quiet = false;               // failures counted, no text written (the command said it already)
 };
 
 struct card_report_s {
@@ -108,8 +110,9 @@ struct card_report_s {
     size_t written = 0;  // error texts written (a failed card may have none)
 };
 
-// One failed card of the pass: counted, and its error text, when it has one,
-// written to stderr as it stands (it carries card data and is never a format).
+// One failed card of the pass: counted, and its error text, when it has one
+// and the pass is not quiet, written to stderr as it stands (it carries card
+// data and is never a format).
 void card_report_error(card_report_s* rep, const std::string& error, const card_error_pass_opts_s& opts);
 
 // The error pass over the cards whose status is not 0, in card order.
@@ -138,6 +141,28 @@ inline int card_report_result(const card_report_s& rep, const std::vector<std::s
     return rep.failed ? -1 : 0;
 }
 
+// The status of the last card in card order whose status is not 0 (a lock's
+// result, a tool's exit code), or 0 when every card succeeded: the result of
+// the commands whose callers read a card's own failure from it.
+template <class Ctx>
+int32_t card_result_last_failed(const std::vector<std::shared_ptr<Ctx>>& ctxts) {
+    int32_t result = 0;
+    for (const auto& ctxt : ctxts) {
+        if (ctxt->status != 0) result = ctxt->status;
+    }
+    return result;
+}
+
+// The command's result from its report: card_report_result, or with
+// last_failed the last failed card's status (a card selection could not
+// read still makes it -1).
+template <class Ctx>
+int card_run_result(const card_report_s& rep, const std::vector<std::string>& failed_cards,
+                    const std::vector<std::shared_ptr<Ctx>>& ctxts, bool last_failed) {
+    if (!last_failed || !failed_cards.empty()) return card_report_result(rep, failed_cards);
+    return card_result_last_failed(ctxts);
+}
+
 // A per-card output file (a card's log, dump or table in a directory the
 // user or the operational directory names): opened with root_file_open (no
 // link followed, nothing but a regular file of one name, no wait on a FIFO),
@@ -154,6 +179,11 @@ int card_file_write(const std::string& path, int flags, std::initializer_list<st
 // after "ERROR - Failed to open log file <path>, doesn't exist or not
 // accessible" on stderr.
 std::shared_ptr<FILE> card_log_stream_open(const std::string& path);
+
+// What .checks returns when the command finds, after its selection, that
+// there is nothing to do on the cards (it said so itself): the command ends
+// there with 0 and no worker starts.
+constexpr int32_t CARD_RUN_NOTHING_TO_DO = INT32_MIN;
 
 // --- the run: selection and workers, whatever the command's output ---
 
@@ -195,7 +225,8 @@ template <class Ctx>
 struct card_view_s {
     std::function<int32_t()> select = nullptr;  // in place of the runner's selection; 0 or -1
     card_select_opts_s selection = {};          // the runner's selection: its form and flags
-    std::function<int32_t()> checks = nullptr;  // after the selection, before the workers; 0, or the result
+    std::function<int32_t()> checks = nullptr;  // after the selection, before the workers; 0, the result,
+                                                // or CARD_RUN_NOTHING_TO_DO
     card_work_s<Ctx> work;                      // the worker, its time-out
     card_error_pass_opts_s errors = {};
     table_s table = {};                       // the text view as a table; no columns: a block per card
@@ -215,6 +246,9 @@ struct card_view_s {
     // The whole output in place of the above, from the contexts in card
     // order; returns the command's result (failed_cards included).
     std::function<int(const std::vector<std::shared_ptr<Ctx>>& ctxts)> report = nullptr;
+    // The result is the last failed card's status in place of -1
+    // (card_result_last_failed).
+    bool result_last_failed = false;
 };
 
 // The output pass of a view, whatever its card context.
@@ -328,10 +362,12 @@ int timeout_of(const card_work_s<Ctx>& work) {
 }
 
 // The workers of a command on its selected cards, to their end; with a
-// progress table, drawn while they run.
+// progress table, drawn while they run; with termination signals held
+// (work.interrupt), taken while they run.
 template <class Ctx, class X>
 std::vector<std::shared_ptr<Ctx>> workers_run(X* cmd, const card_work_s<Ctx>& given,
-                                              const card_progress_s<Ctx>* progress) {
+                                              const card_progress_s<Ctx>* progress,
+                                              card_signals_hold_s* held = nullptr) {
     card_work_s<Ctx> work = work_of(cmd, given);
     card_job_wrap_t wrap = nullptr;
     if (work.bus_scan_shared) {
@@ -348,11 +384,34 @@ std::vector<std::shared_ptr<Ctx>> workers_run(X* cmd, const card_work_s<Ctx>& gi
                 scope->deadline = std::chrono::steady_clock::now() + std::chrono::seconds(work.timeout_s);
             }
         }
-        if (!progress || !progress->layout.row_fmt) return card_workers_run<Ctx>(ids, work, wrap);
-        card_workers_async<Ctx> workers(ids, work, std::chrono::seconds(progress->hard_grace_s), wrap);
+        const bool table = progress && progress->layout.row_fmt;
+        if (!table && !held) return card_workers_run<Ctx>(ids, work, wrap);
+        card_workers_async<Ctx> workers(ids, work, std::chrono::seconds(table ? progress->hard_grace_s : 0), wrap);
+        // The first signal asks every card still running to stop where it
+        // safely can; a second is the user's insistence.
+        auto signals = [&](int wait_ms) {
+            const int sig = held ? held->take(wait_ms) : 0;
+            if (sig == 0) return;
+            if (held->first != 0) card_signals_hold_s::end_now(sig);
+            held->first = sig;
+            for (size_t i = 0; i < ids.size(); i++) {
+                if (!workers.ended(i)) work.interrupt(workers.live(i));
+            }
+        };
+        if (!table) {
+            for (size_t i = 0; i < ids.size();) {
+                if (workers.ended(i)) {
+                    i++;
+                } else {
+                    signals(100);
+                }
+            }
+            return workers.join();
+        }
         card_progress_card_s card;
         progress_table_run(progress->layout, ids.size(), progress->quiet,
                            [&](size_t i, const progress_tick_s& tick, progress_cells_s* cells) {
+                               if (i == 0) signals(0);
                                card.finished = workers.ended(i);
                                if (!card.finished && progress->soft_timeout_s >= 0 &&
                                    tick.seconds >= static_cast<uint32_t>(progress->soft_timeout_s) &&
@@ -376,7 +435,9 @@ template <class Ctx, class X>
 int card_view_run(X* cmd, const card_view_s<Ctx>& view) {
     card_cmd_scope scope(card_run_detail::timeout_of(view.work));
     card_run_detail::bus_scan_s scan(view.work.bus_scan_shared);
-    if (const int32_t rc = card_run_detail::select<Ctx>(cmd, view.select, view.selection, view.checks)) return rc;
+    if (const int32_t rc = card_run_detail::select<Ctx>(cmd, view.select, view.selection, view.checks)) {
+        return rc == CARD_RUN_NOTHING_TO_DO ? 0 : rc;
+    }
     auto ctxts = card_run_detail::workers_run<Ctx>(cmd, view.work, nullptr);
     if (view.report) return view.report(ctxts);
 
@@ -395,14 +456,15 @@ int card_view_run(X* cmd, const card_view_s<Ctx>& view) {
         });
     }
     pass.end(rep);
-    return card_report_result(rep, cmd->failed_cards);
+    return card_run_result(rep, cmd->failed_cards, ctxts, view.result_last_failed);
 }
 
 // --- actions ---
 
 enum card_action_layout_e {
-    // "\n", a result line per card, "\n"; then the error texts, and one "\n"
-    // on stdout after them when any was written.
+    // "\n", a result line per card, "\n" (.lines_blank_before and
+    // .lines_blank_after); then the error pass of .errors, by default the
+    // error texts and one "\n" on stdout after them when any was written.
     CARD_ACTION_LINES_FIRST,
     // The error texts, each followed by "\n" on stderr, and one "\n" on stdout
     // after them when any was written; then the result line of each card that
@@ -417,7 +479,8 @@ template <class Ctx>
 struct card_action_s {
     std::function<int32_t()> select = nullptr;  // in place of the runner's selection; 0 or -1
     card_select_opts_s selection = {};          // the runner's selection: its form and flags
-    std::function<int32_t()> checks = nullptr;  // after the selection, before the workers; 0, or the result
+    std::function<int32_t()> checks = nullptr;  // after the selection, before the workers; 0, the result,
+                                                // or CARD_RUN_NOTHING_TO_DO
     card_work_s<Ctx> work;                      // the worker, its time-out, what it is given
     card_progress_s<Ctx> progress = {};         // a live progress table while the workers run
     card_action_layout_e layout = CARD_ACTION_LINES_FIRST;
@@ -430,9 +493,18 @@ struct card_action_s {
     // CARD_ACTION_LINES_FIRST: when a card succeeded, "\n" and this text right
     // after the lines, ended by the "\n" that follows them.
     std::string note = {};
+    // CARD_ACTION_LINES_FIRST: the "\n" on stdout before the lines (and their
+    // head) and the one after them.
+    bool lines_blank_before = true;
+    bool lines_blank_after = true;
+    // CARD_ACTION_LINES_FIRST: the error pass after the lines.
+    card_error_pass_opts_s errors = {.blank_after_errors = true};
     // The whole report in place of the layout's, from the contexts in card
     // order; returns the command's result (failed_cards included).
     std::function<int(const std::vector<std::shared_ptr<Ctx>>& ctxts)> report = nullptr;
+    // The result is the last failed card's status in place of -1
+    // (card_result_last_failed).
+    bool result_last_failed = false;
 };
 
 // "NIC <uuid> (<bdf>) : Successful\n" or "... : Unsuccessful\n".
@@ -470,7 +542,7 @@ int card_action_report(X* cmd, const std::vector<std::shared_ptr<Ctx>>& ctxts, c
     card_report_s rep;
     switch (action.layout) {
         case CARD_ACTION_LINES_FIRST: {
-            fputs("\n", stdout);
+            if (action.lines_blank_before) fputs("\n", stdout);
             if (action.head) action.head();
             bool ok = false;
             for (const auto& ctxt : ctxts) {
@@ -478,8 +550,8 @@ int card_action_report(X* cmd, const std::vector<std::shared_ptr<Ctx>>& ctxts, c
                 ok |= ctxt->status == 0;
             }
             if (ok && !action.note.empty()) card_action_line_print("\n" + action.note);
-            fputs("\n", stdout);
-            rep = card_error_pass(ctxts, {.blank_after_errors = true});
+            if (action.lines_blank_after) fputs("\n", stdout);
+            rep = card_error_pass(ctxts, action.errors);
             break;
         }
         case CARD_ACTION_ERRORS_FIRST:
@@ -496,14 +568,22 @@ int card_action_report(X* cmd, const std::vector<std::shared_ptr<Ctx>>& ctxts, c
             }
             break;
     }
-    return card_report_result(rep, cmd->failed_cards);
+    return card_run_result(rep, cmd->failed_cards, ctxts, action.result_last_failed);
 }
 
 template <class Ctx, class X>
 int card_action_run(X* cmd, const card_action_s<Ctx>& action) {
+    // Held from before the selection, so that no thread the command starts
+    // (a card read the selection gave up on, say) takes a signal itself.
+    card_signals_hold_s held(action.work.interrupt != nullptr);
     card_cmd_scope scope(card_run_detail::timeout_of(action.work));
     card_run_detail::bus_scan_s scan(action.work.bus_scan_shared);
-    if (const int32_t rc = card_run_detail::select<Ctx>(cmd, action.select, action.selection, action.checks)) return rc;
-    auto ctxts = card_run_detail::workers_run<Ctx>(cmd, action.work, &action.progress);
-    return card_action_report(cmd, ctxts, action);
+    if (const int32_t rc = card_run_detail::select<Ctx>(cmd, action.select, action.selection, action.checks)) {
+        return rc == CARD_RUN_NOTHING_TO_DO ? 0 : rc;
+    }
+    auto ctxts = card_run_detail::workers_run<Ctx>(cmd, action.work, &action.progress, held.held() ? &held : nullptr);
+    const int rc = card_action_report(cmd, ctxts, action);
+    // Interrupted, the command did not do all it was asked, whatever its
+    // cards say.
+    return held.first != 0 && rc == 0 ? -1 : rc;
 }

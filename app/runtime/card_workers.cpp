@@ -1,13 +1,17 @@
 #include "app/runtime/card_workers.h"
 
 #include <pthread.h>
+#include <signal.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 #include "nic_ipc/nic_ipc_pci.h"
@@ -36,6 +40,11 @@ struct card_job_start_s {
 };
 
 thread_local const std::atomic<bool>* t_card_worker_abandoned;
+// Workers given up at their deadline that have not returned yet, over every
+// run of the process: counted up when the runner gives one up, down when it
+// returns, both under its run's lock.
+std::atomic<size_t> g_card_workers_left_running{0};
+
 
 // Worker stacks come from one mapping made before the first thread starts:
 // the C library would map (and at the thread's end release) a stack for each
@@ -134,6 +143,7 @@ void* card_job_main(void* arg) {
     const bool late = std::chrono::steady_clock::now() >= state.deadline;
     std::lock_guard<std::mutex> guard(state.lock);
     state.done[start->idx] = late ? 2 : 1;
+    if (state.abandoned[start->idx]) g_card_workers_left_running--;
     if (--state.running == 0) state.all_done.notify_one();
     return nullptr;
 }
@@ -176,8 +186,49 @@ void card_worker_stacks_prepare(size_t n) {
     if (g_worker_stacks) stacks_present_upto(g_worker_stacks, &g_worker_stacks_present, std::min<size_t>(n, NIC_IPC_MAX_CARDS));
 }
 
+size_t card_workers_left_running() { return g_card_workers_left_running.load(); }
+
 bool card_worker_abandoned() {
     return t_card_worker_abandoned && t_card_worker_abandoned->load(std::memory_order_relaxed);
+}
+
+card_signals_hold_s::card_signals_hold_s(bool wanted) {
+    if (!wanted) return;
+    sigemptyset(&set_);
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&set_, sig);
+    held_ = pthread_sigmask(SIG_BLOCK, &set_, &saved_) == 0;
+}
+
+card_signals_hold_s::~card_signals_hold_s() {
+    if (held_) pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+}
+
+int card_signals_hold_s::take(int ms) {
+    if (!held_) return 0;
+    const timespec wait{ms / 1000, (ms % 1000) * 1000000L};
+    const int sig = sigtimedwait(&set_, nullptr, &wait);
+    return sig > 0 ? sig : 0;
+}
+
+void card_signals_hold_s::end_now(int sig) {
+    fflush(nullptr);
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigaction(sig, &dfl, nullptr);
+    // Pending on this thread while it is blocked here, delivered the moment
+    // it is not.
+    raise(sig);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, sig);
+    pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+    _exit(128 + sig);
+}
+
+void card_workers_exit(int result) {
+    if (g_card_workers_left_running.load() == 0) exit(result);
+    fflush(nullptr);
+    quick_exit(result);
 }
 
 struct card_jobs_s::impl_s {
@@ -255,6 +306,7 @@ std::vector<int> card_jobs_s::wait() {
             if (state.done[i] == 2) r.errs[i] = ETIMEDOUT;
             if (state.done[i]) continue;
             state.abandoned[i] = true;
+            g_card_workers_left_running++;
             abandoned[i] = 1;
             r.errs[i] = ETIMEDOUT;
         }

@@ -25,6 +25,8 @@
 // worker's job and goes with it.
 #pragma once
 
+#include <signal.h>
+
 #include <atomic>
 #include <chrono>
 #include <concepts>
@@ -131,6 +133,15 @@ struct card_work_s {
     // the selection took, instead of looking again for every API call
     // (nic_ipc_scan_scope). Per-card runners of app/runtime/card_run.h only.
     bool bus_scan_shared = false;
+    // Workers that write a card's flash, which a termination signal must not
+    // cut in half: set, SIGTERM, SIGHUP and SIGINT are held while the command
+    // runs (card_signals_hold_s). The first asks each worker still running to
+    // stop where it safely can, by this, from the runner's thread (it sets
+    // what the worker reads, an atomic, and what the card's line reports): the
+    // worker finishes its current image or has the card abort it, and the
+    // command fails. A second ends the process at once. Per-card actions of
+    // app/runtime/card_run.h only.
+    void (*interrupt)(Ctx& ctxt) = nullptr;
 };
 
 // What the runner knows of one card's worker while it runs: for a progress
@@ -176,6 +187,45 @@ void card_worker_stacks_prepare(size_t n);
 // Inside a worker: true once the runner has given up on it. A worker with a
 // long or open-ended loop may stop early; its results are not read anyway.
 bool card_worker_abandoned();
+
+// Workers abandoned at their deadline that have not ended yet, in this
+// process. While there are any, the process must not run its exit-time
+// destructors: such a worker may still be using what they would free.
+size_t card_workers_left_running();
+
+// Termination signals (SIGTERM, SIGHUP, SIGINT) held while cards' flash is
+// written (card_work_s::interrupt): blocked in the calling thread from
+// construction, and so in every thread it starts after, and taken only by
+// take(). A signal the process ignores stays ignored. On destruction the
+// thread's mask is restored: a signal still pending then acts as it would
+// have at once.
+class card_signals_hold_s {
+  public:
+    explicit card_signals_hold_s(bool wanted);
+    ~card_signals_hold_s();
+    card_signals_hold_s(const card_signals_hold_s&) = delete;
+    card_signals_hold_s& operator=(const card_signals_hold_s&) = delete;
+
+    bool held() const { return held_; }
+    // A held signal, waiting up to ms for one: its number, or 0.
+    int take(int ms);
+    // Ends the process at once by sig, as if it had not been held.
+    [[noreturn]] static void end_now(int sig);
+
+    int first = 0;  // the first signal taken; 0 while none came
+
+  private:
+    bool held_ = false;
+    sigset_t set_{};
+    sigset_t saved_{};
+};
+
+// Ends the process with result, as exit() does; but while a worker given up
+// at its deadline may still run, the destructors of static objects (the API's
+// fixed tables, the directories it was given) must not run under it: stdio is
+// flushed and the process ends by quick_exit(). An exit handler that must run
+// on both paths (the audit record) is registered with at_quick_exit too.
+[[noreturn]] void card_workers_exit(int result);
 
 // One per-card command, from its card selection to the end of its workers:
 // its one deadline, set when the command starts, and the cards whose reads

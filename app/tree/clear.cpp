@@ -8,6 +8,7 @@
 #include "commands/card/clear_card_oper_set.h"
 #include "commands/card/clear_card_stats.h"
 #include "commands/pcie/clear_pcie.h"
+#include "commands/pcie/pcie_ats_entries.h"
 #include "commands/pipeline/clear_pipeline.h"
 #include "commands/pipeline/clear_pipeline_internal.h"
 #include "commands/pipeline/clear_pipeline_internal_state.h"
@@ -32,6 +33,8 @@ constexpr tree_row_s k_rows[] = {
 
     tree_row<ClearCommand, ClearLifCommand>(),
     tree_row<ClearCommand, ClearPcieCommand>(),
+    tree_row<ClearPcieCommand, ClearPcieATSCommand>(),
+    tree_row<ClearPcieATSCommand, ClearPcieATSEntriesCommand>(),
     tree_row<ClearCommand, ClearPipelineCommand>(),
     tree_row<ClearPipelineCommand, ClearPipelineInternalCommand>(),
     tree_row<ClearPipelineInternalCommand, ClearPipelineInternalStateCommand>(),

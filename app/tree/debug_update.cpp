@@ -7,6 +7,7 @@
 #include "commands/debug/debug_update_trace.h"
 #include "commands/firmware/debug_update_firmware.h"
 #include "commands/pcie/debug_update_pcie.h"
+#include "commands/pcie/pcie_ats_load.h"
 #include "commands/pipeline/debug_update_internal_auto_clear.h"
 #include "commands/pipeline/debug_update_internal_dcache_update.h"
 #include "commands/pipeline/debug_update_internal_invalidate_coalesce.h"
@@ -23,10 +24,13 @@ namespace {
 
 constexpr tree_row_s k_rows[] = {
     tree_row<DebugUpdateCommand, DebugUpdateCardCommand>(),
+    tree_row<DebugUpdateCardCommand, DebugUpdateCardHardwareConfigCommand>(),
     tree_row<DebugUpdateCommand, DebugUpdateFirmwareCommand>(),
     tree_row<DebugUpdateCommand, DebugUpdateHealthMonitorCommand>(),
     tree_row<DebugUpdateCommand, DebugUpdateMultiplaneStatusCommand>(),
     tree_row<DebugUpdateCommand, DebugUpdatePcieCommand>(),
+    tree_row<DebugUpdatePcieCommand, DebugUpdatePcieATSCmd>(),
+    tree_row<DebugUpdatePcieATSCmd, DebugUpdatePcieATSEntryCmd>(),
 
     tree_row<DebugUpdateCommand, DebugUpdatePipelineCommand>(),
     tree_row<DebugUpdatePipelineCommand, DebugUpdatePipelineInternalCommand>(),

@@ -9,11 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "api/jvx_state.h"
+#include "app/runtime/card_workers.h"
 #include "app/runtime/runtime.h"
 #include "app/tree/root.h"
 #include "cli/cobalt.h"
@@ -61,6 +63,7 @@ void audit_arm(int argc, char** argv) {
     g_audit_user = audit_user_get();
     g_audit_armed = true;
     atexit(audit_log_at_exit);
+    at_quick_exit(audit_log_at_exit);
 }
 
 }  // namespace
@@ -108,5 +111,5 @@ int main(int argc, char** argv) {
 
     g_audit_result = result;
     g_audit_result_set = true;
-    return result;
+    card_workers_exit(result);
 }

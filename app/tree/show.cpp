@@ -21,6 +21,8 @@
 #include "commands/firmware/show_firmware.h"
 #include "commands/firmware/show_trovek.h"
 #include "commands/firmware/show_version.h"
+#include "commands/pcie/pcie_ats.h"
+#include "commands/pcie/pcie_ats_entries.h"
 #include "commands/pcie/show_pcie.h"
 #include "commands/pipeline/show_pipeline.h"
 #include "commands/port/port_breakout.h"
@@ -73,6 +75,8 @@ constexpr tree_row_s k_rows[] = {
     tree_row<ShowCommand, ShowLifCommand>(),
     tree_row<ShowCommand, ShowMultiplaneStatusCommand>(),
     tree_row<ShowCommand, ShowPcieCommand>(),
+    tree_row<ShowPcieCommand, ShowPcieATSCommand>(),
+    tree_row<ShowPcieATSCommand, ShowPcieATSEntryCmd>(),
     tree_row<ShowCommand, ShowPipelineCommand>(),
 
     tree_row<ShowCommand, ShowPortCommand>(),

@@ -13,6 +13,7 @@
 #include "commands/firmware/update_firmware.h"
 #include "commands/firmware/update_firmware_cpld.h"
 #include "commands/pcie/update_pcie.h"
+#include "commands/pcie/update_pcie_up_monitor.h"
 #include "commands/pipeline/update_pipeline.h"
 #include "commands/port/port_breakout.h"
 #include "commands/port/update_port.h"
@@ -43,6 +44,8 @@ constexpr tree_row_s k_rows[] = {
     tree_row<UpdateFirmwareCommand, UpdateFirmwareCPLDCommand>(),
     tree_row<UpdateCommand, UpdateLifCommand>(),
     tree_row<UpdateCommand, UpdatePcieCommand>(),
+    tree_row<UpdatePcieCommand, UpdatePcieUpMonitorCommand>(),
+    tree_row<UpdatePcieCommand, UpdatePcieInternalCommand>(),
     tree_row<UpdateCommand, UpdatePipelineCommand>(),
     tree_row<UpdatePipelineCommand, UpdatePipelineRDMACommand>(),
 

@@ -11,6 +11,7 @@
 #include "app/runtime/card_flags.h"
 #include "app/runtime/card_lock.h"
 #include "app/runtime/card_run.h"
+#include "app/runtime/fw_update_progress.h"
 #include "app/runtime/progress_table.h"
 #include "app/runtime/runtime.h"
 #include "base/card_prefix.h"
@@ -19,12 +20,6 @@
 using Cobalt::detail::Command;
 
 namespace {
-
-constexpr int k_default_timeout_s = 900;
-// Past the time-out the API ends its waits on its own (the request's mark);
-// its clean-up and the card's reset cycle still need the card. Every wait on
-// the card ends this long after the time-out at the latest.
-constexpr auto k_cleanup_grace = std::chrono::seconds(300);
 
 const progress_layout_s k_layout{.frame = 82, .row_fmt = "%-40s%-24s%-18s\n", .titles = {"Card Id", "Stage", "Status"}};
 
@@ -52,7 +47,7 @@ void handle_card_profile_update_cb(card_profile_update_ctxt_s& ctxt) {
     const std::string& bdf = ctxt.handle.bdf;
     const std::string lock_file = card_lock_file(bdf);
     int fd = 0;
-    const int32_t rc = card_lock_acquire(&fd, bdf, lock_file, &ctxt.error);
+    const int32_t rc = ctxt.interrupted.load() ? -1 : card_lock_acquire(&fd, bdf, lock_file, &ctxt.error);
     if (rc != 0) {
         ctxt.status = rc;
         std::lock_guard<std::mutex> g(ctxt.lock);
@@ -104,6 +99,13 @@ void profile_progress_cells(const card_profile_update_ctxt_s& c, const card_prog
 // card is reported as timed out whatever it ends with.
 void profile_timed_out_mark(card_profile_update_ctxt_s& c) { c.request.timed_out = true; }
 
+// A termination signal: the engine stops as at the time-out (the card aborts
+// what it was writing, the work files go), and the card's line says so.
+void profile_interrupt(card_profile_update_ctxt_s& c) {
+    c.interrupted.store(true);
+    c.request.timed_out = true;
+}
+
 const char* profile_result_text(const card_profile_update_ctxt_s& c) {
     switch (c.status) {
         case 0: return c.message.empty() ? "Successful" : c.message.c_str();
@@ -113,9 +115,13 @@ const char* profile_result_text(const card_profile_update_ctxt_s& c) {
     }
 }
 
+constexpr char k_profile_timed_out_text[] = "ERROR - Card profile update timed-out \n";
+
 std::string profile_timed_out_text(const jvx_card_handle_s& handle) {
-    return nic_msg_format(handle, "ERROR - Card profile update timed-out \n");
+    return nic_msg_format(handle, k_profile_timed_out_text);
 }
+
+bool profile_failed(const card_profile_update_ctxt_s& c) { return c.status != 0 && c.status != -3 && c.status != -4; }
 
 // The result lines, the texts of the cards that failed outright, the update
 // logs, the reboot note; the result: the status of the last card that
@@ -126,25 +132,29 @@ int profile_report(const std::vector<std::shared_ptr<card_profile_update_ctxt_s>
     fputs("\n", stdout);
     for (const auto& ctxt : ctxts) {
         card_profile_update_ctxt_s& c = *ctxt;
-        if (c.request.timed_out) {
+        const bool interrupted = c.interrupted.load();
+        if (interrupted && profile_failed(c)) {
+            // Whatever the engine made of its stop mark, the user stopped it.
+            c.status = -1;
+            c.error = nic_msg_format(c.handle, "ERROR - Card profile update interrupted\n");
+        } else if (c.request.timed_out && !interrupted) {
             c.status = -1;
             c.error = profile_timed_out_text(c.handle);
         }
-        card_action_line_print(nic_msg_format(c.handle, std::string(profile_result_text(c)) + "\n"));
+        std::string text = profile_result_text(c);
+        if (interrupted) text += " (interrupted)";
+        card_action_line_print(nic_msg_format(c.handle, text + "\n"));
         if (c.status != 0 && c.status != -3) result = c.status;
         reboot |= c.status == -4;
     }
     fputs("\n", stdout);
     card_report_s rep;
     for (const auto& c : ctxts) {
-        if (c->status != 0 && c->status != -3 && c->status != -4) card_report_error(&rep, c->error, {});
+        if (profile_failed(*c)) card_report_error(&rep, c->error, {});
     }
     if (rep.written) fputs("\n", stdout);
     if (log) {
-        for (const auto& c : ctxts) {
-            fprintf(log, "%s\n", std::string(85, '-').c_str());
-            fprintf(log, "NIC : %s\n%s\n\n\n", c->handle.uuid.c_str(), c->log.c_str());
-        }
+        for (const auto& c : ctxts) fw_update_log_write(log, c->handle.uuid, c->log);
     }
     if (reboot) fputs("Server warm reboot MUST be done to get the card(s) up\n", stdout);
     return result;
@@ -165,7 +175,7 @@ int UpdateCardProfileCommand::Run(const std::vector<std::string>& args) {
     }
     return card_action_run<card_profile_update_ctxt_s>(this, {
         .work = {.cb = handle_card_profile_update_cb,
-                 .timeout_s = k_default_timeout_s,
+                 .timeout_s = k_fw_update_timeout_s,
                  .fill =
                      [this](card_profile_update_ctxt_s& c) {
                          c.request.handle = c.handle;
@@ -176,17 +186,17 @@ int UpdateCardProfileCommand::Run(const std::vector<std::string>& args) {
                  // or its worker outlived even the clean-up) is timed out
                  // like one the time-out caught during the update.
                  .fail_text = [](const card_profile_update_ctxt_s& c, int err) {
-                     return err == ETIMEDOUT ? profile_timed_out_text(c.handle)
-                                             : nic_msg_format(c.handle, "ERROR - " + std::string(strerror(err)) + "\n");
-                 }},
+                     return fw_update_fail_text(c.handle, err, k_profile_timed_out_text);
+                 },
+                 .interrupt = profile_interrupt},
         // The time-out only marks the cards still running; their updates end
         // where the engine safely can, within the clean-up grace.
         .progress = {.layout = k_layout,
                      .quiet = quiet,
                      .cells = profile_progress_cells,
-                     .soft_timeout_s = cmd_timeout_get(k_default_timeout_s),
+                     .soft_timeout_s = cmd_timeout_get(k_fw_update_timeout_s),
                      .soft_stop = profile_timed_out_mark,
-                     .hard_grace_s = static_cast<int>(k_cleanup_grace.count())},
+                     .hard_grace_s = k_fw_update_cleanup_grace_s},
         .report = [&log](const std::vector<std::shared_ptr<card_profile_update_ctxt_s>>& ctxts) {
             return profile_report(ctxts, log.get());
         },

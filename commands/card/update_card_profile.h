@@ -4,6 +4,7 @@
 // card's stage.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -44,6 +45,10 @@ struct card_profile_update_ctxt_s {
     std::mutex lock;
     std::string elapsed;  // under lock: "mm:ss.mmm" once the update has run
     bool done = false;    // under lock: the worker has finished
+    // Set by the runner on a termination signal, with the engine's stop mark
+    // (request.timed_out): an update not yet begun is not begun, one under
+    // way has the card abort it.
+    std::atomic<bool> interrupted{false};
 };
 
 // Runs the update of one card under its lock file and leaves the outcome in

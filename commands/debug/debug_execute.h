@@ -1,5 +1,5 @@
-// tarvok debug execute: runs a command in the card's firmware shell. The node
-// is complete; the exchange is not built yet, so running it fails.
+// tarvok debug execute (hidden): runs one command line in each card's
+// firmware shell and prints what it wrote, card by card.
 #pragma once
 
 #include <string>
@@ -13,7 +13,6 @@ class DebugExecuteCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
     std::string cmd;
-    std::vector<std::string> failed;  // names the selection could not resolve
 
     static constexpr Cobalt::CommandInfo info{.use = "execute",
                                               .description = "Execute shell command in Zephyr and get output"};
@@ -22,3 +21,15 @@ public:
     void RegisterFlags();
     int Run(const std::vector<std::string>& args);
 };
+
+struct card_shell_cmd_ctxt_s : card_thread_ctxt_s {
+    std::string command;  // the command line, set before the worker starts
+    std::string output;   // what the card's shell wrote, its end marker left out
+    // The card failed without the end of the output (its shell stayed busy,
+    // or fell silent): what came is shown all the same.
+    bool partial = false;
+};
+
+// Runs the command in the card's shell until the end marker comes back:
+// status 0, or -1 with the card-prefixed text.
+void card_shell_command_execute_cb(card_shell_cmd_ctxt_s& ctxt);

@@ -1,6 +1,5 @@
-// tarvok debug update health-monitor: switches the card's health monitor on
-// or off. The node is complete; the request is not built yet, so running it
-// fails.
+// tarvok debug update health-monitor: switches each card's health monitor on
+// or off.
 #pragma once
 
 #include <string>
@@ -15,7 +14,6 @@ public:
     Cobalt::Talkback talkback;
     bool enable;
     bool disable;
-    std::vector<std::string> failed;  // names the selection could not resolve
 
     static constexpr Cobalt::CommandInfo info{.use = "health-monitor",
                                               .description = "Enable or disable health monitoring"};
@@ -23,3 +21,11 @@ public:
     void RegisterFlags();
     int Run(const std::vector<std::string>& args);
 };
+
+struct health_monitor_update_ctxt_s : card_thread_ctxt_s {
+    bool enable = false;
+};
+
+// One HEALTH_MONITOR enable or disable: status 0, or -1 with the
+// card-prefixed text.
+void health_monitor_update_cb(health_monitor_update_ctxt_s& ctxt);

@@ -1,5 +1,9 @@
 #include "commands/pcie/debug_update_pcie.h"
 
-#include "commands/cmd_not_available.h"
+#include "app/runtime/card_flags.h"
 
-int DebugUpdatePcieCommand::Run(const std::vector<std::string>& args) { return cmd_not_available(talkback); }
+using Cobalt::detail::Command;
+
+void DebugUpdatePcieCommand::RegisterFlags() { register_card_flags(this); }
+
+

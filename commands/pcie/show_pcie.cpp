@@ -1,5 +1,8 @@
 #include "commands/pcie/show_pcie.h"
 
-#include "commands/cmd_not_available.h"
+#include "app/runtime/card_flags.h"
 
-int ShowPcieCommand::Run(const std::vector<std::string>& args) { return cmd_not_available(talkback); }
+using Cobalt::detail::Command;
+
+void ShowPcieCommand::RegisterFlags() { register_card_flags(this); }
+

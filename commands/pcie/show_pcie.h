@@ -1,17 +1,19 @@
-// tarvok show pcie: ATS, latency buckets, statistics, rates and port status.
-// Not built yet: the node has its final texts and fails when run.
+// tarvok show pcie: the card's PCIe side. A group node: its --card and --bdf
+// serve every view below it (ats, ats entries).
 #pragma once
 
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "cli/cobalt.h"
 
 class ShowPcieCommand {
 public:
     Cobalt::Talkback talkback;
+    std::string card;
+    std::string bdf;
 
     static constexpr Cobalt::CommandInfo info{.use = "pcie", .description = "Show pcie information"};
 
-    int Run(const std::vector<std::string>& args);
+    void RegisterFlags();
 };

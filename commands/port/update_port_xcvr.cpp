@@ -90,6 +90,11 @@ std::string xcvr_fw_lock_file(const std::string& uuid, uint32_t physical_port) {
 }
 
 void update_port_xcvr_firmware_cb(port_xcvr_fw_update_ctxt_s& ctxt) {
+    if (ctxt.interrupted.load()) {
+        ctxt.status = -1;
+        ctxt.error = nic_msg_format(ctxt.card, "ERROR - Transceiver firmware update interrupted\n");
+        return;
+    }
     ctxt.req.log_stream = ctxt.log_stream.get();
     if (jvx_port_xcvr_fw_update(&ctxt.req, &ctxt.rsp) != JVX_STATUS_OK) {
         ctxt.status = -1;
@@ -189,10 +194,13 @@ int UpdatePortTransceiverFirmwareCommand::Run(const std::vector<std::string>& ar
                  .lock = {.file = [](const port_xcvr_fw_update_ctxt_s& c) {
                               return xcvr_fw_lock_file(c.card.uuid, c.req.physical_port);
                           },
-                          .id = [](const port_xcvr_fw_update_ctxt_s& c) { return c.card.uuid; }}},
+                          .id = [](const port_xcvr_fw_update_ctxt_s& c) { return c.card.uuid; }},
+                 .interrupt = [](port_xcvr_fw_update_ctxt_s& c) { c.interrupted.store(true); }},
         .progress = {.layout = k_fw_progress, .cells = xcvr_fw_progress_cells},
         .line = [](const port_xcvr_fw_update_ctxt_s& c) {
-            return card_port_action_line(c.card, c.req.physical_port, c.status);
+            std::string line = card_port_action_line(c.card, c.req.physical_port, c.status);
+            if (c.interrupted.load()) line.insert(line.size() - 1, " (interrupted)");
+            return line;
         },
     });
 }

@@ -5,6 +5,7 @@
 // call the API (api/jvx_port.h), which talks to the card.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -80,6 +81,10 @@ struct port_xcvr_fw_update_ctxt_s {
     jvx_port_xcvr_fw_upd_req_s req;
     std::shared_ptr<FILE> log_stream;  // the command's --log-file, shared by every card; may be null
     jvx_port_xcvr_fw_upd_rsp_s rsp;    // stage and progress, published by the API for the display
+    // Set by the runner on a termination signal: a write not yet begun is not
+    // begun, one under way goes on to the image's end (the module has no way
+    // to drop half an image).
+    std::atomic<bool> interrupted{false};
 };
 
 // "tarvok_xcvr_fw_update_<uuid>_port<n>.lock" in the operational directory:

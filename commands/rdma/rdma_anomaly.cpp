@@ -132,12 +132,12 @@ void rdma_rq_anomaly_check(const queue_info_s& rq, uint32_t id, std::string& tex
         json ? f.message("Queue is in erroneous state") : f.line("queue is in erroneous state");
     }
     const uint64_t proxy = rdma_get(rec, k_rq_proxy_pindex);
-    const int spec = static_cast<int>(rdma_get(rec, k_rq_spec_cindex));
-    if (resp_state <= 2 && rdma_get(rec, k_rq_rnr_check_disable) == 0 && proxy != static_cast<uint64_t>(spec)) {
+    const int cindex = static_cast<int>(rdma_get(rec, k_rq_spec_cindex));
+    if (resp_state <= 2 && rdma_get(rec, k_rq_rnr_check_disable) == 0 && proxy != static_cast<uint64_t>(cindex)) {
         if (json) {
-            f.message("Proxy producer index %" PRIu64 " doesn't match with spec consumer index %d", proxy, spec);
+            f.message("Proxy producer index %" PRIu64 " doesn't match with spec consumer index %d", proxy, cindex);
         } else {
-            f.line("proxy producer index %" PRIu64 " doesn't match with spec consumer index %d", proxy, spec);
+            f.line("proxy producer index %" PRIu64 " doesn't match with spec consumer index %d", proxy, cindex);
         }
     }
     if (rdma_get(rec, k_rq_tx_err_disabled)) {

@@ -17,7 +17,7 @@ void print_sq_state(const rdma_sq_status_s& status, std::string& out, const char
 
 // "dcqcn_status" under parent, also when valid is clear.
 void generate_dcqcn_status_json_output(const rdma_dcqcn_status_s& status, json_obj_s* parent);
-// The send queue's spec keys into tree.
+// The send queue's set-up keys (rings, sizes, DCQCN profile) into tree.
 void generate_queue_spec_json_output(uint32_t queue_id, const rdma_sq_spec_s& spec, json_obj_s* tree);
 // The status keys into tree.
 void generate_rq_status_json_output(const rdma_rq_status_s& status, json_obj_s* tree);

@@ -149,7 +149,7 @@ constexpr rdma_field_ref_s k_rq_tx_first = blk(k_rqcb4_fields, "tx_qp_err_dis_rk
 constexpr rdma_field_ref_s k_rq_tx_last = blk(k_rqcb4_fields, "tx_qp_err_dis_resp_rx");
 static_assert(k_rq_tx_first.lsb - k_rq_tx_last.lsb + 1 == 7);
 
-void dcqcn_spec_read_if(uint8_t cfg_id, uint64_t table, rdma_dcqcn_spec_s* spec) {
+void dcqcn_profile_read_if(uint8_t cfg_id, uint64_t table, rdma_dcqcn_spec_s* spec) {
     if (cfg_id != 0) rdma_dcqcn_profile_read(cfg_id, table, spec);
 }
 
@@ -329,11 +329,11 @@ void rq_stats_decode(const uint8_t* rec, rdma_rq_stats_s* s) {
     }
 }
 
-void rdma_sq_state_read(uint32_t id, const queue_info_s* table, uint64_t dcqcn_profile_addr, bool spec, bool status,
+void rdma_sq_state_read(uint32_t id, const queue_info_s* table, uint64_t dcqcn_profile_addr, bool setup, bool status,
                         bool statistics, rdma_qstate_s* out) {
     uint8_t rec[RDMA_SQ_RECORD_SIZE];
     rdma_record_read(rdma_record_addr(*table, id), rec, sizeof(rec));
-    if (spec) {
+    if (setup) {
         rdma_sq_spec_s& s = out->sq.spec;
         s.pd = rdma_get(rec, sq("sqcb0.pd"));
         s.dst_qp = get<uint32_t>(rec, sq("sqcb2.dst_qp"));
@@ -349,17 +349,17 @@ void rdma_sq_state_read(uint32_t id, const queue_info_s* table, uint64_t dcqcn_p
         s.dcqcn_cfg_id = get<u8>(rec, sq("sqcb0.dcqcn_cfg_id"));
         s.err_retry_ctr = rdma_get(rec, sq("sqcb2.err_retry_ctr"));
         s.rnr_retry_ctr = rdma_get(rec, sq("sqcb2.rnr_retry_ctr"));
-        dcqcn_spec_read_if(s.dcqcn_cfg_id, dcqcn_profile_addr, &s.dcqcn_spec);
+        dcqcn_profile_read_if(s.dcqcn_cfg_id, dcqcn_profile_addr, &s.dcqcn_spec);
     }
     if (status) rdma_sq_status_decode(rec, &out->sq.status);
     if (statistics) sq_stats_decode(rec, &out->sq.stats);
 }
 
-void rdma_rq_state_read(uint32_t id, const queue_info_s* table, uint64_t dcqcn_profile_addr, bool spec, bool status,
+void rdma_rq_state_read(uint32_t id, const queue_info_s* table, uint64_t dcqcn_profile_addr, bool setup, bool status,
                         bool statistics, rdma_qstate_s* out) {
     uint8_t rec[RDMA_RQ_RECORD_SIZE];
     rdma_record_read(rdma_record_addr(*table, id), rec, sizeof(rec));
-    if (spec) {
+    if (setup) {
         rdma_rq_spec_s& s = out->rq.spec;
         s.pd = rdma_get(rec, rq("rqcb2.pd"));
         s.dst_qp = get<uint32_t>(rec, rq("rqcb0.dst_qp"));
@@ -372,17 +372,17 @@ void rdma_rq_state_read(uint32_t id, const queue_info_s* table, uint64_t dcqcn_p
         s.cq_id = get<uint32_t>(rec, rq("rqcb1.cq_id"));
         s.congestion_mgmt_type = get<u8>(rec, rq("rqcb0.congestion_mgmt_type"));
         s.dcqcn_cfg_id = get<u8>(rec, rq("rqcb0.dcqcn_cfg_id"));
-        dcqcn_spec_read_if(s.dcqcn_cfg_id, dcqcn_profile_addr, &s.dcqcn_spec);
+        dcqcn_profile_read_if(s.dcqcn_cfg_id, dcqcn_profile_addr, &s.dcqcn_spec);
     }
     if (status) rdma_rq_status_decode(rec, &out->rq.status);
     if (statistics) rq_stats_decode(rec, &out->rq.stats);
 }
 
-void rdma_aq_state_read(uint32_t id, const queue_info_s* table, bool spec, bool status, bool statistics,
+void rdma_aq_state_read(uint32_t id, const queue_info_s* table, bool setup, bool status, bool statistics,
                         rdma_qstate_s* out) {
     uint8_t rec[RDMA_AQ_RECORD_SIZE];
     rdma_record_read(rdma_record_addr(*table, id), rec, sizeof(rec));
-    if (spec) {
+    if (setup) {
         rdma_aq_spec_s& s = out->aq.spec;
         s.cq_id = get<uint32_t>(rec, aq("aqcb0.cq_id"));
         s.log_num_wqes = get<uint32_t>(rec, aq("aqcb0.log_num_wqes"));
@@ -415,10 +415,10 @@ void rdma_aq_state_read(uint32_t id, const queue_info_s* table, bool spec, bool 
     }
 }
 
-void rdma_cq_state_read(uint32_t id, const queue_info_s* table, bool spec, bool status, rdma_qstate_s* out) {
+void rdma_cq_state_read(uint32_t id, const queue_info_s* table, bool setup, bool status, rdma_qstate_s* out) {
     uint8_t rec[RDMA_CQ_RECORD_SIZE];
     rdma_record_read(rdma_record_addr(*table, id), rec, sizeof(rec));
-    if (spec) {
+    if (setup) {
         rdma_cq_spec_s& s = out->cq.spec;
         s.event_queue_id = get<uint32_t>(rec, cq("event_queue_id"));
         s.log_num_wqes = get<uint32_t>(rec, cq("log_num_wqes"));

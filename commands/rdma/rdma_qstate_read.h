@@ -1,5 +1,5 @@
 // The queue record readers: one queue's record read whole and decoded into
-// the parts of an rdma_qstate_s the caller asks for (spec, status,
+// the parts of an rdma_qstate_s the caller asks for (set-up, status,
 // statistics), with the queue pair's DCQCN profile entry and control block
 // where the queue has a DCQCN profile; the error-disable reason bitmaps and
 // the statistics decoders. No IPC: the calling worker's card mapping
@@ -231,13 +231,13 @@ struct rdma_qstate_s {
 // The readers, for queue id of the type's table. The send and receive
 // readers take the LIF's DCQCN profile table address (the LIF record's
 // dcqcn_profile_addr).
-void rdma_sq_state_read(uint32_t id, const queue_info_s* sq, uint64_t dcqcn_profile_addr, bool spec, bool status,
+void rdma_sq_state_read(uint32_t id, const queue_info_s* sq, uint64_t dcqcn_profile_addr, bool setup, bool status,
                         bool statistics, rdma_qstate_s* out);
-void rdma_rq_state_read(uint32_t id, const queue_info_s* rq, uint64_t dcqcn_profile_addr, bool spec, bool status,
+void rdma_rq_state_read(uint32_t id, const queue_info_s* rq, uint64_t dcqcn_profile_addr, bool setup, bool status,
                         bool statistics, rdma_qstate_s* out);
-void rdma_aq_state_read(uint32_t id, const queue_info_s* aq, bool spec, bool status, bool statistics,
+void rdma_aq_state_read(uint32_t id, const queue_info_s* aq, bool setup, bool status, bool statistics,
                         rdma_qstate_s* out);
-void rdma_cq_state_read(uint32_t id, const queue_info_s* cq, bool spec, bool status, rdma_qstate_s* out);
+void rdma_cq_state_read(uint32_t id, const queue_info_s* cq, bool setup, bool status, rdma_qstate_s* out);
 
 // The status parts from a reversed record, as the readers fill them
 // (control block included when the queue has a DCQCN profile).

@@ -137,10 +137,17 @@ TEST_F(CardWorkers, LateWorkerFailsAtTheDeadlineAndFinishesAlone) {
     EXPECT_EQ(failed.card.bdf, "0000:11:00.0");
     EXPECT_EQ(failed.status, -1);
     EXPECT_EQ(failed.error, "NIC uuid-1 (0000:11:00.0) : ERROR - " + std::string(strerror(ETIMEDOUT)) + "\n");
+    // Counted until it ends, so that the process does not exit under it.
+    EXPECT_EQ(card_workers_left_running(), 1u);
 
     g_gate.set_open();
     ASSERT_TRUE(g_gate.wait_released(1));
     EXPECT_EQ(g_gate.saw_abandoned, 1);
+    const auto released = steady_clock::now();
+    while (card_workers_left_running() != 0 && steady_clock::now() - released < std::chrono::seconds(5)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(card_workers_left_running(), 0u);
     // What the late worker wrote went into its own context, not this one.
     EXPECT_EQ(failed.status, -1);
     EXPECT_EQ(failed.result, "");
@@ -195,7 +202,9 @@ TEST_F(CardWorkers, AsyncWorkersEndByTheirGraceAndNoteTheirRun) {
                                               .fixed_timeout = true,
                                               .fill = [](probe_ctxt_s& c) { c.late = c.card.uuid == "uuid-1"; }},
                                              std::chrono::seconds(3));
-    while (!workers.ended(0) && steady_clock::now() - begin < std::chrono::seconds(5)) {
+    // On a busy machine the second thread may start well after the first ends.
+    while ((!workers.ended(0) || !workers.note(1).ran.load()) &&
+           steady_clock::now() - begin < std::chrono::seconds(5)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_TRUE(workers.ended(0));
@@ -230,7 +239,8 @@ std::string locked_file(const locked_ctxt_s& c) {
 }
 
 TEST_F(CardWorkers, WorkersRunUnderTheirLock) {
-    locked_ctxt_s held_ctxt{.card = "held"};
+    locked_ctxt_s held_ctxt;
+    held_ctxt.card = "held";
     int held = -1;
     std::string err;
     ASSERT_EQ(card_lock_acquire(&held, "held", locked_file(held_ctxt), &err), 0) << err;

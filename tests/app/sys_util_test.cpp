@@ -276,6 +276,35 @@ TEST_F(SysUtil, RunArgvPiecesEndsByTheDeadline) {
     EXPECT_NE(access((kRoot + "/late").c_str(), F_OK), 0);
 }
 
+// The options: a signal's raw wait status, extra environment in place of the
+// caller's variable of that name, both output streams into a descriptor.
+TEST_F(SysUtil, RunArgvPiecesOptions) {
+    std::vector<std::string> got;
+    auto collect = [&](std::string_view p) { got.emplace_back(p); };
+    EXPECT_EQ(run_argv_pieces({"sh", "-c", "kill -TERM $$"}, 63, collect), 128 + SIGTERM);
+    EXPECT_EQ(run_argv_pieces({"sh", "-c", "kill -TERM $$"}, 63, collect, nullptr, {.raw_status = true}), SIGTERM);
+    EXPECT_EQ(run_argv_pieces({"sh", "-c", "exit 3"}, 63, collect, nullptr, {.raw_status = true}), 3);
+
+    setenv("SYS_UTIL_A", "caller", 1);
+    setenv("SYS_UTIL_AB", "kept", 1);
+    got.clear();
+    EXPECT_EQ(run_argv_pieces({"sh", "-c", "echo $SYS_UTIL_A $SYS_UTIL_AB $SYS_UTIL_C"}, 63, collect, nullptr,
+                              {.env = {"SYS_UTIL_A=mine", "SYS_UTIL_C=new"}}),
+              0);
+    EXPECT_EQ(got, std::vector<std::string>{"mine kept new\n"});
+    unsetenv("SYS_UTIL_A");
+    unsetenv("SYS_UTIL_AB");
+
+    const std::string path = kRoot + "/both.txt";
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    got.clear();
+    EXPECT_EQ(run_argv_pieces({"sh", "-c", "echo out; echo err >&2; exit 4"}, 63, collect, nullptr, {.out_fd = fd}), 4);
+    close(fd);
+    EXPECT_TRUE(got.empty());
+    EXPECT_EQ(slurp(path), "out\nerr\n");
+}
+
 TEST_F(SysUtil, RunArgvQuiet) {
     EXPECT_EQ(run_argv_quiet({"sh", "-c", "echo out; echo err >&2; exit 2"}), 2);
     EXPECT_EQ(run_argv_quiet({"true"}), 0);

@@ -1,7 +1,7 @@
 // A stand-in action for the runner tests: stores a configuration preference
 // mode on the selected cards through card_action_run, in the layout asked for.
 //
-//   action_probe [-c UUIDS] [-b BDFS] [--mode 1|2] [--layout 0|1|2]
+//   action_probe [-c UUIDS] [-b BDFS] [--mode 1|2] [--layout 0|1|2] [--quiet]
 //
 // Prints what the runner prints; exit status the command's result.
 #include <cstdlib>
@@ -25,6 +25,7 @@ public:
     Cobalt::Talkback talkback;
     unsigned int mode;
     unsigned int layout;
+    bool quiet;
 
     static constexpr Cobalt::CommandInfo info{.use = "action_probe", .description = "Run one card action"};
 
@@ -32,6 +33,7 @@ public:
         register_card_flags(this);
         Command::AddFlag(this, &mode, "mode", {.usage = "Preference mode", .value_name = "N", .default_value = 1});
         Command::AddFlag(this, &layout, "layout", {.usage = "Report layout", .value_name = "N"});
+        Command::AddFlag(this, &quiet, "quiet", {.usage = "No error texts in the error pass"});
     }
 
     int Run(const std::vector<std::string>&) {
@@ -40,6 +42,7 @@ public:
             .work = {.cb = card_config_preference_update_cb,
                      .fill = [preference](auto& c) { c.preference = preference; }},
             .layout = static_cast<card_action_layout_e>(layout),
+            .errors = {.blank_after_errors = true, .quiet = quiet},
         });
     }
 };

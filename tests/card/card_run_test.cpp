@@ -28,6 +28,7 @@ TEST_F(CardAction, ReportLayouts) {
         const char* layout;
         bool fail;
         std::string out, err;
+        bool quiet = false;
     };
     const std::vector<case_s> cases = {
         {"0", false, "\n" + ok0 + ok1 + "\n", ""},
@@ -36,12 +37,17 @@ TEST_F(CardAction, ReportLayouts) {
         {"1", true, "\n" + ok0, text + "\n"},
         {"2", false, ok0 + ok1, ""},
         {"2", true, ok0, text},
+        // A quiet error pass counts the failed card and writes nothing.
+        {"0", true, "\n" + ok0 + line(1, "Unsuccessful") + "\n", "", true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string("layout ") + c.layout + (c.fail ? ", second card failing" : ""));
+        SCOPED_TRACE(std::string("layout ") + c.layout + (c.fail ? ", second card failing" : "") +
+                     (c.quiet ? ", quiet" : ""));
         emu::ctl("fault clear");
         if (c.fail) emu::ctl(emu::fault(1, k_card_config_preference_update_msg, "status 2"));
-        auto r = probe({"--layout", c.layout, "--mode", "2"});
+        std::vector<std::string> args = {"--layout", c.layout, "--mode", "2"};
+        if (c.quiet) args.push_back("--quiet");
+        auto r = probe(args);
         EXPECT_EQ(r.status, c.fail ? 255 : 0);
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, c.err);

@@ -63,7 +63,15 @@ const std::vector<noreply_case_s>& noreply_cases() {
         {{"clear", "card", "interrupts"}, k_timed_out, false},
         {{"clear", "card", "statistics", "packet-buffer"}},
         {{"clear", "card", "statistics", "packet-buffer", "drop"}},
+        // The summary and queue clears are left out until it is known why a
+        // silent card sometimes lets them end 0 (their counters are cleared
+        // through the card's registers, not its messages).
         {{"reset", "card", "internal", "pss"}},
+        {{"debug", "execute", "-s", "version"}},
+        {{"debug", "update", "trace", "-m", "qosmgr", "-l", "info"}},
+        {{"debug", "update", "multiplane", "--status", "1"}},
+        {{"debug", "update", "health-monitor", "--enable"}},
+        {{"debug", "update", "card", "hardware-config", "--erase"}},
         {{"show", "port"}},
         {{"show", "port", "statistics"}},
         {{"show", "port", "statistics", "fec"}},
@@ -106,6 +114,14 @@ const std::vector<noreply_case_s>& noreply_cases() {
         {{"update", "qos", "dscp-to-priority", "--dscp", "1", "--priority", "2"}},
         {{"update", "qos", "headroom", "--size", "9000"}},
         {{"update", "qos", "dscp-to-purpose", "-d", "10", "--purpose", "data"}},
+        {{"update", "qos", "pcp-to-priority", "--pcp", "1", "--priority", "2"}},
+        {{"update", "qos", "pcp-to-purpose", "--pcp", "1", "--purpose", "data"}},
+        {{"update", "qos", "priority", "--priority", "2", "--alpha", "5"}},
+        {{"show", "pcie", "ats"}},
+        {{"show", "pcie", "ats", "entries"}},
+        {{"clear", "pcie", "ats", "entries"}},
+        {{"update", "pcie", "--ats", "enable"}},
+        {{"update", "pcie", "up-monitor", "--status"}},
     };
     return cases;
 }

@@ -289,15 +289,6 @@ TEST_F(Entry, CommandsNotBuiltYetFailPlainly) {
     const std::vector<strings> cases = {
         {"show", "firmware", "--all", "-c", "x", "-b", "y", "-r", "-d"},
         {"update", "lif"},
-        {"update", "firmware", "-i", "x", "--all", "--reset", "-q", "-l", "y", "--sarnoc", "-f", "-g"},
-        {"update", "firmware", "cpld"},
-        {"clear", "pcie"},
-        {"debug", "execute", "-s", "ls"},
-        {"debug", "execute", "--cmd", "ls", "-c", "x"},
-        {"debug", "update", "card"},
-        {"debug", "update", "multiplane"},
-        {"debug", "update", "pcie"},
-        {"debug", "update", "health-monitor", "--enable", "--card", "x"},
     };
     for (const auto& words : cases) {
         strings path;

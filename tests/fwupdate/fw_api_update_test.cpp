@@ -245,10 +245,12 @@ TEST_F(FwUpdateApi, GoldCpldAndTheCallersTimeOut) {
     while (logged(0, "0x10016") == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
         usleep(20000);
     }
+    // Timed from the mark alone: the erase's poll would wait ten seconds.
+    const auto marked = std::chrono::steady_clock::now();
     req2.timeout = true;
     worker.join();
     EXPECT_EQ(status, 9u);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(9));
+    EXPECT_LT(std::chrono::steady_clock::now() - marked, std::chrono::seconds(5));
     EXPECT_EQ(rsp2.error, prefix + "Flash update failed for erase fpga-gold-cfg\n");
     EXPECT_NE(rsp2.trace.find("] Erase operation aborted due to timeout\n"), std::string::npos) << rsp2.trace;
 }

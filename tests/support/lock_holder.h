@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -19,7 +20,10 @@ struct lock_holder_s {
     int go[2] = {-1, -1};
 
     // Returns once the child holds the lock (a failed take fails the test).
+    // The lock's folder is made first, as tarvok makes it on its first run.
     void start(const std::string& id, const std::string& path) {
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
         int ready[2];
         ASSERT_EQ(pipe(ready), 0);
         ASSERT_EQ(pipe(go), 0);

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +44,19 @@ std::string fwpkg_make(const std::string& path, const std::vector<std::string>& 
     const run_result r = run(argv);
     EXPECT_EQ(r.status, 0) << r.err;
     return path;
+}
+
+int running_pid(const std::vector<std::string>& argv_head) {
+    std::string want;
+    for (const auto& word : argv_head) want += word + '\0';
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        const std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (cmdline.rfind(want, 0) == 0) return std::atoi(name.c_str());
+    }
+    return 0;
 }
 
 run_result run(const std::vector<std::string>& argv, const std::vector<std::string>& env,

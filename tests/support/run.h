@@ -18,6 +18,10 @@ struct run_result {
 run_result run(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
                const std::string& input = "");
 
+// The process id of a running program of the sandbox whose argument words
+// begin with these, or 0 when none is: the run of a test that signals it.
+int running_pid(const std::vector<std::string>& argv_head);
+
 std::string build_dir();
 std::string source_dir();
 // Absolute path of a program built into the build directory.

@@ -22,4 +22,9 @@ constexpr uint16_t CORE_DEVICE_ID = 0x0a22;   // kvd core function (fwctl)
 constexpr uint16_t ETH_DEVICE_ID = 0x0a23;    // Ethernet function
 constexpr uint16_t AUX_DEVICE_ID = 0x0a24;    // auxiliary function
 
+// The host GPUs whose BARs the cards' ATS entries cover: their vendor and
+// the two device ids that qualify.
+constexpr uint16_t GPU_VENDOR_ID = 0x1fd2;
+constexpr uint16_t GPU_DEVICE_IDS[2] = {0x2b40, 0x2b41};
+
 }  // namespace sdk::pci

@@ -111,6 +111,10 @@ int32_t boardcfg_ipc_chan_read_head(boardcfg_ipc_chan_s* ch, uint32_t part, uint
     return 0;
 }
 
+int32_t boardcfg_ipc_chan_erase(boardcfg_ipc_chan_s* ch, uint32_t part) {
+    return boardcfg_cmd(ch, k_boardcfg_erase_msg, &part);
+}
+
 int32_t boardcfg_ipc_dev_open() {
     std::lock_guard<std::mutex> lock(g_boardcfg_mutex);
     return boardcfg_dev_open_locked();
@@ -151,7 +155,7 @@ int32_t boardcfg_ipc_write(uint32_t part, const uint8_t* buffer, uint64_t size) 
 }
 
 int32_t boardcfg_ipc_erase(uint32_t part) {
-    return boardcfg_global([&](card_channel_s* ch) { return boardcfg_cmd(ch, k_boardcfg_erase_msg, &part); });
+    return boardcfg_global([&](card_channel_s* ch) { return boardcfg_ipc_chan_erase(ch, part); });
 }
 
 int32_t boardcfg_ipc_reload() {

@@ -32,3 +32,4 @@ int32_t boardcfg_ipc_chan_read(boardcfg_ipc_chan_s* ch, uint32_t part, uint8_t* 
 // no buffer of the whole part.
 int32_t boardcfg_ipc_chan_read_head(boardcfg_ipc_chan_s* ch, uint32_t part, uint64_t size, uint8_t* head,
                                     uint64_t head_len);
+int32_t boardcfg_ipc_chan_erase(boardcfg_ipc_chan_s* ch, uint32_t part);
