@@ -171,24 +171,21 @@ class NoReply : public CardCmd {
     }
 
     static constexpr int k_timeout_s = 4;
-};
 
-TEST_F(NoReply, EveryCommandReportsTheSilentCardAlike) {
-    std::ofstream(k_image) << "image";
-    struct setup_s {
-        const char* label;
-        bool answers_selection;  // the card's DEVICE_INFO still answered
-    };
-    for (const setup_s& s : {setup_s{"silent from the start", false}, setup_s{"silent once selected", true}}) {
-        SCOPED_TRACE(s.label);
+    // One half of the cases (their order in the table), against card 0 silent
+    // from the start or only once the selection has read it.
+    void check_all(bool answers_selection, int half) {
+        std::ofstream(k_image) << "image";
         emu::reset();
         // The first fault that matches a message wins: one that changes
         // nothing keeps DEVICE_INFO answering.
-        if (s.answers_selection) emu::ctl(emu::fault(0, k_device_info_get_msg, "long 0"));
+        if (answers_selection) emu::ctl(emu::fault(0, k_device_info_get_msg, "long 0"));
         emu::ctl("fault add 0 * * noreply");
+        const std::vector<noreply_case_s>& all = noreply_cases();
+        const size_t mid = all.size() / 2;
         std::vector<const noreply_case_s*> cases;
-        for (const noreply_case_s& c : noreply_cases()) {
-            if (!s.answers_selection || c.asks_after_selection) cases.push_back(&c);
+        for (size_t i = half == 0 ? 0 : mid; i < (half == 0 ? mid : all.size()); i++) {
+            if (!answers_selection || all[i].asks_after_selection) cases.push_back(&all[i]);
         }
         const std::vector<outcome_s> outcomes = run_all(cases);
         for (size_t i = 0; i < cases.size(); i++) {
@@ -207,6 +204,13 @@ TEST_F(NoReply, EveryCommandReportsTheSilentCardAlike) {
             }
         }
     }
-}
+};
+
+// Each half of the table is its own test, so that the entries that run them
+// stay short.
+TEST_F(NoReply, FirstHalfSilentFromTheStart) { check_all(false, 0); }
+TEST_F(NoReply, SecondHalfSilentFromTheStart) { check_all(false, 1); }
+TEST_F(NoReply, FirstHalfSilentOnceSelected) { check_all(true, 0); }
+TEST_F(NoReply, SecondHalfSilentOnceSelected) { check_all(true, 1); }
 
 }  // namespace
