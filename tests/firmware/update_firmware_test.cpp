@@ -34,6 +34,9 @@ TEST_F(UpdateFirmware, RefusedBeforeAnyCard) {
     const std::string link = k_dir + "/link.log", target = k_dir + "/target";
     std::ofstream(target) << "keep";
     ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    // A FIFO nobody reads would hold the command at its open.
+    const std::string fifo = k_dir + "/fifo.log";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string open_fail = ", doesn't exist or not accessible\n";
     struct case_s {
         std::vector<std::string> args;
@@ -52,6 +55,8 @@ TEST_F(UpdateFirmware, RefusedBeforeAnyCard) {
         {{"-i", img, "-l", k_dir + "/no/dir/fw.log", "-c", "nocard"},
          "ERROR - Failed to open log file " + k_dir + "/no/dir/fw.log" + open_fail, false},
         {{"-i", img, "-l", link}, "ERROR - Failed to open log file " + link + open_fail, false},
+        {{"-i", img, "-l", fifo}, "ERROR - Failed to open log file " + fifo + open_fail, false},
+        {{"-i", img, "-l", k_dir}, "ERROR - Failed to open log file " + k_dir + open_fail, false},
         {{"-i", img, "-c", "nocard"}, "ERROR - Invalid UUID \"nocard\"\n", false},
         {{"cpld"}, "ERROR - \"--image\" flag is required\n", true},
         {{"cpld", "-i", none}, "ERROR - Image " + none + " doesnt exist or not accessible\n", false},
