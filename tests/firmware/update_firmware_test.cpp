@@ -306,4 +306,18 @@ TEST_F(UpdateFirmware, CpldThroughTheTable) {
         << f.back();
 }
 
+// --gold writes the image, through the engine, into the card's recovery CPLD
+// partition; the note follows.
+TEST_F(UpdateFirmware, CpldGoldIntoTheRecoveryPartition) {
+    const std::string img = k_dir + "/gold.bin";
+    std::ofstream(img) << std::string(64, '\x5a');
+    auto r = tarvok({"update", "firmware", "cpld", "-i", img, "-g", "-c", uuid(1), "-q"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "\n" + prefix(1) + "Successful\n\n" + k_note + "\n");
+    const std::string held = emu::ctl("get 1 flash_" + std::to_string(FLASH_PARTITION_FPGA_GOLD_CFG));
+    EXPECT_EQ(held.rfind("verified 64 ", 0), 0u) << held;
+    EXPECT_EQ(emu::ctl("get 0 flash_" + std::to_string(FLASH_PARTITION_FPGA_GOLD_CFG)).rfind("verified", 0),
+              std::string::npos);
+}
+
 }  // namespace
