@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <optional>
 
 #include "api/jvx_card_reset.h"
 #include "api/jvx_common.h"
@@ -15,6 +16,7 @@
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_devlink.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_install.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_update_flow.h"
+#include "sdk/include/sdk/deadline.h"
 
 namespace {
 
@@ -64,6 +66,11 @@ jvx_status_e jvx_card_firmware_update(jvx_card_firmware_upd_req_s* req, jvx_card
         return JVX_STATUS_INVALID_INPUT;
     }
 
+    // Once the caller marks the time-out, every wait on the card ends at once,
+    // whatever the thread's own deadline (which leaves time for a reset
+    // cycle). The reset cycle is not cut short: a card left between its
+    // removal and its rescan would be lost to the host.
+    std::optional<sdk::stop_scope> stop(std::in_place, &req->timeout);
     status = jvx_fwupdate_session(handle, &trace, rsp->error);
     if (status != JVX_STATUS_OK) {
         rsp->trace = trace.trace;
@@ -107,6 +114,7 @@ jvx_status_e jvx_card_firmware_update(jvx_card_firmware_upd_req_s* req, jvx_card
         }
     }
     status = sdk_ret_to_jvx_status(ret);
+    stop.reset();
 
     if (status == JVX_STATUS_OK && req->reset) {
         status = jvx_card_recommission(*handle, rsp->stage, rsp->error);

@@ -296,6 +296,8 @@ TEST_F(UpdateProfile, TimeOutEndsEveryWait) {
         {"silent flash service", "fault add 0 12 * noreply", 0},
         {"silent erase", emu::fault(0, k_fwupdate_flash_erase_hash_msg, "noreply"), 1},
     };
+    const std::string log = k_dir + "/timed_out.log";
+    const std::string grace = "Timed out, waiting up to 5 seconds for the card to abort the update";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         emu::reset();
@@ -303,7 +305,7 @@ TEST_F(UpdateProfile, TimeOutEndsEveryWait) {
         const auto start = std::chrono::steady_clock::now();
         // Bounded from outside: a wait that outlives the time-out shows as a kill.
         auto r = testsupport::run({"timeout", "-s", "KILL", "40", testsupport::built("tarvok"), "update", "card",
-                                   "profile", "-i", pkg, "-p", "default", "-c", uuid(0), "-q"},
+                                   "profile", "-i", pkg, "-p", "default", "-c", uuid(0), "-q", "-l", log},
                                   {"TARVOK_CMD_TIMEOUT=4"});
         // Well short of the worker's own deadline; loose enough for a loaded
         // machine that starts an instrumented build slowly.
@@ -313,6 +315,8 @@ TEST_F(UpdateProfile, TimeOutEndsEveryWait) {
         EXPECT_EQ(r.err, prefix(0) + "ERROR - Card profile update timed-out \n");
         const auto& abort = k_fwupdate_abort_operation_msg;
         EXPECT_EQ(sent(0, abort.endpoint, abort.opcode).size(), c.aborts) << emu::ctl("log 0");
+        // The abort's own short wait past the time-out is told in the card's log.
+        EXPECT_EQ(count_of(slurp(log), grace), c.aborts) << slurp(log);
         struct stat st;
         EXPECT_NE(lstat(card_lock_file(cards[0].bdf).c_str(), &st), 0);
     }

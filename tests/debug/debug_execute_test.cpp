@@ -70,6 +70,14 @@ TEST_F(DebugExecute, EndMarkerWhereverItComes) {
     }
 }
 
+// The shell's output is card text: on the terminal a control byte shows as
+// \xNN, line feeds and tabs stay.
+TEST_F(DebugExecute, ControlBytesShownEscaped) {
+    auto r = execute("echo \x1b[2J\ta\rb\x07", {"-c", uuid(0)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "\n" + block(0, "\\x1b[2J\ta\\x0db\\x07\n"));
+}
+
 TEST_F(DebugExecute, CommandLengthLimit) {
     const std::string ok = "echo " + std::string(245, 'x');
     auto r = execute(ok, {"-c", uuid(0)});

@@ -6,6 +6,10 @@
 #include "cardmsg/jvx_env_msg.h"
 #include "cardmsg/jvx_pipeline_msg.h"
 #include "cardmsg/pal_boardcfg_msg.h"
+#include "commands/debug/debug_execute.h"
+#include "commands/debug/debug_update_health_monitor.h"
+#include "commands/debug/debug_update_multiplane.h"
+#include "commands/debug/debug_update_trace.h"
 #include "tests/card/card_test_util.h"
 
 namespace {
@@ -260,6 +264,29 @@ TEST_F(DebugUpdate, HardwareConfigWantsErase) {
     r = tarvok({"debug", "update", "card"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out.rfind("Usage:\n", 0), 0u) << r.out;
+}
+
+// A card whose channel does not open: the shell names the card's BDF, the
+// knobs give the open text; nothing is sent.
+TEST(DebugWorkers, ChannelOpenFailure) {
+    card_s card;
+    card.uuid = "u";
+    card.bdf = "0000:fe:00.0";  // no such function
+    const std::string prefix = "NIC u (0000:fe:00.0) : ";
+    auto run = [&](auto ctxt, auto cb) {
+        ctxt.card = card;
+        cb(ctxt);
+        EXPECT_EQ(ctxt.status, -1);
+        return ctxt.error;
+    };
+    card_shell_cmd_ctxt_s shell;
+    shell.command = "version";
+    EXPECT_EQ(run(shell, card_shell_command_execute_cb),
+              prefix + "ERROR - Failed to connect to NIC 0000:fe:00.0 for executing shell command\n");
+    const std::string open = prefix + "ERROR - Failed to open IPC connection\n";
+    EXPECT_EQ(run(trace_level_update_ctxt_s{}, trace_level_update_cb), open);
+    EXPECT_EQ(run(multiplane_status_update_ctxt_s{}, multiplane_status_update_cb), open);
+    EXPECT_EQ(run(health_monitor_update_ctxt_s{}, health_monitor_update_cb), open);
 }
 
 }  // namespace

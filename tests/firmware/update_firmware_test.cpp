@@ -3,6 +3,7 @@
 // plain images through the devlink stand-in, a card whose lock is held
 // elsewhere, and a card that outlives the time-out.
 #include <algorithm>
+#include <chrono>
 
 #include "app/runtime/card_lock.h"
 #include "cardmsg/jvx_flash_msg.h"
@@ -14,6 +15,13 @@ namespace {
 using namespace fwcmdtest;
 
 constexpr char k_note[] = "NOTE: Please run \"tarvok reset card\" for cpld upgrade to take affect";
+
+// The images of a package the emulated cards (board 0x00010005) take whole.
+const std::vector<std::string> k_full_package = {
+    "--algo", "sha512", "--profile", R"({"profile": [{"name": "default", "device_config": "default"}]})",
+    "fw:soc:kernel_fit,name=ostrel/zephyr_pcie.img", "fw:soc:uboot", "fw:soc:uboot_spl",
+    "fw:uboot_tpl:image,version=9.0.0", "list:device_config,name=ostrel/device_config.dtb", "list:fw_cfg",
+    "list:bitfiles,board=0x00010005", "fw:suc:kernel_fit", "fw:suc:boot", "list:oprom"};
 
 class UpdateFirmware : public FwCmd {
   protected:
@@ -34,6 +42,9 @@ TEST_F(UpdateFirmware, RefusedBeforeAnyCard) {
     const std::string link = k_dir + "/link.log", target = k_dir + "/target";
     std::ofstream(target) << "keep";
     ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    // A FIFO nobody reads would hold the command at its open.
+    const std::string fifo = k_dir + "/fifo.log";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string open_fail = ", doesn't exist or not accessible\n";
     struct case_s {
         std::vector<std::string> args;
@@ -52,6 +63,8 @@ TEST_F(UpdateFirmware, RefusedBeforeAnyCard) {
         {{"-i", img, "-l", k_dir + "/no/dir/fw.log", "-c", "nocard"},
          "ERROR - Failed to open log file " + k_dir + "/no/dir/fw.log" + open_fail, false},
         {{"-i", img, "-l", link}, "ERROR - Failed to open log file " + link + open_fail, false},
+        {{"-i", img, "-l", fifo}, "ERROR - Failed to open log file " + fifo + open_fail, false},
+        {{"-i", img, "-l", k_dir}, "ERROR - Failed to open log file " + k_dir + open_fail, false},
         {{"-i", img, "-c", "nocard"}, "ERROR - Invalid UUID \"nocard\"\n", false},
         {{"cpld"}, "ERROR - \"--image\" flag is required\n", true},
         {{"cpld", "-i", none}, "ERROR - Image " + none + " doesnt exist or not accessible\n", false},
@@ -202,29 +215,51 @@ TEST_F(UpdateFirmware, LockedCard) {
     }
 }
 
-// Past the time-out the card is marked, keeps its spinner until its update
-// has ended (the engine stops at its next check), and is reported timed out.
+// Past the time-out the card is marked: its waits on the card end at once,
+// and the card is still told to leave its update, whose answer gets a short
+// wait of its own. The row keeps its spinner until the worker has ended, and
+// the card is reported timed out.
 TEST_F(UpdateFirmware, TimedOutCardSpinsUntilItsWorkerEnds) {
-    const std::string pkg = testsupport::fwpkg_make(
-        k_dir + "/full.tar",
-        {"--algo", "sha512", "--profile", R"({"profile": [{"name": "default", "device_config": "default"}]})",
-         "fw:soc:kernel_fit,name=ostrel/zephyr_pcie.img", "fw:soc:uboot", "fw:soc:uboot_spl",
-         "fw:uboot_tpl:image,version=9.0.0", "list:device_config,name=ostrel/device_config.dtb", "list:fw_cfg",
-         "list:bitfiles,board=0x00010005", "fw:suc:kernel_fit", "fw:suc:boot", "list:oprom"});
-    // The engine's first message outlives the time-out whatever the machine's
-    // speed; the engine sees the mark at its first check after the reply.
-    emu::ctl(emu::fault(0, k_fwupdate_card_info_get_msg, "delay 3000"));
-    auto r = tarvok({"update", "firmware", "-i", pkg, "-c", uuid(0)}, {"TARVOK_CMD_TIMEOUT=1"});
+    const std::string pkg = testsupport::fwpkg_make(k_dir + "/full.tar", k_full_package);
+    const std::string log = k_dir + "/fw.log";
+    // The erase never answers, so the card's update is under way at the
+    // time-out whatever the machine's speed; its abort answers 3 s later.
+    emu::ctl(emu::fault(0, k_fwupdate_flash_erase_hash_msg, "noreply"));
+    emu::ctl(emu::fault(0, k_fwupdate_abort_operation_msg, "delay 3000"));
+    auto r = tarvok({"update", "firmware", "-i", pkg, "-c", uuid(0), "-l", log}, {"TARVOK_CMD_TIMEOUT=4"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, prefix(0) + "ERROR - Firmware update timed-out \n");
     const auto f = frames(r.out);
-    ASSERT_GT(f.size(), 20u) << r.out;
-    // Well past the first second the row still spins.
-    std::string progress = f[15].substr(76, 18);
+    ASSERT_GT(f.size(), 50u) << r.out;
+    // Past the time-out, while the abort's answer is awaited, the row spins.
+    std::string progress = f[45].substr(76, 18);
     progress.erase(progress.find_last_not_of(' ') + 1);
-    ASSERT_FALSE(progress.empty()) << f[15];
-    EXPECT_NE(std::string("/-\\|").find(progress.back()), std::string::npos) << f[15];
+    ASSERT_FALSE(progress.empty()) << f[45];
+    EXPECT_NE(std::string("/-\\|").find(progress.back()), std::string::npos) << f[45];
     EXPECT_TRUE(cardtest::like(f.back(), uuid(0) + "*% [##:##.###]*\n\n" + prefix(0) + "Unsuccessful\n\n\n")) << f.back();
+    const auto& abort = k_fwupdate_abort_operation_msg;
+    EXPECT_EQ(sent(0, abort.endpoint, abort.opcode).size(), 1u) << emu::ctl("log 0");
+    EXPECT_NE(slurp(log).find("Timed out, waiting up to 5 seconds for the card to abort the update"),
+              std::string::npos)
+        << slurp(log);
+}
+
+// A card whose flash service falls silent: every wait on it ends at the
+// time-out, not a clean-up grace (minutes) after it.
+TEST_F(UpdateFirmware, SilentFlashServiceEndsAtTheTimeOut) {
+    const std::string pkg = testsupport::fwpkg_make(k_dir + "/full.tar", k_full_package);
+    emu::ctl("fault add 0 " + std::to_string(k_fwupdate_card_info_get_msg.endpoint) + " * noreply");
+    const auto start = std::chrono::steady_clock::now();
+    // Bounded from outside: a wait that outlives the time-out shows as a kill.
+    auto r = testsupport::run({"timeout", "-s", "KILL", "40", testsupport::built("tarvok"), "update", "firmware",
+                               "-i", pkg, "-c", uuid(0), "-q"},
+                              {"TARVOK_CMD_TIMEOUT=4"});
+    // Well short of the grace; loose enough for a loaded machine that starts
+    // an instrumented build slowly.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "\n" + prefix(0) + "Unsuccessful\n\n\n");
+    EXPECT_EQ(r.err, prefix(0) + "ERROR - Firmware update timed-out \n");
 }
 
 // The CPLD through the host tool: exit code 2 is a card already at the
@@ -269,6 +304,20 @@ TEST_F(UpdateFirmware, CpldThroughTheTable) {
     EXPECT_TRUE(cardtest::like(f.back(), row(uuid(1), "Done", "100% [##:##.###]") + "\n" + prefix(1) +
                                              "Successful\n\n" + k_note + "\n"))
         << f.back();
+}
+
+// --gold writes the image, through the engine, into the card's recovery CPLD
+// partition; the note follows.
+TEST_F(UpdateFirmware, CpldGoldIntoTheRecoveryPartition) {
+    const std::string img = k_dir + "/gold.bin";
+    std::ofstream(img) << std::string(64, '\x5a');
+    auto r = tarvok({"update", "firmware", "cpld", "-i", img, "-g", "-c", uuid(1), "-q"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "\n" + prefix(1) + "Successful\n\n" + k_note + "\n");
+    const std::string held = emu::ctl("get 1 flash_" + std::to_string(FLASH_PARTITION_FPGA_GOLD_CFG));
+    EXPECT_EQ(held.rfind("verified 64 ", 0), 0u) << held;
+    EXPECT_EQ(emu::ctl("get 0 flash_" + std::to_string(FLASH_PARTITION_FPGA_GOLD_CFG)).rfind("verified", 0),
+              std::string::npos);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "cardmsg/jvx_card_reset_msg.h"
 #include "cardmsg/jvx_card_svc_msg.h"
 #include "cardmsg/jvx_dcqcn_msg.h"
+#include "cardmsg/jvx_debug_msg.h"
 #include "cardmsg/jvx_device_msg.h"
 #include "cardmsg/jvx_env_msg.h"
 #include "cardmsg/jvx_flash_msg.h"
@@ -130,6 +131,17 @@ TEST(GoldenReply, MultiplaneBitmap) {
     const auto r = golden_s(8).u32(0, 11).u16(4, 0x2a05).as<multiplane_bmp_get_rsp_s>();
     EXPECT_EQ(r.status, 11u);
     EXPECT_EQ(r.bmp, 0x2a05);
+}
+
+// The firmware shell's reply: status, busy, the output's length, then the
+// output bytes themselves.
+TEST(GoldenReply, CardShell) {
+    const auto r = golden_s(500).u32(0, 3).u32(4, 1).u32(8, 2).text(12, "ok").u8(499, 0x7f).as<card_shell_rsp_s>();
+    EXPECT_EQ(r.status, 3u);
+    EXPECT_EQ(r.busy, 1u);
+    EXPECT_EQ(r.length, 2u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.out), 2), "ok");
+    EXPECT_EQ(r.out[CARD_SHELL_OUT_MAX - 1], 0x7f);
 }
 
 TEST(GoldenReply, ConfigPreference) {
@@ -255,6 +267,7 @@ TEST(GoldenReply, StatusWordReplies) {
     EXPECT_EQ(golden_s(4).u32(0, 11).as<cpld_reload_rsp_s>().status, 11u);
     EXPECT_EQ(golden_s(4).u32(0, 11).as<port_status_rsp_s>().status, 11u);
     EXPECT_EQ(golden_s(4).u32(0, 11).as<qos_status_rsp_s>().status, 11u);
+    EXPECT_EQ(golden_s(4).u32(0, 11).as<trace_level_update_rsp_s>().status, 11u);
     EXPECT_EQ(golden_s(4).u32(0, 1).as<card_reset_rsp_s>().again, 1u);
 }
 

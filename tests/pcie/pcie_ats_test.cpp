@@ -1,5 +1,6 @@
 // show pcie ats and update pcie --ats against the emulator; the open failure
 // of every PCIe worker.
+#include "cardmsg/jvx_device_msg.h"
 #include "commands/pcie/pcie_ats.h"
 #include "commands/pcie/pcie_ats_entries.h"
 #include "commands/pcie/pcie_ats_load.h"
@@ -87,6 +88,18 @@ TEST_F(PcieAts, UpdateFailures) {
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err, "");
+
+    // A card the selection could not read: the others take the setting, but
+    // without the reminder, and the command fails.
+    emu::ctl("fault clear");
+    emu::ctl("log clear");
+    emu::ctl(emu::fault(1, k_device_info_get_msg, "errno 5"));
+    r = tarvok({"update", "pcie", "--ats", "enable"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "\n" + prefix(0) + "ATS config update Successful\n\n");
+    EXPECT_NE(r.err.find(cards[1].bdf), std::string::npos) << r.err;
+    EXPECT_EQ(sent_msg(0, k_pcie_ats_update_msg), std::vector<std::string>{"01"});
+    EXPECT_TRUE(sent_msg(1, k_pcie_ats_update_msg).empty());
 }
 
 // The reply's checks: size, status (11 passes), the card's errno.
