@@ -112,9 +112,6 @@ struct port_serdes_ffe_dump_rsp_s {
 };
 static_assert(sizeof(port_serdes_ffe_dump_rsp_s) == 440);
 
-// The word of a dump reply at a reply offset (a multiple of 4 from 4 on).
-constexpr size_t port_serdes_word_index(uint32_t reply_offset) { return (reply_offset - 4) / 4; }
-
 // Messages.
 inline constexpr auto k_port_serdes_signal_detect_get_msg =
     card_msg_declare<port_ifindex_req_s, port_serdes_lane_flags_rsp_s>(

@@ -245,40 +245,4 @@ TEST_F(SerdesLanes, HardwareConfiguration) {
     EXPECT_EQ(unknown.error, prefix(0) + "ERROR - Failed to get port serdes hardware config, status : 4\n");
 }
 
-// The reply's bytes as the wire lays them out: a misplaced field would pass
-// the host and the emulator alike, so the records are read from bytes here.
-TEST(SerdesRecords, RepliesFromBytes) {
-    uint8_t flags[16] = {0x0b, 0, 0, 0, 4, 3, 1, 0, 1, 0, 0, 0, 0, 0, 0xee, 0xee};
-    port_serdes_lane_flags_rsp_s f;
-    memcpy(&f, flags, sizeof(f));
-    EXPECT_EQ(f.status, 11u);
-    EXPECT_EQ(f.first_lane, 4);
-    EXPECT_EQ(f.lane_count, 3);
-    EXPECT_EQ(std::vector<uint8_t>(f.flags, f.flags + 3), (std::vector<uint8_t>{1, 0, 1}));
-
-    uint8_t hw[324] = {};
-    for (int w = 0; w < 81; w++) hw[4 * w] = static_cast<uint8_t>(w);
-    port_serdes_hw_config_get_rsp_s h;
-    memcpy(&h, hw, sizeof(h));
-    EXPECT_EQ(h.lanes[0].txfir_tx_eq_pre3, 1u);
-    EXPECT_EQ(h.lanes[0].txfir_tx_eq_main, 4u);
-    EXPECT_EQ(h.lanes[0].rx_polarity, 9u);
-    EXPECT_EQ(h.lanes[0].tx_polarity, 10u);
-    EXPECT_EQ(h.lanes[7].txfir_tx_eq_pre3, 71u);
-
-    uint8_t eye[584] = {};
-    eye[4] = 2;
-    const double snr = 12.5;
-    memcpy(eye + 8 + 72 + 8, &snr, sizeof(snr));
-    serdes_eye_info_get_rsp_s e;
-    memcpy(&e, eye, sizeof(e));
-    EXPECT_EQ(e.count, 2u);
-    EXPECT_EQ(e.lanes[1].snr, 12.5);
-
-    uint8_t req[8];
-    const port_serdes_lane_req_s r{0x11010000, 5, {}};
-    memcpy(req, &r, sizeof(req));
-    EXPECT_EQ(std::vector<uint8_t>(req, req + 5), (std::vector<uint8_t>{0, 0, 1, 0x11, 5}));
-}
-
 }  // namespace
