@@ -41,6 +41,9 @@
 #include "commands/rdma/show_rdma.h"
 #include "commands/serdes/show_port_prbs.h"
 #include "commands/serdes/show_port_serdes.h"
+#include "commands/serdes/show_port_serdes_capture.h"
+#include "commands/serdes/show_port_serdes_dump.h"
+#include "commands/serdes/show_port_serdes_eye.h"
 
 namespace {
 
@@ -89,6 +92,13 @@ constexpr tree_row_s k_rows[] = {
     tree_row<ShowPortCommand, ShowPortBreakoutCommand>(),
     tree_row<ShowPortCommand, ShowPortInternalCommand>(),
     tree_row<ShowPortInternalCommand, ShowPortSerdesCommand>(),
+    tree_row<ShowPortSerdesCommand, ShowPortSerdesEyeCmd>(),
+    tree_row<ShowPortSerdesCommand, ShowPortSerdesADCInfoCmd>(),
+    tree_row<ShowPortSerdesCommand, ShowPortSerdesYKscanCmd>(),
+    tree_row<ShowPortSerdesCommand, ShowPortSerdesANLTCmd>(),
+    tree_row<ShowPortSerdesCommand, ShowPortSerdesPMADebugCmd>(),
+    tree_row<ShowPortSerdesCommand, ShowPortSerdesFFECmd>(),
+    tree_row<ShowPortSerdesCommand, ShowPortSerdesGTALogCmd>(),
     tree_row<ShowPortInternalCommand, ShowPortMacCommand>(),
     tree_row<ShowPortCommand, ShowPortPRBSCommand>(),
 
