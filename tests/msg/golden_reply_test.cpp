@@ -409,6 +409,11 @@ TEST(GoldenReply, Lif) {
     EXPECT_EQ(mr.counters[0], 0x1111u);
     EXPECT_EQ(mr.counters[LIF_COUNTERS - 1], 0x2222u);
     EXPECT_EQ(mr.next_id, 10);
+
+    // the card's place of a ring copy
+    const auto copy = golden_s(16).u32(0, 3).u64(8, 0xc4001000deadbeef).as<edma_copy_rsp_s>();
+    EXPECT_EQ(copy.status, 3u);
+    EXPECT_EQ(copy.addr, 0xc4001000deadbeefu);
 }
 
 TEST(GoldenReply, PfStats) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -90,6 +91,20 @@ TEST_F(QstateDump, AdminRecordLines) {
             if (std::string(c.name) == "zeroed") {
                 EXPECT_EQ(lines[i].substr(54), "0") << lines[i];
             }
+        }
+        // Beyond the window every field, not only the ones named, reads all
+        // ones at its own width.
+        if (std::string(c.name) == "beyond the window") {
+            size_t n = 2;
+            for (uint32_t k = 0; k < k_rdma_aq_record.count; k++) {
+                const rdma_qstate_block_s& b = k_rdma_aq_record.blocks[k];
+                for (uint32_t i = 0; i < b.count; i++, n++) {
+                    char hex[20];
+                    snprintf(hex, sizeof(hex), "%llx", static_cast<unsigned long long>(ones(b.fields[i].width)));
+                    EXPECT_EQ(lines.at(n), field_line(std::string(b.name) + "." + b.fields[i].path, hex));
+                }
+            }
+            EXPECT_EQ(n, lines.size());
         }
         for (const auto& [n, text] : c.lines) EXPECT_EQ(lines.at(n), text);
     }

@@ -194,6 +194,66 @@ TEST_F(QstateRead, DcqcnProfileAndControlBlock) {
     EXPECT_EQ(q.rq.stats.dcqcn_stats.num_cnp_processed, 6u);
 }
 
+// The admin record keeps its command counters in another order than the
+// statistics record: each counter must come from the record counter of its
+// own name. Each part is written only when asked for.
+TEST_F(QstateRead, AdminRecord) {
+    struct counter_s {
+        const char* name;
+        uint64_t rdma_aq_stats_s::*member;
+    } counters[] = {
+        {"num_create_cq", &rdma_aq_stats_s::num_create_cq},   {"num_resize_cq", &rdma_aq_stats_s::num_resize_cq},
+        {"num_destroy_cq", &rdma_aq_stats_s::num_destroy_cq}, {"num_create_qp", &rdma_aq_stats_s::num_create_qp},
+        {"num_query_qp", &rdma_aq_stats_s::num_query_qp},     {"num_destroy_qp", &rdma_aq_stats_s::num_destroy_qp},
+        {"num_modify_qp", &rdma_aq_stats_s::num_modify_qp},   {"num_reg_mr", &rdma_aq_stats_s::num_reg_mr},
+        {"num_dereg_mr", &rdma_aq_stats_s::num_dereg_mr},     {"num_create_ah", &rdma_aq_stats_s::num_create_ah},
+        {"num_query_ah", &rdma_aq_stats_s::num_query_ah},     {"num_destroy_ah", &rdma_aq_stats_s::num_destroy_ah},
+        {"num_stats_hdrs", &rdma_aq_stats_s::num_stats_hdrs}, {"num_stats_vals", &rdma_aq_stats_s::num_stats_vals},
+    };
+    // counters the statistics record does not keep, at values none of the
+    // kept ones has
+    std::string record = "aqcb1.num_nop=0xeeee,aqcb1.num_stats_dump=0xdddd,aqcb1.num_any=0xcccc";
+    for (size_t i = 0; i < std::size(counters); i++) {
+        record += ",aqcb1." + std::string(counters[i].name) + "=" + std::to_string(0x100 + i);
+    }
+    fields(1, "admin", 1, record);
+    fields(1, "admin", 1,
+           "aqcb0.cq_id=0xabcdef,aqcb0.log_num_wqes=9,aqcb0.log_wqe_size=6,aqcb0.uplink_num=3,aqcb0.debug=2,"
+           "aqcb0.phy_base_addr=0x123456789a,aqcb0.cqcb_addr=0xfedcba9876,aqcb0.aq_id=0x777");
+    const queue_info_s* aq = &info[RDMA_QTYPE_ADMIN];
+
+    rdma_qstate_s q = sentinel();
+    rdma_aq_state_read(1, aq, true, false, false, &q);
+    EXPECT_EQ(q.aq.spec.cq_id, 0xabcdefu);
+    EXPECT_EQ(q.aq.spec.log_num_wqes, 9u);
+    EXPECT_EQ(q.aq.spec.log_wqe_size, 6u);
+    EXPECT_EQ(q.aq.spec.uplink_num, 3u);
+    EXPECT_TRUE(q.aq.spec.debug) << "any value but 0";
+    EXPECT_EQ(q.aq.status.phy_base_addr, k_5a64);
+    EXPECT_EQ(q.aq.stats.num_create_cq, k_5a64);
+
+    q = sentinel();
+    rdma_aq_state_read(1, aq, false, true, false, &q);
+    EXPECT_EQ(q.aq.status.phy_base_addr, 0x123456789au);
+    EXPECT_EQ(q.aq.status.cq_id, 0xabcdefu);
+    EXPECT_EQ(q.aq.status.cqcb_addr, 0xfedcba9876u);
+    EXPECT_EQ(q.aq.spec.log_num_wqes, 0x5a5a5a5au);
+    EXPECT_EQ(q.aq.stats.num_stats_vals, k_5a64);
+
+    q = sentinel();
+    rdma_aq_state_read(1, aq, false, false, true, &q);
+    for (size_t i = 0; i < std::size(counters); i++) {
+        EXPECT_EQ(q.aq.stats.*counters[i].member, 0x100 + i) << counters[i].name;
+    }
+    EXPECT_EQ(q.aq.spec.cq_id, 0x5a5a5a5au);
+    EXPECT_EQ(q.aq.status.cqcb_addr, k_5a64);
+
+    // A zero record: debug false.
+    rdma_aq_state_read(0, aq, true, false, false, &q);
+    EXPECT_FALSE(q.aq.spec.debug);
+    EXPECT_EQ(q.aq.spec.cq_id, 0u);
+}
+
 // A send queue far beyond its table reads as 0xff bytes: profile id 15 and
 // template address 0xffffffff, whose block lies outside the window.
 TEST_F(QstateRead, QueueBeyondItsTableDecodesAllOnes) {
