@@ -162,10 +162,19 @@ pid_t spawn_argv(const std::vector<std::string>& argv, int in_fd, int out_fd, bo
     if (err_fd >= 0) posix_spawn_file_actions_adddup2(&fa, err_fd, 2);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
+    // A program starts with no signal blocked, whatever the calling thread
+    // holds (a command writing cards' flash holds the termination signals):
+    // a blocked mask would outlive the exec and leave the program deaf to
+    // them.
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attr, &none);
+    short flags = POSIX_SPAWN_SETSIGMASK;
     if (own_group) {
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+        flags |= POSIX_SPAWN_SETPGROUP;
         posix_spawnattr_setpgroup(&attr, 0);
     }
+    posix_spawnattr_setflags(&attr, flags);
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);

@@ -68,6 +68,8 @@ struct fw_update_view_s {
     fw_update_progress_entry_s (*entry)(const Ctx& ctxt) = nullptr;
     void (*timed_out_mark)(Ctx& ctxt) = nullptr;  // idempotent: called every tick past the time-out
     bool (*timed_out)(const Ctx& ctxt) = nullptr;
+    // A termination signal stopped the card's update (none when null).
+    bool (*interrupted)(const Ctx& ctxt) = nullptr;
 };
 
 // One row's cells.
@@ -104,15 +106,18 @@ std::string fw_update_fail_text(const Id& id, int err, const char* timed_out_tex
 }
 
 // The workers of a firmware operation: under the card's lock file, with the
-// operation's time-out and its text for a card given up on.
+// operation's time-out and its text for a card given up on; with interrupt,
+// termination signals are held while they write the cards' flash, and each
+// card still running is asked to stop where it safely can.
 template <class Ctx>
 card_work_s<Ctx> fw_update_work(void (*cb)(Ctx& ctxt), std::function<void(Ctx& ctxt)> fill,
-                                const char* timed_out_text) {
+                                const char* timed_out_text, void (*interrupt)(Ctx& ctxt) = nullptr) {
     card_work_s<Ctx> work;
     work.cb = cb;
     work.timeout_s = k_fw_update_timeout_s;
     work.fill = std::move(fill);
     work.lock = {.card = true};
+    work.interrupt = interrupt;
     work.fail_text = [timed_out_text](const Ctx& ctxt, int err) {
         return fw_update_fail_text(card_ctxt_id(ctxt), err, timed_out_text);
     };
@@ -122,6 +127,7 @@ card_work_s<Ctx> fw_update_work(void (*cb)(Ctx& ctxt), std::function<void(Ctx& c
 struct fw_update_results_opts_s {
     FILE* log = nullptr;                  // --log-file: every card's collected output
     const char* timed_out_text = "";      // a timed-out card's error, after its card prefix
+    const char* interrupted_text = "";    // an interrupted card's error, when its update failed
     bool result_override = false;         // a card's non-empty result text in place of "Successful"
     bool reset_note = false;              // the CPLD reminder when a card succeeded
 };
@@ -130,16 +136,25 @@ struct fw_update_results_opts_s {
 void fw_update_log_write(FILE* log, const std::string& uuid, const std::string& output);
 
 // The report once every worker has ended. The context has handle, status,
-// error (card-prefixed), output and, for result_override, result. Timed-out
-// cards first get status -1 and the time-out text; then "\n", "NIC <uuid>
-// (<bdf>) : Successful|Unsuccessful|<result>" per card, the reset note, "\n",
+// error (card-prefixed), output and, for result_override, result.
+// Interrupted cards whose update failed get status -1 and the interruption
+// text, timed-out ones status -1 and the time-out text; then "\n", "NIC <uuid>
+// (<bdf>) : Successful|Unsuccessful|<result>" per card (" (interrupted)"
+// after it when a signal stopped the card), the reset note, "\n",
 // the failed cards' error texts on stderr (and "\n" on stdout after them),
 // and the log. The result: the status of the last failed card, or 0.
 template <class Ctx>
 int fw_update_results_print(const std::vector<std::shared_ptr<Ctx>>& ctxts, const fw_update_view_s<Ctx>& view,
                             const fw_update_results_opts_s& opts) {
+    auto interrupted = [&view](const Ctx& c) { return view.interrupted && view.interrupted(c); };
     for (const auto& ctxt : ctxts) {
-        if (view.timed_out(*ctxt)) {
+        if (interrupted(*ctxt)) {
+            // Whatever the engine made of its stop mark, the user stopped it.
+            if (ctxt->status != 0) {
+                ctxt->status = -1;
+                ctxt->error = nic_msg_format(ctxt->handle, opts.interrupted_text);
+            }
+        } else if (view.timed_out(*ctxt)) {
             ctxt->status = -1;
             ctxt->error = nic_msg_format(ctxt->handle, opts.timed_out_text);
         }
@@ -157,6 +172,10 @@ int fw_update_results_print(const std::vector<std::shared_ptr<Ctx>>& ctxts, cons
                 result = c.result + "\n";
                 text = result.c_str();
             }
+        }
+        if (interrupted(c)) {
+            result = std::string(text, strlen(text) - 1) + " (interrupted)\n";
+            text = result.c_str();
         }
         card_action_line_print(nic_msg_format(c.handle, text));
         ok |= c.status == 0;

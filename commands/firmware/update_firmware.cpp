@@ -49,11 +49,19 @@ fw_update_progress_entry_s fw_entry(const card_fw_update_ctxt_s& c) {
 
 }  // namespace
 
+const char k_fw_update_interrupted_text[] = "ERROR - Firmware update interrupted\n";
+
 const fw_update_view_s<card_fw_update_ctxt_s> k_fw_update_view{
     .entry = fw_entry,
     .timed_out_mark = [](card_fw_update_ctxt_s& c) { c.req.timeout = true; },
     .timed_out = [](const card_fw_update_ctxt_s& c) { return c.req.timeout.load(); },
+    .interrupted = [](const card_fw_update_ctxt_s& c) { return c.interrupted.load(); },
 };
+
+void fw_update_interrupt(card_fw_update_ctxt_s& ctxt) {
+    ctxt.interrupted.store(true);
+    ctxt.req.timeout = true;
+}
 
 void UpdateFirmwareCommand::RegisterFlags() {
     Command::AddFlag(
@@ -124,6 +132,10 @@ void update_firmware_cb(card_fw_update_ctxt_s& ctxt) {
     // the card, so that the second runs from the first.
     const int passes = req.all && req.reset ? 2 : 1;
     for (int pass = 0; pass < passes; pass++) {
+        if (ctxt.interrupted.load()) {
+            ctxt.status = -1;
+            return;
+        }
         ctxt.rsp.stage.set("Pre-processing");
         const jvx_status_e r = jvx_card_firmware_update(&req, &ctxt.rsp);
         ctxt.output += ctxt.rsp.trace;
@@ -172,11 +184,13 @@ int UpdateFirmwareCommand::Run(const std::vector<std::string>& args) {
                 c.req.all = all;
                 c.log_fp = log_fp;
             },
-            k_timed_out_text),
+            k_timed_out_text, fw_update_interrupt),
         .progress = fw_update_progress_show(k_fw_update_view, draw, FW_UPDATE_FINISHED_SHORT),
         .report = [this](const std::vector<std::shared_ptr<card_fw_update_ctxt_s>>& ctxts) {
             return fw_update_results_print(ctxts, k_fw_update_view,
-                                           {.log = log_fp.get(), .timed_out_text = k_timed_out_text});
+                                           {.log = log_fp.get(),
+                                            .timed_out_text = k_timed_out_text,
+                                            .interrupted_text = k_fw_update_interrupted_text});
         },
     });
 }

@@ -5,6 +5,7 @@
 // the maker's host firmware tool (kelvast) in place of the firmware engine.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -51,6 +52,7 @@ struct card_fw_update_ctxt_s {
     std::shared_ptr<FILE> log_fp;  // --log-file, shared by the workers
     std::string result;            // in place of "Successful" (a CPLD already at the latest version)
     std::string output;            // the host tool's output, or the engine's transcript
+    std::atomic<bool> interrupted{false};  // a termination signal came while the card was updated
 };
 
 // What the progress table and the report see of a card's update.
@@ -60,6 +62,13 @@ extern const fw_update_view_s<card_fw_update_ctxt_s> k_fw_update_view;
 // host tool when FWUPDATE_LEGACY is present; the outcome in the context.
 void update_firmware_cb(card_fw_update_ctxt_s& ctxt);
 void update_cpld_cb(card_fw_update_ctxt_s& ctxt);
+
+// A termination signal while the card's flash is written: the engine stops
+// where it safely can, as at the time-out (the card aborts the update it had
+// started, the image under way on a host tool finishes), and no further pass
+// starts.
+void fw_update_interrupt(card_fw_update_ctxt_s& ctxt);
+extern const char k_fw_update_interrupted_text[];
 
 // The host tool's run for one card: its output, piece by piece, into the
 // context's output and the log. The tool's exit code, its raw wait status

@@ -100,12 +100,13 @@ int UpdateFirmwareCPLDCommand::Run(const std::vector<std::string>& args) {
                 c.req.gold_cpld = gold ? 1 : 0;
                 c.log_fp = log_fp;
             },
-            k_timed_out_text),
+            k_timed_out_text, fw_update_interrupt),
         .progress = fw_update_progress_show(k_fw_update_view, draw, FW_UPDATE_FINISHED_BRACKET),
         .report = [this](const std::vector<std::shared_ptr<card_fw_update_ctxt_s>>& ctxts) {
             return fw_update_results_print(ctxts, k_fw_update_view,
                                            {.log = log_fp.get(),
                                             .timed_out_text = k_timed_out_text,
+                                            .interrupted_text = k_fw_update_interrupted_text,
                                             .result_override = true,
                                             .reset_note = true});
         },

@@ -322,6 +322,24 @@ TEST_F(SysUtil, RunArgvNeverReportsAnUnknownEndAsSuccess) {
     EXPECT_EQ(r.status, -1);
 }
 
+// A program started while the caller holds signals (a command writing
+// cards' flash) starts with none blocked, with and without a group of its own.
+TEST_F(SysUtil, ProgramsStartWithNoSignalBlocked) {
+    sigset_t held, saved;
+    sigemptyset(&held);
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&held, sig);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &held, &saved), 0);
+    const run_result_s r = run_argv({"grep", "^SigBlk", "/proc/self/status"});
+    std::string own;
+    const int rc = run_argv_pieces({"grep", "^SigBlk", "/proc/self/status"}, 255,
+                                   [&own](std::string_view piece) { own.append(piece); });
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "SigBlk:\t0000000000000000\n");
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(own, "SigBlk:\t0000000000000000\n");
+}
+
 // A write cut short (here by a signal while a slow reader drains a socket)
 // goes on from where it stopped, across the buffers, with nothing lost or
 // doubled.
