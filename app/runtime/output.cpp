@@ -352,6 +352,27 @@ json_obj_s* json_push_obj(json_obj_s* obj, std::string_view key) {
     return &child_add(*array, "", JSON_NODE_OBJECT);
 }
 
+json_obj_s* json_graft(json_obj_s* obj, std::string_view key, const json_obj_s* node) {
+    json_obj_s& top = child_add(*obj, key, node->kind);
+    // Depth first, keeping each copied parent's place beside its source, so
+    // that a deep document costs no recursion.
+    struct pending_s {
+        const json_obj_s* from;
+        json_obj_s* to;
+    };
+    std::vector<pending_s> todo{{node, &top}};
+    while (!todo.empty()) {
+        const pending_s p = todo.back();
+        todo.pop_back();
+        p.to->value = p.to->arena->keep(p.from->value);  // already valid UTF-8
+        p.to->empty = p.from->empty;
+        for (const json_obj_s* kid = p.from->first; kid; kid = kid->next) {
+            todo.push_back({kid, &child_add(*p.to, kid->key, kid->kind)});
+        }
+    }
+    return &top;
+}
+
 namespace {
 
 void json_doc_put(json_out_s* w, const json_doc_s& doc) {

@@ -126,6 +126,11 @@ json_obj_s* json_put_arr(json_obj_s* obj, std::string_view key, json_empty_e emp
 // A new object at the end of the array under key, which is created at the end
 // of obj when missing.
 json_obj_s* json_push_obj(json_obj_s* obj, std::string_view key);
+// A copy of node (a value, object or array of any document, with all it
+// holds) at the end of obj under key: what was built in a document of its own
+// (a worker's, a part whose place is settled only at its end) put into
+// another. node keeps its own document.
+json_obj_s* json_graft(json_obj_s* obj, std::string_view key, const json_obj_s* node);
 // The pretty-printed document and one more line feed on stdout, only when at
 // least one card was added.
 void json_doc_print(const json_doc_s& doc);

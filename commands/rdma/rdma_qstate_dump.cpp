@@ -73,6 +73,57 @@ void ptree_put_block(const rdma_qstate_block_s& block, const uint8_t* data, json
     }
 }
 
+namespace {
+
+void record_dump(const rdma_qstate_record_s& rec, const uint8_t* rev, char* line, std::string& out) {
+    std::string path;
+    for (uint32_t k = 0; k < rec.count; k++) {
+        path = rec.blocks[k].name;
+        dump_block(rec.blocks[k], rdma_block(rev, rec.size, k), path, line, out);
+    }
+}
+
+}  // namespace
+
+void dump_sqcb0(const uint8_t* b, std::string& path, char* line, std::string& out) {
+    dump_block(k_rdma_sq_blocks[0], b, path, line, out);
+}
+void dump_sqcb1(const uint8_t* b, std::string& path, char* line, std::string& out) {
+    dump_block(k_rdma_sq_blocks[1], b, path, line, out);
+}
+void dump_sqcb2(const uint8_t* b, std::string& path, char* line, std::string& out) {
+    dump_block(k_rdma_sq_blocks[2], b, path, line, out);
+}
+void dump_sqcb4(const uint8_t* b, std::string& path, char* line, std::string& out) {
+    dump_block(k_rdma_sq_blocks[4], b, path, line, out);
+}
+void dump_sqcb5(const uint8_t* b, std::string& path, char* line, std::string& out) {
+    dump_block(k_rdma_sq_blocks[5], b, path, line, out);
+}
+void dump_rqcb0(const uint8_t* b, std::string& path, char* line, std::string& out) {
+    dump_block(k_rdma_rq_blocks[0], b, path, line, out);
+}
+void dump_rqcb1(const uint8_t* b, std::string& path, char* line, std::string& out) {
+    dump_block(k_rdma_rq_blocks[1], b, path, line, out);
+}
+void dump_rqcb2(const uint8_t* b, std::string& path, char* line, std::string& out) {
+    dump_block(k_rdma_rq_blocks[2], b, path, line, out);
+}
+void dump_rqcb4(const uint8_t* b, std::string& path, char* line, std::string& out) {
+    dump_block(k_rdma_rq_blocks[4], b, path, line, out);
+}
+void dump_rqcb5(const uint8_t* b, std::string& path, char* line, std::string& out) {
+    dump_block(k_rdma_rq_blocks[5], b, path, line, out);
+}
+
+void ptree_put_sqcb0(const uint8_t* b, json_obj_s* node) { ptree_put_block(k_rdma_sq_blocks[0], b, node); }
+void ptree_put_sqcb1(const uint8_t* b, json_obj_s* node) { ptree_put_block(k_rdma_sq_blocks[1], b, node); }
+void ptree_put_sqcb2(const uint8_t* b, json_obj_s* node) { ptree_put_block(k_rdma_sq_blocks[2], b, node); }
+void ptree_put_sqcb4(const uint8_t* b, json_obj_s* node) { ptree_put_block(k_rdma_sq_blocks[4], b, node); }
+
+void dump_sq_record(const uint8_t* rec, char* line, std::string& out) { record_dump(k_rdma_sq_record, rec, line, out); }
+void dump_rq_record(const uint8_t* rec, char* line, std::string& out) { record_dump(k_rdma_rq_record, rec, line, out); }
+
 void dump_aq_record(const card_s& card, const jvx_lif_info_s& lif, uint32_t id, uint64_t base, uint32_t entry_size,
                     std::string& out) {
     uint8_t rec[RDMA_AQ_RECORD_SIZE];

@@ -30,6 +30,30 @@ void dump_block(const rdma_qstate_block_s& block, const uint8_t* data, std::stri
 // where its first field stands.
 void ptree_put_block(const rdma_qstate_block_s& block, const uint8_t* data, json_obj_s* node);
 
+// The blocks by name, each a walk of dump_block over its table; block points
+// at the block's 64 bytes in the reversed record, path holds its name.
+void dump_sqcb0(const uint8_t* block, std::string& path, char* line, std::string& out);
+void dump_sqcb1(const uint8_t* block, std::string& path, char* line, std::string& out);
+void dump_sqcb2(const uint8_t* block, std::string& path, char* line, std::string& out);
+void dump_sqcb4(const uint8_t* block, std::string& path, char* line, std::string& out);
+void dump_sqcb5(const uint8_t* block, std::string& path, char* line, std::string& out);
+void dump_rqcb0(const uint8_t* block, std::string& path, char* line, std::string& out);
+void dump_rqcb1(const uint8_t* block, std::string& path, char* line, std::string& out);
+void dump_rqcb2(const uint8_t* block, std::string& path, char* line, std::string& out);
+void dump_rqcb4(const uint8_t* block, std::string& path, char* line, std::string& out);
+void dump_rqcb5(const uint8_t* block, std::string& path, char* line, std::string& out);
+// The JSON twins, into node, the block's object.
+void ptree_put_sqcb0(const uint8_t* block, json_obj_s* node);
+void ptree_put_sqcb1(const uint8_t* block, json_obj_s* node);
+void ptree_put_sqcb2(const uint8_t* block, json_obj_s* node);
+void ptree_put_sqcb4(const uint8_t* block, json_obj_s* node);
+
+// Every field of a reversed send record (sqcb0 ... sqcb14, 372 lines) or
+// receive record (rqcb0 ... rqcb7, 249 lines), appended to out with no
+// header, separator or blank line; line is a 256-byte buffer.
+void dump_sq_record(const uint8_t* rec, char* line, std::string& out);
+void dump_rq_record(const uint8_t* rec, char* line, std::string& out);
+
 // Admin queue id of the table at base: the LIF header, 105 dashes and the
 // lines of aqcb0 and aqcb1.
 void dump_aq_record(const card_s& card, const jvx_lif_info_s& lif, uint32_t id, uint64_t base, uint32_t entry_size,

@@ -29,6 +29,17 @@
 //                                            the header template at 0x1000 (in
 //                                            8-byte units: the block lies at
 //                                            0x1000 x 8 + 0xC0)
+//   cardemu ctl set 0 rdma_header_template 0x1e800000:size=42,dmac=02:00:00:00:00:02,
+//                            smac=02:00:00:00:00:01,sip=10.0.0.1,dip=10.0.0.2,sport=49152,
+//                            dport=4791,dscp=26,pcp=3,ack_dscp=46
+//                                            writes a queue pair's packet header
+//                                            template at that address (8-byte
+//                                            units, as sqcb1.header_template_addr
+//                                            holds it), as the card keeps it:
+//                                            reversed end to end; size 42 or 46
+//                                            (IPv4, 46 with a VLAN tag), 62 or 66
+//                                            (IPv6); the ACK DSCP of an IPv4
+//                                            template goes 144 bytes past its start
 //   cardemu ctl set 0 rdma_host_mem 0x7f0000001000:0a0b0c...
 //                                            bytes (hexadecimal) of host memory
 //                                            at that address; the rest of host
@@ -60,6 +71,8 @@
 // 512 MiB; the ring copies (one buffer, each copy overwrites the last) at
 // 768 MiB; from 832 MiB on, nothing of the emulator's (tests may place what
 // they like there).
+#include <arpa/inet.h>
+
 #include <array>
 #include <cctype>
 #include <cerrno>
@@ -353,6 +366,100 @@ std::string dcqcn_cb_set(emu::card_state& card, const std::string& value) {
                          parts[1]);
 }
 
+bool parse_mac(const std::string& text, uint8_t* mac) {
+    unsigned b[6];
+    char end;
+    if (sscanf(text.c_str(), "%2x:%2x:%2x:%2x:%2x:%2x%c", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5], &end) != 6) {
+        return false;
+    }
+    for (int i = 0; i < 6; i++) mac[i] = static_cast<uint8_t>(b[i]);
+    return true;
+}
+
+void put_be16(uint8_t* p, uint64_t v) {
+    p[0] = static_cast<uint8_t>(v >> 8);
+    p[1] = static_cast<uint8_t>(v);
+}
+
+// Ethernet, an optional VLAN tag, IPv4 or IPv6, UDP: the header in wire
+// order, every field the host reads where it reads it.
+std::string header_template_set(emu::card_state& card, const std::string& value) {
+    const std::vector<std::string> parts = split(value, ':', 2);
+    uint64_t unit;
+    if (parts.size() != 2 || !parse_u64(parts[0], &unit) || unit > 0xffffffffu) {
+        return "template address (32 bits, 8-byte units):size=42|46|62|66[,name=value...]";
+    }
+    uint64_t size = 0, sport = 0, dport = 0, dscp = 0, pcp = 0, ack_dscp = 0;
+    uint8_t smac[6] = {}, dmac[6] = {}, sip[16] = {}, dip[16] = {};
+    int sip_af = 0, dip_af = 0;  // 4 or 6 once given
+    for (const std::string& item : split(parts[1], ',')) {
+        const size_t eq = item.find('=');
+        const std::string name = item.substr(0, eq), v = eq == std::string::npos ? "" : item.substr(eq + 1);
+        bool ok = eq != std::string::npos;
+        if (name == "size") {
+            ok = ok && parse_u64(v, &size);
+        } else if (name == "smac" || name == "dmac") {
+            ok = ok && parse_mac(v, name == "smac" ? smac : dmac);
+        } else if (name == "sip" || name == "dip") {
+            uint8_t* ip = name == "sip" ? sip : dip;
+            int& af = name == "sip" ? sip_af : dip_af;
+            af = inet_pton(AF_INET, v.c_str(), ip) == 1 ? 4 : inet_pton(AF_INET6, v.c_str(), ip) == 1 ? 6 : 0;
+            ok = ok && af != 0;
+        } else {
+            uint64_t* num = name == "sport" ? &sport : name == "dport" ? &dport : name == "dscp" ? &dscp
+                            : name == "pcp" ? &pcp : name == "ack_dscp" ? &ack_dscp : nullptr;
+            ok = ok && num && parse_u64(v, num) && *num <= 0xffff;
+        }
+        if (!ok) return "no template field or value " + item + " (size, smac, dmac, sip, dip, sport, dport, dscp, pcp, ack_dscp)";
+    }
+    const bool vlan = size == 46 || size == 66;
+    const bool v6 = size == 62 || size == 66;
+    if (size != 42 && !vlan && !v6) return "a template size of 42, 46, 62 or 66";
+    const int af = v6 ? 6 : 4;
+    if ((sip_af && sip_af != af) || (dip_af && dip_af != af)) {
+        return "IPv" + std::to_string(af) + " addresses for a template of size " + std::to_string(size);
+    }
+    // The template, and the ACK DSCP's two bytes 144 bytes past its start.
+    constexpr uint64_t k_ack_dscp_offset = 144;
+    const uint64_t pa = unit * RDMA_HEADER_TEMPLATE_UNIT;
+    uint8_t* at = mem_at(card, pa, k_ack_dscp_offset + 2);
+    if (!at) return "the template lies outside the card's memory window";
+    uint8_t t[66] = {};
+    memcpy(t, dmac, 6);
+    memcpy(t + 6, smac, 6);
+    size_t l3 = 14;
+    if (vlan) {
+        put_be16(t + 12, 0x8100);
+        put_be16(t + 14, pcp << 13);
+        l3 = 18;
+    }
+    put_be16(t + l3 - 2, v6 ? 0x86dd : 0x0800);
+    size_t l4;
+    if (v6) {
+        put_be16(t + l3, 0x6000 | (dscp << 6));  // version 6, traffic class bits 4-11
+        put_be16(t + l3 + 4, 8);
+        t[l3 + 6] = 17;
+        t[l3 + 7] = 64;
+        memcpy(t + l3 + 8, sip, 16);
+        memcpy(t + l3 + 24, dip, 16);
+        l4 = l3 + 40;
+    } else {
+        t[l3] = 0x45;
+        t[l3 + 1] = static_cast<uint8_t>(dscp << 2);
+        t[l3 + 8] = 64;
+        t[l3 + 9] = 17;
+        memcpy(t + l3 + 12, sip, 4);
+        memcpy(t + l3 + 16, dip, 4);
+        l4 = l3 + 20;
+    }
+    put_be16(t + l4, sport);
+    put_be16(t + l4 + 2, dport);
+    rdma_reverse(t, size);
+    memcpy(at, t, size);
+    if (!v6 && !vlan) put_be16(at + k_ack_dscp_offset, ack_dscp << 2);
+    return "";
+}
+
 std::string key_tables_set(emu::card_state& card, const std::string& value) {
     uint16_t lif_id;
     if (!parse_lif(value, &lif_id)) return "a LIF id, 0 to 2047";
@@ -527,6 +634,7 @@ EMU_STATE_KEY("rdma_qstate_lif", emu_lif::empty_default, emu_lif::lif_set);
 EMU_STATE_KEY("rdma_qstate_field", emu_lif::empty_default, emu_lif::field_set);
 EMU_STATE_KEY("rdma_dcqcn_profile", emu_lif::empty_default, emu_lif::dcqcn_profile_set);
 EMU_STATE_KEY("rdma_dcqcn_cb", emu_lif::empty_default, emu_lif::dcqcn_cb_set);
+EMU_STATE_KEY("rdma_header_template", emu_lif::empty_default, emu_lif::header_template_set);
 EMU_STATE_KEY("rdma_host_mem", emu_lif::empty_default, emu_lif::host_mem_set);
 EMU_STATE_KEY("rdma_key_tables", emu_lif::empty_default, emu_lif::key_tables_set);
 EMU_STATE_KEY("rdma_key_entry", emu_lif::empty_default, emu_lif::key_entry_set);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -265,6 +266,31 @@ TEST(JsonArrays, ElementsAndEmptyForms) {
               "            \"l\": [\n                {\n                    \"n\": \"1\"\n                },\n"
               "                {\n                    \"n\": \"2\"\n                }\n            ],\n"
               "            \"between\": \"b\"\n");
+}
+
+// A part built in a document of its own reads the same once grafted, also
+// after its own document is gone.
+TEST(JsonArrays, GraftCopiesAWholePart) {
+    const auto fill = [](json_obj_s* c) {
+        json_put(c, "id", "x");
+        json_obj_s* a = json_put_arr(c, "list", JSON_EMPTY_TEXT);
+        json_put(json_put_obj(a, ""), "k", "v\"");
+        json_put_num(a, "", "7");
+        json_put_arr(c, "empty", JSON_EMPTY_TEXT);
+        json_put_arr(c, "none");
+        json_put_obj(c, "obj");
+    };
+    const std::string direct = card_json([&](json_obj_s* c) { fill(json_put_obj(c, "part")); });
+    const std::string grafted = card_json([&](json_obj_s* c) {
+        auto own = std::make_unique<json_doc_s>();
+        json_obj_s* part = json_nic_add(own.get());
+        fill(part);
+        json_graft(c, "part", part);
+        own.reset();
+    });
+    EXPECT_EQ(grafted, direct);
+    json_doc_s own;
+    EXPECT_EQ(card_json([&](json_obj_s* c) { json_graft(c, "arr", own.nic); }), "            \"arr\": \"\"\n");
 }
 
 // One row function, three outputs: the fields of a section and of a list's

@@ -1,0 +1,111 @@
+// The queue-pair table (list mode) of a LIF with 65,536 queue pairs on an
+// emulated card, every pair ready to send and receive with an IPv4 header
+// template (so every one is a row), beside one plain pass that reads and
+// reverses each pair's send and receive records once, in the same run and the
+// same thread's mapping.
+//
+// Target: the table within 5x the plain pass.
+// Run it inside the sandbox (make bench).
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench/bench_rdma.h"
+#include "commands/rdma/rdma_qp_get.h"
+#include "sdk/lib/pal/pal.h"
+
+namespace {
+
+constexpr int k_rounds = 9;
+constexpr uint16_t k_lif = 5;
+constexpr uint32_t k_log_queues = 16;
+constexpr uint32_t k_queues = 1u << k_log_queues;
+// The pairs' template, in the part of the window the emulator leaves to its
+// users (8-byte units).
+constexpr uint64_t k_template = 0x1e800000;
+
+using bench::clock_s;
+
+double seconds_since(clock_s::time_point t0) { return std::chrono::duration<double>(clock_s::now() - t0).count(); }
+
+bool fill(const queue_info_s info[RDMA_QTYPES]) {
+    const std::string tmpl = std::to_string(k_template) +
+                             ":size=42,smac=02:00:00:00:00:01,dmac=02:00:00:00:00:02,sip=10.0.0.1,dip=10.0.0.2,"
+                             "sport=49152,dport=4791,dscp=26,ack_dscp=46";
+    if (bench::run_status({"cardemu", "ctl", "set", "0", "rdma_header_template", tmpl}) != 0) return false;
+    const queue_info_s& sq = info[RDMA_QTYPE_SEND];
+    const queue_info_s& rq = info[RDMA_QTYPE_RECV];
+    std::vector<uint8_t> sqs(static_cast<size_t>(sq.entry_size) * k_queues);
+    std::vector<uint8_t> rqs(static_cast<size_t>(rq.entry_size) * k_queues);
+    bench::record_writer_s s(k_rdma_sq_record), r(k_rdma_rq_record);
+    for (uint32_t q = 0; q < k_queues; q++) {
+        s.set("sqcb0.q.total", 2);
+        s.set("sqcb0.state", 4);
+        s.set("sqcb2.dst_qp", q + 1);
+        s.set("sqcb1.header_template_addr", k_template);
+        s.set("sqcb1.header_template_size", 42);
+        s.set("sqcb4.tx_num_pkts", 1000 + q);
+        s.put(sqs, sq.entry_size, q);
+        r.set("rqcb0.q.total", 1);
+        r.set("rqcb0.state", 3);
+        r.set("rqcb1.state", 3);
+        r.put(rqs, rq.entry_size, q);
+    }
+    return sdk::lib::pal_mem_write(sq.base_addr, sqs.data(), sqs.size()) == sdk::lib::PAL_RET_OK &&
+           sdk::lib::pal_mem_write(rq.base_addr, rqs.data(), rqs.size()) == sdk::lib::PAL_RET_OK;
+}
+
+}  // namespace
+
+int main() {
+    card_s card;
+    queue_info_s info[RDMA_QTYPES] = {};
+    if (!bench::rdma_lif_card(k_lif, k_log_queues, &card, info) || !fill(info)) {
+        fprintf(stderr, "bench_rdma_qp: no card with the LIF's queue pairs\n");
+        return 1;
+    }
+    const queue_info_s& sq = info[RDMA_QTYPE_SEND];
+    const queue_info_s& rq = info[RDMA_QTYPE_RECV];
+
+    jvx_lif_info_s l;
+    l.lif_uuid = "05000070-0100-0000-4242-000000000000";
+    l.lif_id = k_lif;
+    l.rdma_enabled = true;
+    rdma_qp_get_req_s req;
+    req.lifs = {l};
+    req.state_all = true;
+    req.show_mac = true;
+
+    std::vector<double> plain, list;
+    std::vector<uint8_t> rec(RDMA_SQ_RECORD_SIZE);
+    printf("%d rounds; LIF of %u queue pairs; load average at the start %s\n", k_rounds, k_queues,
+           bench::loadavg().c_str());
+    for (int round = 0; round < k_rounds; round++) {
+        auto t0 = clock_s::now();
+        for (uint32_t q = 1; q < k_queues; q++) {
+            rdma_record_read(rdma_record_addr(sq, q), rec.data(), RDMA_SQ_RECORD_SIZE);
+            rdma_record_read(rdma_record_addr(rq, q), rec.data(), RDMA_RQ_RECORD_SIZE);
+        }
+        plain.push_back(seconds_since(t0));
+
+        t0 = clock_s::now();
+        rdma_qp_get_rsp_s rsp;
+        if (card_rdma_queue_pair_get(card, req, &rsp) != 0 || rsp.lif_rsps.size() != 1) {
+            fprintf(stderr, "bench_rdma_qp: the query failed\n");
+            return 1;
+        }
+        list.push_back(seconds_since(t0));
+        if (rsp.lif_rsps[0].count != k_queues - 1) {
+            fprintf(stderr, "bench_rdma_qp: %u rows, not %u\n", rsp.lif_rsps[0].count, k_queues - 1);
+            return 1;
+        }
+    }
+    printf("load average at the end %s\n\n", bench::loadavg().c_str());
+
+    std::vector<bench::prog_s> progs = {
+        {"plain pass: read and reverse every send and receive record", {}, 0, 0, plain},
+        {"card_rdma_queue_pair_get, list mode, every pair a row", {}, 5, 0, list},
+    };
+    return bench::report_ratios(progs) ? 0 : 2;
+}
