@@ -344,7 +344,7 @@ int32_t run_argv_pieces(const std::vector<std::string>& argv, size_t piece_max,
     // by the same deadline.
     for (int st = 0; !killed;) {
         const pid_t w = waitpid(pid, &st, WNOHANG);
-        if (w == pid) return exit_of(st, opts.raw_status);
+        if (w == pid) return opts.wait_status ? st : exit_of(st, opts.raw_status);
         if (w < 0 && errno != EINTR) return RUN_STOPPED;
         if ((stop && stop->load()) || sdk::deadline_passed()) {
             kill(-pid, SIGKILL);

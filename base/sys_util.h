@@ -85,6 +85,11 @@ struct run_opts_s {
     // A program a signal ended gives its raw wait status (what a caller that
     // reports it as the shell's pclose() would must show), not 128 + signal.
     bool raw_status = false;
+    // The raw wait status however the program ended (exit code c gives
+    // c << 8), as pclose() returns it: for a caller that must tell an exit
+    // from a signal as the shell's callers do. Takes precedence over
+    // raw_status.
+    bool wait_status = false;
     // "NAME=value" entries added to the environment, each in place of the
     // caller's variable of that name.
     std::vector<std::string> env = {};

@@ -4,6 +4,9 @@
 #include <cstdarg>
 #include <cstring>
 #include <memory>
+#include <sstream>
+
+#include "sdk/include/sdk/json_read.h"
 
 enum json_node_e : uint8_t {
     JSON_NODE_STRING,
@@ -371,6 +374,37 @@ json_obj_s* json_graft(json_obj_s* obj, std::string_view key, const json_obj_s* 
         }
     }
     return &top;
+}
+
+json_obj_s* json_doc_root_obj(json_doc_s* doc) {
+    doc->nic->kind = JSON_NODE_OBJECT;
+    doc->count = 1;
+    return doc->nic;
+}
+
+namespace {
+
+// The reader's tree keeps every scalar as its text and an array's elements
+// under empty keys, which the writer prints as an array again.
+void ptree_put(json_obj_s* obj, std::string_view key, const boost::property_tree::ptree& tree) {
+    if (tree.empty()) return json_put(obj, key, tree.data());
+    json_obj_s* kid = json_put_obj(obj, key);
+    for (const auto& [name, sub] : tree) ptree_put(kid, name, sub);
+}
+
+}  // namespace
+
+bool json_put_parsed(json_obj_s* obj, std::string_view key, std::string_view text, std::string* why) {
+    boost::property_tree::ptree tree;
+    try {
+        std::istringstream in{std::string(text)};
+        sdk::json_read_bounded(in, tree, "");
+    } catch (const boost::property_tree::json_parser_error& e) {
+        if (why) *why = e.message();
+        return false;
+    }
+    ptree_put(obj, key, tree);
+    return true;
 }
 
 namespace {

@@ -131,6 +131,16 @@ json_obj_s* json_push_obj(json_obj_s* obj, std::string_view key);
 // (a worker's, a part whose place is settled only at its end) put into
 // another. node keeps its own document.
 json_obj_s* json_graft(json_obj_s* obj, std::string_view key, const json_obj_s* node);
+// The document of one object under the root key ({"version": {...}}) in
+// place of the array: what is put into the object it returns are its
+// members. Called once, on a document nothing was added to.
+json_obj_s* json_doc_root_obj(json_doc_s* doc);
+// A JSON text under key, at the end of obj, as the document's own nodes:
+// objects and arrays as they are, every scalar (numbers, true, false, null)
+// as a string, and an empty object or array as the empty value. A text that
+// is not JSON (or nests deeper than the reader allows) puts nothing: false,
+// with *why (may be null) saying what is wrong.
+bool json_put_parsed(json_obj_s* obj, std::string_view key, std::string_view text, std::string* why = nullptr);
 // The pretty-printed document and one more line feed on stdout, only when at
 // least one card was added.
 void json_doc_print(const json_doc_s& doc);

@@ -122,6 +122,10 @@ constexpr tree_row_s k_rows[] = {
     tree_row<ShowCommand, ShowRDMACommand>(),
     tree_row<ShowCommand, ShowRVKCommand>(),
     tree_row<ShowCommand, ShowVersionCommand>(),
+    tree_row<ShowVersionCommand, ShowVersionFirmwareCommand>(),
+    tree_row<ShowVersionFirmwareCommand, ShowVersionFwInternalCmd>(),
+    tree_row<ShowVersionFwInternalCmd, ShowVersionFwInternalSecBootCmd>(),
+    tree_row<ShowVersionCommand, ShowVersionHostSoftwareCommand>(),
 };
 
 }  // namespace

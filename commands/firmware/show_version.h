@@ -1,10 +1,15 @@
-// tarvok show version: firmware and host software versions. Not built yet: the
-// node has its final texts and fails when run.
+// tarvok show version: the versions of the firmware images in each card's
+// flash (firmware), of the cards' secure-boot chain (firmware internal
+// secure-boot, hidden) and of the host software for the cards
+// (host-software).
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "app/runtime/card_cmd.h"
+#include "app/runtime/fw_version_query.h"
+#include "app/runtime/output.h"
 #include "cli/cobalt.h"
 
 class ShowVersionCommand {
@@ -12,6 +17,60 @@ public:
     Cobalt::Talkback talkback;
 
     static constexpr Cobalt::CommandInfo info{.use = "version", .description = "show version information"};
+};
+
+class ShowVersionFirmwareCommand : public card_cmd_s {
+public:
+    Cobalt::Talkback talkback;
+    bool detail;
+
+    static constexpr Cobalt::CommandInfo info{.use = "firmware", .description = "show firmware version"};
+
+    void RegisterFlags();
+    int Run(const std::vector<std::string>& args);
+};
+
+class ShowVersionFwInternalCmd {
+public:
+    Cobalt::Talkback talkback;
+
+    static constexpr Cobalt::CommandInfo info{.use = "internal", .description = "Show firmware internal information"};
+
+    bool Hidden() { return true; }
+};
+
+// Takes --card and --bdf of "firmware" above it.
+class ShowVersionFwInternalSecBootCmd {
+public:
+    Cobalt::Talkback talkback;
+
+    static constexpr Cobalt::CommandInfo info{.use = "secure-boot", .description = "Show secure-boot information"};
 
     int Run(const std::vector<std::string>& args);
 };
+
+class ShowVersionHostSoftwareCommand {
+public:
+    Cobalt::Talkback talkback;
+    bool json;
+
+    static constexpr Cobalt::CommandInfo info{.use = "host-software", .description = "show host software version"};
+
+    void RegisterFlags();
+    int Run(const std::vector<std::string>& args);
+};
+
+// The version query of one card (app/runtime/fw_version_query.h), and with
+// json its report checked to be JSON: a card whose report is not fails with
+// its card-prefixed reason rather than leaving the document unwritable.
+void show_version_firmware_cb(show_fw_version_ctxt_s& ctxt);
+
+// One card's block: its running banks' rows (every bank's when none was
+// probed, and the gold rows on boards that carry gold), then 85 dashes and
+// an empty line; in JSON its "id" and its report under "firmware".
+void show_version_firmware_row(out_fields_s& out, const show_fw_version_ctxt_s& c);
+
+// The version of the trace tool from what `zelkar --version` printed: the
+// second word of the first line that holds "version" (its only word when it
+// has one); empty without such a line.
+std::string host_tools_version_parse(const std::string& output);

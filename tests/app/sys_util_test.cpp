@@ -276,7 +276,7 @@ TEST_F(SysUtil, RunArgvPiecesEndsByTheDeadline) {
     EXPECT_NE(access((kRoot + "/late").c_str(), F_OK), 0);
 }
 
-// The options: a signal's raw wait status, extra environment in place of the
+// The options: a signal's raw wait status (or any end's), extra environment in place of the
 // caller's variable of that name, both output streams into a descriptor.
 TEST_F(SysUtil, RunArgvPiecesOptions) {
     std::vector<std::string> got;
@@ -284,6 +284,11 @@ TEST_F(SysUtil, RunArgvPiecesOptions) {
     EXPECT_EQ(run_argv_pieces({"sh", "-c", "kill -TERM $$"}, 63, collect), 128 + SIGTERM);
     EXPECT_EQ(run_argv_pieces({"sh", "-c", "kill -TERM $$"}, 63, collect, nullptr, {.raw_status = true}), SIGTERM);
     EXPECT_EQ(run_argv_pieces({"sh", "-c", "exit 3"}, 63, collect, nullptr, {.raw_status = true}), 3);
+    // The whole wait status, which alone tells an exit code from a signal of
+    // the same number.
+    EXPECT_EQ(run_argv_pieces({"sh", "-c", "exit 3"}, 63, collect, nullptr, {.wait_status = true}), 3 << 8);
+    EXPECT_EQ(run_argv_pieces({"sh", "-c", "exit 9"}, 63, collect, nullptr, {.wait_status = true}), 9 << 8);
+    EXPECT_EQ(run_argv_pieces({"sh", "-c", "kill -KILL $$"}, 63, collect, nullptr, {.wait_status = true}), SIGKILL);
 
     setenv("SYS_UTIL_A", "caller", 1);
     setenv("SYS_UTIL_AB", "kept", 1);

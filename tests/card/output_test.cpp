@@ -293,6 +293,47 @@ TEST(JsonArrays, GraftCopiesAWholePart) {
     EXPECT_EQ(card_json([&](json_obj_s* c) { json_graft(c, "arr", own.nic); }), "            \"arr\": \"\"\n");
 }
 
+// A JSON text from elsewhere (a card's report, a tool's listing) becomes the
+// document's own nodes: its members in their order, arrays as arrays, every
+// scalar a string, and empty objects and arrays the document's empty value.
+// A text that is not JSON puts nothing and says why.
+TEST(JsonParsed, ScalarsAsStringsAndNothingForBadText) {
+    EXPECT_EQ(card_json([](json_obj_s* c) {
+                  json_put(c, "id", "x");
+                  EXPECT_TRUE(json_put_parsed(
+                      c, "fw", R"({"z": 1, "a": {"t": true, "n": null, "f": -2.5e3}, "l": [1, "s", {"k": "v"}],)"
+                               R"( "e": {}, "ea": [], "u": "caf\u00e9 \"q\""})"));
+              }),
+              "            \"id\": \"x\",\n"
+              "            \"fw\": {\n"
+              "                \"z\": \"1\",\n"
+              "                \"a\": {\n                    \"t\": \"true\",\n"
+              "                    \"n\": \"null\",\n                    \"f\": \"-2.5e3\"\n                },\n"
+              "                \"l\": [\n                    \"1\",\n                    \"s\",\n"
+              "                    {\n                        \"k\": \"v\"\n                    }\n                ],\n"
+              "                \"e\": \"\",\n                \"ea\": \"\",\n"
+              "                \"u\": \"caf\u00e9 \\\"q\\\"\"\n"
+              "            }\n");
+    const std::string deep = std::string(300, '[') + std::string(300, ']');
+    for (const std::string text : {"", "{", "{\"a\": 1} trailing", "not json", deep.c_str()}) {
+        std::string why;
+        EXPECT_EQ(card_json([&](json_obj_s* c) { EXPECT_FALSE(json_put_parsed(c, "fw", text, &why)); }),
+                  "{\n    \"nic\": [\n        \"\"\n    ]\n}\n")
+            << text;
+        EXPECT_FALSE(why.empty()) << text;
+    }
+}
+
+// One object under the root key in place of the array of cards.
+TEST(JsonParsed, RootObject) {
+    json_doc_s doc("version");
+    json_obj_s* root = json_doc_root_obj(&doc);
+    json_put(root, "tarvok", "1.0");
+    json_put(root, "empty", "");
+    EXPECT_EQ(json_doc_text(doc), "{\n    \"version\": {\n        \"tarvok\": \"1.0\",\n        \"empty\": \"\"\n    }\n}\n");
+    EXPECT_EQ(stdout_of([&] { json_doc_print(doc); }), json_doc_text(doc) + "\n");
+}
+
 // One row function, three outputs: the fields of a section and of a list's
 // items go into nested objects and arrays, under a heading and in the
 // section's line format, or into table rows; text-only and JSON-only fields
