@@ -137,14 +137,10 @@ void ShowRasStatisticsCommand::RegisterFlags() {
 
 void tarvok_ras_statistics_show_cb(ras_statistics_show_ctxt_s& ctxt) {
     ctxt.report = {};
-    card_ipc_channel_s ch;
-    ctxt.error = card_ipc_open(&ch, ctxt.card);
-    if (!ctxt.error.empty()) {
-        ctxt.status = -1;
-        return;
-    }
     ras_get_error_report_rsp_s rsp{};
-    ctxt.error = card_ipc_exchange(&ch, ctxt.card, k_ras_get_error_report_msg, ras_handle_req_s{ctxt.handle}, &rsp);
+    // The report's channel is closed before the maps' opens: a card need
+    // not serve two channels of one worker at once.
+    ctxt.error = card_ipc_request(ctxt.card, k_ras_get_error_report_msg, ras_handle_req_s{ctxt.handle}, &rsp);
     if (!ctxt.error.empty()) {
         ctxt.status = -1;
         return;
