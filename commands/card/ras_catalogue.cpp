@@ -139,6 +139,24 @@ int ras_lookup_sub_block(const std::vector<ras_block_info_s>& blocks, const std:
     return RAS_LOOKUP_FAILED;
 }
 
+int ras_first_card_read(const card_s& card, const std::function<int(std::string* err)>& read) {
+    const card_cmd_scope* scope = card_cmd_scope::current();
+    // Selection gave up on the card already: it is not waited for again.
+    if (scope && scope->late(card.bdf)) {
+        fputs(nic_msg_format(card, "ERROR - " + card_msg_errno_text(ETIMEDOUT) + "\n").c_str(), stderr);
+        return -1;
+    }
+    std::string err;
+    int rc;
+    {
+        std::optional<sdk::deadline_scope> bound;
+        if (scope) bound.emplace(scope->deadline);
+        rc = read(&err);
+    }
+    if (rc != 0) fputs(err.c_str(), stderr);
+    return rc;
+}
+
 const Cobalt::FlagRule k_ras_handle_rules[4] = {
     Cobalt::Exclusive("handle", "block", "ERROR - --handle and --block/--sub-block are mutually exclusive\n"),
     Cobalt::Exclusive("handle", "sub-block", "ERROR - --handle and --block/--sub-block are mutually exclusive\n"),
@@ -158,17 +176,9 @@ int32_t ras_handle_resolve(const card_cmd_s& cmd, const std::string& handle_text
         return -1;
     }
     std::vector<ras_block_info_s> blocks;
-    std::string err;
-    int rc;
-    {
-        // The first card is asked before any worker starts: a silent one
-        // ends the command by its deadline all the same.
-        std::optional<sdk::deadline_scope> bound;
-        if (const card_cmd_scope* scope = card_cmd_scope::current()) bound.emplace(scope->deadline);
-        rc = ras_enumerate_blocks(cmd.cards[0], &blocks, &err);
-    }
-    if (rc != 0) {
-        fputs(err.c_str(), stderr);
+    if (ras_first_card_read(cmd.cards[0], [&](std::string* err) {
+            return ras_enumerate_blocks(cmd.cards[0], &blocks, err);
+        }) != 0) {
         return -1;
     }
     if (ras_lookup_sub_block(blocks, block, sub_block, handle) != 0) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -87,6 +88,13 @@ bool ras_number_parse(const std::string& text, uint64_t* value);
 // error injection take their sub-block so.
 int32_t ras_handle_resolve(const card_cmd_s& cmd, const std::string& handle_text, const std::string& block,
                            const std::string& sub_block, uint64_t* handle);
+
+// What a command reads from its first card before any worker starts (the
+// catalogue for a lookup, the properties an injection is checked against):
+// read(err) under the command's deadline, its failure text written on
+// stderr. A card selection gave up on fails at once with the time-out text.
+// 0, or read's failure.
+int ras_first_card_read(const card_s& card, const std::function<int(std::string* err)>& read);
 
 // The rules of --handle, --block and --sub-block: a handle, or both names.
 extern const Cobalt::FlagRule k_ras_handle_rules[4];

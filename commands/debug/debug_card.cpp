@@ -4,12 +4,12 @@
 #include <cinttypes>
 #include <cstdio>
 #include <optional>
+#include <string>
 
 #include "app/runtime/card_flags.h"
 #include "app/runtime/card_run.h"
 #include "base/text_field.h"
 #include "commands/card/ras_catalogue.h"
-#include "sdk/include/sdk/deadline.h"
 
 using Cobalt::detail::Command;
 
@@ -210,18 +210,11 @@ int InjectEventRasCommand::Run(const std::vector<std::string>& args) {
         }
         ras_ipc_sub_block_desc_s desc{};
         ras_type_maps_s maps;
-        std::string err;
-        int rc;
-        {
-            std::optional<sdk::deadline_scope> bound;
-            if (const card_cmd_scope* scope = card_cmd_scope::current()) bound.emplace(scope->deadline);
-            rc = ras_get_sub_block_props(cards[0], request.handle, &desc, &err);
-            if (rc == 0) rc = ras_fetch_type_maps(cards[0], &maps, &err);
-        }
-        if (rc != 0) {
-            ras_fail(err);
-            return -1;
-        }
+        const int rc = ras_first_card_read(cards[0], [&](std::string* err) {
+            const int got = ras_get_sub_block_props(cards[0], request.handle, &desc, err);
+            return got != 0 ? got : ras_fetch_type_maps(cards[0], &maps, err);
+        });
+        if (rc != 0) return -1;
         return ras_inject_request_make(*this, desc, maps);
     };
     return card_action_run<ras_inject_ctxt_s>(this, {

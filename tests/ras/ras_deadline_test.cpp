@@ -41,4 +41,24 @@ TEST_F(RasDeadline, SilentFirstCardEndsTheLookupByTheDeadline) {
     }
 }
 
+TEST_F(RasDeadline, CardSelectionGaveUpOnIsNotAskedAgain) {
+    emu::ctl("fault add 0 * * noreply");
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"show", "card", "internal", "ras", "statistics", "--block", "B0", "-s", "S1"},
+             {"debug", "card", "internal", "ras", "inject", "event", "--handle", "0x1f", "-m", "parity"},
+         }) {
+        SCOPED_TRACE(args[0]);
+        std::vector<std::string> a = args;
+        a.insert(a.end(), {"-c", uuid(0) + "," + uuid(1)});
+        const auto t0 = std::chrono::steady_clock::now();
+        auto r = tarvok(a, {"TARVOK_CMD_TIMEOUT=1"});
+        const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, prefix(0) + "ERROR - Connection timed out\n");
+        EXPECT_LT(secs, 5.0);
+        EXPECT_TRUE(sent(1, JVX_EP_RAS, RAS_INJECT_ERROR_OPCODE).empty());
+    }
+}
+
 }  // namespace
