@@ -47,7 +47,13 @@ void card_view_pass_s::card_end() {
 
 void card_view_pass_s::end(const card_report_s& rep) {
     if (mode_ == MODE_TABLE && table_blank_unless_errors_ && rep.written == 0) fputs("\n", stdout);
-    if (mode_ == MODE_JSON) json_doc_print(doc_);
+    if (mode_ != MODE_JSON) return;
+    if (doc_.count == 0 && !json_always_) return;
+    // A document of many cards is written as it is made.
+    if (doc_.count > 0 && json_line_after_) return json_doc_print(doc_);
+    std::string text = json_doc_text(doc_);
+    if (json_line_after_) text.push_back('\n');
+    fwrite(text.data(), 1, text.size(), stdout);
 }
 
 void card_action_line_print(const std::string& line) { fwrite(line.data(), 1, line.size(), stdout); }

@@ -249,6 +249,11 @@ struct card_view_s {
     // The result is the last failed card's status in place of -1
     // (card_result_last_failed).
     bool result_last_failed = false;
+    // With --json, the document also when no card succeeded (its "nic" then
+    // the empty text): the views whose readers always parse one.
+    bool json_always = false;
+    // The extra line feed after the document that most views print.
+    bool json_line_after = true;
 };
 
 // The output pass of a view, whatever its card context.
@@ -264,6 +269,11 @@ public:
     void card_end();
     // After the last card: the JSON document, or the table's closing line.
     void end(const card_report_s& rep);
+    // How the JSON document is printed (card_view_s::json_always, json_line_after).
+    void json_form(bool always, bool line_after) {
+        json_always_ = always;
+        json_line_after_ = line_after;
+    }
 
 private:
     enum mode_e { MODE_TABLE, MODE_DETAIL, MODE_JSON };
@@ -273,6 +283,8 @@ private:
     bool card_head_;
     std::string card_tail_;
     bool table_blank_unless_errors_;
+    bool json_always_ = false;
+    bool json_line_after_ = true;
     json_doc_s doc_;
     out_fields_s out_;
 };
@@ -445,6 +457,7 @@ int card_view_run(X* cmd, const card_view_s<Ctx>& view) {
     const bool json = cmd->json;
     card_view_pass_s pass(json, view.detail, view.table, view.detail_fmt, view.card_head, view.card_tail,
                           view.table_blank_unless_errors);
+    pass.json_form(view.json_always, view.json_line_after);
     if (view.text && view.text_failed && !json) {
         for (const auto& ctxt : ctxts) view.text(*ctxt);
     } else {

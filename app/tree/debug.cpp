@@ -10,6 +10,10 @@ namespace {
 
 constexpr tree_row_s k_rows[] = {
     tree_row<DebugCommand, DebugCardCommand>(),
+    tree_row<DebugCardCommand, DebugCardInternalCommand>(),
+    tree_row<DebugCardInternalCommand, DebugCardInternalRasCommand>(),
+    tree_row<DebugCardInternalRasCommand, DebugCardInternalRasInjectCommand>(),
+    tree_row<DebugCardInternalRasInjectCommand, InjectEventRasCommand>(),
     tree_row<DebugCommand, DebugExecuteCommand>(),
     tree_row<DebugCommand, DebugPortCommand>(),
     tree_row<DebugCommand, DebugUpdateCommand>(),

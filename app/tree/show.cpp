@@ -13,6 +13,7 @@
 #include "commands/card/show_card_logs.h"
 #include "commands/card/show_card_oper_set.h"
 #include "commands/card/show_card_profile.h"
+#include "commands/card/show_card_ras.h"
 #include "commands/card/show_card_stats.h"
 #include "commands/card/show_card_time.h"
 #include "commands/card/show_env.h"
@@ -60,6 +61,8 @@ constexpr tree_row_s k_rows[] = {
     tree_row<ShowCardInternalCommand, ShowCardInternalDTBCommand>(),
     tree_row<ShowCardInternalCommand, ShowCardInternalRegisterCommand>(),
     tree_row<ShowCardInternalCommand, ShowCardInternalRasCommand>(),
+    tree_row<ShowCardInternalRasCommand, ShowRasBlocksCommand>(),
+    tree_row<ShowCardInternalRasCommand, ShowRasStatisticsCommand>(),
     tree_row<ShowCardCommand, ShowCardTimeCommand>(),
     tree_row<ShowCardCommand, ShowCardHeartbeatCommand>(),
     tree_row<ShowCardCommand, ShowCardFlashCommand>(),
