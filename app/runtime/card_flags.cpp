@@ -1,5 +1,6 @@
 #include "app/runtime/card_flags.h"
 
+#include <cstdio>
 #include <stdexcept>
 
 using Cobalt::detail::Command;
@@ -29,4 +30,23 @@ void register_card_flags(Cobalt::detail::CommandObject object, std::string* card
         }
     }
     if (opts.json) Command::AddFlag(object, json, "json", {.shorthand = "j", .usage = opts.json});
+}
+
+void register_lif_flags(Cobalt::detail::CommandObject object, std::string* lif, uint32_t* lif_hw_id) {
+    Command::AddFlag(object, lif, "lif", {.usage = "Specify lif UUID", .value_name = "lif-uuid"});
+    register_lif_hw_id_flag(object, lif_hw_id);
+}
+
+void register_lif_hw_id_flag(Cobalt::detail::CommandObject object, uint32_t* lif_hw_id) {
+    Command::AddFlag(
+        object, lif_hw_id, "lif-hw-id",
+        {.usage = "Specify hardware id of the lif", .value_name = "lif-hw-id", .default_value = k_lif_hw_id_any});
+}
+
+int32_t lif_hw_id_check(uint32_t lif_hw_id) {
+    if (lif_hw_id > k_lif_hw_id_any) {
+        fprintf(stderr, "ERROR - Invalid value specified for \"--lif-hw-id\", max allowed is %u\n", k_lif_hw_id_any);
+        return -1;
+    }
+    return 0;
 }

@@ -13,8 +13,12 @@
 //
 // A view below `show card` reads the --card and --bdf of that node:
 // register_card_flags(this, {.kind = CARD_FLAGS_INHERITED, .json = "..."}).
+//
+// A command about one LIF of a card names it with --lif or --lif-hw-id
+// (register_lif_flags, below), and checks the id with lif_hw_id_check.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -60,3 +64,28 @@ void register_card_flags(X* object, const card_flags_opts_s& opts = {}) {
     if constexpr (requires { object->json; }) json = &object->json;
     register_card_flags(object, card, bdf, json, opts);
 }
+
+// A LIF's hardware id as the card's LIF messages carry it: 16 bits, with
+// 0xFFFF addressing every LIF of the card. --lif-hw-id holds it when the
+// flag was not given.
+inline constexpr uint32_t k_lif_hw_id_any = 0xFFFF;
+
+// --lif (a LIF UUID) and then --lif-hw-id, both own flags without shorthand,
+// bound to lif and lif_hw_id; --lif-hw-id defaults to k_lif_hw_id_any.
+void register_lif_flags(Cobalt::detail::CommandObject object, std::string* lif, uint32_t* lif_hw_id);
+// --lif-hw-id alone, for a node whose --lif is persistent or absent.
+void register_lif_hw_id_flag(Cobalt::detail::CommandObject object, uint32_t* lif_hw_id);
+
+// The usual form: the command class's members lif and lif_hw_id.
+template <class X>
+void register_lif_flags(X* object) {
+    register_lif_flags(object, &object->lif, &object->lif_hw_id);
+}
+
+// A --lif-hw-id above 16 bits would be cut to them on its way to the card,
+// where 131071 becomes 0xFFFF and reaches every LIF instead of one: it is
+// refused with "ERROR - Invalid value specified for \"--lif-hw-id\", max
+// allowed is 65535" on stderr, -1. 0 for any value up to 65535 (65535
+// itself meaning, as the default, that none was named). A Run reading
+// --lif-hw-id calls it after its own flag checks, before any card lookup.
+int32_t lif_hw_id_check(uint32_t lif_hw_id);

@@ -32,6 +32,7 @@ constexpr tree_row_s k_rows[] = {
     tree_row<ClearCardCommand, ClearCardFlashCommand>(),
 
     tree_row<ClearCommand, ClearLifCommand>(),
+    tree_row<ClearLifCommand, ClearLifStatisticsCommand>(),
     tree_row<ClearCommand, ClearPcieCommand>(),
     tree_row<ClearPcieCommand, ClearPcieATSCommand>(),
     tree_row<ClearPcieATSCommand, ClearPcieATSEntriesCommand>(),
@@ -39,6 +40,7 @@ constexpr tree_row_s k_rows[] = {
     tree_row<ClearPipelineCommand, ClearPipelineInternalCommand>(),
     tree_row<ClearPipelineInternalCommand, ClearPipelineInternalStateCommand>(),
     tree_row<ClearPipelineInternalCommand, ClearPipelineInternalStatisticsCommand>(),
+    tree_row<ClearPipelineInternalStatisticsCommand, ClearPipelineInternalStatisticsGlobal>(),
     tree_row<ClearCommand, ClearPortCommand>(),
     tree_row<ClearPortCommand, ClearPortStatisticsCommand>(),
     tree_row<ClearCommand, ClearRDMACommand>(),

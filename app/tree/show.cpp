@@ -25,6 +25,24 @@
 #include "commands/pcie/pcie_ats.h"
 #include "commands/pcie/pcie_ats_entries.h"
 #include "commands/pcie/show_pcie.h"
+#include "commands/pipeline/show_internal_anomalies.h"
+#include "commands/pipeline/show_internal_auto_clear.h"
+#include "commands/pipeline/show_internal_rdma.h"
+#include "commands/pipeline/show_internal_rdma_anomalies.h"
+#include "commands/pipeline/show_internal_rdma_drop.h"
+#include "commands/pipeline/show_internal_rdma_queue_ring.h"
+#include "commands/pipeline/show_internal_rsq_ring.h"
+#include "commands/pipeline/show_internal_statistics.h"
+#include "commands/pipeline/show_internal_table.h"
+#include "commands/pipeline/show_internal_table_checksum.h"
+#include "commands/pipeline/show_internal_table_decode_roce_opcode.h"
+#include "commands/pipeline/show_internal_table_key.h"
+#include "commands/pipeline/show_internal_table_lif_properties_h2s.h"
+#include "commands/pipeline/show_internal_table_lif_properties_s2h.h"
+#include "commands/pipeline/show_internal_table_mac_vlan.h"
+#include "commands/pipeline/show_internal_table_nacl.h"
+#include "commands/pipeline/show_internal_table_rss_indir.h"
+#include "commands/pipeline/show_internal_table_rss_params.h"
 #include "commands/pipeline/show_pipeline.h"
 #include "commands/port/port_breakout.h"
 #include "commands/port/show_port.h"
@@ -38,8 +56,14 @@
 #include "commands/qos/show_qos.h"
 #include "commands/qos/show_qos_pb.h"
 #include "commands/qos/show_qos_views.h"
+#include "commands/rdma/lif_pkt_dma.h"
 #include "commands/rdma/show_lif.h"
+#include "commands/rdma/show_lif_pcie.h"
+#include "commands/rdma/show_lif_stats.h"
 #include "commands/rdma/show_rdma.h"
+#include "commands/rdma/show_rdma_qp.h"
+#include "commands/rdma/show_rdma_queue.h"
+#include "commands/rdma/show_rdma_tezra.h"
 #include "commands/serdes/show_port_prbs.h"
 #include "commands/serdes/show_port_serdes.h"
 #include "commands/serdes/show_port_serdes_capture.h"
@@ -79,11 +103,42 @@ constexpr tree_row_s k_rows[] = {
     tree_row<ShowCommand, ShowEnvCommand>(),
     tree_row<ShowCommand, ShowFirmwareCommand>(),
     tree_row<ShowCommand, ShowLifCommand>(),
+    tree_row<ShowLifCommand, ShowLifStatisticsCommand>(),
+    tree_row<ShowLifCommand, ShowLifPcieCommand>(),
+    tree_row<ShowLifCommand, ShowLifInternalCommand>(),
+    tree_row<ShowLifInternalCommand, ShowLifInternalQueuetoUDMapCommand>(),
+    tree_row<ShowLifCommand, ShowLifPktDMACommand>(),
     tree_row<ShowCommand, ShowMultiplaneStatusCommand>(),
     tree_row<ShowCommand, ShowPcieCommand>(),
     tree_row<ShowPcieCommand, ShowPcieATSCommand>(),
     tree_row<ShowPcieATSCommand, ShowPcieATSEntryCmd>(),
     tree_row<ShowCommand, ShowPipelineCommand>(),
+    tree_row<ShowPipelineCommand, ShowPipelineInternalCommand>(),
+    tree_row<ShowPipelineInternalCommand, ShowPipelineInternalAnomaliesCommand>(),
+    tree_row<ShowPipelineInternalCommand, ShowPipelineInternalRDMACommand>(),
+    tree_row<ShowPipelineInternalRDMACommand, ShowPipelineInternalRDMAAnomalies>(),
+    tree_row<ShowPipelineInternalRDMAAnomalies, ShowPipelineInternalRDMAAnomaliesTEZRA>(),
+    tree_row<ShowPipelineInternalRDMACommand, ShowPipelineInternalRDMAQueueRing>(),
+    tree_row<ShowPipelineInternalRDMACommand, ShowPipelineInternalAckTimeoutModeCommand>(),
+    tree_row<ShowPipelineInternalCommand, ShowPipelineInternalAutoClearCommand>(),
+    tree_row<ShowPipelineInternalCommand, ShowPipelineInternalTableCommand>(),
+    tree_row<ShowPipelineInternalTableCommand, ShowPipelineInternalTableKeyTable>(),
+    tree_row<ShowPipelineInternalTableCommand, ShowPipelineInternalTableKeyTableXlate>(),
+    tree_row<ShowPipelineInternalTableCommand, ShowPipelineInternalTableMacVlan>(),
+    tree_row<ShowPipelineInternalTableCommand, ShowPipelineInternalTableLifPropertiesH2s>(),
+    tree_row<ShowPipelineInternalTableCommand, ShowPipelineInternalTableNacl>(),
+    tree_row<ShowPipelineInternalTableCommand, ShowPipelineInternalTableLifPropertiesS2H>(),
+    tree_row<ShowPipelineInternalTableCommand, ShowPipelineInternalTableRssParams>(),
+    tree_row<ShowPipelineInternalTableCommand, ShowPipelineInternalTableRssIndir>(),
+    tree_row<ShowPipelineInternalTableCommand, ShowPipelineInternalTableDecodeRoceOpcode>(),
+    tree_row<ShowPipelineInternalTableCommand, ShowPipelineInternalTableChecksum>(),
+    tree_row<ShowPipelineInternalCommand, ShowPipelineInternalStatsCommand>(),
+    tree_row<ShowPipelineInternalStatsCommand, ShowPipelineInternalStatsMemCommand>(),
+    tree_row<ShowPipelineInternalStatsCommand, ShowPipelineInternalStatisticsGlobal>(),
+    tree_row<ShowPipelineInternalStatsCommand, ShowPipelineInternalStatisticsCache>(),
+    tree_row<ShowPipelineInternalCommand, ShowPipelineInternalRSQRingCommand>(),
+    tree_row<ShowPipelineInternalCommand, ShowInternalRdmaDropCommand>(),
+    tree_row<ShowPipelineCommand, ShowPipelineRDMACommand>(),
 
     tree_row<ShowCommand, ShowPortCommand>(),
     tree_row<ShowPortCommand, ShowPortStatisticsCommand>(),
@@ -123,6 +178,14 @@ constexpr tree_row_s k_rows[] = {
     tree_row<ShowQosCommand, ShowPriorityCommand>(),
 
     tree_row<ShowCommand, ShowRDMACommand>(),
+    tree_row<ShowRDMACommand, ShowRDMAQPCommand>(),
+    tree_row<ShowRDMAQPCommand, ShowRDMAQPStatisticsCommand>(),
+    tree_row<ShowRDMACommand, ShowRDMAQueueCommand>(),
+    tree_row<ShowRDMAQueueCommand, ShowRDMAQueueStatisticsCommand>(),
+    tree_row<ShowRDMACommand, ShowRDMATEZRACommand>(),
+    tree_row<ShowRDMATEZRACommand, ShowRDMATEZRAStatisticsCommand>(),
+    tree_row<ShowRDMATEZRACommand, ShowRDMATEZRAStatusCommand>(),
+    tree_row<ShowRDMACommand, ShowRDMAStatisticsCommand>(),
     tree_row<ShowCommand, ShowRVKCommand>(),
     tree_row<ShowCommand, ShowVersionCommand>(),
     tree_row<ShowVersionCommand, ShowVersionFirmwareCommand>(),

@@ -19,7 +19,9 @@
 #include "commands/port/update_port.h"
 #include "commands/port/update_port_xcvr.h"
 #include "commands/qos/update_qos.h"
+#include "commands/rdma/lif_pkt_dma.h"
 #include "commands/rdma/update_lif.h"
+#include "commands/rdma/update_lif_pcie.h"
 
 namespace {
 
@@ -43,6 +45,8 @@ constexpr tree_row_s k_rows[] = {
     tree_row<UpdateCommand, UpdateFirmwareCommand>(),
     tree_row<UpdateFirmwareCommand, UpdateFirmwareCPLDCommand>(),
     tree_row<UpdateCommand, UpdateLifCommand>(),
+    tree_row<UpdateLifCommand, UpdateLifPcieCommand>(),
+    tree_row<UpdateLifCommand, UpdateLifPKtDMACommand>(),
     tree_row<UpdateCommand, UpdatePcieCommand>(),
     tree_row<UpdatePcieCommand, UpdatePcieUpMonitorCommand>(),
     tree_row<UpdatePcieCommand, UpdatePcieInternalCommand>(),

@@ -1,10 +1,12 @@
-// tarvok clear pipeline internal statistics: the pipeline's statistics. Not
-// built yet: the node has its final texts and fails when run.
+// tarvok clear pipeline internal statistics: a group; global resets the
+// pipeline's global counters. Not built yet: global has its final texts and
+// flags and fails when run.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "app/runtime/card_cmd.h"
 #include "cli/cobalt.h"
 
 class ClearPipelineInternalStatisticsCommand {
@@ -12,6 +14,14 @@ public:
     Cobalt::Talkback talkback;
 
     static constexpr Cobalt::CommandInfo info{.use = "statistics", .description = "internal statistics commands"};
+};
 
+class ClearPipelineInternalStatisticsGlobal : public card_cmd_s {
+public:
+    Cobalt::Talkback talkback;  // --card and --bdf are card_cmd_s's
+
+    static constexpr Cobalt::CommandInfo info{.use = "global", .description = "internal statistics global commands"};
+
+    void RegisterFlags();
     int Run(const std::vector<std::string>& args);
 };

@@ -1,5 +1,5 @@
 #include "commands/pipeline/show_pipeline.h"
 
-#include "commands/cmd_not_available.h"
+#include "app/runtime/card_flags.h"
 
-int ShowPipelineCommand::Run(const std::vector<std::string>& args) { return cmd_not_available(talkback); }
+void ShowPipelineRDMACommand::RegisterFlags() { register_card_flags(this); }

@@ -1,9 +1,9 @@
-// tarvok show pipeline: the pipeline's tables and statistics. Not built yet:
-// the node has its final texts and fails when run.
+// tarvok show pipeline: the groups of the pipeline views. internal holds the
+// pipeline's internal tables, statistics and knobs; rdma carries --card and
+// --bdf and, today, no view.
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "cli/cobalt.h"
 
@@ -12,6 +12,22 @@ public:
     Cobalt::Talkback talkback;
 
     static constexpr Cobalt::CommandInfo info{.use = "pipeline", .description = "Show pipeline commands"};
+};
 
-    int Run(const std::vector<std::string>& args);
+class ShowPipelineInternalCommand {
+public:
+    Cobalt::Talkback talkback;
+
+    static constexpr Cobalt::CommandInfo info{.use = "internal", .description = "Show pipeline internal commands"};
+};
+
+class ShowPipelineRDMACommand {
+public:
+    Cobalt::Talkback talkback;
+    std::string card;  // --card: card UUIDs
+    std::string bdf;   // --bdf: card PCIe BDFs
+
+    static constexpr Cobalt::CommandInfo info{.use = "rdma", .description = "Show pipeline RDMA information"};
+
+    void RegisterFlags();
 };

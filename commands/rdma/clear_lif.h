@@ -1,17 +1,34 @@
-// tarvok clear lif: logical interface statistics. Not built yet: the node has
-// its final texts and fails when run.
+// tarvok clear lif: a group whose --card, --bdf and --lif serve the command
+// below it, clear lif statistics.
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "app/runtime/card_cmd.h"
 #include "cli/cobalt.h"
 
 class ClearLifCommand {
 public:
     Cobalt::Talkback talkback;
+    std::string card;  // --card: card UUIDs
+    std::string bdf;   // --bdf: card PCIe BDFs
+    std::string lif;   // --lif: LIF UUIDs
 
     static constexpr Cobalt::CommandInfo info{.use = "lif", .description = "clear lif information"};
+
+    void RegisterFlags();
+};
+
+// tarvok clear lif statistics: resets the counters of the cards' LIFs. Not
+// built yet: the node has its final texts and fails when run.
+class ClearLifStatisticsCommand : public card_cmd_s {
+public:
+    Cobalt::Talkback talkback;
+    std::unordered_map<std::string, std::vector<std::string>> lif_map;  // per card UUID, its LIF UUIDs; filled by Run
+
+    static constexpr Cobalt::CommandInfo info{.use = "statistics", .description = "Clear lif statistics"};
 
     int Run(const std::vector<std::string>& args);
 };

@@ -1,17 +1,48 @@
-// tarvok show lif: the logical interfaces of the cards. Not built yet: the node
-// has its final texts and fails when run.
+// tarvok show lif: the logical interfaces (LIFs) of the cards, and the group
+// show lif internal. The --card, --bdf and --lif of show lif are persistent:
+// every view below it (statistics, pcie, packet-dma-address,
+// internal queue-to-ud-pinning) reads them by name. Not built yet: the node
+// has its final texts and flags and fails when run.
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "app/runtime/card_cmd.h"
 #include "cli/cobalt.h"
 
-class ShowLifCommand {
+class ShowLifCommand : public card_cmd_s {
+public:
+    Cobalt::Talkback talkback;
+    bool detail;      // --detail; --json, --card and --bdf are card_cmd_s's
+    std::string lif;  // --lif: LIF UUIDs, comma-separated
+    // Per card UUID, the LIF UUIDs --lif named on that card; filled by Run.
+    std::unordered_map<std::string, std::vector<std::string>> lif_map;
+
+    static constexpr Cobalt::CommandInfo info{.use = "lif", .description = "show logical interface (lif) information"};
+
+    void RegisterFlags();
+    int Run(const std::vector<std::string>& args);
+};
+
+// A group: queue-to-ud-pinning.
+class ShowLifInternalCommand {
 public:
     Cobalt::Talkback talkback;
 
-    static constexpr Cobalt::CommandInfo info{.use = "lif", .description = "show logical interface (lif) information"};
+    static constexpr Cobalt::CommandInfo info{.use = "internal", .description = "Show lif internal"};
+};
+
+// tarvok show lif internal queue-to-ud-pinning: which UXDMA instance serves
+// each range of a LIF's queues. Its cards and LIFs come from show lif's flags.
+class ShowLifInternalQueuetoUDMapCommand : public card_cmd_s {
+public:
+    Cobalt::Talkback talkback;
+    std::unordered_map<std::string, std::vector<std::string>> lif_map;  // per card UUID, its LIF UUIDs; filled by Run
+
+    static constexpr Cobalt::CommandInfo info{.use = "queue-to-ud-pinning",
+                                              .description = "Show lif internal queue to UXDMA pinning"};
 
     int Run(const std::vector<std::string>& args);
 };

@@ -1,17 +1,33 @@
-// tarvok show rdma: RDMA queues, queue pairs, statistics and collective-library
-// telemetry. Not built yet: the node has its final texts and fails when run.
+// tarvok show rdma: a group whose --card and --bdf serve every RDMA view
+// below it (queue-pair, queue, statistics, and the hidden collective-library
+// views of tezra); and tarvok show rdma statistics, the cards' global RDMA
+// counters. Not built yet: statistics has its final texts and flags and
+// fails when run.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "app/runtime/card_cmd.h"
 #include "cli/cobalt.h"
 
 class ShowRDMACommand {
 public:
     Cobalt::Talkback talkback;
+    std::string card;  // --card: card UUIDs
+    std::string bdf;   // --bdf: card PCIe BDFs
 
     static constexpr Cobalt::CommandInfo info{.use = "rdma", .description = "Show RDMA information"};
 
+    void RegisterFlags();
+};
+
+class ShowRDMAStatisticsCommand : public card_cmd_s {
+public:
+    Cobalt::Talkback talkback;  // --json is card_cmd_s's
+
+    static constexpr Cobalt::CommandInfo info{.use = "statistics", .description = "Show RDMA statistics information"};
+
+    void RegisterFlags();
     int Run(const std::vector<std::string>& args);
 };

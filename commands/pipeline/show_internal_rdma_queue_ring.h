@@ -1,0 +1,35 @@
+// tarvok show pipeline internal rdma queue-ring: the work queue entries of
+// one ring of the chosen RDMA queues of each LIF (or of one LIF), as copied
+// from card memory. The cards come from rdma's --card and --bdf. Not built
+// yet: the node has its final texts and flags and fails when run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/runtime/card_cmd.h"
+#include "cli/cobalt.h"
+
+// --queue-id, --start-entry-id and --num-entry not given: every queue of the
+// type, each ring from its first entry to its end.
+inline constexpr uint32_t k_queue_ring_not_given = 0xFFFFFFFF;
+
+class ShowPipelineInternalRDMAQueueRing : public card_cmd_s {
+public:
+    Cobalt::Talkback talkback;
+    uint32_t queue_id;        // --queue-id
+    uint8_t queue_type;       // from --type, set by Run
+    uint32_t ring_id;         // --ring-id: 0 or 1
+    uint32_t num_entry;       // --num-entry
+    std::string lif;          // --lif: a LIF UUID
+    uint16_t lif_hw_id;       // no flag: Run sets it to any LIF
+    std::string type;         // --type: the queue type's name
+    uint32_t start_entry_id;  // --start-entry-id
+
+    static constexpr Cobalt::CommandInfo info{.use = "queue-ring",
+                                              .description = "Show pipeline internal RDMA queue-ring"};
+
+    void RegisterFlags();
+    int Run(const std::vector<std::string>& args);
+};

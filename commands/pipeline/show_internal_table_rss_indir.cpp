@@ -1,0 +1,8 @@
+#include "commands/pipeline/show_internal_table_rss_indir.h"
+
+#include "app/runtime/card_flags.h"
+#include "commands/cmd_not_available.h"
+
+void ShowPipelineInternalTableRssIndir::RegisterFlags() { register_card_flags(this, {.kind = CARD_FLAGS_OWN}); }
+
+int ShowPipelineInternalTableRssIndir::Run(const std::vector<std::string>& args) { return cmd_not_available(talkback); }

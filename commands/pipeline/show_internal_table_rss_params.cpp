@@ -1,0 +1,10 @@
+#include "commands/pipeline/show_internal_table_rss_params.h"
+
+#include "app/runtime/card_flags.h"
+#include "commands/cmd_not_available.h"
+
+void ShowPipelineInternalTableRssParams::RegisterFlags() { register_card_flags(this, {.kind = CARD_FLAGS_OWN}); }
+
+int ShowPipelineInternalTableRssParams::Run(const std::vector<std::string>& args) {
+    return cmd_not_available(talkback);
+}

@@ -1,0 +1,50 @@
+// The packet DMA address adjustment of one RDMA queue of a LIF:
+// tarvok show lif packet-dma-address and tarvok update lif
+// packet-dma-address, both hidden. They take the LIF from --lif and the cards
+// from --card and --bdf of show lif or update lif. Not built yet: the nodes
+// have their final texts and flags and fail when run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/runtime/card_cmd.h"
+#include "cli/cobalt.h"
+
+// A queue id not given.
+inline constexpr uint32_t k_lif_queue_id_none = 0xFFFFFFFF;
+// An adjustment not given: 0 is a real adjustment.
+inline constexpr int32_t k_lif_pkt_dma_adjust_none = 2147483647;
+
+class ShowLifPktDMACommand : public card_cmd_s {
+public:
+    Cobalt::Talkback talkback;
+    uint32_t queue_id;                                                  // --queue-id; --json is card_cmd_s's
+    std::string lif;                                                    // the LIF UUID, read by Run
+    std::unordered_map<std::string, std::vector<std::string>> lif_map;  // per card UUID, its LIF UUIDs; filled by Run
+
+    static constexpr Cobalt::CommandInfo info{.use = "packet-dma-address",
+                                              .description = "Show LIF packet DMA address information"};
+
+    bool Hidden() { return true; }
+    void RegisterFlags();
+    int Run(const std::vector<std::string>& args);
+};
+
+class UpdateLifPKtDMACommand : public card_cmd_s {
+public:
+    Cobalt::Talkback talkback;
+    uint32_t queue_id;                                                  // --queue-id
+    int32_t adjust;                                                     // --adjust: bytes, signed
+    std::string lif;                                                    // the LIF UUID, read by Run
+    std::unordered_map<std::string, std::vector<std::string>> lif_map;  // per card UUID, its LIF UUIDs; filled by Run
+
+    static constexpr Cobalt::CommandInfo info{.use = "packet-dma-address",
+                                              .description = "Update LIF packet DMA address information"};
+
+    bool Hidden() { return true; }
+    void RegisterFlags();
+    int Run(const std::vector<std::string>& args);
+};
