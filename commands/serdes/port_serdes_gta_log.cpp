@@ -9,7 +9,8 @@ int32_t port_serdes_gta_log_fetch(card_ipc_channel_s* ch, port_serdes_gta_log_ge
                                   uint8_t n, uint32_t kind, port_serdes_gta_log_s* result, uint32_t* index) {
     if (*index > PORT_SERDES_GTA_SECTIONS || n > PORT_SERDES_GTA_SECTIONS - *index) {
         ctxt.status = -1;
-        ctxt.error = nic_msg_format(ctxt.card, "ERROR - GTA log has no section " + std::to_string(*index + n - 1) + "\n");
+        ctxt.error =
+            nic_msg_format(ctxt.card, "ERROR - GTA log has no section " + std::to_string(*index + n - 1) + "\n");
         return -1;
     }
     const serdes_pages_rules_s rules{

@@ -48,7 +48,9 @@ bool samples_get(port_cmd_ctxt_s& ctxt, card_ipc_channel_s* ch, const card_msg_d
 }
 
 // The captures' heading of a card and of each port.
-void capture_nic_line(const port_cmd_ctxt_s& c) { printf("NIC  : %s (%s)\n\n", c.card.uuid.c_str(), c.card.bdf.c_str()); }
+void capture_nic_line(const port_cmd_ctxt_s& c) {
+    printf("NIC  : %s (%s)\n\n", c.card.uuid.c_str(), c.card.bdf.c_str());
+}
 
 void capture_port_lines(const port_cmd_ctxt_s& c, uint32_t ifindex, uint32_t lane) {
     printf("Port : %s (%s)\n", port_uuid_text(c, ifindex).c_str(), port_ifindex_to_name(ifindex).c_str());

@@ -112,7 +112,8 @@ class SerdesCapture : public SerdesViews {
     // The bytes of samples first to first + n - 1 as the emulator numbers them.
     static std::string sample_bytes(uint32_t first, uint32_t n) {
         std::string s;
-        for (uint32_t i = first; i < first + n; i++) s += {static_cast<char>(i & 0xff), static_cast<char>(i >> 8 & 0xff)};
+        for (uint32_t i = first; i < first + n; i++)
+            s += {static_cast<char>(i & 0xff), static_cast<char>(i >> 8 & 0xff)};
         return s;
     }
     std::string tmp;
@@ -180,14 +181,19 @@ TEST_F(SerdesCapture, GtaPagesThatFailTheCard) {
     };
     const std::string get = "ERROR - Failed to get port serdes gta log";
     const std::vector<case_s> cases = {
-        {"three empty pages, then data", "1 gta0=2 empty=3", "", "",
-         {"first=0", "first=0", "first=0", "first=0"}},
-        {"four empty pages", "1 gta0=2 empty=4", "", get + ", no entries in 4 replies that announce more\n",
+        {"three empty pages, then data", "1 gta0=2 empty=3", "", "", {"first=0", "first=0", "first=0", "first=0"}},
+        {"four empty pages",
+         "1 gta0=2 empty=4",
+         "",
+         get + ", no entries in 4 replies that announce more\n",
          {"first=0", "first=0", "first=0", "first=0"}},
         {"a page above its room", "1 gta0=600 page=251", "", get + ", entry count 251 exceeds 250\n", {"first=0"}},
         {"the third UPI2 lane", "1", "status 5 skip=4", get + ", status : 5\n", {"first=0"}},
         {"card errno", "1", "errno 7", get + ", err : 7\n", {"first=0"}},
-        {"short reply", "1", "short 4", "ERROR - PORT_SERDES_GTA_LOG_GET IPC response size 1008 doesn't match expected size 1012\n",
+        {"short reply",
+         "1",
+         "short 4",
+         "ERROR - PORT_SERDES_GTA_LOG_GET IPC response size 1008 doesn't match expected size 1012\n",
          {"first=0"}},
     };
     for (const case_s& k : cases) {
@@ -295,7 +301,8 @@ TEST_F(SerdesCapture, SamplesKeptAndPagesRefused) {
         uint64_t kept;
         std::string error;
     };
-    const std::string yk = "ERROR - Failed to get port serdes Y-K scan", adc = "ERROR - Failed to get port serdes ADC info";
+    const std::string yk = "ERROR - Failed to get port serdes Y-K scan",
+                      adc = "ERROR - Failed to get port serdes ADC info";
     const std::vector<case_s> cases = {
         {"ADC of 450", true, "1 adc=450", 0, {"first=0"}, 450, ""},
         {"ADC of 1000 stops at 800", true, "1 adc=1000", 0, {"first=0", "first=600"}, 800, ""},

@@ -16,7 +16,9 @@ using prbs_cb = void (*)(port_prbs_cmd_ctxt_s&);
 // The request's bytes as the request log shows them: ifindex, pattern, three
 // zero bytes, timer, each little-endian.
 std::string prbs_req(uint32_t ifindex, uint8_t pattern, uint32_t timer) {
-    const auto le = [](uint32_t v) { return cfmt("%02x%02x%02x%02x", v & 0xff, v >> 8 & 0xff, v >> 16 & 0xff, v >> 24); };
+    const auto le = [](uint32_t v) {
+        return cfmt("%02x%02x%02x%02x", v & 0xff, v >> 8 & 0xff, v >> 16 & 0xff, v >> 24);
+    };
     return le(ifindex) + cfmt("%02x000000", pattern) + le(timer);
 }
 
