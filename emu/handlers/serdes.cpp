@@ -1,6 +1,8 @@
 // The serdes views of the card's port service (endpoint 17): per port, each
 // lane's signal detect and CDR lock, the lanes' transmit settings, the
-// receive eyes, and the PMA debug and FFE words of one lane.
+// receive eyes, the PMA debug and FFE words of one lane, the PRBS generator,
+// checker and BER timer, and the paged captures: the GTA register log, the
+// ANLT record, Y-K scan and ADC samples.
 //
 //   cardemu ctl set 0 serdes "2 first_lane=4 lanes=4 detect=1,0,1,0"
 //                                      fields of port 2's serdes, see below
@@ -22,6 +24,28 @@
 //   ffe<L>@<offset>=V         (4 to 364, 4 to 436) for lane L; V may be
 //                             negative
 //
+//   prbs_lanes=N              the PRBS reply's lane count (0 stands for 8)
+//   prbs_cdr=F,... prbs_lock=F,...
+//                             per-lane CDR and PRBS lock of the PRBS reply
+//                             (PRBS lock unless set: the checker runs the
+//                             generator's pattern)
+//   prbs_err<L>=N prbs_ber<L>=X
+//                             lane L's PRBS error count and bit error rate
+//   prbs_status=N             the status word at the PRBS replies' end
+//   gta<S>=N                  entries of GTA section S (0-1 PHY quads, 2-9
+//                             UPI2 lanes; default 0); entry j of section S
+//                             reads (S << 24) | j
+//   yk=N adc=N                samples the Y-K scan and the ADC capture have
+//                             (defaults 800 and 450); sample i reads i
+//   yk_greedy=1               the scan's pages ignore how many are wanted
+//   page=N                    the count a page claims at most (unless set,
+//                             its room: 250, 200, 600); above the room it
+//                             carries the room's worth
+//   empty=N                   the next N pages of any capture claim nothing
+//                             and announce more
+//
+// The PRBS messages answer ifindex 0 for port 1. Generate and check keep
+// their pattern per port, ber-timer its value, and the checker its timer.
 // Unless set, the PMA word at reply offset o of lane L is (L << 16) | o, and
 // the FFE word its negative: every field of a dump tells where it came from.
 // A port that is not the card's gets status 4 (not found), a lane above 7 of
@@ -57,6 +81,22 @@ struct serdes_port_s {
     std::array<double, k_lanes> snr{};
     // Words set by hand, by lane and reply offset; the others are derived.
     std::array<std::map<uint32_t, uint32_t>, k_lanes> pma, ffe;
+    // PRBS.
+    uint8_t prbs_lanes = 4;
+    std::array<uint8_t, k_lanes> prbs_cdr{};
+    std::array<uint8_t, k_lanes> prbs_lock{};
+    bool prbs_lock_set = false;
+    std::array<uint64_t, k_lanes> prbs_err{};
+    std::array<double, k_lanes> prbs_ber{};
+    uint32_t prbs_status = 0;
+    uint8_t gen_pattern = 0, chk_pattern = 0;
+    uint32_t ber_timer = 0;
+    // Captures.
+    std::array<uint64_t, 10> gta{};
+    uint64_t yk = 800, adc = 450;
+    bool yk_greedy = false;
+    uint64_t page = 0;  // 0: the page's room
+    uint64_t empty = 0;
 };
 
 struct serdes_state_s {
@@ -78,6 +118,7 @@ serdes_port_s serdes_default(uint32_t n) {
         h.rx_polarity = static_cast<uint32_t>(l & 1);
         s.snr[l] = 20.0 + 0.5 * static_cast<double>(l);
     }
+    s.prbs_cdr.fill(1);
     return s;
 }
 
@@ -195,6 +236,46 @@ int field_set(serdes_port_s& s, const std::string& name, const std::string& valu
     if (name == "first_lane" || name == "lanes") {
         if (!parse_u64(value, UINT8_MAX, &n)) return 0;
         (name == "lanes" ? s.lane_count : s.first_lane) = static_cast<uint8_t>(n);
+        return 1;
+    }
+    if (name == "prbs_lanes") {
+        if (!parse_u64(value, UINT8_MAX, &n)) return 0;
+        s.prbs_lanes = static_cast<uint8_t>(n);
+        return 1;
+    }
+    if (name == "prbs_cdr") return parse_flags(value, &s.prbs_cdr);
+    if (name == "prbs_lock") return s.prbs_lock_set = parse_flags(value, &s.prbs_lock);
+    if (name == "prbs_status") {
+        if (!parse_u64(value, UINT32_MAX, &n)) return 0;
+        s.prbs_status = static_cast<uint32_t>(n);
+        return 1;
+    }
+    if (const int l = lane_of(name, "prbs_err"); l >= 0) {
+        if (!parse_u64(value, UINT64_MAX, &n)) return 0;
+        s.prbs_err[l] = n;
+        return 1;
+    }
+    if (const int l = lane_of(name, "prbs_ber"); l >= 0) {
+        char* end = nullptr;
+        const double d = strtod(value.c_str(), &end);
+        if (value.empty() || *end) return 0;
+        s.prbs_ber[l] = d;
+        return 1;
+    }
+    if (name.size() == 4 && name.compare(0, 3, "gta") == 0 && name[3] >= '0' && name[3] <= '9') {
+        if (!parse_u64(value, UINT64_MAX, &n)) return 0;
+        s.gta[name[3] - '0'] = n;
+        return 1;
+    }
+    for (auto [key, field] : {std::pair{"yk", &s.yk}, {"adc", &s.adc}, {"page", &s.page}, {"empty", &s.empty}}) {
+        if (name != key) continue;
+        if (!parse_u64(value, UINT64_MAX, &n)) return 0;
+        *field = n;
+        return 1;
+    }
+    if (name == "yk_greedy") {
+        if (!parse_u64(value, 1, &n)) return 0;
+        s.yk_greedy = n != 0;
         return 1;
     }
     if (name == "detect") return parse_flags(value, &s.detect);
@@ -318,8 +399,167 @@ void ffe_dump(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
     lane_dump<port_serdes_ffe_dump_rsp_s>(card, req, rsp, ffe_word);
 }
 
+// --- PRBS ---
+
+// The PRBS replies: the port's state, the status word at the end; ifindex 0
+// stands for port 1.
+template <class Apply>
+void prbs_reply(emu::card_state& card, const emu::request& req, emu::reply& rsp, Apply apply) {
+    const auto q = req.as<port_prbs_req_s>();
+    port_prbs_rsp_s r;
+    memset(&r, 0, sizeof(r));
+    const std::vector<uint32_t> ports = emu::port::ifindexes(card);
+    serdes_port_s* s = q.ifindex == 0 && !ports.empty() ? &serdes_at(card, 1) : serdes_find(card, q.ifindex);
+    if (!s) {
+        r.status = sdk::SDK_RET_ENTRY_NOT_FOUND;
+        rsp.set(r);
+        return;
+    }
+    apply(*s, q);
+    port_prbs_stats_s& st = r.stats;
+    st.lane_count = s->prbs_lanes;
+    const bool locked = s->gen_pattern != 0 && s->chk_pattern == s->gen_pattern;
+    for (size_t l = 0; l < k_lanes; l++) {
+        st.cdr_lock[l] = s->prbs_cdr[l];
+        st.prbs_lock[l] = s->prbs_lock_set ? s->prbs_lock[l] : locked;
+        st.err_count[l] = s->prbs_err[l];
+        st.ber[l] = s->prbs_ber[l];
+    }
+    for (size_t b = 0; b < PORT_PRBS_FEC_HIST_BINS; b++) st.pre_fec_hist[b] = static_cast<uint32_t>(b);
+    r.status = s->prbs_status;
+    rsp.set(r);
+}
+
+void prbs_status_get(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    prbs_reply(card, req, rsp, [](serdes_port_s&, const port_prbs_req_s&) {});
+}
+
+void prbs_generator_enable(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    prbs_reply(card, req, rsp, [](serdes_port_s& s, const port_prbs_req_s& q) { s.gen_pattern = q.pattern; });
+}
+
+void prbs_checker_enable(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    prbs_reply(card, req, rsp, [](serdes_port_s& s, const port_prbs_req_s& q) {
+        s.chk_pattern = q.pattern;
+        s.ber_timer = q.ber_timer;
+    });
+}
+
+void prbs_timer_update(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    prbs_reply(card, req, rsp, [](serdes_port_s& s, const port_prbs_req_s& q) { s.ber_timer = q.ber_timer; });
+}
+
+// --- paged captures ---
+
+// One page of a capture of total items from first on, at most room (or the
+// count "page" sets) and at most wanted: the count it claims, and whether
+// more follows. An "empty" page claims nothing and announces more.
+uint64_t page_count(serdes_port_s& s, uint64_t total, uint64_t first, uint64_t wanted, uint64_t room, bool* more) {
+    if (s.empty > 0) {
+        s.empty--;
+        *more = true;
+        return 0;
+    }
+    const uint64_t left = first < total ? total - first : 0;
+    const uint64_t cap = s.page ? s.page : room;
+    const uint64_t count = std::min({left, wanted, cap});
+    const uint64_t end = wanted == UINT64_MAX ? total : std::min(total, first + wanted);
+    *more = first + count < end;
+    return count;
+}
+
+void gta_log_get(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    const auto q = req.as<port_serdes_gta_log_get_req_s>();
+    serdes_reply<port_serdes_gta_log_get_rsp_s>(card, q.ifindex, rsp, [&](serdes_port_s& s, auto& r) {
+        const bool quad = q.kind == PORT_SERDES_GTA_PHY_QUAD, upi2 = q.kind == PORT_SERDES_GTA_UPI2_LANE;
+        if ((!quad && !upi2) || q.section >= (quad ? PORT_SERDES_GTA_PHY_QUADS : PORT_SERDES_GTA_UPI2_LANES)) {
+            r.status = sdk::SDK_RET_INVALID_ARG;
+            return;
+        }
+        const uint32_t sec = quad ? q.section : 2u + q.section;
+        bool more = false;
+        const uint64_t count = page_count(s, s.gta[sec], q.first, UINT64_MAX, PORT_SERDES_GTA_PAGE, &more);
+        r.count = static_cast<uint16_t>(count);
+        for (uint64_t j = 0; j < std::min<uint64_t>(count, PORT_SERDES_GTA_PAGE); j++) {
+            r.entries[j] = sec << 24 | static_cast<uint32_t>((q.first + j) & 0xffffff);
+        }
+        r.more = more;
+    });
+}
+
+void anlt_get(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    const auto q = req.as<port_serdes_lane_req_s>();
+    serdes_reply<port_serdes_anlt_get_rsp_s>(card, q.ifindex, rsp, [&](serdes_port_s&, auto& r) {
+        // Word w of lane L reads (L << 16) | w.
+        for (uint32_t w = 0; w < PORT_SERDES_ANLT_WORDS; w++) r.words[w] = static_cast<uint32_t>(q.lane) << 16 | w;
+    });
+}
+
+template <class Rsp>
+void samples_fill(Rsp& r, uint64_t first, uint64_t count) {
+    const uint64_t room = sizeof(r.samples) / sizeof(r.samples[0]);
+    for (uint64_t i = 0; i < std::min(count, room); i++) r.samples[i] = static_cast<uint16_t>(first + i);
+    r.count = count;
+}
+
+void yk_scan_get(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    const auto q = req.as<port_serdes_yk_scan_get_req_s>();
+    serdes_reply<port_serdes_yk_scan_get_rsp_s>(card, q.ifindex, rsp, [&](serdes_port_s& s, auto& r) {
+        bool more = false;
+        const uint64_t count =
+            page_count(s, s.yk, q.first, s.yk_greedy ? UINT64_MAX : q.wanted, PORT_SERDES_YK_PAGE, &more);
+        samples_fill(r, q.first, count);
+        r.more = more;
+    });
+}
+
+void adc_info_get(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    const auto q = req.as<port_serdes_adc_info_get_req_s>();
+    serdes_reply<port_serdes_adc_info_get_rsp_s>(card, q.ifindex, rsp, [&](serdes_port_s& s, auto& r) {
+        bool more = false;
+        const uint64_t count = page_count(s, s.adc, q.first, UINT64_MAX, PORT_SERDES_ADC_PAGE, &more);
+        samples_fill(r, q.first, count);
+        r.more = more;
+    });
+}
+
+// The request fields of the port service's PRBS and capture messages, for
+// the request log.
+std::string serdes_log_note(const emu::request& req) {
+    char note[96];
+    const uint32_t op = req.opcode & 0xffffff;
+    if (op >= PORT_DEBUG_PRBS_GENERATOR_ENABLE_OPCODE && op <= PORT_DEBUG_PRBS_STATUS_GET_OPCODE) {
+        const auto q = req.as<port_prbs_req_s>();
+        snprintf(note, sizeof(note), " ifindex=0x%x pattern=%u timer=%u", q.ifindex, q.pattern, q.ber_timer);
+    } else if (op == PORT_SERDES_GTA_LOG_GET_OPCODE) {
+        const auto q = req.as<port_serdes_gta_log_get_req_s>();
+        snprintf(note, sizeof(note), " kind=%u section=%u first=%llu", q.kind, q.section,
+                 static_cast<unsigned long long>(q.first));
+    } else if (op == PORT_SERDES_YK_SCAN_GET_OPCODE) {
+        const auto q = req.as<port_serdes_yk_scan_get_req_s>();
+        snprintf(note, sizeof(note), " lane=%u first=%u wanted=%u", q.lane, q.first, q.wanted);
+    } else if (op == PORT_SERDES_ADC_INFO_GET_OPCODE) {
+        const auto q = req.as<port_serdes_adc_info_get_req_s>();
+        snprintf(note, sizeof(note), " lane=%u first=%u", q.lane, q.first);
+    } else if (op == PORT_SERDES_ANLT_GET_OPCODE) {
+        snprintf(note, sizeof(note), " lane=%u", req.as<port_serdes_lane_req_s>().lane);
+    } else {
+        return "";
+    }
+    return note;
+}
+
 }  // namespace
 
+EMU_LOG_NOTE(JVX_EP_PORT, serdes_log_note);
+EMU_MSG_HANDLER(k_port_debug_prbs_status_get_msg, prbs_status_get);
+EMU_MSG_HANDLER(k_port_debug_prbs_generator_enable_msg, prbs_generator_enable);
+EMU_MSG_HANDLER(k_port_debug_prbs_checker_enable_msg, prbs_checker_enable);
+EMU_MSG_HANDLER(k_port_debug_prbs_timer_update_msg, prbs_timer_update);
+EMU_MSG_HANDLER(k_port_serdes_gta_log_get_msg, gta_log_get);
+EMU_MSG_HANDLER(k_port_serdes_anlt_get_msg, anlt_get);
+EMU_MSG_HANDLER(k_port_serdes_yk_scan_get_msg, yk_scan_get);
+EMU_MSG_HANDLER(k_port_serdes_adc_info_get_msg, adc_info_get);
 EMU_MSG_HANDLER(k_port_serdes_signal_detect_get_msg, signal_detect_get);
 EMU_MSG_HANDLER(k_port_serdes_cdr_lock_get_msg, cdr_lock_get);
 EMU_MSG_HANDLER(k_port_serdes_hw_config_get_msg, hw_config_get);

@@ -89,4 +89,114 @@ TEST(SerdesRecords, DumpWords) {
     EXPECT_EQ(f.words[108], 3);
 }
 
+void put64(uint8_t* buf, size_t offset, uint64_t v) {
+    for (int b = 0; b < 8; b++) buf[offset + b] = static_cast<uint8_t>(v >> (8 * b));
+}
+
+template <class T>
+std::vector<uint8_t> bytes_of(const T& r) {
+    std::vector<uint8_t> b(sizeof(T));
+    memcpy(b.data(), &r, sizeof(T));
+    return b;
+}
+
+// The PRBS reply: the state first, the status word at 280.
+TEST(SerdesRecords, PrbsReply) {
+    uint8_t bytes[288] = {};
+    bytes[2] = 5;
+    bytes[3] = 1;   // CDR lock of lane 0
+    bytes[10] = 1;  // of lane 7
+    bytes[11] = 1;  // PRBS lock of lane 0
+    bytes[18] = 1;  // of lane 7
+    put64(bytes, 24, 77);
+    put64(bytes, 24 + 7 * 8, 78);
+    const double ber = 1.5e-9;
+    memcpy(bytes + 88 + 7 * 8, &ber, 8);
+    put32(bytes, 152 + 30 * 4, 30);
+    put32(bytes, 280, 11);
+    const auto r = record_of<port_prbs_rsp_s>(bytes);
+    EXPECT_EQ(r.stats.lane_count, 5);
+    EXPECT_EQ(r.stats.cdr_lock[0] + r.stats.cdr_lock[7] + r.stats.prbs_lock[0] + r.stats.prbs_lock[7], 4);
+    EXPECT_EQ(r.stats.cdr_lock[1] + r.stats.prbs_lock[6], 0);
+    EXPECT_EQ(r.stats.err_count[0], 77u);
+    EXPECT_EQ(r.stats.err_count[7], 78u);
+    EXPECT_EQ(r.stats.ber[7], 1.5e-9);
+    EXPECT_EQ(r.stats.pre_fec_hist[30], 30u);
+    EXPECT_EQ(r.status, 11u);
+    EXPECT_EQ(k_port_debug_prbs_status_get_msg.status_offset, 280u);
+}
+
+TEST(SerdesRecords, CaptureRequests) {
+    port_prbs_req_s prbs{};
+    prbs.ifindex = 0x11010000;
+    prbs.pattern = 2;
+    prbs.ber_timer = 3;
+    EXPECT_EQ(bytes_of(prbs), (std::vector<uint8_t>{0, 0, 1, 0x11, 2, 0, 0, 0, 3, 0, 0, 0}));
+
+    port_serdes_gta_log_get_req_s gta{};
+    gta.ifindex = 0x11010000;
+    gta.kind = 2;
+    gta.section = 3;
+    gta.first = 0x1000000fa;
+    EXPECT_EQ(bytes_of(gta), (std::vector<uint8_t>{0, 0, 1, 0x11, 2, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0xfa, 0, 0, 0,
+                                                   1, 0, 0, 0}));
+
+    port_serdes_yk_scan_get_req_s yk{};
+    yk.ifindex = 0x11010000;
+    yk.lane = 1;
+    yk.first = 200;
+    yk.wanted = 300;
+    EXPECT_EQ(bytes_of(yk), (std::vector<uint8_t>{0, 0, 1, 0x11, 1, 0, 0, 0, 200, 0, 0, 0, 0x2c, 1, 0, 0}));
+
+    port_serdes_adc_info_get_req_s adc{};
+    adc.ifindex = 0x11010000;
+    adc.lane = 7;
+    adc.first = 600;
+    EXPECT_EQ(bytes_of(adc), (std::vector<uint8_t>{0, 0, 1, 0x11, 7, 0, 0, 0, 0x58, 2, 0, 0}));
+}
+
+// Count, entries or samples and the more byte at their tables' offsets.
+TEST(SerdesRecords, CaptureReplies) {
+    uint8_t gta[1012] = {};
+    put32(gta, 0, 11);
+    gta[4] = 0xfa;
+    put32(gta, 8, 0xd600);
+    put32(gta, 1004, 0xd6f9);
+    gta[1008] = 1;
+    const auto g = record_of<port_serdes_gta_log_get_rsp_s>(gta);
+    EXPECT_EQ(g.count, 250);
+    EXPECT_EQ(g.entries[0], 0xd600u);
+    EXPECT_EQ(g.entries[249], 0xd6f9u);
+    EXPECT_EQ(g.more, 1);
+
+    uint8_t anlt[332] = {};
+    put32(anlt, 4, 1);
+    put32(anlt, 328, 82);
+    const auto a = record_of<port_serdes_anlt_get_rsp_s>(anlt);
+    EXPECT_EQ(a.words[0], 1u);
+    EXPECT_EQ(a.words[81], 82u);
+
+    uint8_t yk[424] = {};
+    yk[4] = 1;
+    yk[8] = 0x34;
+    yk[406] = 0x12;
+    put64(yk, 408, 200);
+    const auto y = record_of<port_serdes_yk_scan_get_rsp_s>(yk);
+    EXPECT_EQ(y.more, 1);
+    EXPECT_EQ(y.samples[0], 0x34);
+    EXPECT_EQ(y.samples[199], 0x12);
+    EXPECT_EQ(y.count, 200u);
+
+    uint8_t adc[1216] = {};
+    adc[4] = 1;
+    put64(adc, 8, 600);
+    adc[16] = 0x34;
+    adc[1215] = 0x12;
+    const auto d = record_of<port_serdes_adc_info_get_rsp_s>(adc);
+    EXPECT_EQ(d.more, 1);
+    EXPECT_EQ(d.count, 600u);
+    EXPECT_EQ(d.samples[0], 0x34);
+    EXPECT_EQ(d.samples[599], 0x1200);
+}
+
 }  // namespace
