@@ -1,51 +1,24 @@
 // debug update firmware and debug update firmware secure-boot against the
 // emulator: the command-line checks and the confirmation before any card is
-// asked, the next boot image through the firmware engine and through the host
-// tool's stand-in (FWUPDATE_LEGACY), a card whose lock is held elsewhere, a
-// card that outlives the time-out, and secure boot switched on a card that
-// is enrolled and on one that refuses.
+// asked, the next boot image through the firmware engine (once, with its full
+// pauses) and through the host tool's stand-in (FWUPDATE_LEGACY), a card that
+// outlives the time-out, and secure boot switched on a card that is enrolled
+// and on one that refuses.
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include "app/runtime/card_lock.h"
-#include "cardmsg/jvx_flash_msg.h"
-#include "tests/firmware/fw_cmd_fixture.h"
+#include "tests/firmware/debug_fw_fixture.h"
 #include "tests/support/lock_holder.h"
 
 namespace {
 
 using namespace fwcmdtest;
-using strings = std::vector<std::string>;
-
 const std::string k_warning =
     "WARNING: Failure to install signed Korvex Software images can cause the adapter to become inoperable. Refer to "
     "the user guide to ensure correct enablement of secure boot.\nDo you want to continue? (yes/no): ";
 
-class DebugUpdateFirmware : public FwCmd {
-  protected:
-    static strings words(const strings& tail) {
-        strings w = {"debug", "update", "firmware"};
-        w.insert(w.end(), tail.begin(), tail.end());
-        return w;
-    }
-    // A card's state value, without the answer's line feed.
-    static std::string get(int i, const std::string& key) {
-        std::string v = emu::ctl({"get", std::to_string(i), key});
-        if (!v.empty() && v.back() == '\n') v.pop_back();
-        return v;
-    }
-    static std::string boot_option(int i) { return get(i, "boot_option"); }
-    // The boot target requests a card got.
-    static size_t boot_requests(int i) {
-        return sent(i, k_fwupdate_boot_ops_set_msg.endpoint, k_fwupdate_boot_ops_set_msg.opcode).size();
-    }
-    std::string lock_text(int i) const {
-        const std::string& bdf = cards[i].bdf;
-        return "NIC (" + bdf + ") : ERROR - Failed to acquire lock " + card_lock_file(bdf) +
-               ", another instance might be running for card " + bdf + "\n";
-    }
-};
+class DebugUpdateFirmware : public DebugUpdateFirmwareCmd {};
 
 // Each refusal speaks before any card or tool is asked, the secure-boot
 // switches even before the warning.
@@ -90,47 +63,16 @@ TEST_F(DebugUpdateFirmware, RefusedBeforeAnyCard) {
     EXPECT_TRUE(tool_calls().empty());
 }
 
-// Through the firmware engine: each image name is the card's boot target,
-// on the card named alone.
+// Through the firmware engine: the image is the card's boot target, on the
+// card named alone. (The other images and a locked card: the scaled tests.)
 TEST_F(DebugUpdateFirmware, NextBootImage) {
     const std::string untouched = boot_option(1);
-    const struct {
-        const char* image;
-        const char* target;
-    } cases[] = {{"fw-b", "1"}, {"fw-gold", "2"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.image);
-        auto r = tarvok(words({"-n", c.image, "-c", uuid(0)}));
-        EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.out, "\n" + prefix(0) + "Successful\n\n");
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(boot_option(0), c.target);
-    }
-    EXPECT_EQ(boot_option(1), untouched);
-
-    // The BDF list of the same node names the card too.
-    auto r = tarvok(words({"-n", "fw-a", "-b", cards[1].bdf}));
+    auto r = tarvok(words({"-n", "fw-b", "-c", uuid(0)}));
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "\n" + prefix(1) + "Successful\n\n");
-    EXPECT_EQ(boot_option(1), "0");
-    EXPECT_EQ(boot_option(0), "2");
-}
-
-// A card whose lock another program holds is not touched and fails with the
-// lock's text; the other card goes on.
-TEST_F(DebugUpdateFirmware, LockedCard) {
-    const std::string before = boot_option(0);
-    testsupport::lock_holder_s holder;
-    holder.start(cards[0].bdf, card_lock_file(cards[0].bdf));
-    auto r = tarvok(words({"-n", "fw-b"}));
-    holder.release();
-    EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, report("Unsuccessful", "Successful") + "\n");
-    EXPECT_EQ(r.err, lock_text(0));
-    EXPECT_EQ(boot_option(0), before);
-    EXPECT_EQ(boot_option(1), "1");
-    // Released after the run: the next one takes it.
-    EXPECT_EQ(tarvok(words({"-n", "fw-b", "-c", uuid(0)})).status, 0);
+    EXPECT_EQ(r.out, "\n" + prefix(0) + "Successful\n\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(boot_option(0), "1");
+    EXPECT_EQ(boot_option(1), untouched);
 }
 
 // Through the host tool, whatever FWUPDATE_LEGACY holds: its name for the
