@@ -132,6 +132,12 @@ TEST_F(DebugUpdateFirmware, LegacyTool) {
     EXPECT_EQ(r.out, report("Unsuccessful", "Unsuccessful") + "\n");
     EXPECT_EQ(r.err, lock_text(0));
     EXPECT_EQ(tool_calls(), strings{"kelvast -s mainfwa -B " + cards[1].bdf});
+
+    // No tool to start: the card says why.
+    r = tarvok(words({"-n", "fw-a", "-c", uuid(1)}), {"FWUPDATE_LEGACY=1", "PATH=/usr/sbin:/usr/bin:/sbin:/bin"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "\n" + prefix(1) + "Unsuccessful\n\n\n");
+    EXPECT_EQ(r.err, prefix(1) + "ERROR - Failed to initiate firmware update, err " + strerror(ENOENT) + "\n");
 }
 
 // A card still busy at the deadline is reported timed out, whatever its
