@@ -6,6 +6,7 @@
 #include "commands/debug/debug_update_multiplane.h"
 #include "commands/debug/debug_update_trace.h"
 #include "commands/firmware/debug_update_firmware.h"
+#include "commands/firmware/debug_update_firmware_secure_boot.h"
 #include "commands/pcie/debug_update_pcie.h"
 #include "commands/pcie/pcie_ats_load.h"
 #include "commands/pipeline/debug_update_internal_auto_clear.h"
@@ -26,6 +27,12 @@ constexpr tree_row_s k_rows[] = {
     tree_row<DebugUpdateCommand, DebugUpdateCardCommand>(),
     tree_row<DebugUpdateCardCommand, DebugUpdateCardHardwareConfigCommand>(),
     tree_row<DebugUpdateCommand, DebugUpdateFirmwareCommand>(),
+    tree_row<DebugUpdateFirmwareCommand, DebugUpdateFirmwareSecureBootCmd>(),
+    tree_row<DebugUpdateFirmwareSecureBootCmd, DebugUpdateFwSecureBootSarnocCmd>(),
+    tree_row<DebugUpdateFirmwareSecureBootCmd, DebugUpdateFwSecureBootBl1Cmd>(),
+    tree_row<DebugUpdateFirmwareSecureBootCmd, DebugUpdateFwSecureBootCommitCmd>(),
+    tree_row<DebugUpdateFwSecureBootCommitCmd, DebugUpdateFwSecureBootCommitLCSCmd>(),
+    tree_row<DebugUpdateFwSecureBootCommitCmd, DebugUpdateFwSecureBootCommitARCounterCmd>(),
     tree_row<DebugUpdateCommand, DebugUpdateHealthMonitorCommand>(),
     tree_row<DebugUpdateCommand, DebugUpdateMultiplaneStatusCommand>(),
     tree_row<DebugUpdateCommand, DebugUpdatePcieCommand>(),

@@ -1,12 +1,12 @@
 #include "commands/card/update_card_config_pref.h"
 
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 
 #include "app/runtime/card_ipc.h"
 #include "app/runtime/card_run.h"
+#include "app/runtime/operator_answer.h"
 #include "cardmsg/jvx_card_svc_msg.h"
 
 using Cobalt::detail::Command;
@@ -31,22 +31,6 @@ void card_config_preference_update_cb(card_config_preference_update_ctxt_s& ctxt
 
 namespace {
 
-// One whitespace-delimited word of the operator's answer, lower-cased; empty
-// at the end of input.
-std::string answer_word_read(FILE* in) {
-    // One word, however long the line: an answer longer than any accepted
-    // word is refused all the same, so the rest need not be kept.
-    constexpr size_t k_word_max = 16;
-    std::string word;
-    int ch;
-    while ((ch = getc(in)) != EOF && isspace(ch)) {
-    }
-    for (; ch != EOF && !isspace(ch); ch = getc(in)) {
-        if (word.size() <= k_word_max) word += static_cast<char>(tolower(ch));
-    }
-    return word;
-}
-
 // The operator's answer: 0 to go on, -1 after the refusal's text.
 int config_preference_confirm() {
     fputs("WARNING: Any config preference mode dependent configuration pushed earlier is not erased automatically, "
@@ -54,7 +38,7 @@ int config_preference_confirm() {
           stdout);
     fputs("Do you want to continue? (yes/no): ", stdout);
     fflush(stdout);
-    const std::string word = answer_word_read(stdin);
+    const std::string word = operator_answer_word(stdin);
     if (word == "yes" || word == "y") return 0;
     fputs(word == "no" || word == "n" ? "Exiting ...\n" : "Invalid input, exiting ...\n", stdout);
     return -1;
