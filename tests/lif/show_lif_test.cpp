@@ -180,6 +180,25 @@ TEST_F(ShowLif, LoopingChainFailsItsCardAlone) {
     EXPECT_EQ(r.out.find(uuid(1)), std::string::npos) << r.out;
 }
 
+// The emulator's lif key takes a whole change or none of it.
+TEST_F(ShowLif, LifKeyRefusesBadChanges) {
+    const std::vector<std::string> bad = {
+        "0x105 name=" + std::string(67, 'n'),  // wider than the record's field
+        "0xffff type=1",                        // the chain's end mark
+        "0x105 vf=2",
+        "0x105 bogus=1",
+        "0x105 mtu=-1",
+        "0x105 admin=2 remove",
+    };
+    for (const auto& line : bad) {
+        std::string answer;
+        EXPECT_FALSE(emu::ctl_try({"set", "0", "lif", line}, &answer)) << line;
+    }
+    auto r = tarvok({"show", "lif", "--lif", k_lif_a});
+    EXPECT_EQ(r.out, head(0) + table_head() + row({k_lif_a, "dp0", "02:00:00:00:01:05", "datapath", "up", "down", "2048"}) +
+                         "\n");
+}
+
 TEST_F(ShowLif, ListReaderFilters) {
     card_cmd_ctxt_s ctxt{0, "", {}};
     ctxt.card.uuid = uuid(0);
