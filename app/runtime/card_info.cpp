@@ -3,6 +3,8 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <memory>
@@ -16,6 +18,8 @@
 #include "api/jvx_util.h"
 #include "app/runtime/card_workers.h"
 #include "base/card_prefix.h"
+#include "base/text_field.h"
+#include "cli/cobalt.h"
 #include "cardmsg/jvx_device_msg.h"
 #include "nic_ipc/card_channel.h"
 #include "nic_ipc/nic_ipc_pci.h"
@@ -350,6 +354,62 @@ int32_t card_find_by_mac(card_s* card, const uint8_t mac[6], const std::vector<s
         return 0;
     }
     return -1;
+}
+
+std::vector<std::string> card_bdf_list() {
+    char slots[NIC_IPC_MAX_CARDS][NIC_IPC_BDF_SLOT];
+    const size_t count = jvx_count_clamp(nic_ipc_card_list(slots, NIC_IPC_MAX_CARDS), NIC_IPC_MAX_CARDS);
+    std::vector<std::string> bdfs;
+    for (size_t i = 0; i < count; i++) bdfs.push_back(jvx_text_field(slots[i]));
+    return bdfs;
+}
+
+int32_t card_uuid_list_resolve(std::string list, const char* what,
+                               const std::function<bool(const std::string& item, uint8_t mac[6])>& parse,
+                               const std::function<void(const std::string& item, const card_s& card)>& take,
+                               std::vector<card_s>* cards) {
+    if (list.empty()) return 0;
+    nic_ipc_scan_scope scan;  // every card's functions from one look at the bus
+    const std::vector<std::string> bdfs = card_bdf_list();
+
+    std::vector<std::string> seen;
+    std::vector<std::string> listed;  // UUIDs of the cards already in *cards
+    card_mac_cache_s macs;
+    // Cards found so far by their address: a second item of a card needs no
+    // second look at the card.
+    std::vector<std::pair<std::array<uint8_t, 6>, card_s>> found;
+    for (const std::string& item : Cobalt::detail::SplitList(list, Cobalt::ListBlanks::kDrop)) {
+        // Card UUIDs may come in either case; the UUIDs the program shows
+        // are lower case, and only those name a port or a LIF.
+        if (std::any_of(item.begin(), item.end(), [](unsigned char c) { return isupper(c); })) {
+            fprintf(stderr, "ERROR - Invalid UUID \"%s\"\n", item.c_str());
+            return -1;
+        }
+        if (!card_uuid_validate(item, true)) return -1;
+        if (std::find(seen.begin(), seen.end(), item) != seen.end()) continue;
+        std::array<uint8_t, 6> mac{};
+        if (!parse(item, mac.data())) {
+            fprintf(stderr, "ERROR - Failed to find %s %s\n", what, item.c_str());
+            return -1;
+        }
+        auto known = std::find_if(found.begin(), found.end(), [&](const auto& f) { return f.first == mac; });
+        if (known == found.end()) {
+            card_s card;
+            if (card_find_by_mac(&card, mac.data(), bdfs, &macs) != 0) {
+                fprintf(stderr, "ERROR - Failed to find %s %s\n", what, item.c_str());
+                return -1;
+            }
+            known = found.insert(found.end(), {mac, std::move(card)});
+        }
+        const card_s& card = known->second;
+        if (std::find(listed.begin(), listed.end(), card.uuid) == listed.end()) {
+            listed.push_back(card.uuid);
+            cards->push_back(card);
+        }
+        take(item, card);
+        seen.push_back(item);
+    }
+    return 0;
 }
 
 void port_uuid_to_str(const uint8_t mac[6], uint32_t port, std::string* out) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -54,6 +55,24 @@ std::vector<card_read_s> card_info_read_all(const std::vector<std::string>& bdfs
 // (a message only when the matching card's record cannot be filled).
 int32_t card_find_by_mac(card_s* card, const uint8_t mac[6], const std::vector<std::string>& bdfs,
                          card_mac_cache_s* cache = nullptr);
+
+// The BDFs of the host's cards, in scan order, at most NIC_IPC_MAX_CARDS.
+std::vector<std::string> card_bdf_list();
+
+// What a list of UUIDs that each carry their card's FRU MAC address (port
+// and LIF UUIDs) names: parse reads one item's MAC address (and keeps what
+// else it needs of the item), false when the item names no card; take gets
+// each item with its card. The list's blanks are dropped, an item given twice
+// counts once, an empty item between commas is an invalid UUID; only lower
+// case names a port or a LIF (the program shows them so). Each card that an
+// item names is appended to *cards at its first mention; each card is asked
+// for its address at most once. 0, or -1 after "ERROR - Invalid UUID
+// \"<item>\"" or "ERROR - Failed to find <what> <item>" on stderr (the
+// outputs are then not to be used). An empty list names nothing.
+int32_t card_uuid_list_resolve(std::string list, const char* what,
+                               const std::function<bool(const std::string& item, uint8_t mac[6])>& parse,
+                               const std::function<void(const std::string& item, const card_s& card)>& take,
+                               std::vector<card_s>* cards);
 
 // Port UUID text: MAC bytes 0-3, 4-5, "4242-4242-0000", port number (8 digits).
 void port_uuid_to_str(const uint8_t mac[6], uint32_t port, std::string* out);

@@ -243,6 +243,10 @@ struct card_view_s {
     // The text also for cards whose status is not 0, which show what they
     // gathered before failing (a late card's context holds nothing).
     bool text_failed = false;
+    // A good card that has nothing to show (no LIFs, no queues): it prints
+    // no text and adds no JSON object; no document is printed when no card
+    // is left.
+    std::function<bool(const Ctx& ctxt)> skip = nullptr;
     // The whole output in place of the above, from the contexts in card
     // order; returns the command's result (failed_cards included).
     std::function<int(const std::vector<std::shared_ptr<Ctx>>& ctxts)> report = nullptr;
@@ -459,9 +463,13 @@ int card_view_run(X* cmd, const card_view_s<Ctx>& view) {
                           view.table_blank_unless_errors);
     pass.json_form(view.json_always, view.json_line_after);
     if (view.text && view.text_failed && !json) {
-        for (const auto& ctxt : ctxts) view.text(*ctxt);
+        for (const auto& ctxt : ctxts) {
+            if (view.skip && ctxt->status == 0 && view.skip(*ctxt)) continue;
+            view.text(*ctxt);
+        }
     } else {
         card_output_pass(ctxts, [&](const Ctx& ctxt) {
+            if (view.skip && view.skip(ctxt)) return;
             if (view.text && !json) return view.text(ctxt);
             const auto& id = card_ctxt_id(ctxt);
             view.row(pass.card_begin(id.uuid, id.bdf), ctxt);

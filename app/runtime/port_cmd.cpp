@@ -29,10 +29,6 @@ std::string port_ifindex_wording(const card_msg_fail_s& f) {
                               "\n");
 }
 
-bool has_upper(const std::string& s) {
-    return std::any_of(s.begin(), s.end(), [](unsigned char c) { return isupper(c); });
-}
-
 }  // namespace
 
 std::string port_ifindex_to_name(uint32_t ifindex) {
@@ -60,49 +56,14 @@ void register_port_uuid_flag(Cobalt::detail::CommandObject object, std::string* 
 }
 
 int32_t port_uuid_list_resolve(std::string list, port_card_map_t* card_ports, std::vector<card_s>* cards) {
-    if (list.empty()) return 0;
-    nic_ipc_scan_scope scan;  // every card's functions from one look at the bus
-    char slots[NIC_IPC_MAX_CARDS][NIC_IPC_BDF_SLOT];
-    const size_t count = jvx_count_clamp(nic_ipc_card_list(slots, NIC_IPC_MAX_CARDS), NIC_IPC_MAX_CARDS);
-    std::vector<std::string> bdfs;
-    for (size_t i = 0; i < count; i++) bdfs.push_back(jvx_text_field(slots[i]));
-
-    std::vector<std::string> seen;
-    card_mac_cache_s macs;
-    // Cards found so far by their prefix: a second port of a card needs no
-    // second look at the card.
-    std::vector<std::pair<std::array<uint8_t, 6>, card_s>> found;
-    for (const std::string& piece : Cobalt::detail::SplitList(list, Cobalt::ListBlanks::kDrop)) {
-        // Card UUIDs may come in either case; the port UUIDs the program
-        // shows are lower case, and only those name a port.
-        if (has_upper(piece)) {
-            fprintf(stderr, "ERROR - Invalid UUID \"%s\"\n", piece.c_str());
-            return -1;
-        }
-        if (!card_uuid_validate(piece, true)) return -1;
-        if (std::find(seen.begin(), seen.end(), piece) != seen.end()) continue;
-        std::array<uint8_t, 6> mac;
-        uint32_t ifindex = 0;
-        if (sscanf(piece.c_str(), "%2hhx%2hhx%2hhx%2hhx-%2hhx%2hhx-4242-4242-0000%x", &mac[0], &mac[1], &mac[2],
-                   &mac[3], &mac[4], &mac[5], &ifindex) < 7) {
-            fprintf(stderr, "ERROR - Failed to find port %s\n", piece.c_str());
-            return -1;
-        }
-        auto known = std::find_if(found.begin(), found.end(), [&](const auto& f) { return f.first == mac; });
-        if (known == found.end()) {
-            card_s card;
-            if (card_find_by_mac(&card, mac.data(), bdfs, &macs) != 0) {
-                fprintf(stderr, "ERROR - Failed to find port %s\n", piece.c_str());
-                return -1;
-            }
-            known = found.insert(found.end(), {mac, std::move(card)});
-        }
-        const card_s& card = known->second;
-        if (!card_ports->contains(card.uuid)) cards->push_back(card);
-        (*card_ports)[card.uuid].push_back(ifindex);
-        seen.push_back(piece);
-    }
-    return 0;
+    uint32_t ifindex = 0;  // of the item parse read last, which take gets next
+    return card_uuid_list_resolve(
+        std::move(list), "port",
+        [&](const std::string& item, uint8_t mac[6]) {
+            return sscanf(item.c_str(), "%2hhx%2hhx%2hhx%2hhx-%2hhx%2hhx-4242-4242-0000%x", &mac[0], &mac[1], &mac[2],
+                          &mac[3], &mac[4], &mac[5], &ifindex) == 7;
+        },
+        [&](const std::string&, const card_s& card) { (*card_ports)[card.uuid].push_back(ifindex); }, cards);
 }
 
 const std::vector<uint32_t>& port_cmd_ports_of(const port_card_map_t& card_ports, const std::string& uuid) {

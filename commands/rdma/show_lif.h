@@ -1,15 +1,18 @@
-// tarvok show lif: the logical interfaces (LIFs) of the cards, and the group
-// show lif internal. The --card, --bdf and --lif of show lif are persistent:
-// every view below it (statistics, pcie, packet-dma-address,
-// internal queue-to-ud-pinning) reads them by name. Not built yet: the node
-// has its final texts and flags and fails when run.
+// tarvok show lif: the logical interfaces (LIFs) of the cards, as a table
+// per card, in detail or as JSON; and the group show lif internal. The
+// --card, --bdf and --lif of show lif are persistent: every view below it
+// (statistics, pcie, packet-dma-address, internal queue-to-ud-pinning) reads
+// them by name.
 #pragma once
 
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "api/jvx_lif.h"
+#include "app/runtime/card.h"
 #include "app/runtime/card_cmd.h"
+#include "app/runtime/lif_cmd.h"
 #include "cli/cobalt.h"
 
 class ShowLifCommand : public card_cmd_s {
@@ -18,13 +21,21 @@ public:
     bool detail;      // --detail; --json, --card and --bdf are card_cmd_s's
     std::string lif;  // --lif: LIF UUIDs, comma-separated
     // Per card UUID, the LIF UUIDs --lif named on that card; filled by Run.
-    std::unordered_map<std::string, std::vector<std::string>> lif_map;
+    lif_card_map_t lif_map;
 
     static constexpr Cobalt::CommandInfo info{.use = "lif", .description = "show logical interface (lif) information"};
 
     void RegisterFlags();
     int Run(const std::vector<std::string>& args);
 };
+
+struct show_lif_ctxt_s : card_thread_ctxt_s {
+    std::vector<std::string> lif_uuids;  // those --lif named on the card; empty: all its LIFs
+    std::vector<jvx_lif_info_s> lifs;
+};
+
+// One card's LIFs: those named, else the card's whole list.
+void show_lif_cb(show_lif_ctxt_s& ctxt);
 
 // A group: queue-to-ud-pinning.
 class ShowLifInternalCommand {

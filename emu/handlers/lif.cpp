@@ -5,15 +5,29 @@
 //
 // Every card starts with three LIFs named like the host's interfaces: the two
 // host LIFs of the Ethernet function (the first with RDMA) and the
-// out-of-band management LIF. Knob:
+// out-of-band management LIF. Knobs:
 //
 //   cardemu ctl set 0 lif_chain 1,2,3,1   the order in which the card's LIF
 //                                          chain names its LIFs; an id given
 //                                          twice makes the chain loop
+//   cardemu ctl set 0 lif "0x105 type=6 name=dp0 vf=1 pf_id=0 vf_id=3"
+//                                          fields of LIF 0x105, which is added
+//                                          at the end of the chain when the
+//                                          card has no such LIF (at most 256)
+//   cardemu ctl set 0 lif "0x105 remove"   the card no longer has LIF 0x105
+//
+// Fields of the "lif" key (numbers in C notation): type, name (no blanks, up
+// to 66 bytes, the record's whole field), mac (aa:bb:cc:dd:ee:ff), vf (the VF
+// flag), pf_id, vf_id, admin and oper (states), rdma (a LIF that gets RDMA
+// gets its queue region and RDMA area in card memory), mtu (its RDMA MTU),
+// status (of its LIF replies: 11 is the card's other success).
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "emu/handlers/lif_state.h"
 #include "sdk/include/sdk/sdk_ret.h"
@@ -152,6 +166,7 @@ void lif_get(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
     lif_get_rsp_s r{};
     if (lif_s* l = lif_find(card, req.as<lif_id_req_s>().lif_id)) {
         fill_desc(card, *l, &r.desc);
+        r.status = l->status;
         r.next_id = LIF_ID_END;
     } else {
         r.status = sdk::SDK_RET_ENTRY_NOT_FOUND;
@@ -163,6 +178,7 @@ void lif_get_all(emu::card_state& card, const emu::request& req, emu::reply& rsp
     lif_get_rsp_s r{};
     if (lif_s* l = chain_step(card, req.as<lif_id_req_s>().lif_id, &r.next_id)) {
         fill_desc(card, *l, &r.desc);
+        r.status = l->status;
     } else {
         r.status = sdk::SDK_RET_ENTRY_NOT_FOUND;
     }
@@ -241,6 +257,93 @@ std::string set_chain(emu::card_state&, const std::string& v) {
     return "";
 }
 
+// --- the "lif" key ---
+
+constexpr size_t k_max_lifs = 256;
+
+bool parse_num(const std::string& v, uint64_t max, uint64_t* out) {
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long n = strtoull(v.c_str(), &end, 0);
+    if (v.empty() || v[0] == '-' || *end || errno || n > max) return false;
+    *out = n;
+    return true;
+}
+
+// One field of a LIF: true when set, false for a bad value; unknown: -1.
+int lif_field_set(lif_s& l, const std::string& name, const std::string& value) {
+    uint64_t n = 0;
+    auto num = [&](uint64_t max) { return parse_num(value, max, &n); };
+    if (name == "name") {
+        if (value.size() > sizeof(jvx_lif_desc_s::name)) return false;
+        l.name = value;
+    } else if (name == "mac") {
+        return emu::parse_mac(value, l.mac);
+    } else if (name == "type") {
+        if (!num(UINT32_MAX)) return false;
+        l.type = static_cast<uint32_t>(n);
+    } else if (name == "vf") {
+        if (!num(1)) return false;
+        l.is_vf = n != 0;
+    } else if (name == "pf_id" || name == "vf_id") {
+        if (!num(UINT16_MAX)) return false;
+        (name == "pf_id" ? l.pf_id : l.vf_id) = static_cast<uint16_t>(n);
+    } else if (name == "admin" || name == "oper") {
+        if (!num(UINT32_MAX)) return false;
+        (name == "admin" ? l.admin_state : l.oper_state) = static_cast<uint32_t>(n);
+    } else if (name == "rdma") {
+        if (!num(1)) return false;
+        l.rdma = n != 0;
+    } else if (name == "mtu") {
+        if (!num(UINT32_MAX)) return false;
+        l.rdma_mtu = static_cast<uint32_t>(n);
+    } else if (name == "status") {
+        if (!num(UINT32_MAX)) return false;
+        l.status = static_cast<uint32_t>(n);
+    } else {
+        return -1;
+    }
+    return true;
+}
+
+// "ID field=value ..." or "ID remove": all fields are checked before any is
+// applied.
+std::string set_lif(emu::card_state& card, const std::string& v) {
+    std::istringstream in(v);
+    std::string word;
+    uint64_t id = 0;
+    if (!(in >> word) || !parse_num(word, LIF_ID_END - 1, &id)) {
+        return "\"ID field=value ...\" or \"ID remove\" with a LIF id below 0xffff";
+    }
+    lif_table_s& t = card.get<lif_table_s>();
+    lif_s* known = lif_find(card, static_cast<uint16_t>(id));
+    std::vector<std::string> words;
+    while (in >> word) words.push_back(word);
+    if (words.size() == 1 && words[0] == "remove") {
+        if (known) t.lifs.erase(t.lifs.begin() + (known - t.lifs.data()));
+        return "";
+    }
+    if (!known && t.lifs.size() >= k_max_lifs) return "the card has " + std::to_string(k_max_lifs) + " LIFs already";
+    lif_s l = known ? *known : seed_lif(card, static_cast<uint16_t>(id), LIF_TYPE_HOST, "", false);
+    const bool had_rdma = known && known->rdma;
+    for (const std::string& w : words) {
+        const size_t eq = w.find('=');
+        const int set = eq == std::string::npos ? -1 : lif_field_set(l, w.substr(0, eq), w.substr(eq + 1));
+        if (set < 0) return "unknown lif field " + w;
+        if (set == 0) return "bad value for lif field " + w;
+    }
+    if (l.rdma && !had_rdma) {
+        rdma_lif_place(card, l);
+        rdma_counters_write(card, l);
+    }
+    if (known) {
+        *known = std::move(l);
+    } else {
+        t.lifs.push_back(std::move(l));
+    }
+    return "";
+}
+
 }  // namespace
 
 void rdma_counters_write(emu::card_state& card, const lif_s& lif) {
@@ -273,4 +376,5 @@ EMU_MSG_HANDLER(k_pkt_dma_adjust_get_msg, emu_lif::pkt_dma_adjust_get);
 EMU_MSG_HANDLER(k_pkt_dma_adjust_update_msg, emu_lif::pkt_dma_adjust_update);
 
 EMU_STATE_KEY("lif_chain", emu_lif::no_chain, emu_lif::set_chain);
+EMU_STATE_KEY("lif", emu_lif::no_chain, emu_lif::set_lif);
 EMU_CARD_INIT(emu_lif::seed_lifs);

@@ -29,6 +29,7 @@ struct lif_s {
     uint32_t pte_free_cached = 0;
     uint32_t pte_used = 0;
     uint32_t pte_free = 0;
+    uint32_t status = 0;  // the status word of its LIF_GET and LIF_GET_ALL replies
     uint64_t counters[LIF_COUNTERS] = {};
     // RDMA LIFs: where their DCQCN profile table and RDMA area lie in card
     // memory (rdma_qstate.cpp places them with the LIF's queue region).
