@@ -88,7 +88,7 @@ TEST_F(ShowLif, JsonOfEachKindOfLif) {
     std::vector<std::string> ids;
     for (const auto& [key, lif] : card.get_child("lif")) {
         const ptree& spec = lif.get_child("spec");
-        const uint32_t hw_id = lif.get<uint32_t>("status.hw_id");
+        const uint32_t hw_id = static_cast<uint32_t>(std::stoul(lif.get<std::string>("status.hw_id")));
         ids.push_back(spec.get<std::string>("id"));
         EXPECT_EQ(spec.front().first, "id");
         EXPECT_EQ(spec.count("pf_id") + spec.count("vf_id"), 1u) << hw_id;
@@ -100,12 +100,16 @@ TEST_F(ShowLif, JsonOfEachKindOfLif) {
         } else {
             EXPECT_EQ(spec.count("pf_id"), 1u) << hw_id;
         }
-        if (hw_id == 1) EXPECT_EQ(spec.get<std::string>("rdma_mtu"), "4096");
+        if (hw_id == 1) {
+            EXPECT_EQ(spec.get<std::string>("rdma_mtu"), "4096");
+        }
         if (hw_id == 2) {
             EXPECT_EQ(spec.get<std::string>("rdma_mtu"), "-");
             EXPECT_EQ(lif.get<std::string>("status.oper_state"), "down");
         }
-        if (hw_id == 3) EXPECT_EQ(spec.get<std::string>("type"), "oob");
+        if (hw_id == 3) {
+            EXPECT_EQ(spec.get<std::string>("type"), "oob");
+        }
     }
     EXPECT_EQ(ids, (std::vector<std::string>{"01000070-0100-0000-4242-0a0b0c0d0e0f",
                                              "02000070-0100-0000-4242-0a0b0c0d0e0f",
@@ -146,7 +150,7 @@ TEST_F(ShowLif, RemovedLifs) {
     std::vector<uint32_t> ids;
     const ptree doc = json(j.out);
     for (const auto& [key, lif] : doc.get_child("nic").front().second.get_child("lif")) {
-        ids.push_back(lif.get<uint32_t>("status.hw_id"));
+        ids.push_back(static_cast<uint32_t>(std::stoul(lif.get<std::string>("status.hw_id"))));
     }
     EXPECT_EQ(ids, (std::vector<uint32_t>{1, 3, 0x105}));
 
