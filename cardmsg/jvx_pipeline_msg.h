@@ -1,4 +1,5 @@
-// Wire records of the card's pipeline service: the multiplane status.
+// Wire records of the card's pipeline service: the multiplane status and the
+// paged reads of the pipeline's internal tables.
 // Little-endian as the host lays them out; the card emulator answers from the
 // same records.
 #pragma once
@@ -13,6 +14,9 @@ constexpr uint32_t JVX_EP_PIPELINE = 24;  // pipeline service
 // On JVX_EP_PIPELINE.
 constexpr uint32_t MULTIPLANE_BMP_UPDATE_OPCODE = 0x10012;
 constexpr uint32_t MULTIPLANE_BMP_GET_OPCODE = 0x10013;
+constexpr uint32_t RSS_INDIR_TABLE_GET_OPCODE = 0x10018;
+constexpr uint32_t DECODE_ROCE_OPCODE_TABLE_GET_OPCODE = 0x10022;
+constexpr uint32_t CHECKSUM_TABLE_GET_OPCODE = 0x10023;
 
 // The multiplane status word: plane status bitmap in bits 0-7 (bit n for
 // plane n), epoch in bits 8-15.
@@ -45,3 +49,91 @@ inline constexpr auto k_multiplane_bmp_get_msg = card_msg_declare<multiplane_bmp
     JVX_EP_PIPELINE, MULTIPLANE_BMP_GET_OPCODE, "MULTIPLANE_BMP_GET", "show Multiplane Bmp");
 inline constexpr auto k_multiplane_bmp_update_msg = card_msg_declare<multiplane_bmp_update_req_s, pipeline_status_rsp_s>(
     JVX_EP_PIPELINE, MULTIPLANE_BMP_UPDATE_OPCODE, "MULTIPLANE_BMP_UPDATE", "update Multiplane bmp");
+
+// --- the pipeline's internal tables, read in pages ---
+//
+// A table read asks for the page that starts at an index; the reply carries
+// the status word, the index the next request should start at, how many
+// entries of the page are used, then the page's entries packed, each as the
+// card lays it out (no padding between or inside them).
+
+struct pipeline_table_req_s {
+    uint32_t start;  // index of the page's first entry
+};
+static_assert(sizeof(pipeline_table_req_s) == 4);
+
+// The head every page reply begins with.
+struct pipeline_table_head_s {
+    uint32_t status;  // sdk::sdk_ret_t
+    uint32_t next;    // where the following request starts; what ends the table is the table's own
+    uint32_t count;   // entries used, at most the page's capacity
+};
+static_assert(sizeof(pipeline_table_head_s) == 12);
+
+// One page: the head, then Cap entries of Entry.
+template <class Entry, size_t Cap>
+struct pipeline_table_rsp_s {
+    using entry_type = Entry;
+    static constexpr size_t capacity = Cap;
+    pipeline_table_head_s head;
+    Entry entries[Cap];
+};
+
+#pragma pack(push, 1)
+
+// How the pipeline decodes one BTH opcode byte.
+struct decode_roce_opcode_entry_s {
+    uint32_t index;      // the BTH opcode byte: service in bits 5-7, opcode in bits 0-4
+    uint8_t rsvd;
+    uint8_t qtype;       // 3 SQ (requester), 4 RQ (responder)
+    uint8_t hdr_len;     // RoCE header bytes: BTH and extended headers
+    uint16_t flags;      // per-opcode RDMA flags, by queue type
+    uint8_t ow_en;       // overwrite enable: non-zero yes
+    uint8_t out_queue;
+};
+static_assert(sizeof(decode_roce_opcode_entry_s) == 11);
+static_assert(offsetof(decode_roce_opcode_entry_s, flags) == 7);
+static_assert(offsetof(decode_roce_opcode_entry_s, out_queue) == 10);
+
+// One entry of the checksum TCAM: the headers it matches, the checksums it updates.
+struct checksum_entry_s {
+    uint32_t index;
+    uint8_t key;        // one bit per header
+    uint8_t key_qual;   // bit 0: key bit 4 (outer UDP) counts
+    uint8_t action;     // the checksums to update
+};
+static_assert(sizeof(checksum_entry_s) == 7);
+
+// One RSS indirection entry of a LIF.
+struct rss_indir_entry_s {
+    uint32_t lif_id;    // hardware LIF id
+    uint8_t indir_idx;  // 0-127 within the LIF
+    uint8_t enable;     // non-zero: enabled
+    uint8_t qid;
+};
+static_assert(sizeof(rss_indir_entry_s) == 7);
+
+#pragma pack(pop)
+
+using decode_roce_opcode_rsp_s = pipeline_table_rsp_s<decode_roce_opcode_entry_s, 32>;
+static_assert(sizeof(decode_roce_opcode_rsp_s) == 364);
+using checksum_rsp_s = pipeline_table_rsp_s<checksum_entry_s, 32>;
+static_assert(sizeof(checksum_rsp_s) == 236);
+using rss_indir_rsp_s = pipeline_table_rsp_s<rss_indir_entry_s, 64>;
+static_assert(sizeof(rss_indir_rsp_s) == 460);
+static_assert(offsetof(rss_indir_rsp_s, entries) == 12);
+
+// The end of an end-marked table: the next index of its last page.
+constexpr uint32_t PIPELINE_TABLE_END = 0xFFFFFFFF;
+// The RSS indirection table's index space (2048 LIFs of 128 entries): a next
+// index above it ends the table.
+constexpr uint32_t RSS_INDIR_TABLE_LAST = 0x3FFFF;
+
+inline constexpr auto k_decode_roce_opcode_table_get_msg =
+    card_msg_declare<pipeline_table_req_s, decode_roce_opcode_rsp_s>(
+        JVX_EP_PIPELINE, DECODE_ROCE_OPCODE_TABLE_GET_OPCODE, "IPC_MSG_OPCODE_DECODE_ROCE_OPCODE_TABLE_GET",
+        "get decode_roce_opcode table get");
+inline constexpr auto k_checksum_table_get_msg = card_msg_declare<pipeline_table_req_s, checksum_rsp_s>(
+    JVX_EP_PIPELINE, CHECKSUM_TABLE_GET_OPCODE, "IPC_MSG_OPCODE_CHECKSUM_TABLE_GET", "get checksum table get");
+inline constexpr auto k_rss_indir_table_get_msg = card_msg_declare<pipeline_table_req_s, rss_indir_rsp_s>(
+    JVX_EP_PIPELINE, RSS_INDIR_TABLE_GET_OPCODE, "IPC_MSG_OPCODE_RSS_INDIR_TABLE_GET", "get RSS indir table get");

@@ -12,6 +12,11 @@ void card_report_error(card_report_s* rep, const std::string& error, const card_
     rep->failed++;
     if (error.empty() || opts.quiet) return;
     if (rep->written++ == 0 && opts.blank_before_first) fputs("\n", stdout);
+    if (opts.on_stdout) {
+        fwrite(error.data(), 1, error.size(), stdout);
+        fputs(opts.error_tail, stdout);
+        return;
+    }
     // stdout is flushed first so that a terminal shows both streams in order.
     fflush(stdout);
     fwrite(error.data(), 1, error.size(), stderr);

@@ -103,6 +103,7 @@ struct card_error_pass_opts_s {
     bool blank_after = false;         // one "\n" on stdout after the pass, always
     const char* error_tail = "";      // written on stderr after each error text
     bool quiet = false;               // failures counted, no text written (the command said it already)
+    bool on_stdout = false;           // the error texts go to stdout, a report among the output
 };
 
 struct card_report_s {
@@ -229,6 +230,9 @@ struct card_view_s {
                                                 // or CARD_RUN_NOTHING_TO_DO
     card_work_s<Ctx> work;                      // the worker, its time-out
     card_error_pass_opts_s errors = {};
+    // Printed after the error pass, before the cards' text, unless every card
+    // wrote an error text: what the columns of the cards' tables mean.
+    std::string legend = {};
     table_s table = {};                       // the text view as a table; no columns: a block per card
     bool detail = false;                      // the block per card in place of the table
     const char* detail_fmt = "%-30s : %s\n";  // a line of the block, from label and value
@@ -373,8 +377,8 @@ struct bus_scan_s {
 // The command's time-out: its one deadline, which selection's card reads and
 // the workers share, is fixed from it before selection.
 template <class Ctx>
-int timeout_of(const card_work_s<Ctx>& work) {
-    return work.fixed_timeout ? work.timeout_s : cmd_timeout_get(work.timeout_s);
+std::chrono::milliseconds timeout_of(const card_work_s<Ctx>& work) {
+    return card_work_timeout(work);
 }
 
 // The workers of a command on its selected cards, to their end; with a
@@ -395,6 +399,7 @@ std::vector<std::shared_ptr<Ctx>> workers_run(X* cmd, const card_work_s<Ctx>& gi
     return with_selected<Ctx>(cmd, [&](const std::vector<card_ctxt_id_t<Ctx>>& ids) {
         if (work.timeout_for) {
             work.timeout_s = work.timeout_for(ids.size());
+            work.timeout_ms = 0;
             work.fixed_timeout = true;
             if (card_cmd_scope* scope = card_cmd_scope::current()) {
                 scope->deadline = std::chrono::steady_clock::now() + std::chrono::seconds(work.timeout_s);
@@ -459,6 +464,7 @@ int card_view_run(X* cmd, const card_view_s<Ctx>& view) {
 
     card_report_s rep = card_error_pass(ctxts, view.errors);
     const bool json = cmd->json;
+    if (!json && !view.legend.empty() && rep.written < ctxts.size()) fputs(view.legend.c_str(), stdout);
     card_view_pass_s pass(json, view.detail, view.table, view.detail_fmt, view.card_head, view.card_tail,
                           view.table_blank_unless_errors);
     pass.json_form(view.json_always, view.json_line_after);

@@ -31,6 +31,7 @@ struct card_jobs_state_s {
     std::vector<uint8_t> done;   // under lock; 2: ended at or after the deadline
     std::chrono::steady_clock::time_point deadline;
     std::unique_ptr<std::atomic<bool>[]> abandoned;  // written under lock
+    std::chrono::milliseconds per_join{0};
 };
 
 struct card_job_start_s {
@@ -134,6 +135,9 @@ void* card_job_main(void* arg) {
     {
         // Every wait on the card inside the job ends by the run's deadline.
         sdk::deadline_scope scope(state.deadline);
+        // Waited for in turn, a job learns its own deadline only when its
+        // turn comes: its waits end once it is given up.
+        sdk::stop_scope stop(state.per_join.count() > 0 ? &state.abandoned[start->idx] : nullptr);
         start->job();
     }
     // The job's share of the context goes before the end is reported, so a
@@ -144,7 +148,9 @@ void* card_job_main(void* arg) {
     std::lock_guard<std::mutex> guard(state.lock);
     state.done[start->idx] = late ? 2 : 1;
     if (state.abandoned[start->idx]) g_card_workers_left_running--;
-    if (--state.running == 0) state.all_done.notify_one();
+    // Every end wakes the runner: waiting in turn, it waits for one job.
+    --state.running;
+    state.all_done.notify_one();
     return nullptr;
 }
 
@@ -157,6 +163,11 @@ thread_local card_cmd_scope* t_card_cmd = nullptr;
 card_cmd_scope::card_cmd_scope(int timeout_s)
     : deadline(std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s > 0 ? timeout_s : 0)),
       saved_(t_card_cmd) {
+    t_card_cmd = this;
+}
+
+card_cmd_scope::card_cmd_scope(std::chrono::milliseconds timeout)
+    : deadline(std::chrono::steady_clock::now() + std::max(timeout, std::chrono::milliseconds(0))), saved_(t_card_cmd) {
     t_card_cmd = this;
 }
 
@@ -175,6 +186,13 @@ void card_cmd_scope::late_wait_refund(std::chrono::steady_clock::time_point othe
 
 std::chrono::steady_clock::time_point card_workers_deadline(int timeout_s, std::chrono::seconds grace) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s > 0 ? timeout_s : 0);
+    if (const card_cmd_scope* cmd = card_cmd_scope::current()) deadline = std::min(deadline, cmd->deadline);
+    return deadline + grace;
+}
+
+std::chrono::steady_clock::time_point card_workers_deadline(std::chrono::milliseconds timeout,
+                                                            std::chrono::seconds grace) {
+    auto deadline = std::chrono::steady_clock::now() + std::max(timeout, std::chrono::milliseconds(0));
     if (const card_cmd_scope* cmd = card_cmd_scope::current()) deadline = std::min(deadline, cmd->deadline);
     return deadline + grace;
 }
@@ -240,13 +258,15 @@ struct card_jobs_s::impl_s {
     bool waited = false;
 };
 
-card_jobs_s::card_jobs_s(std::vector<card_job_t>&& jobs, std::chrono::steady_clock::time_point deadline)
+card_jobs_s::card_jobs_s(std::vector<card_job_t>&& jobs, std::chrono::steady_clock::time_point deadline,
+                         std::chrono::milliseconds per_join)
     : impl_(std::make_unique<impl_s>()) {
     const size_t n = jobs.size();
     impl_s& r = *impl_;
     r.errs.assign(n, 0);
     r.threads.resize(n);
     r.state = std::make_shared<card_jobs_state_s>(n);
+    r.state->per_join = per_join;
     // One deadline for the runner and every worker, on the monotonic clock so
     // that setting the host's time cannot stretch or cut it.
     r.state->deadline = deadline;
@@ -298,9 +318,15 @@ std::vector<int> card_jobs_s::wait() {
     std::vector<uint8_t> abandoned(n, 0);
     {
         std::unique_lock<std::mutex> guard(state.lock);
-        state.all_done.wait_until(guard, state.deadline, [&] { return state.running == 0; });
+        if (state.per_join.count() == 0) {
+            state.all_done.wait_until(guard, state.deadline, [&] { return state.running == 0; });
+        }
         for (size_t i = 0; i < n; i++) {
             if (!r.started[i]) continue;
+            if (state.per_join.count() > 0) {
+                const auto turn_ends = std::chrono::steady_clock::now() + state.per_join;
+                state.all_done.wait_until(guard, turn_ends, [&] { return state.done[i] != 0; });
+            }
             // A job that gave up its wait on the card at the deadline missed
             // it as much as one still waiting: both get the time-out text.
             if (state.done[i] == 2) r.errs[i] = ETIMEDOUT;
@@ -324,4 +350,10 @@ std::vector<int> card_jobs_s::wait() {
 
 std::vector<int> card_jobs_run_until(std::vector<card_job_t>&& jobs, std::chrono::steady_clock::time_point deadline) {
     return card_jobs_s(std::move(jobs), deadline).wait();
+}
+
+std::vector<int> card_jobs_run_per_join(std::vector<card_job_t>&& jobs, std::chrono::milliseconds per_join) {
+    // No wait lasts past the turns of every job before it and its own.
+    const auto latest = std::chrono::steady_clock::now() + per_join * static_cast<int64_t>(jobs.size() + 1);
+    return card_jobs_s(std::move(jobs), latest, per_join).wait();
 }

@@ -109,6 +109,14 @@ struct card_work_s {
     void (*cb)(Ctx& ctxt) = nullptr;  // the per-card worker (unless fork gives it)
     int timeout_s = 10;               // the command's default; TARVOK_CMD_TIMEOUT overrides it
     bool fixed_timeout = false;       // commands whose deadline the environment does not change
+    // A time-out in milliseconds in place of timeout_s (the command's
+    // deadline too), when above 0: a wait shorter than a second, or not whole.
+    int timeout_ms = 0;
+    // Each card's wait is the whole time-out, counted from when the runner
+    // starts waiting for that card, the cards in order: a silent card costs
+    // the command its time-out, and the next card still gets all of its own.
+    // Per-card runners of app/runtime/card_run.h without a progress table only.
+    bool per_join = false;
     // Sets the command's members of a context; its card is already in place.
     // Values the worker can read from the command itself need no copy: a
     // context's member `cmd` gets the command (app/runtime/card_run.h).
@@ -144,6 +152,16 @@ struct card_work_s {
     void (*interrupt)(Ctx& ctxt) = nullptr;
 };
 
+// The workers' time-out: timeout_ms or timeout_s, unless fixed_timeout
+// TARVOK_CMD_TIMEOUT's seconds in place of either.
+template <class Ctx>
+std::chrono::milliseconds card_work_timeout(const card_work_s<Ctx>& work) {
+    const std::chrono::milliseconds given = work.timeout_ms > 0 ? std::chrono::milliseconds(work.timeout_ms)
+                                                                : std::chrono::seconds(work.timeout_s);
+    const int env_s = work.fixed_timeout ? 0 : cmd_timeout_get(0);
+    return env_s > 0 ? std::chrono::seconds(env_s) : given;
+}
+
 // What the runner knows of one card's worker while it runs: for a progress
 // table, read from the command's thread.
 struct card_worker_note_s {
@@ -161,8 +179,12 @@ struct card_worker_note_s {
 using card_job_t = std::function<void()>;
 class card_jobs_s {
   public:
-    // Starts the jobs.
-    card_jobs_s(std::vector<card_job_t>&& jobs, std::chrono::steady_clock::time_point deadline);
+    // Starts the jobs. per_join above 0: each job's wait is that long from
+    // when wait() comes to it, the jobs in order (card_work_s::per_join); the
+    // deadline is then the latest any wait can end, and a job's waits on its
+    // card also end once wait() gives it up.
+    card_jobs_s(std::vector<card_job_t>&& jobs, std::chrono::steady_clock::time_point deadline,
+                std::chrono::milliseconds per_join = std::chrono::milliseconds(0));
     // Waits until every job has ended or the deadline has passed (at once
     // when it already has): per job its result, as above.
     std::vector<int> wait();
@@ -177,6 +199,8 @@ class card_jobs_s {
     std::unique_ptr<impl_s> impl_;
 };
 std::vector<int> card_jobs_run_until(std::vector<card_job_t>&& jobs, std::chrono::steady_clock::time_point deadline);
+// The jobs, each waited for per_join from when its turn comes, in order.
+std::vector<int> card_jobs_run_per_join(std::vector<card_job_t>&& jobs, std::chrono::milliseconds per_join);
 
 // Makes the tops of the first n worker stacks present ahead of the runs that
 // will use them, for a caller with time to spare while it waits (card
@@ -238,6 +262,7 @@ class card_signals_hold_s {
 class card_cmd_scope {
   public:
     explicit card_cmd_scope(int timeout_s);
+    explicit card_cmd_scope(std::chrono::milliseconds timeout);
     ~card_cmd_scope();
     card_cmd_scope(const card_cmd_scope&) = delete;
     card_cmd_scope& operator=(const card_cmd_scope&) = delete;
@@ -262,6 +287,8 @@ class card_cmd_scope {
 // The deadline of workers given timeout_s seconds: from now, but inside a
 // command never past the command's own deadline; then grace more.
 std::chrono::steady_clock::time_point card_workers_deadline(int timeout_s,
+                                                            std::chrono::seconds grace = std::chrono::seconds(0));
+std::chrono::steady_clock::time_point card_workers_deadline(std::chrono::milliseconds timeout,
                                                             std::chrono::seconds grace = std::chrono::seconds(0));
 
 // A frame a job runs inside, in its worker's thread: what a runner shares
@@ -329,8 +356,7 @@ run_s<Ctx> prepare(const std::vector<card_ctxt_id_t<Ctx>>& cards, const card_wor
     run.notes.reserve(cards.size());
     run.jobs.reserve(cards.size());
     const card_cmd_scope* cmd = card_cmd_scope::current();
-    run.deadline =
-        card_workers_deadline(work.fixed_timeout ? work.timeout_s : cmd_timeout_get(work.timeout_s), grace);
+    run.deadline = card_workers_deadline(card_work_timeout(work), grace);
     const bool no_time_left = cmd && std::chrono::steady_clock::now() >= run.deadline;
     // One copy of the work for every job: a job abandoned at the deadline
     // keeps it alive as long as it runs.
@@ -388,7 +414,8 @@ template <card_worker_ctxt Ctx>
 std::vector<std::shared_ptr<Ctx>> card_workers_run(const std::vector<card_ctxt_id_t<Ctx>>& cards,
                                                    const card_work_s<Ctx>& work, const card_job_wrap_t& wrap = nullptr) {
     auto run = card_workers_detail::prepare(cards, work, std::chrono::seconds(0), wrap);
-    std::vector<int> job_errs = card_jobs_run_until(std::move(run.jobs), run.deadline);
+    std::vector<int> job_errs = work.per_join ? card_jobs_run_per_join(std::move(run.jobs), card_work_timeout(work))
+                                              : card_jobs_run_until(std::move(run.jobs), run.deadline);
     return card_workers_detail::finish(run, cards, work, job_errs);
 }
 

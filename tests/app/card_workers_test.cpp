@@ -189,6 +189,40 @@ TEST_F(CardWorkers, EnvironmentTimeoutAppliesUnlessTheDeadlineIsFixed) {
     EXPECT_EQ(ctxts[0]->status, -1);
 }
 
+// A time-out in milliseconds; and waited for in turn (per_join), each card
+// gets the whole time-out from when its turn comes, so two late cards cost
+// it twice while a card after them is still served.
+TEST_F(CardWorkers, MillisecondTimeoutAndTurns) {
+    const std::vector<card_s> cards = {card_make(0), card_make(1), card_make(2)};
+    auto late_first_two = [](probe_ctxt_s& c) { c.late = c.card.uuid != "uuid-2"; };
+    late_workers = 2;
+    auto begin = steady_clock::now();
+    auto ctxts = card_workers_run<probe_ctxt_s>(
+        cards, {.cb = probe_cb, .timeout_s = 60, .fixed_timeout = true, .timeout_ms = 300, .fill = late_first_two});
+    auto waited = steady_clock::now() - begin;
+    EXPECT_GE(waited, std::chrono::milliseconds(290));
+    EXPECT_LT(waited, std::chrono::seconds(5));
+    EXPECT_EQ(ctxts[0]->status, -1);
+    EXPECT_EQ(ctxts[1]->status, -1);
+    EXPECT_EQ(ctxts[2]->status, 0);
+
+    late_workers = 4;
+    begin = steady_clock::now();
+    ctxts = card_workers_run<probe_ctxt_s>(cards, {.cb = probe_cb,
+                                                   .timeout_s = 60,
+                                                   .fixed_timeout = true,
+                                                   .timeout_ms = 300,
+                                                   .per_join = true,
+                                                   .fill = late_first_two});
+    waited = steady_clock::now() - begin;
+    EXPECT_GE(waited, std::chrono::milliseconds(590));
+    EXPECT_LT(waited, std::chrono::seconds(5));
+    EXPECT_EQ(ctxts[0]->error, "NIC uuid-0 (0000:10:00.0) : ERROR - " + std::string(strerror(ETIMEDOUT)) + "\n");
+    EXPECT_EQ(ctxts[1]->status, -1);
+    EXPECT_EQ(ctxts[2]->status, 0);
+    EXPECT_EQ(ctxts[2]->result, "done uuid-2");
+}
+
 // Started at once for a progress table: each card's end and its run as the
 // table reads them, a late worker's waits ending a grace after the deadline,
 // when it is given up and failed with the time-out text.

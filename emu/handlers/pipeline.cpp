@@ -1,0 +1,201 @@
+// The pipeline service's internal tables (endpoint 24), read in pages. Each
+// table is a state key of its own, with two more that shape its pages:
+//
+//   cardemu ctl set 0 decode_roce_opcode 37          37 made-up entries
+//   cardemu ctl set 0 checksum 0:0x41:0:21,1:0x10:1:30
+//                                                    entries, fields in wire order, ':' between them
+//   cardemu ctl set 0 decode_roce_opcode_page 32     entries a page (default: the page's capacity;
+//                                                    above it the count says so, the page holds its capacity)
+//   cardemu ctl set 0 rss_indir_next 64,64           the next indexes of the following replies, used up in
+//                                                    order; then the start plus the entries served, or the
+//                                                    table's end once none is left
+//
+// A page's start index is a position in the card's list of entries.
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cardmsg/jvx_pipeline_msg.h"
+#include "emu/emu.h"
+
+namespace {
+
+struct table_spec_s {
+    const char* key;
+    std::vector<int> widths;  // bytes of each field of an entry, in wire order
+    size_t capacity;          // entries a page holds
+    size_t rsp_size;
+    uint32_t end;             // the next index of the last page
+    std::vector<uint64_t> (*made_up)(uint32_t i, int card);
+};
+
+std::vector<uint64_t> decode_made_up(uint32_t i, int card) {
+    return {i, 0, i % 2 ? 3u : 4u, 12 + (i % 4) * 4, 1u << ((i + card) % 16), i % 2, i % 8};
+}
+std::vector<uint64_t> checksum_made_up(uint32_t i, int card) {
+    return {i, (i + 1 + card) & 0xff, i % 2, i % 23};
+}
+std::vector<uint64_t> rss_indir_made_up(uint32_t i, int card) {
+    return {i / 128, i % 128, i % 3 != 0, (i + card) % 64};
+}
+
+const table_spec_s k_decode{"decode_roce_opcode", {4, 1, 1, 1, 2, 1, 1}, decode_roce_opcode_rsp_s::capacity,
+                            sizeof(decode_roce_opcode_rsp_s), PIPELINE_TABLE_END, decode_made_up};
+const table_spec_s k_checksum{"checksum", {4, 1, 1, 1}, checksum_rsp_s::capacity, sizeof(checksum_rsp_s),
+                              PIPELINE_TABLE_END, checksum_made_up};
+const table_spec_s k_rss_indir{"rss_indir", {4, 1, 1, 1}, rss_indir_rsp_s::capacity, sizeof(rss_indir_rsp_s),
+                               RSS_INDIR_TABLE_LAST + 1, rss_indir_made_up};
+
+bool parse_u64(const std::string& s, uint64_t* out) {
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long v = strtoull(s.c_str(), &end, 0);
+    if (s.empty() || *end || errno || s[0] == '-') return false;
+    *out = v;
+    return true;
+}
+
+std::vector<std::string> split(const std::string& s, char sep) {
+    std::vector<std::string> parts;
+    size_t from = 0;
+    for (;;) {
+        const size_t at = s.find(sep, from);
+        parts.push_back(s.substr(from, at == std::string::npos ? std::string::npos : at - from));
+        if (at == std::string::npos) return parts;
+        from = at + 1;
+    }
+}
+
+// The table's entries: a count of made-up ones, or the list itself.
+struct table_entries_s {
+    bool made_up = true;
+    uint64_t count = 0;
+    std::vector<std::vector<uint64_t>> list;
+};
+
+bool entries_parse(const table_spec_s& spec, const std::string& v, table_entries_s* out) {
+    if (v.empty()) return true;
+    if (parse_u64(v, &out->count)) return out->count <= 0x100000;
+    out->made_up = false;
+    for (const std::string& item : split(v, ',')) {
+        std::vector<uint64_t> fields;
+        for (const std::string& f : split(item, ':')) {
+            uint64_t n;
+            if (!parse_u64(f, &n)) return false;
+            fields.push_back(n);
+        }
+        if (fields.size() != spec.widths.size()) return false;
+        out->list.push_back(std::move(fields));
+    }
+    return true;
+}
+
+std::string check_entries(const table_spec_s& spec, const std::string& v) {
+    table_entries_s e;
+    return entries_parse(spec, v, &e) ? "" : "a count of entries, or entries of " + std::to_string(spec.widths.size()) +
+                                                  " ':'-separated fields, ','-separated";
+}
+
+std::string check_numbers(const std::string& v) {
+    if (v.empty()) return "";
+    for (const std::string& item : split(v, ',')) {
+        uint64_t n;
+        if (!parse_u64(item, &n) || n > 0xFFFFFFFF) return "numbers up to 0xFFFFFFFF, ','-separated";
+    }
+    return "";
+}
+
+void put_le(uint8_t* at, uint64_t v, int width) {
+    for (int b = 0; b < width; b++) at[b] = static_cast<uint8_t>(v >> (8 * b));
+}
+
+void serve_page(const table_spec_s& spec, emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    const uint32_t start = req.as<pipeline_table_req_s>().start;
+    table_entries_s entries;
+    entries_parse(spec, card.str(spec.key), &entries);
+    const uint64_t total = entries.made_up ? entries.count : entries.list.size();
+    const std::string page_key = std::string(spec.key) + "_page";
+    const uint64_t page = card.str(page_key).empty() ? spec.capacity : std::max<uint64_t>(1, card.num(page_key));
+    const uint64_t left = start < total ? total - start : 0;
+    const uint64_t count = std::min(page, left);
+    const uint64_t carried = std::min<uint64_t>(count, spec.capacity);
+
+    size_t entry_size = 0;
+    for (int w : spec.widths) entry_size += static_cast<size_t>(w);
+    std::vector<uint8_t> out(spec.rsp_size, 0);
+    for (uint64_t k = 0; k < carried; k++) {
+        const uint64_t i = start + k;
+        const std::vector<uint64_t> fields =
+            entries.made_up ? spec.made_up(static_cast<uint32_t>(i), card.topo.index) : entries.list[i];
+        uint8_t* at = out.data() + sizeof(pipeline_table_head_s) + k * entry_size;
+        for (size_t f = 0; f < fields.size(); f++) {
+            put_le(at, fields[f], spec.widths[f]);
+            at += spec.widths[f];
+        }
+    }
+    uint64_t next = start + carried >= total ? spec.end : start + carried;
+    const std::string next_key = std::string(spec.key) + "_next";
+    const std::string scripted = card.str(next_key);
+    if (!scripted.empty()) {
+        const size_t comma = scripted.find(',');
+        parse_u64(scripted.substr(0, comma), &next);
+        card.kv[next_key] = comma == std::string::npos ? std::string() : scripted.substr(comma + 1);
+    }
+    pipeline_table_head_s head{0, static_cast<uint32_t>(next), static_cast<uint32_t>(count)};
+    memcpy(out.data(), &head, sizeof(head));
+    rsp.data = std::move(out);
+}
+
+std::string no_default(const emu::card_topology&) { return ""; }
+
+// Cards differ, so a view that mixes up cards shows it.
+std::string decode_default(const emu::card_topology& t) { return std::to_string(20 + t.index); }
+std::string checksum_default(const emu::card_topology& t) { return std::to_string(12 + t.index); }
+std::string rss_indir_default(const emu::card_topology& t) { return std::to_string(128 * (1 + t.index)); }
+
+std::string decode_set(emu::card_state&, const std::string& v) { return check_entries(k_decode, v); }
+std::string checksum_set(emu::card_state&, const std::string& v) { return check_entries(k_checksum, v); }
+std::string rss_indir_set(emu::card_state&, const std::string& v) { return check_entries(k_rss_indir, v); }
+std::string numbers_set(emu::card_state&, const std::string& v) { return check_numbers(v); }
+
+void decode_roce_opcode_table_get(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    serve_page(k_decode, card, req, rsp);
+}
+void checksum_table_get(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    serve_page(k_checksum, card, req, rsp);
+}
+void rss_indir_table_get(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    serve_page(k_rss_indir, card, req, rsp);
+}
+
+// The page a table read asks for, in its request-log line.
+std::string pipeline_log_note(const emu::request& req) {
+    const uint32_t op = req.opcode & 0xffffff;
+    if (op != (DECODE_ROCE_OPCODE_TABLE_GET_OPCODE & 0xffffff) && op != (CHECKSUM_TABLE_GET_OPCODE & 0xffffff) &&
+        op != (RSS_INDIR_TABLE_GET_OPCODE & 0xffffff)) {
+        return "";
+    }
+    if (req.len < sizeof(pipeline_table_req_s)) return "";
+    std::string note = " start=" + std::to_string(req.as<pipeline_table_req_s>().start);
+    if (req.len > sizeof(pipeline_table_req_s)) note += " pass=" + std::to_string(req.data[4]);
+    return note;
+}
+
+}  // namespace
+
+EMU_MSG_HANDLER(k_decode_roce_opcode_table_get_msg, decode_roce_opcode_table_get);
+EMU_MSG_HANDLER(k_checksum_table_get_msg, checksum_table_get);
+EMU_MSG_HANDLER(k_rss_indir_table_get_msg, rss_indir_table_get);
+EMU_STATE_KEY("decode_roce_opcode", decode_default, decode_set);
+EMU_STATE_KEY("checksum", checksum_default, checksum_set);
+EMU_STATE_KEY("rss_indir", rss_indir_default, rss_indir_set);
+EMU_STATE_KEY("decode_roce_opcode_page", no_default, numbers_set);
+EMU_STATE_KEY("checksum_page", no_default, numbers_set);
+EMU_STATE_KEY("rss_indir_page", no_default, numbers_set);
+EMU_STATE_KEY("decode_roce_opcode_next", no_default, numbers_set);
+EMU_STATE_KEY("checksum_next", no_default, numbers_set);
+EMU_STATE_KEY("rss_indir_next", no_default, numbers_set);
+EMU_LOG_NOTE(JVX_EP_PIPELINE, pipeline_log_note);
