@@ -13,6 +13,9 @@
 //
 // A view below `show card` reads the --card and --bdf of that node:
 // register_card_flags(this, {.kind = CARD_FLAGS_INHERITED, .json = "..."}).
+//
+// A command about one LIF of a card names it with --lif or --lif-hw-id
+// (register_lif_flags, below), and checks the id with lif_hw_id_check.
 #pragma once
 
 #include <cstdint>
