@@ -1,15 +1,17 @@
 // tarvok's start-up and its per-card views, against the emulator with 16
-// cards: wall time of `tarvok -V` (which builds the whole command tree) beside
-// `ip -V` and `devlink -V`, of `tarvok show card -j` and the other views over
-// every card, and of one DEVICE_INFO round trip. Every program is started with
-// posix_spawn, as a shell starts it; the programs run in turn, round after
-// round, and each ratio is taken per round (so both sides meet the same
-// load), printed with its min, median and max; the median counts. The request
+// cards: wall time of `tarvok -V` (the root and the verbs of the command tree;
+// the rest is built only for a command line that reaches it) beside `ip -V`
+// and `devlink -V`, with its page faults and its heap; of `tarvok show card -j`
+// and the other views over every card; and of one DEVICE_INFO round trip.
+// Every program is started with posix_spawn, as a shell starts it; the
+// programs run in turn, round after round, and each ratio is taken per round
+// (so both sides meet the same load), printed with its min, median and max;
+// the median counts. The heap is read from runs of its own. The request
 // log then shows how many DEVICE_INFO messages one `show card -j` sends per
 // card, without default-configuration lines and with them.
 //
-// Targets: tarvok -V within 1.2x ip -V and 1.5x devlink -V; show card -j
-// within 2.5x tarvok -V; show environment -j (six exchanges per card) within
+// Targets: tarvok -V within 1.15x ip -V and 1.2x devlink -V; show card -j
+// within 2x tarvok -V; show environment -j (six exchanges per card) within
 // 1.5x show card -j; show card flash partition -j (the emulator's 21
 // partitions, 16 exchanges per card) within 2x show card -j; show card
 // interrupts -j (a forked child per card that maps the card and scans the
@@ -21,8 +23,14 @@
 // channel, the two timed in turn, round after round; one DEVICE_INFO per
 // card.
 // Run it inside the sandbox (make bench).
+#include <fcntl.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -42,6 +50,7 @@ namespace {
 constexpr int k_runs = 150;
 constexpr int k_round_trips = 2000;
 constexpr int k_log_rounds = 40;
+constexpr int k_heap_runs = 30;
 
 using bench::clock_s;
 using bench::median;
@@ -152,6 +161,70 @@ bool logs_against_round_trips(const std::vector<std::string>& argv, const char* 
     return bench::ratio_line("show card logs / those round trips", bench::ratios(logs, trips), target);
 }
 
+// Resident KiB of the [heap] mapping of argv at its exit (stdout and stderr
+// to /dev/null): the program runs traced and is read while it stops on its
+// way out. -1 when it could not be traced to its exit.
+long heap_kib_at_exit(const std::vector<std::string>& argv) {
+    const pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    long kib = -1;
+    int ws = 0;
+    bool reaped = false;
+    // The first stop is at exec; from there on, the stop on the way out, and
+    // any other signal handed on.
+    if (waitpid(pid, &ws, 0) != pid) return -1;
+    reaped = !WIFSTOPPED(ws);
+    if (!reaped && ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL) == 0) {
+        int signal = 0;
+        while (ptrace(PTRACE_CONT, pid, nullptr, signal) == 0 && waitpid(pid, &ws, 0) == pid) {
+            if (!WIFSTOPPED(ws)) {
+                reaped = true;
+                break;
+            }
+            signal = 0;
+            if (ws >> 8 != (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+                signal = WSTOPSIG(ws) == SIGTRAP ? 0 : WSTOPSIG(ws);
+                continue;
+            }
+            std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+            bool in_heap = false;
+            kib = 0;
+            for (std::string line; std::getline(smaps, line);) {
+                if (line.find(" [heap]") != std::string::npos) {
+                    in_heap = true;
+                } else if (in_heap && line.starts_with("Rss:")) {
+                    kib = std::stol(line.substr(4));
+                    break;
+                }
+            }
+        }
+    }
+    // Only a child not yet waited for: its pid is still ours.
+    if (!reaped) {
+        kill(pid, SIGKILL);
+        while (waitpid(pid, &ws, 0) == pid && !WIFEXITED(ws) && !WIFSIGNALED(ws)) {
+        }
+    }
+    return kib;
+}
+
+// A spread of whole numbers, as one line beside the wall times.
+void count_line(const char* label, const std::vector<double>& values, const char* unit) {
+    const bench::spread_s s = bench::spread(values);
+    printf("%-62s %9.0f %9.0f %9.0f  %s\n", label, s.min, s.median, s.max, unit);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -162,8 +235,8 @@ int main(int argc, char** argv) {
     std::vector<bench::prog_s> progs = {
         {"ip -V", {bench::host_tool("ip"), "-V"}},
         {"devlink -V", {bench::host_tool("devlink"), "-V"}},
-        {"tarvok -V", {tarvok, "-V"}, 1.2, IP},
-        {"tarvok show card -j", {tarvok, "show", "card", "-j"}, 2.5, VERSION},
+        {"tarvok -V", {tarvok, "-V"}, 1.15, IP},
+        {"tarvok show card -j", {tarvok, "show", "card", "-j"}, 2, VERSION},
         {"tarvok show environment -j", {tarvok, "show", "environment", "-j"}, 1.5, CARD},
         {"tarvok show card flash partition -j", {tarvok, "show", "card", "flash", "partition", "-j"}, 2, CARD},
         {"tarvok show card interrupts -j", {tarvok, "show", "card", "interrupts", "-j"}, 3, CARD},
@@ -183,11 +256,19 @@ int main(int argc, char** argv) {
     if (!bench::run_interleaved(progs, k_runs, "bench_tarvok")) return 1;
 
     const rtt_s rtt = round_trip_medians(slots[0]);
+    std::vector<double> heap;
+    for (int i = 0; i < k_heap_runs; i++) heap.push_back(static_cast<double>(heap_kib_at_exit(progs[VERSION].argv)));
 
     printf("%d emulated cards\n", cards);
     bool ok = bench::report_ratios(progs);
-    ok = bench::ratio_line("tarvok -V / devlink -V", bench::ratios(progs[VERSION].wall, progs[DEVLINK].wall), 1.5) &&
+    ok = bench::ratio_line("tarvok -V / devlink -V", bench::ratios(progs[VERSION].wall, progs[DEVLINK].wall), 1.2) &&
          ok;
+    printf("\n%-62s %9s %9s %9s\n", "per run", "min", "median", "max");
+    for (size_t p : {IP, DEVLINK, VERSION, CARD}) {
+        count_line((std::string(progs[p].label) + ": page faults").c_str(), progs[p].faults, "");
+    }
+    count_line("tarvok -V: heap resident at exit", heap, "KiB");
+    if (std::count(heap.begin(), heap.end(), -1.0)) printf("tarvok -V could not be traced to its exit\n");
     printf("%-62s %9.1f us\n", "one DEVICE_INFO exchange", rtt.exchange * 1e6);
     printf("%-62s %9.1f us  (open, exchange, close)\n", "", rtt.open_exchange_close * 1e6);
 

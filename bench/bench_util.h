@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,19 +41,22 @@ inline pid_t spawn_quiet(const std::vector<std::string>& argv, const char* out =
 }
 
 // Exit status of argv run to its end (stdout to out, default /dev/null); -1
-// when it could not start or did not exit.
-inline int run_status(const std::vector<std::string>& argv, const char* out = nullptr) {
+// when it could not start or did not exit. usage, when given, receives the
+// program's resource use (its page faults, say).
+inline int run_status(const std::vector<std::string>& argv, const char* out = nullptr, rusage* usage = nullptr) {
     const pid_t pid = spawn_quiet(argv, out);
     int ws = 0;
-    if (pid < 0 || waitpid(pid, &ws, 0) != pid || !WIFEXITED(ws)) return -1;
+    rusage used{};
+    if (pid < 0 || wait4(pid, &ws, 0, &used) != pid || !WIFEXITED(ws)) return -1;
+    if (usage) *usage = used;
     return WEXITSTATUS(ws);
 }
 
 // Wall seconds of one run with stdout and stderr to /dev/null; -1 when the
 // program did not exit 0.
-inline double run_once(const std::vector<std::string>& argv) {
+inline double run_once(const std::vector<std::string>& argv, rusage* usage = nullptr) {
     const auto t0 = clock_s::now();
-    const int status = run_status(argv);
+    const int status = run_status(argv, nullptr, usage);
     const double secs = std::chrono::duration<double>(clock_s::now() - t0).count();
     return status == 0 ? secs : -1;
 }
@@ -126,6 +130,7 @@ struct prog_s {
     double target = 0;  // the most it may take, as a multiple of its base program's time in the same round; 0: none
     size_t base = 0;    // the index of its base program in the run
     std::vector<double> wall = {};
+    std::vector<double> faults = {};  // page faults of each run (minor and major)
 };
 
 // One warming run of each program (false after a message when one fails),
@@ -141,7 +146,11 @@ inline bool run_interleaved(std::vector<prog_s>& progs, int runs, const char* wh
            sysconf(_SC_NPROCESSORS_ONLN), loadavg().c_str());
     fflush(stdout);
     for (int i = 0; i < runs; i++) {
-        for (auto& p : progs) p.wall.push_back(run_once(p.argv));
+        for (auto& p : progs) {
+            rusage usage{};
+            p.wall.push_back(run_once(p.argv, &usage));
+            p.faults.push_back(static_cast<double>(usage.ru_minflt + usage.ru_majflt));
+        }
     }
     printf("load average at the end %s\n\n", loadavg().c_str());
     return true;

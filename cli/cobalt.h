@@ -349,6 +349,38 @@ struct Flag {
 };
 
 using FlagList = std::vector<std::shared_ptr<Flag>>;
+
+// A node's children, sorted by name. A node may leave them unbuilt
+// (Command::GrowLater) until the first time anything looks at them: a command
+// line then builds only the nodes it reaches, and routing, usage, help and
+// suggestions, which all look through here, see the same children as if the
+// whole tree had been built at once.
+class Children {
+public:
+    using List = std::vector<std::shared_ptr<Command>>;
+
+    explicit Children(Command* owner) : owner_(owner) {}
+    // Bound to its node for good.
+    Children(const Children&) = delete;
+    Children& operator=(const Children&) = delete;
+
+    // Builds the children first when they are still pending.
+    const List& list() const;
+    List::const_iterator begin() const { return list().begin(); }
+    List::const_iterator end() const { return list().end(); }
+    size_t size() const { return list().size(); }
+    bool empty() const { return list().empty(); }
+    const std::shared_ptr<Command>& operator[](size_t i) const { return list()[i]; }
+    const std::shared_ptr<Command>& front() const { return list().front(); }
+    const std::shared_ptr<Command>& back() const { return list().back(); }
+    // Whether the children are still to be built.
+    bool pending() const;
+
+private:
+    friend class Command;
+    Command* owner_;
+    List list_;
+};
 // Flag word as typed ("--card", "-c") to its value text.
 using FlagMap = std::map<std::string, std::string>;
 
@@ -387,7 +419,7 @@ public:
     Hook persistent_post_run_hook_;
     std::span<const FlagRule> flag_rules_;  // checked before the run hooks
     std::weak_ptr<Command> parent_;
-    std::vector<std::shared_ptr<Command>> children_;  // sorted by name
+    Children children_{this};
     std::ostream* out_;                               // where usage and help go; standard output
     std::unique_ptr<void, void (*)(void*)> command_object_{nullptr, nullptr};
 
@@ -401,6 +433,10 @@ public:
     std::string UseLine() const;
     std::shared_ptr<Command> Root();
     void AddCommand(std::shared_ptr<Command> child);
+    // Leaves the children to grow(*this, key), called once, the first time
+    // they are looked at; grow adds them with AddCommand.
+    using Grow = void (*)(Command& node, const void* key);
+    void GrowLater(Grow grow, const void* key);
     // Follows the leading words of args down the eligible children and
     // removes the words it consumed.
     std::shared_ptr<Command> Find(Args& args);
@@ -467,6 +503,10 @@ private:
     Command* Parent() const { return parent_.lock().get(); }
 
     bool help_injected_ = false;
+    friend class Children;
+    void GrowChildren();
+    Grow grow_ = nullptr;
+    const void* grow_key_ = nullptr;
 };
 
 bool CommandNameLess(const std::shared_ptr<Command>& a, const std::shared_ptr<Command>& b);

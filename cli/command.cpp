@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cctype>
 #include <iostream>
+#include <utility>
 
 #include "cli/cobalt.h"
 
@@ -137,18 +138,43 @@ bool CommandNameLess(const std::shared_ptr<Command>& a, const std::shared_ptr<Co
 
 void Command::AddCommand(std::shared_ptr<Command> child) {
     child->parent_ = weak_from_this();
-    auto at = std::upper_bound(children_.begin(), children_.end(), child, CommandNameLess);
-    children_.insert(at, std::move(child));
+    // Straight into the list: adding a child is no reason to build the others.
+    Children::List& list = children_.list_;
+    auto at = std::upper_bound(list.begin(), list.end(), child, CommandNameLess);
+    list.insert(at, std::move(child));
 }
+
+void Command::GrowLater(Grow grow, const void* key) {
+    grow_ = grow;
+    grow_key_ = key;
+}
+
+void Command::GrowChildren() {
+    // Cleared first: grow adds through AddCommand, and whatever it looks at
+    // meanwhile must see the children it has added, not start over.
+    Grow grow = std::exchange(grow_, nullptr);
+    grow(*this, grow_key_);
+}
+
+const Children::List& Children::list() const {
+    if (owner_->grow_) {
+        owner_->GrowChildren();
+    }
+    return list_;
+}
+
+bool Children::pending() const { return owner_->grow_ != nullptr; }
 
 std::shared_ptr<Command> Command::Find(Args& args) {
     std::shared_ptr<Command> node = shared_from_this();
     while (!args.empty()) {
         const std::string& word = args.front();
+        // The name first: whether a sibling is eligible may take building
+        // its own children, which a command line that passes it by never needs.
         auto match = std::find_if(node->children_.begin(), node->children_.end(), [&word](const auto& child) {
-            return child->IsEligible() &&
-                   (name_of(child->use_) == word ||
-                    std::find(child->aliases_.begin(), child->aliases_.end(), word) != child->aliases_.end());
+            return (name_of(child->use_) == word ||
+                    std::find(child->aliases_.begin(), child->aliases_.end(), word) != child->aliases_.end()) &&
+                   child->IsEligible();
         });
         if (match == node->children_.end()) {
             break;

@@ -48,17 +48,18 @@ constexpr tree_table_fn k_tables[] = {
     tree_reset_rows, tree_recover_rows, tree_debug_rows,  tree_debug_update_rows,
 };
 
-// Adds the children of node, whose class is known by info, and theirs below
-// them, in table order.
-void tree_children_add(Command& node, const Cobalt::CommandInfo* info) {
+// Adds the children of node, whose class is known by info, in table order.
+// Each child's own children wait until something looks at them: a command
+// line builds, and registers the flags of, only the nodes it reaches.
+void tree_children_grow(Command& node, const void* info) {
     for (tree_table_fn table : k_tables) {
         for (const tree_row_s& row : table()) {
             if (row.parent != info) {
                 continue;
             }
             std::shared_ptr<Command> child = row.make();
-            node.AddCommand(child);
-            tree_children_add(*child, row.node);
+            child->GrowLater(tree_children_grow, row.node);
+            node.AddCommand(std::move(child));
         }
     }
 }
@@ -69,6 +70,6 @@ std::span<const tree_row_s> tree_root_rows() { return k_rows; }
 
 std::shared_ptr<Command> tarvok_tree_create() {
     std::shared_ptr<Command> root = Convert<RootCommand>{}();
-    tree_children_add(*root, &RootCommand::info);
+    tree_children_grow(*root, &RootCommand::info);
     return root;
 }

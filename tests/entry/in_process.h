@@ -37,15 +37,17 @@ inline Cobalt::detail::Command& tree() {
     return *root;
 }
 
-// A command line through the tree: its result as tarvok's exit status, and
-// what it printed.
-inline testsupport::run_result execute(const std::vector<std::string>& words) {
+// A command line through a tree (by default the program's one tree): its
+// result as tarvok's exit status, and what it printed.
+inline testsupport::run_result execute(Cobalt::detail::Command& root, const std::vector<std::string>& words) {
     testsupport::run_result r;
     captured c;
-    r.status = tree().Execute(words) & 0xff;
+    r.status = root.Execute(words) & 0xff;
     r.out = c.out.str();
     r.err = c.err.str();
     return r;
 }
+
+inline testsupport::run_result execute(const std::vector<std::string>& words) { return execute(tree(), words); }
 
 }  // namespace entrytest
