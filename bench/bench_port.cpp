@@ -3,7 +3,9 @@
 // program runs many times, interleaved, and the median counts.
 //
 // Targets: show port -j, and show port -j -p naming one port per card, each
-// within 2x show card -j; show port statistics -j within 2.5x.
+// within 2x show card -j; show port statistics -j within 2.5x; show card
+// flash partition -j (16 exchanges a card) within 2x; show port internal
+// serdes pma-debug (88 exchanges a card: 8 lanes of 11 ports) within 8x.
 // Run it inside the sandbox (make bench).
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +60,8 @@ int main(int argc, char** argv) {
         {"tarvok show port -j", {tarvok, "show", "port", "-j"}, 2},
         {"tarvok show port -j -p (1 per card)", {tarvok, "show", "port", "-j", "-p", named}, 2},
         {"tarvok show port statistics -j", {tarvok, "show", "port", "statistics", "-j"}, 2.5},
+        {"tarvok show card flash partition -j", {tarvok, "show", "card", "flash", "partition", "-j"}, 2},
+        {"tarvok show port internal serdes pma-debug", {tarvok, "show", "port", "internal", "serdes", "pma-debug"}, 8},
     };
     if (!bench::run_interleaved(progs, k_runs, "bench_port")) return 1;
     printf("%d emulated cards of %d ports\n", cards, k_ports);

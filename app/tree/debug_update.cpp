@@ -20,6 +20,7 @@
 #include "commands/pipeline/debug_update_pipeline.h"
 #include "commands/pipeline/debug_update_pipeline_internal.h"
 #include "commands/port/debug_update_port.h"
+#include "commands/serdes/debug_update_port_prbs.h"
 
 namespace {
 
@@ -54,6 +55,9 @@ constexpr tree_row_s k_rows[] = {
     tree_row<DebugUpdatePortCommand, DebugUpdatePortTransceiverCommand>(),
     tree_row<DebugUpdatePortTransceiverCommand, DebugUpdatePortTransceiverEepromCommand>(),
     tree_row<DebugUpdatePortCommand, DebugUpdatePortPRBSCommand>(),
+    tree_row<DebugUpdatePortPRBSCommand, DebugUpdatePortPRBSGeneratorCommand>(),
+    tree_row<DebugUpdatePortPRBSCommand, DebugUpdatePortPRBSCheckerCommand>(),
+    tree_row<DebugUpdatePortPRBSCommand, DebugUpdatePortPRBSBERTimerCommand>(),
 
     tree_row<DebugUpdateCommand, DebugUpdateTraceCommand>(),
 };

@@ -7,7 +7,6 @@
 #include "app/runtime/card_run.h"
 #include "app/runtime/port_cmd.h"
 #include "cardmsg/jvx_port_msg.h"
-#include "commands/cmd_not_available.h"
 
 using Cobalt::detail::Command;
 
@@ -41,8 +40,6 @@ void debug_update_port_xcvr_eeprom_update_cb(port_xcvr_eeprom_update_ctxt_s& ctx
 }
 
 }  // namespace
-
-int DebugUpdatePortPRBSCommand::Run(const std::vector<std::string>& args) { return cmd_not_available(talkback); }
 
 void DebugUpdatePortTransceiverEepromCommand::RegisterFlags() {
     Command::AddFlag(this, &physical_port, "physical-port",

@@ -1,6 +1,7 @@
 // tarvok debug update port: the port debug knobs. debug update port
 // transceiver eeprom writes one byte into the transceiver EEPROM of a
-// front-panel port of each selected card; prbs waits for its own issue.
+// front-panel port of each selected card. debug update port prbs is in
+// commands/serdes/debug_update_port_prbs.h.
 #pragma once
 
 #include <cstdint>
@@ -40,15 +41,5 @@ public:
                                               .description = "Debug update port transceiver EEPROM commands"};
 
     void RegisterFlags();
-    int Run(const std::vector<std::string>& args);
-};
-
-// Not built yet: the node has its final texts and fails when run.
-class DebugUpdatePortPRBSCommand {
-public:
-    Cobalt::Talkback talkback;
-
-    static constexpr Cobalt::CommandInfo info{.use = "prbs", .description = "Debug update port PRBS commands"};
-
     int Run(const std::vector<std::string>& args);
 };

@@ -1,5 +1,4 @@
 // tarvok show port prbs: the PRBS generator and checker state of each port.
-// Not built yet: the node has its final texts and fails when run.
 #pragma once
 
 #include <string>

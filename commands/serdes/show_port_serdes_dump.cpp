@@ -5,7 +5,7 @@
 
 #include "app/runtime/runtime.h"
 #include "base/card_prefix.h"
-#include "commands/cmd_not_available.h"
+#include "commands/serdes/show_port_serdes.h"
 
 namespace {
 
@@ -230,6 +230,17 @@ void print_port_serdes_ffe(const port_serdes_ffe_get_ctxt_s& ctxt) {
     lane_dump_print(ctxt, port_serdes_ffe_fields(), "  %-40s : %u\n", "  %-40s : %d\n");
 }
 
-int ShowPortSerdesPMADebugCmd::Run(const std::vector<std::string>& args) { return cmd_not_available(talkback); }
+// Text only: the runner prints no document for a command without --json.
+int ShowPortSerdesPMADebugCmd::Run(const std::vector<std::string>& args) {
+    card_view_s<port_serdes_pma_debug_get_ctxt_s> view = serdes_view(port_serdes_pma_debug_get_cb, print_port_serdes_pma_debug);
+    view.select = [this] { return port_lane_cmd_select(this); };
+    view.work.fill = [this](port_serdes_pma_debug_get_ctxt_s& c) { c.lane = lane; };
+    return card_view_run(this, view);
+}
 
-int ShowPortSerdesFFECmd::Run(const std::vector<std::string>& args) { return cmd_not_available(talkback); }
+int ShowPortSerdesFFECmd::Run(const std::vector<std::string>& args) {
+    card_view_s<port_serdes_ffe_get_ctxt_s> view = serdes_view(port_serdes_ffe_get_cb, print_port_serdes_ffe);
+    view.select = [this] { return port_lane_cmd_select(this); };
+    view.work.fill = [this](port_serdes_ffe_get_ctxt_s& c) { c.lane = lane; };
+    return card_view_run(this, view);
+}

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "app/runtime/runtime.h"
-#include "commands/cmd_not_available.h"
+#include "commands/serdes/show_port_serdes.h"
 
 void ShowPortSerdesEyeCmd::RegisterFlags() {
     register_port_uuid_flag(this);
@@ -57,4 +57,6 @@ void print_serdes_eye_info_json_format(out_fields_s& out, const port_serdes_eye_
     }
 }
 
-int ShowPortSerdesEyeCmd::Run(const std::vector<std::string>& args) { return cmd_not_available(talkback); }
+int ShowPortSerdesEyeCmd::Run(const std::vector<std::string>& args) {
+    return card_view_run(this, serdes_view(port_serdes_eye_info_cb, print_serdes_eye_info, print_serdes_eye_info_json_format));
+}

@@ -68,12 +68,18 @@ TEST(SerdesNodes, ChildrenTextsAndFlags) {
          {ports, lane, "--out-file, -o <file-path> Specify file to save ADC information"}},
         {"anlt", "Show port serdes auto-negotiation & link training information",
          {ports, lane, "--out-file, -o <file-path> Specify file to save ANLT info"}},
+        {"cdr-lock", "Show port serdes CDR lock status",
+         {ports, "--json, -j <ARG> Show port serdes CDR lock status in json format"}},
         {"eye", "Show port serdes eye information",
          {ports, "--json, -j <ARG> Show port serdes eye info in json format"}},
         {"ffe", "Show port serdes FFE information", {ports, lane}},
         {"gta-log", "Show port serdes GTA log information",
          {ports, "--out-file, -o <file-path> Specify file to save GTA log"}},
+        {"hw-config", "Show port serdes hardware config information",
+         {ports, "--json, -j <ARG> Show port serdes hardware config information in json format"}},
         {"pma-debug", "Show port serdes PMA debug information", {ports, lane}},
+        {"signal-detect", "Show port serdes signal detect status",
+         {ports, "--json, -j <ARG> Show port serdes signal detect status in json format"}},
         {"ykscan", "Show port serdes Y-K scan information",
          {"--port, -p <port-uuid> Specify port UUID", lane,
           "--num-samples, -n <0-800> Specify number of samples for the Y-K scan",
@@ -155,7 +161,7 @@ TEST(SerdesNodes, UnknownFlagsAndNotAvailable) {
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(r.err, "Error : Unknown flag: " + flag + "\n");
     }
-    for (const char* name : {"adc", "anlt", "eye", "ffe", "gta-log", "pma-debug", "ykscan"}) {
+    for (const char* name : {"adc", "anlt", "gta-log", "ykscan"}) {
         SCOPED_TRACE(name);
         const auto r = testsupport::run(with(with({tarvok}, k_serdes), {name, "-p", "x"}));
         EXPECT_EQ(r.status, 255);
