@@ -29,11 +29,17 @@ std::string port_ifindex_wording(const card_msg_fail_s& f) {
                               "\n");
 }
 
-bool has_upper(const std::string& s) {
-    return std::any_of(s.begin(), s.end(), [](unsigned char c) { return isupper(c); });
-}
-
 }  // namespace
+
+bool port_uuid_validate(const std::string& uuid) {
+    // Card UUIDs may come in either case; the port UUIDs the program shows
+    // are lower case, and only those name a port.
+    if (std::any_of(uuid.begin(), uuid.end(), [](unsigned char c) { return isupper(c); })) {
+        fprintf(stderr, "ERROR - Invalid UUID \"%s\"\n", uuid.c_str());
+        return false;
+    }
+    return card_uuid_validate(uuid, true);
+}
 
 std::string port_ifindex_to_name(uint32_t ifindex) {
     if (ifindex == 0) return "-";
@@ -73,13 +79,7 @@ int32_t port_uuid_list_resolve(std::string list, port_card_map_t* card_ports, st
     // second look at the card.
     std::vector<std::pair<std::array<uint8_t, 6>, card_s>> found;
     for (const std::string& piece : Cobalt::detail::SplitList(list, Cobalt::ListBlanks::kDrop)) {
-        // Card UUIDs may come in either case; the port UUIDs the program
-        // shows are lower case, and only those name a port.
-        if (has_upper(piece)) {
-            fprintf(stderr, "ERROR - Invalid UUID \"%s\"\n", piece.c_str());
-            return -1;
-        }
-        if (!card_uuid_validate(piece, true)) return -1;
+        if (!port_uuid_validate(piece)) return -1;
         if (std::find(seen.begin(), seen.end(), piece) != seen.end()) continue;
         std::array<uint8_t, 6> mac;
         uint32_t ifindex = 0;

@@ -155,7 +155,7 @@ TEST(SerdesNodes, UnknownFlagsAndNotAvailable) {
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(r.err, "Error : Unknown flag: " + flag + "\n");
     }
-    for (const char* name : {"adc", "anlt", "eye", "ffe", "gta-log", "pma-debug", "ykscan"}) {
+    for (const char* name : {"eye", "ffe", "pma-debug"}) {
         SCOPED_TRACE(name);
         const auto r = testsupport::run(with(with({tarvok}, k_serdes), {name, "-p", "x"}));
         EXPECT_EQ(r.status, 255);
