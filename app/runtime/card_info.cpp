@@ -364,6 +364,16 @@ std::vector<std::string> card_bdf_list() {
     return bdfs;
 }
 
+bool shown_uuid_validate(const std::string& uuid) {
+    // Card UUIDs may come in either case; the UUIDs the program shows are
+    // lower case, and only those name a port or a LIF.
+    if (std::any_of(uuid.begin(), uuid.end(), [](unsigned char c) { return isupper(c); })) {
+        fprintf(stderr, "ERROR - Invalid UUID \"%s\"\n", uuid.c_str());
+        return false;
+    }
+    return card_uuid_validate(uuid, true);
+}
+
 int32_t card_uuid_list_resolve(std::string list, const char* what,
                                const std::function<bool(const std::string& item, uint8_t mac[6])>& parse,
                                const std::function<void(const std::string& item, const card_s& card)>& take,
@@ -379,13 +389,7 @@ int32_t card_uuid_list_resolve(std::string list, const char* what,
     // second look at the card.
     std::vector<std::pair<std::array<uint8_t, 6>, card_s>> found;
     for (const std::string& item : Cobalt::detail::SplitList(list, Cobalt::ListBlanks::kDrop)) {
-        // Card UUIDs may come in either case; the UUIDs the program shows
-        // are lower case, and only those name a port or a LIF.
-        if (std::any_of(item.begin(), item.end(), [](unsigned char c) { return isupper(c); })) {
-            fprintf(stderr, "ERROR - Invalid UUID \"%s\"\n", item.c_str());
-            return -1;
-        }
-        if (!card_uuid_validate(item, true)) return -1;
+        if (!shown_uuid_validate(item)) return -1;
         if (std::find(seen.begin(), seen.end(), item) != seen.end()) continue;
         std::array<uint8_t, 6> mac{};
         if (!parse(item, mac.data())) {

@@ -59,6 +59,11 @@ int32_t card_find_by_mac(card_s* card, const uint8_t mac[6], const std::vector<s
 // The BDFs of the host's cards, in scan order, at most NIC_IPC_MAX_CARDS.
 std::vector<std::string> card_bdf_list();
 
+// A port or LIF UUID as the program shows them: a well-formed UUID in lower
+// case; false after "ERROR - Invalid UUID \"<uuid>\"" (or the card UUID
+// check's text) on stderr.
+bool shown_uuid_validate(const std::string& uuid);
+
 // What a list of UUIDs that each carry their card's FRU MAC address (port
 // and LIF UUIDs) names: parse reads one item's MAC address (and keeps what
 // else it needs of the item), false when the item names no card; take gets

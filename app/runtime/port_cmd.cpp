@@ -31,6 +31,8 @@ std::string port_ifindex_wording(const card_msg_fail_s& f) {
 
 }  // namespace
 
+bool port_uuid_validate(const std::string& uuid) { return shown_uuid_validate(uuid); }
+
 std::string port_ifindex_to_name(uint32_t ifindex) {
     if (ifindex == 0) return "-";
     std::string name = k_port_type_names[port_ifindex_type(ifindex)];

@@ -53,6 +53,10 @@ void register_port_uuid_flag(X* object) {
     register_port_uuid_flag(object, &object->port);
 }
 
+// True when uuid is one port UUID text (lower case); else false after
+// "ERROR - Invalid UUID "<uuid>"" on stderr.
+bool port_uuid_validate(const std::string& uuid);
+
 // Resolves a comma-separated list of port UUIDs (blanks ignored; a UUID given
 // twice counts once): each card that owns one is appended to *cards at its
 // first mention, and the ifindex to its entry of *card_ports. Port UUIDs are

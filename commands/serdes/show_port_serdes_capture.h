@@ -1,8 +1,9 @@
 // The serdes captures of show port internal serdes: gta-log (a port's GTA
 // register log), anlt (auto-negotiation and link training), ykscan (a Y-K
 // scan of one lane) and adc (ADC samples of one lane), each saved to a file
-// with a summary. Not built yet: the nodes have their final texts and flags
-// and fail when run.
+// with a summary. Each takes one port UUID and the file's path; the file is
+// created or emptied only once the arguments and the port are good, and a
+// capture succeeds only when its data is in the file.
 #pragma once
 
 #include <cstdint>

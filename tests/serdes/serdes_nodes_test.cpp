@@ -146,8 +146,8 @@ TEST(SerdesNodes, MembersFromTheCommandLine) {
 }
 
 // As the program runs them: a flag a node does not have ends the command
-// before it runs; the nodes fail plainly until their commands land.
-TEST(SerdesNodes, UnknownFlagsAndNotAvailable) {
+// before it runs.
+TEST(SerdesNodes, UnknownFlagsEndTheCommand) {
     const std::string tarvok = testsupport::built("tarvok");
     const std::vector<std::pair<strings, std::string>> unknown = {
         {{"gta-log", "--lane", "1"}, "lane"},
@@ -160,13 +160,6 @@ TEST(SerdesNodes, UnknownFlagsAndNotAvailable) {
         const auto r = testsupport::run(with(with({tarvok}, k_serdes), words));
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(r.err, "Error : Unknown flag: " + flag + "\n");
-    }
-    for (const char* name : {"adc", "anlt", "gta-log", "ykscan"}) {
-        SCOPED_TRACE(name);
-        const auto r = testsupport::run(with(with({tarvok}, k_serdes), {name, "-p", "x"}));
-        EXPECT_EQ(r.status, 255);
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "ERROR - tarvok show port internal serdes " + std::string(name) + " is not available yet\n");
     }
 }
 
