@@ -107,7 +107,8 @@ void show_secure_boot_fw_cb(show_secure_boot_fw_ctxt_s& ctxt) {
 }
 
 void show_secure_boot_fw_text(const show_secure_boot_fw_ctxt_s& c) {
-    printf("NIC  : %s (%s)\n%s\n", c.card.uuid.c_str(), c.card.bdf.c_str(), std::string(k_separator_width, '-').c_str());
+    printf("NIC  : %s (%s)\n%s\n", c.card.uuid.c_str(), c.card.bdf.c_str(),
+           std::string(k_separator_width, '-').c_str());
     if (c.secure_boot == 0) {
         fputs("Secure firmware is not running\n\n", stdout);
         return;

@@ -172,8 +172,10 @@ TEST_F(SecureBoot, AlternatePartitionFailures) {
         {"sarnoc", "status 11", ""},
         {"bootloader-1", "errno 5", "ERROR - Failed to update secure-boot bootloader-1 partition, err : 5\n"},
         {"sarnoc", "errno 5", "ERROR - Failed to update secure-boot sarnoc firmware partition, err : 5\n"},
-        {"sarnoc", "size 2", "ERROR - SECURE_IMAGE_PARTITION_UPDATE IPC response size 2 doesn't match expected size 4\n"},
-        {"bootloader-1", "size 2", "ERROR - SECURE_IMAGE_INFO_UPDATE IPC response size 2 doesn't match expected size 4\n"},
+        {"sarnoc", "size 2",
+         "ERROR - SECURE_IMAGE_PARTITION_UPDATE IPC response size 2 doesn't match expected size 4\n"},
+        {"bootloader-1", "size 2",
+         "ERROR - SECURE_IMAGE_INFO_UPDATE IPC response size 2 doesn't match expected size 4\n"},
         {"sarnoc", "status 3", "ERROR - Failed to update secure-boot sarnoc firmware partition, status : 3\n"},
         {"bootloader-1", "status 3", "ERROR - Failed to update secure-boot bootloader-1 partition, status : 3\n"},
     };
