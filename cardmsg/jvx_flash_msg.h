@@ -569,6 +569,18 @@ inline constexpr auto k_fwupdate_secure_image_info_get_msg =
 inline constexpr auto k_fwupdate_secure_image_info_update_msg =
     fwupdate_msg_declare<fwupdate_secure_image_info_update_req_s, fwupdate_word_s>(0x1000d, "SECURE_IMAGE_INFO_UPDATE",
                                                                                   "set secure image info");
+// The same two as the commands send them themselves, each reply's status
+// word at 0 (0 and 11 succeed); each command words them its own way.
+inline constexpr auto k_secure_image_info_get_msg =
+    card_msg_declare<fwupdate_word_s, fwupdate_secure_image_info_get_rsp_s>(JVX_EP_FLASH, 0x1000c,
+                                                                            "SECURE_IMAGE_INFO_GET",
+                                                                            "get secure image info");
+inline constexpr auto k_secure_image_info_update_msg =
+    card_msg_declare<fwupdate_secure_image_info_update_req_s, fwupdate_word_s>(JVX_EP_FLASH, 0x1000d,
+                                                                               "SECURE_IMAGE_INFO_UPDATE",
+                                                                               "set secure image info");
+// secure_image_update_opcode_e: the image boots its alternate partition next.
+constexpr uint32_t FWUPDATE_SECURE_IMAGE_BOOT_ALTERNATE = 1;
 inline constexpr auto k_fwupdate_signed_meta_data_get_msg =
     fwupdate_msg_declare<fwupdate_signed_meta_data_get_req_s, fwupdate_signed_meta_data_get_rsp_s>(
         0x1000e, "SIGNED_META_DATA_GET", "get partition signed metadate for ");

@@ -5,14 +5,19 @@
 // counters. Every one of them works on the cards the --card and --bdf of the
 // "firmware" node above name.
 //
-// Not built yet: sarnoc, bootloader-1, life-cycle-state and
-// anti-rollback-counter have their final texts and flags and fail when run.
+// The partition switches are one request to the card's flash service each,
+// sent by the command itself and under no lock; the commits go through the
+// firmware engine, and only the life-cycle commit holds the card's lock.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "api/jvx_card_handle.h"
 #include "app/runtime/card.h"
 #include "app/runtime/card_cmd.h"
 #include "cli/cobalt.h"
@@ -65,6 +70,7 @@ public:
     Cobalt::Talkback talkback;
     bool production;
     std::string log_file;
+    std::shared_ptr<FILE> log_fp;  // --log-file, opened once the cards are chosen
 
     static constexpr Cobalt::CommandInfo info{.use = "life-cycle-state",
                                               .description = "Debug update secure boot life cycle state"};
@@ -100,3 +106,44 @@ struct secure_boot_card_ctxt_s {
 // Secure boot on or off (the option byte) on one card through the firmware
 // engine: status 0, or -1 with the engine's text.
 void secure_boot_enable_cb(secure_boot_card_ctxt_s& ctxt);
+
+// The cards of sarnoc and bootloader-1, once --boot-alternate-partition is
+// known to be given: 0, or -1 after the message.
+int32_t secure_partition_cmd_select(Cobalt::detail::CommandObject command, card_cmd_s* cmd);
+template <class X>
+int32_t secure_partition_cmd_select(X* command) {
+    return secure_partition_cmd_select(Cobalt::detail::CommandObject(command), static_cast<card_cmd_s*>(command));
+}
+
+// The next boot partition of one image switched to its alternate: the sarnoc
+// firmware's, bootloader-1's. Status 0, or -1 with the card-prefixed text.
+void secure_image_partition_update_cb(secure_boot_card_ctxt_s& ctxt);
+void secure_image_info_update_cb(secure_boot_card_ctxt_s& ctxt);
+
+// One card of the anti-rollback counter commit.
+struct secure_boot_commit_ctxt_s {
+    jvx_card_handle_s handle;
+    uint8_t bootloader1 = 0;
+    uint8_t sarnoc = 0;
+    int32_t status = 0;
+    std::string error;  // the engine's text
+};
+
+// The counter the flags name committed through the firmware engine.
+void secure_boot_arcounter_commit_cb(secure_boot_commit_ctxt_s& ctxt);
+
+// One card of the life-cycle commit.
+struct secure_boot_lcs_ctxt_s {
+    jvx_card_handle_s handle;
+    uint8_t production = 0;
+    int32_t status = 0;  // 0, -1, or the lock's result
+    std::string error;   // card-prefixed where it names the card
+    std::string output;  // the engine's transcript of the call, for --log-file
+    // Set by the progress table once the time-out has passed while the
+    // worker still runs: the card is reported timed out whatever it ends with.
+    std::atomic<bool> timed_out{false};
+};
+
+// The production life-cycle state committed through the firmware engine; the
+// runner holds the card's lock around it.
+void secure_boot_update_cb(secure_boot_lcs_ctxt_s& ctxt);

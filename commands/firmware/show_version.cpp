@@ -5,7 +5,6 @@
 #include "app/runtime/card_flags.h"
 #include "app/runtime/card_run.h"
 #include "base/card_prefix.h"
-#include "commands/cmd_not_available.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_version_report.h"
 #include "sdk/include/sdk/json_read.h"
 
@@ -89,5 +88,3 @@ int ShowVersionFirmwareCommand::Run(const std::vector<std::string>& args) {
         .row = show_version_firmware_row,
     });
 }
-
-int ShowVersionFwInternalSecBootCmd::Run(const std::vector<std::string>& args) { return cmd_not_available(talkback); }

@@ -4,6 +4,7 @@
 // (host-software).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,7 @@ public:
 };
 
 // Takes --card and --bdf of "firmware" above it.
-class ShowVersionFwInternalSecBootCmd {
+class ShowVersionFwInternalSecBootCmd : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
 
@@ -48,6 +49,41 @@ public:
 
     int Run(const std::vector<std::string>& args);
 };
+
+// One card's secure-boot chain, as its flash service reports it.
+struct show_secure_boot_fw_ctxt_s {
+    card_s card;
+    int32_t status = 0;
+    std::string error;            // card-prefixed
+    uint8_t secure_boot = 0;      // 0: the secure firmware is not running, nothing more was asked
+    uint64_t sarnoc_version = 0;
+    uint64_t sarnoc_ar_version = 0;
+    uint64_t sarnoc_ar_counter = 0;
+    uint8_t sarnoc_current_partition = 0;
+    uint8_t sarnoc_next_partition = 0;
+    uint64_t bl1_version = 0;
+    uint64_t bl1_ar_version = 0;
+    uint64_t bl1_ar_counter = 0;
+    uint8_t bl1_current_partition = 0;
+    uint8_t bl1_next_partition = 0;
+    std::string bl31_version;     // as the card wrote it, up to its first NUL
+    uint8_t lcs_current = 0;
+    uint8_t lcs_next = 0;
+    uint32_t fuse = 0;
+    uint8_t sarnoc_enable = 0;
+    uint8_t bl1_fuse = 0;
+};
+
+// The card information's secure-boot byte, then, when it is set, the
+// sarnoc, bootloader-1, bootloader-31 and life-cycle records in that order;
+// the first failure ends the card.
+void show_secure_boot_fw_cb(show_secure_boot_fw_ctxt_s& ctxt);
+
+// "disabled", "open", "soft_prod", "prod", "rip", or "unknown" for any other.
+const char* secure_boot_lcs_name(uint8_t lcs);
+
+// One card's block of the view.
+void show_secure_boot_fw_text(const show_secure_boot_fw_ctxt_s& c);
 
 class ShowVersionHostSoftwareCommand {
 public:

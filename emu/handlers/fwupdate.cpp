@@ -378,6 +378,7 @@ EMU_STATE_KEY("flash_write_protect", one, set_u8);
 //                                                information then reports it as the SOC startup bank
 //   cardemu ctl set 0 secure_bl1_version 7       a field of the secure-image record
 //                                                (secure_fuse, secure_sarnoc_enable, ...)
+//   cardemu ctl set 0 secure_bl31_version TEXT   bootloader-31's whole text (256 bytes)
 namespace {
 
 const char* const k_version_groups[] = {"suc", "fpga", "sri", "soc"};
@@ -397,6 +398,9 @@ std::string text_within(const std::string& v, size_t width) {
 }
 
 std::string set_text64(emu::card_state&, const std::string& v) { return text_within(v, 64); }
+std::string set_text256(emu::card_state&, const std::string& v) {
+    return text_within(v, sizeof(fwupdate_secure_image_info_get_rsp_s::bl31_version));
+}
 std::string set_text852(emu::card_state&, const std::string& v) { return text_within(v, FWUPDATE_META_DATA_MAX); }
 std::string set_bank(emu::card_state& card, const std::string& v) { return v.empty() ? "" : set_u32(card, v); }
 std::string none(const emu::card_topology&) { return ""; }
@@ -535,9 +539,30 @@ void secure_boot_update(emu::card_state& card, const emu::request& req, emu::rep
     rsp.set(r);
 }
 
+// The next boot partition of the sarnoc firmware and of bootloader-1, each
+// its own once the card switched it ("secure_<image>_next_boot_partition"),
+// else the one "secure_next_boot_partition" (or the SOC running bank).
+const char* secure_next_partition_key(uint32_t type) {
+    if (type == FWUPDATE_SECURE_IMAGE_SARNOC) return "secure_sarnoc_next_boot_partition";
+    if (type == FWUPDATE_SECURE_IMAGE_BL1) return "secure_bl1_next_boot_partition";
+    return nullptr;
+}
+
+uint64_t secure_next_partition(const emu::card_state& card, uint32_t type) {
+    const char* own = secure_next_partition_key(type);
+    if (own && !card.str(own).empty()) return card.num(own);
+    if (!card.str("secure_next_boot_partition").empty()) return card.num("secure_next_boot_partition");
+    return card.num("fw_running");
+}
+
+// Boot-alternate (1) switches the image's next partition between 1 and 2.
 void secure_image_info_update(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
     const auto q = req.as<fwupdate_secure_image_info_update_req_s>();
     card.kv["secure_image_update"] = std::to_string(q.type) + "," + std::to_string(q.opcode);
+    const char* own = secure_next_partition_key(q.type);
+    if (own && q.opcode == FWUPDATE_SECURE_IMAGE_BOOT_ALTERNATE) {
+        card.kv[own] = secure_next_partition(card, q.type) == 2 ? "1" : "2";
+    }
     rsp.set(uint32_t{0});
 }
 
@@ -586,7 +611,11 @@ void secure_image_info_get(emu::card_state& card, const emu::request& req, emu::
         }
         memcpy(reinterpret_cast<uint8_t*>(&r) + f.offset, &v, f.width);  // little-endian: the low bytes
     }
-    put_text(r.bl31_version, version_text(card, FWUPDATE_VERSION_GROUP_SECURE, 4));
+    r.next_boot_partition = static_cast<uint8_t>(secure_next_partition(card, type));
+    // The record holds the whole text the card keeps; the version group's
+    // slot only its first 64 bytes.
+    const std::string& bl31 = card.str("secure_bl31_version");
+    put_text(r.bl31_version, bl31.empty() ? version_text(card, FWUPDATE_VERSION_GROUP_SECURE, 4) : bl31);
     rsp.set(r);
 }
 
@@ -620,6 +649,9 @@ const bool g_engine_keys = [] {
         for (unsigned i = 0; i < slots[g]; i++) emu::state_key_registrar(version_key(g, i).c_str(), none, set_text64);
     }
     for (const auto& f : k_secure_fields) emu::state_key_registrar(f.key, none, set_u64);
+    emu::state_key_registrar("secure_sarnoc_next_boot_partition", none, set_u64);
+    emu::state_key_registrar("secure_bl1_next_boot_partition", none, set_u64);
+    emu::state_key_registrar("secure_bl31_version", none, set_text256);
     for (uint32_t p = 0; p < FLASH_PARTITION_INVALID; p++) {
         emu::state_key_registrar(metadata_key(p, 0).c_str(), none, set_text852);
         emu::state_key_registrar(metadata_key(p, 1).c_str(), none, set_text852);

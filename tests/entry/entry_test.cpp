@@ -288,12 +288,6 @@ TEST_F(Entry, VerbsListTheirCommands) {
 TEST_F(Entry, CommandsNotBuiltYetFailPlainly) {
     const std::vector<strings> cases = {
         {"update", "lif"},
-        // --card and --bdf of "firmware" reach every node below it.
-        {"debug", "update", "firmware", "secure-boot", "sarnoc", "--boot-alternate-partition", "-c", "x"},
-        {"debug", "update", "firmware", "secure-boot", "bootloader-1", "--boot-alternate-partition", "-b", "y"},
-        {"debug", "update", "firmware", "secure-boot", "commit", "life-cycle-state", "--production", "-l", "f"},
-        {"debug", "update", "firmware", "secure-boot", "commit", "anti-rollback-counter", "--sarnoc",
-         "--bootloader-1"},
     };
     for (const auto& words : cases) {
         strings path;

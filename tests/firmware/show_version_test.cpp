@@ -154,8 +154,9 @@ TEST_F(ShowVersion, CommandTree) {
         {{"show", "version", "firmware", "internal"}, 255, "Usage:\n  tarvok show version firmware internal [flags]\n",
          ""},
         {{"show", "version", "firmware", "internal", "--help"}, 0, "Show firmware internal information\n", ""},
+        // Both reach the card selection, which refuses the pair.
         {{"show", "version", "firmware", "internal", "secure-boot", "-c", "x", "-b", "y"}, 255, "",
-         "ERROR - tarvok show version firmware internal secure-boot is not available yet\n"},
+         "ERROR - Cannot specify both UUID(s) and PCIe BDF(s) as input\n"},
         {{"show", "version", "firmware", "internal", "secure-boot", "-j"}, 255, "Usage:\n", "Error : Unknown flag: j\n"},
         {{"show", "version", "host-software", "-c", "x"}, 255, "Usage:\n", "Error : Unknown flag: c\n"},
     };
