@@ -1,6 +1,5 @@
 #include "api/jvx_lif.h"
 
-#include <bitset>
 #include <cstring>
 
 #include "api/jvx_card.h"
@@ -52,35 +51,6 @@ jvx_status_e lif_ids_check(const jvx_card_handle_s& handle, const std::vector<st
         if (status != JVX_STATUS_OK) return status;
     }
     return JVX_STATUS_OK;
-}
-
-// Follows the card's LIF chain from its first LIF: fetch(want, &id, &next)
-// gets one LIF, and says which LIF it got and which one the card names next.
-template <class Fetch>
-jvx_status_e lif_chain_walk(const jvx_card_handle_s& handle, const char* verb, std::string* err, Fetch fetch) {
-    // The chain is the card's: a card that names a LIF it already gave, or
-    // never names the end, would keep the walk going for ever.
-    std::bitset<0x10000> seen;
-    uint16_t want = LIF_ID_END;
-    for (uint32_t steps = 1;; steps++) {
-        uint16_t id = LIF_ID_END, next = LIF_ID_END;
-        jvx_status_e status = fetch(want, &id, &next);
-        if (status != JVX_STATUS_OK) return status;
-        if (next == LIF_ID_END) return JVX_STATUS_OK;
-        seen[want] = seen[id] = true;
-        if (seen[next]) {
-            *err = jvx_card_error_msg(&handle, std::string("ERROR - Failed to ") + verb + ", LIF " +
-                                                   std::to_string(next) + " comes twice in the card's LIF chain");
-            return JVX_STATUS_GENERIC_ERR;
-        }
-        if (steps == JVX_LIF_WALK_MAX) {
-            *err = jvx_card_error_msg(&handle, std::string("ERROR - Failed to ") + verb +
-                                                   ", the card's LIF chain goes on past " +
-                                                   std::to_string(JVX_LIF_WALK_MAX) + " LIFs");
-            return JVX_STATUS_GENERIC_ERR;
-        }
-        want = next;
-    }
 }
 
 }  // namespace

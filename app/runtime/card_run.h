@@ -247,6 +247,9 @@ struct card_view_s {
     // The text also for cards whose status is not 0, which show what they
     // gathered before failing (a late card's context holds nothing).
     bool text_failed = false;
+    // The same for the JSON document: a failed card has its object too,
+    // with what the row makes of its context (a late card's holds nothing).
+    bool json_failed = false;
     // A good card that has nothing to show (no LIFs, no queues): it prints
     // no text and adds no JSON object; no document is printed when no card
     // is left.
@@ -472,6 +475,13 @@ int card_view_run(X* cmd, const card_view_s<Ctx>& view) {
         for (const auto& ctxt : ctxts) {
             if (view.skip && ctxt->status == 0 && view.skip(*ctxt)) continue;
             view.text(*ctxt);
+        }
+    } else if (json && view.json_failed) {
+        for (const auto& ctxt : ctxts) {
+            if (view.skip && ctxt->status == 0 && view.skip(*ctxt)) continue;
+            const auto& id = card_ctxt_id(*ctxt);
+            view.row(pass.card_begin(id.uuid, id.bdf), *ctxt);
+            pass.card_end();
         }
     } else {
         card_output_pass(ctxts, [&](const Ctx& ctxt) {

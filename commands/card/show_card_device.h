@@ -1,5 +1,5 @@
-// tarvok show card device: the host network devices of the cards. Not built
-// yet: the node has its final texts and flags and fails when run.
+// tarvok show card device: the host network devices of the cards' LIFs (the
+// host RDMA device inventory of each card) as a table, in detail or as JSON.
 #pragma once
 
 #include <string>

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/runtime/card.h"
 #include "cardmsg/jvx_lif_msg.h"
@@ -20,3 +21,31 @@ struct rdma_host_device_s {
     jvx_lif_desc_s lif_rec{};  // as the card sent it
     card_s card;               // the card that owns the LIF
 };
+
+// One card's worker of the inventory: the card's LIFs in the card's chain
+// order, each with its host fields. On failure status is -1, error the
+// card's text, and devices keeps the LIFs read before it.
+struct rdma_device_get_ctxt_s {
+    card_s card;
+    int32_t status = 0;
+    std::string error;
+    std::vector<rdma_host_device_s> devices;
+};
+
+void rdma_device_get_cb(rdma_device_get_ctxt_s& ctxt);
+
+// Whether name may be looked up as a host interface: the kernel's rule for
+// interface names (1 to 15 bytes, not "." or "..", no '/', ':' or white
+// space). The name comes from the card, and is used as a path component.
+bool rdma_host_ifname_ok(const std::string& name);
+
+// The host fields of dev (RoCE devices, PCIe function, addresses) from its
+// eth_device; all stay empty when the name is not a valid interface name or
+// names no interface.
+void rdma_host_fields_fill(rdma_host_device_s* dev);
+
+// The inventory of every card on the host (cards in selection order, LIFs in
+// chain order) appended to *devices. 0; -1 when the selection failed (it has
+// said why on stderr) or a card failed: *error is then the first failed
+// card's text, and the cards before it are in *devices.
+int32_t rdma_device_list_get(std::vector<rdma_host_device_s>* devices, std::string* error);

@@ -8,8 +8,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "api/jvx_lif.h"
+#include "app/runtime/card.h"
 #include "app/runtime/card_cmd.h"
 #include "cli/cobalt.h"
+#include "commands/rdma/rdma_host.h"
+#include "commands/rdma/rdma_lif_stats.h"
 
 class ShowLifStatisticsCommand : public card_cmd_s {
 public:
@@ -23,3 +27,20 @@ public:
     void RegisterFlags();
     int Run(const std::vector<std::string>& args);
 };
+
+// One card's worker of show lif statistics: the traffic counters of the
+// LIFs asked for through the API, or with rdma their RDMA error counters from
+// card memory. The inventory in devices is the whole host's; the worker reads
+// only its own card's records.
+struct show_lif_stats_ctxt_s {
+    card_s card;
+    int32_t status = 0;
+    std::string error;
+    std::vector<std::string> lifs;  // LIF UUIDs of this card; empty: all its LIFs
+    bool rdma = false;
+    std::vector<rdma_host_device_s> devices;
+    std::vector<jvx_lif_stats_s> lif_stats;
+    std::vector<lif_rdma_stats_s> lif_rdma_stats;
+};
+
+void show_lif_stats_cb(show_lif_stats_ctxt_s& ctxt);
