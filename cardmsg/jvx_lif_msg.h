@@ -19,6 +19,7 @@ constexpr uint32_t LIF_RDMA_PTE_INFO_GET_OPCODE = 0x10019;
 constexpr uint32_t PACKET_DMA_ADDR_ADJUSTMENT_GET_OPCODE = 0x10026;
 constexpr uint32_t PACKET_DMA_ADDR_ADJUSTMENT_UPDATE_OPCODE = 0x10027;
 constexpr uint32_t EDMA_COPY_COMMAND_OPCODE = 0x10015;
+constexpr uint32_t LIF_KEY_TABLE_INFO_OPCODE = 0x1000e;
 
 // In a LIF chain: "the first LIF" in a request, "no further LIF" in a reply.
 constexpr uint16_t LIF_ID_END = 0xffff;
@@ -171,6 +172,29 @@ struct edma_copy_rsp_s {
 static_assert(sizeof(edma_copy_rsp_s) == 16);
 static_assert(offsetof(edma_copy_rsp_s, addr) == 8);
 
+// LIF_KEY_TABLE_INFO: request lif_id_req_s. Where an RDMA LIF's two key
+// tables lie in card memory, how many entries each holds, and how the
+// translation table's entries split among the LIF's completion, send and
+// receive queues (in that order).
+struct lif_key_table_info_rsp_s {
+    uint32_t status;
+    uint32_t rsvd0;
+    uint64_t mr_key_table_base;
+    uint64_t xlate_key_table_base;
+    uint64_t value3;  // carried, not read
+    uint64_t key_table_entry_count;
+    uint64_t value5;  // carried, not read
+    uint32_t cq_count;
+    uint32_t sq_count;
+    uint32_t rq_count;
+    uint32_t rsvd1;
+};
+static_assert(sizeof(lif_key_table_info_rsp_s) == 64);
+static_assert(offsetof(lif_key_table_info_rsp_s, mr_key_table_base) == 8);
+static_assert(offsetof(lif_key_table_info_rsp_s, key_table_entry_count) == 32);
+static_assert(offsetof(lif_key_table_info_rsp_s, cq_count) == 48);
+static_assert(offsetof(lif_key_table_info_rsp_s, rq_count) == 56);
+
 // Messages.
 inline constexpr auto k_lif_get_msg =
     card_msg_declare<lif_id_req_s, lif_get_rsp_s>(JVX_EP_LIF, LIF_GET_OPCODE, "LIF_GET", "get lif information");
@@ -190,3 +214,5 @@ inline constexpr auto k_pkt_dma_adjust_update_msg = card_msg_declare<pkt_dma_adj
     "update lif packet DMA address adjustment");
 inline constexpr auto k_edma_copy_msg = card_msg_declare<edma_copy_req_s, edma_copy_rsp_s>(
     JVX_EP_LIF, EDMA_COPY_COMMAND_OPCODE, "EDMA_COPY_COMMAND", "get EDMA copy command");
+inline constexpr auto k_lif_key_table_info_msg = card_msg_declare<lif_id_req_s, lif_key_table_info_rsp_s>(
+    JVX_EP_LIF, LIF_KEY_TABLE_INFO_OPCODE, "LIF_KEY_TABLE_INFO", "get lif key table information");

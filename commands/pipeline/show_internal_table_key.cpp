@@ -1,11 +1,362 @@
 #include "commands/pipeline/show_internal_table_key.h"
 
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "api/jvx_util.h"
 #include "app/runtime/card_flags.h"
-#include "commands/cmd_not_available.h"
+#include "app/runtime/card_ipc.h"
+#include "app/runtime/card_run.h"
+#include "app/runtime/card_sdk.h"
+#include "app/runtime/lif_cmd.h"
+#include "base/card_prefix.h"
+#include "commands/rdma/rdma_key_table.h"
+#include "commands/rdma/rdma_key_table_info.h"
+#include "sdk/include/sdk/deadline.h"
 
 using Cobalt::detail::Command;
 
 namespace {
+
+constexpr const char* k_xlate_legend =
+    "Legend:\n\n"
+    "Page Table Type:\n"
+    "C  : Contiguous     L1 : Level 1\n"
+    "L2 : Level 2        L3 : Level 3\n"
+    "U  : Unknown\n\n"
+    "State:\n"
+    "I : Invalid        V : Valid\n"
+    "R : Reserved       U : Unknown\n\n"
+    "VA : Virtual Address\n\n";
+
+void print_key_table_legend(std::string& out) {
+    out += "Legend:\n\n";
+    out += "Flags:\n";
+    out += "L : Local write    A : Remote atomic\n";
+    out += "W : Remote write   B : MW bind\n";
+    out += "R : Remote read    D : Window\n";
+    out += "Z : Zero based     I : Invalidated\n";
+    out += "P : Privileged\n\n";
+    out += "Page Table Type:\n";
+    out += "C  : Contiguous     L1 : Level 1\n";
+    out += "L2 : Level 2        L3 : Level 3\n";
+    out += "U  : Unknown\n\n";
+    out += "State:\n";
+    out += "I : Invalid        V : Valid\n";
+    out += "R : Reserved       U : Unknown\n\n";
+    out += "VA : Virtual address\n\n";
+    out += "Registration Type:\n";
+    out += "MW : Memory window MR : Memory registration\n\n";
+}
+
+std::string key_table_legend(bool xlate) {
+    if (xlate) return k_xlate_legend;
+    std::string legend;
+    print_key_table_legend(legend);
+    return legend;
+}
+
+void rule(size_t width) {
+    fputs(std::string(width, '-').c_str(), stdout);
+    fputs("\n", stdout);
+}
+
+constexpr size_t k_xlate_rule = 190;
+constexpr size_t k_mr_rule = 225;
+
+void key_table_head(bool xlate) {
+    if (xlate) {
+        rule(k_xlate_rule);
+        const char* fmt = "%-10s%-10s%-10s%-10s%-15s%-15s%-15s%-15s%-23s%-23s%-23s%-23s\n";
+        printf(fmt, "Index", "QID", "Queue", "Override", "Page Table", "State", "Host", "Page", "Base",
+               "Virtual base", "VA offset", "VA length");
+        printf(fmt, "", "", "type", "LIF", "type", "", "presence", "size", "address", "address", "", "");
+        rule(k_xlate_rule);
+        return;
+    }
+    rule(k_mr_rule);
+    const char* fmt = "%-10s%-10s%-10s%-10s%-15s%-15s%-15s%-17s%-10s%-10s%-10s%-23s%-23s%-23s%-23s\n";
+    printf(fmt, "Index", "QID", "Override", "RO", "Page table", "State", "Flags", "Registration", "Page", "Local",
+           "Remote", "Base", "Virtual base", "VA Offset", "VA Length");
+    printf(fmt, "", "", "LIF", "offset", "type", "", "", "type", "size", "key", "key", "address", "address", "", "");
+    rule(k_mr_rule);
+}
+
+// unsigned long, as the formats' l length modifier reads it.
+unsigned long ul(uint64_t v) { return static_cast<unsigned long>(v); }
+
+void key_table_row(bool xlate, const lif_key_table_entry_s& e) {
+    if (xlate) {
+        printf("%-10u%-10u%-10s%-10u%-15s%-15s%-15s%-15s%#-23lx%#-23lx%#-23lx%-23lu\n", e.index, e.qid,
+               e.queue_type.c_str(), e.override_lif, e.pt_type.c_str(), e.state.c_str(),
+               e.host_presence ? "true" : "false", e.page_size.c_str(), ul(e.base_addr), ul(e.va_base),
+               ul(e.va_offset), ul(e.va_length));
+        return;
+    }
+    printf("%-10u%-10u%-10u%-10u%-15s%-15s%-15s%-17s%-10s%#-10lx%#-10lx%#-23lx%-23lx%#-23lx%-23lu\n", e.index, e.qid,
+           e.override_lif, e.ro_offset, e.pt_type.c_str(), e.state.c_str(), e.flags.c_str(), e.reg_type.c_str(),
+           e.page_size.c_str(), ul(e.local_key), ul(e.remote_key), ul(e.base_addr), ul(e.va_base), ul(e.va_offset),
+           ul(e.va_length));
+}
+
+void lif_heading(const std::string& lif_uuid) {
+    printf("Key Table Entry for LIF: %s (%d)\n\n", lif_uuid.c_str(),
+           static_cast<int>(jvx_lif_id_from_uuid(lif_uuid) & 0xFFFF));
+}
+
+// The LIF and card selection both views share: their flags' conflicts, then
+// the cards of --card/--bdf, or the one card that holds --lif.
+int32_t key_table_select(card_cmd_s* cmd, Cobalt::detail::CommandObject object, const std::string& lif,
+                         uint32_t lif_hw_id, const char* lif_and_cards_text) {
+    const std::string cards = Cobalt::detail::FlagValue(object, "card");
+    const std::string bdfs = Cobalt::detail::FlagValue(object, "bdf");
+    if (lif.empty()) {
+        if (lif_hw_id != k_lif_hw_id_any && cards.empty() && bdfs.empty()) {
+            fputs("ERROR - Card uuid/BDF is mandatory with lif h/w id\n", stderr);
+            return -1;
+        }
+        if (lif_hw_id_check(lif_hw_id) != 0) return -1;
+        return card_cmd_select(object, cmd, {.form = CARD_SELECT_RECORDS});
+    }
+    if (lif_hw_id != k_lif_hw_id_any) {
+        fputs("ERROR - Specify only one of lif uuid or h/w id\n", stderr);
+        return -1;
+    }
+    if (!cards.empty() || !bdfs.empty()) {
+        fputs(lif_and_cards_text, stderr);
+        return -1;
+    }
+    // The card's FRU MAC address is read by the command's deadline.
+    std::optional<sdk::deadline_scope> bound;
+    if (const card_cmd_scope* scope = card_cmd_scope::current()) bound.emplace(scope->deadline);
+    card_s card;
+    if (lif_card_find(lif, &card) != 0) return -1;
+    cmd->cards.assign(1, std::move(card));
+    return 0;
+}
+
+int32_t key_type_check(const std::string& key_type) {
+    if (key_type != "translation-only" && key_type != "memory-region") {
+        fputs("ERROR - Specify key-type as translation-only or memory-region \n", stderr);
+        return -1;
+    }
+    return 0;
+}
+
+std::vector<lif_filter_s> lif_selection(const std::string& lif_uuid, uint16_t lif_id) {
+    if (lif_uuid.empty() && lif_id == 0xFFFF) return {};
+    return {{lif_id, lif_uuid}};
+}
+
+// The channel stays open while card memory is read: the card keeps the
+// LIF's tables where it said for as long as it is asked.
+bool key_table_lifs_get(card_ipc_channel_s* ch, const card_s& card, const std::string& lif_uuid, uint16_t lif_id,
+                        const char* none_text, int32_t* status, std::string* error,
+                        std::vector<lif_key_table_info_s>* infos) {
+    if (std::string err = card_ipc_open(ch, card); !err.empty()) {
+        *status = -1;
+        *error = std::move(err);
+        return false;
+    }
+    card_cmd_ctxt_s lookup{0, "", card};
+    lif_key_table_info_req(ch, lookup, lif_selection(lif_uuid, lif_id), infos);
+    if (lookup.rc != 0) {
+        *status = lookup.rc;
+        *error = std::move(lookup.err);
+        return false;
+    }
+    if (infos->empty()) {
+        *status = -1;
+        *error = nic_msg_format(card, none_text);
+        return false;
+    }
+    return true;
+}
+
+struct key_table_ctxt_s {
+    card_s card;
+    std::string lif_uuid;
+    uint16_t lif_id = 0xFFFF;
+    bool xlate = false;
+    int32_t status = 0;
+    std::string error;
+    std::vector<lif_key_table_get_rsp_s> results;
+};
+
+void get_key_table_info_cb(key_table_ctxt_s& ctxt) {
+    ctxt.status = 0;
+    card_ipc_channel_s ch;
+    std::vector<lif_key_table_info_s> infos;
+    if (!key_table_lifs_get(&ch, ctxt.card, ctxt.lif_uuid, ctxt.lif_id,
+                            "ERROR - Failed to fetch key table info, no LIFs found", &ctxt.status, &ctxt.error,
+                            &infos)) {
+        return;
+    }
+    if (card_sdk_init(ctxt.card, ctxt.error) < 0) {
+        ctxt.status = -1;
+        return;
+    }
+    const uint8_t key_type = ctxt.xlate ? RDMA_KEY_XLATE : RDMA_KEY_MR;
+    for (const lif_key_table_info_s& info : infos) {
+        lif_key_table_get_rsp_s& rsp = ctxt.results.emplace_back();
+        rsp.lif = info.lif_uuid;
+        lif_key_table_info_get(lif_key_table_req_of(info, key_type), &rsp);
+    }
+}
+
+void key_table_text(const key_table_ctxt_s& ctxt) {
+    printf("NIC  : %s (%s)\n\n", ctxt.card.uuid.c_str(), ctxt.card.bdf.c_str());
+    for (const lif_key_table_get_rsp_s& r : ctxt.results) {
+        lif_heading(r.lif);
+        key_table_head(ctxt.xlate);
+        for (const lif_key_table_entry_s& e : r.entries) key_table_row(ctxt.xlate, e);
+        rule(ctxt.xlate ? k_xlate_rule : k_mr_rule);
+        fputs("\n", stdout);
+    }
+}
+
+struct key_xlate_table_ctxt_s {
+    card_s card;
+    std::string lif_uuid;
+    uint16_t lif_id = 0xFFFF;
+    bool xlate = false;
+    uint64_t key_index = 0;
+    uint64_t address = 0;
+    std::vector<uint8_t> levels;
+    int32_t status = 0;
+    std::string error;
+    std::vector<lif_key_table_xlate_get_rsp_s> results;
+};
+
+void get_key_xlate_table_info_cb(key_xlate_table_ctxt_s& ctxt) {
+    ctxt.status = 0;
+    card_ipc_channel_s ch;
+    std::vector<lif_key_table_info_s> infos;
+    if (!key_table_lifs_get(&ch, ctxt.card, ctxt.lif_uuid, ctxt.lif_id,
+                            "ERROR - Failed to fetch key table info,  no LIFs found", &ctxt.status, &ctxt.error,
+                            &infos)) {
+        return;
+    }
+    if (card_sdk_init(ctxt.card, ctxt.error) < 0) {
+        ctxt.status = -1;
+        return;
+    }
+    const uint8_t key_type = ctxt.xlate ? RDMA_KEY_XLATE : RDMA_KEY_MR;
+    // Every LIF that failed is the card's failure, not only the last one:
+    // each one's text is kept, one to a line.
+    for (const lif_key_table_info_s& info : infos) {
+        lif_key_table_xlate_get_req_s req;
+        static_cast<lif_key_table_get_req_s&>(req) = lif_key_table_req_of(info, key_type);
+        req.key_index = ctxt.key_index;
+        req.xlate_addr = ctxt.address;
+        req.levels = ctxt.levels;
+        lif_key_table_xlate_get_rsp_s& rsp = ctxt.results.emplace_back();
+        lif_key_table_xlate_info_get(req, &rsp);
+        rsp.lif = info.lif_uuid;
+        if (rsp.status != 0) {
+            if (!ctxt.error.empty()) ctxt.error += "\n";
+            ctxt.error += nic_msg_format(ctxt.card, "ERROR - " + rsp.error);
+            ctxt.status = -1;
+        }
+    }
+}
+
+void page_table_dump(const lif_key_table_xlate_get_rsp_s& r, uint64_t key_index) {
+    if (r.ptes.empty()) {
+        printf("No page table entries to show for index %lu\n\n", ul(key_index));
+        return;
+    }
+    printf("Page Table Entry for Index: %lu\n\n", ul(key_index));
+    const std::string& type = r.entry.pt_type;
+    // The formats of levels 2, 1 and 0 under the entry's page-table type.
+    const char* fmt[3] = {};
+    size_t width = 0;
+    if (type == "L3") {
+        width = 90;
+        rule(width);
+        printf("%-25s%-25s%-25s\n", "Level2", "Level1", "Level0");
+        fmt[2] = "0x%-25lx";
+        fmt[1] = "0x%-50lx";
+        fmt[0] = "0x%-75lx\n";
+    } else if (type == "L2") {
+        width = 65;
+        rule(width);
+        printf("%-25s%-25s\n", "Level1", "Level0");
+        fmt[1] = "0x%-25lx";
+        fmt[0] = "0x%-50lx\n";
+    } else if (type == "L1") {
+        width = 30;
+        rule(width);
+        printf("%-25s\n", "Level0");
+        fmt[0] = "0x%-25lx\n";
+    } else {
+        return;
+    }
+    rule(width);
+    for (const auto& [level, value] : r.ptes) {
+        if (level < 3 && fmt[level]) printf(fmt[level], ul(value));
+    }
+    rule(width);
+    fputs("\n\n", stdout);
+}
+
+void key_xlate_table_text(const key_xlate_table_ctxt_s& ctxt) {
+    // A card whose every LIF failed, or that failed before reading any, has
+    // nothing to show.
+    bool any = false;
+    for (const lif_key_table_xlate_get_rsp_s& r : ctxt.results) any = any || r.status == 0;
+    if (!any) return;
+    printf("NIC  : %s (%s)\n\n", ctxt.card.uuid.c_str(), ctxt.card.bdf.c_str());
+    for (const lif_key_table_xlate_get_rsp_s& r : ctxt.results) {
+        // A failed LIF's record holds no value to show; its text went to stderr.
+        if (r.status != 0) continue;
+        lif_heading(r.lif);
+        key_table_head(ctxt.xlate);
+        key_table_row(ctxt.xlate, r.entry);
+        rule(ctxt.xlate ? k_xlate_rule : 210);
+        fputs("\n\n", stdout);
+        if (ctxt.address == 0) {
+            page_table_dump(r, ctxt.key_index);
+        } else if (!r.ptes.empty()) {
+            printf("Translated address: 0x%lx\n", ul(r.ptes.front().second));
+        }
+    }
+}
+
+// The key index: a decimal number that fits 64 bits, the whole text.
+bool key_index_parse(const std::string& text, uint64_t* index) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    errno = 0;
+    const unsigned long long v = strtoull(text.c_str(), nullptr, 10);
+    if (errno == ERANGE) return false;
+    *index = v;
+    return true;
+}
+
+// The levels of --level: an item that does not begin with a number ends the
+// command, one above 2 is named and kept.
+int32_t levels_parse(const std::string& text, std::vector<uint8_t>* levels) {
+    if (text.empty()) return 0;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(',', start);
+        if (end == std::string::npos) end = text.size();
+        std::string item = text.substr(start, end - start);
+        size_t p = item.find_first_not_of(" \t");
+        if (p == std::string::npos || item[p] < '0' || item[p] > '9') {
+            fprintf(stderr, "ERROR - Invalid level value %s specified\n", text.c_str());
+            return -1;
+        }
+        const unsigned long long v = strtoull(item.c_str() + p, nullptr, 10);
+        if (v > 2) fprintf(stderr, "ERROR - Invalid level value %llu specified\n", v);
+        levels->push_back(static_cast<uint8_t>(v));
+        start = end + 1;
+    }
+    return 0;
+}
 
 void register_key_type_flag(Cobalt::detail::CommandObject object, std::string* key_type) {
     Command::AddFlag(object, key_type, "key-type",
@@ -20,7 +371,35 @@ void ShowPipelineInternalTableKeyTable::RegisterFlags() {
     register_key_type_flag(this, &key_type);
 }
 
-int ShowPipelineInternalTableKeyTable::Run(const std::vector<std::string>& args) { return cmd_not_available(talkback); }
+int ShowPipelineInternalTableKeyTable::Run(const std::vector<std::string>& args) {
+    const bool xlate = key_type == "translation-only";
+    return card_view_run<key_table_ctxt_s>(this, {
+        .select = [this]() -> int32_t {
+            if (key_table_select(this, Cobalt::detail::CommandObject(this), lif, lif_hw_id,
+                                 "ERROR - Specify only either lif or card uuid/BDF, not both\n") != 0) {
+                return -1;
+            }
+            if (key_type.empty()) {
+                fputs("ERROR - Specify key type to display key table entries with --key-type translation-only or "
+                      "memory-region option\n",
+                      stderr);
+                return -1;
+            }
+            return key_type_check(key_type);
+        },
+        .work = {.cb = get_key_table_info_cb,
+                 .timeout_s = 30,
+                 .fill =
+                     [&](key_table_ctxt_s& c) {
+                         c.lif_uuid = lif;
+                         c.lif_id = static_cast<uint16_t>(lif_hw_id & 0xFFFF);
+                         c.xlate = xlate;
+                     }},
+        .errors = {.blank_first = true, .blank_after_errors = true},
+        .legend = key_table_legend(xlate),
+        .text = key_table_text,
+    });
+}
 
 void ShowPipelineInternalTableKeyTableXlate::RegisterFlags() {
     register_lif_flags(this);
@@ -35,5 +414,41 @@ void ShowPipelineInternalTableKeyTableXlate::RegisterFlags() {
 }
 
 int ShowPipelineInternalTableKeyTableXlate::Run(const std::vector<std::string>& args) {
-    return cmd_not_available(talkback);
+    const bool xlate = key_type == "translation-only";
+    uint64_t key_index = 0;
+    std::vector<uint8_t> levels;
+    return card_view_run<key_xlate_table_ctxt_s>(this, {
+        .select = [&]() -> int32_t {
+            if (key_table_select(this, Cobalt::detail::CommandObject(this), lif, lif_hw_id,
+                                 "ERROR - Specify only either lif or card uuid/BDF, not both\n\n") != 0) {
+                return -1;
+            }
+            if (key_type.empty() || key_xlate_index.empty()) {
+                fputs("ERROR - Specify key table index and key type to display page table entries\n", stderr);
+                return -1;
+            }
+            if (key_type_check(key_type) != 0) return -1;
+            if (!key_index_parse(key_xlate_index, &key_index)) {
+                fprintf(stderr, "ERROR - Invalid key table index %s specified\n", key_xlate_index.c_str());
+                return -1;
+            }
+            return levels_parse(level, &levels);
+        },
+        .work = {.cb = get_key_xlate_table_info_cb,
+                 .timeout_s = 30,
+                 .fill =
+                     [&](key_xlate_table_ctxt_s& c) {
+                         c.lif_uuid = lif;
+                         c.lif_id = static_cast<uint16_t>(lif_hw_id & 0xFFFF);
+                         c.xlate = xlate;
+                         c.key_index = key_index;
+                         c.address = address_to_xlate;
+                         c.levels = levels;
+                     }},
+        .errors = {.blank_first = true, .blank_after_errors = true},
+        .legend = key_table_legend(xlate),
+        .text = key_xlate_table_text,
+        // A card where one LIF failed still shows the LIFs that did not.
+        .text_failed = true,
+    });
 }

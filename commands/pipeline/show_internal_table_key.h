@@ -1,7 +1,7 @@
 // tarvok show pipeline internal table key-table and key-table-xlate: a LIF's
 // RDMA memory key tables, and one key's page-table translation, as read from
-// card memory. Their cards come from table's --card and --bdf. Not built yet:
-// the nodes have their final texts and flags and fail when run.
+// card memory. Their cards come from table's --card and --bdf, or from the
+// LIF --lif names.
 #pragma once
 
 #include <cstdint>

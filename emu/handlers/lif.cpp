@@ -220,6 +220,18 @@ void lif_metrics_get(emu::card_state& card, const emu::request& req, emu::reply&
     rsp.set(r);
 }
 
+// A LIF without RDMA has no key tables to tell of.
+void lif_key_table_info(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    lif_key_table_info_rsp_s r{};
+    lif_s* l = lif_find(card, req.as<lif_id_req_s>().lif_id);
+    if (!l) {
+        r.status = sdk::SDK_RET_ENTRY_NOT_FOUND;
+    } else if (!l->rdma || !rdma_key_tables_info(card, l->hw_id, &r)) {
+        r.status = sdk::SDK_RET_NOT_SUPPORTED;
+    }
+    rsp.set(r);
+}
+
 // Packet-DMA adjustments belong to RDMA queues: a LIF without RDMA has none.
 lif_s* rdma_lif(emu::card_state& card, uint16_t hw_id, uint32_t* status) {
     lif_s* l = lif_find(card, hw_id);
@@ -372,6 +384,7 @@ EMU_MSG_HANDLER(k_lif_get_all_msg, emu_lif::lif_get_all);
 EMU_MSG_HANDLER(k_lif_metrics_get_msg, emu_lif::lif_metrics_get);
 EMU_MSG_HANDLER(k_lif_rdma_mtu_get_msg, emu_lif::lif_rdma_mtu_get);
 EMU_MSG_HANDLER(k_lif_rdma_pte_info_get_msg, emu_lif::lif_rdma_pte_get);
+EMU_MSG_HANDLER(k_lif_key_table_info_msg, emu_lif::lif_key_table_info);
 EMU_MSG_HANDLER(k_pkt_dma_adjust_get_msg, emu_lif::pkt_dma_adjust_get);
 EMU_MSG_HANDLER(k_pkt_dma_adjust_update_msg, emu_lif::pkt_dma_adjust_update);
 

@@ -55,4 +55,8 @@ void rdma_lif_place(emu::card_state& card, lif_s& lif);
 // requester counters at +0x300, 15 responder ones at +0x380.
 void rdma_counters_write(emu::card_state& card, const lif_s& lif);
 
+// An RDMA LIF's key tables as LIF_KEY_TABLE_INFO tells them: false when the
+// LIF has none placed (rdma_qstate.cpp).
+bool rdma_key_tables_info(emu::card_state& card, uint16_t hw_id, lif_key_table_info_rsp_s* r);
+
 }  // namespace emu_lif

@@ -628,6 +628,18 @@ void rdma_lif_place(emu::card_state& card, lif_s& lif) {
     }
 }
 
+bool rdma_key_tables_info(emu::card_state& card, uint16_t hw_id, lif_key_table_info_rsp_s* r) {
+    const lif_region_s* reg = region_find(card, hw_id);
+    if (!reg) return false;
+    r->mr_key_table_base = reg->mr_table;
+    r->xlate_key_table_base = reg->xlate_table;
+    r->key_table_entry_count = reg->key_entries();
+    r->cq_count = reg->count(RDMA_QTYPE_COMPLETION);
+    r->sq_count = reg->count(RDMA_QTYPE_SEND);
+    r->rq_count = reg->count(RDMA_QTYPE_RECV);
+    return true;
+}
+
 }  // namespace emu_lif
 
 EMU_STATE_KEY("rdma_qstate_lif", emu_lif::empty_default, emu_lif::lif_set);
