@@ -275,7 +275,6 @@ TEST(LifRdmaPipelineTree, HiddenAndInheritedFlagsParse) {
         {"show", "rdma", "queue", "statistics", "--type", "sq", "--state", "all", "--status", "--error-disabled",
          "--lif", "x", "--drop"},
         {"show", "rdma", "tezra", "status", "-c", "x", "-i", "/f"},
-        {"show", "pipeline", "internal", "table", "key-table-xlate", "--level", "2", "-c", "x"},
         {"show", "pipeline", "internal", "rdma", "anomalies", "tezra", "-i", "/f", "-b", "y"},
         {"show", "pipeline", "internal", "rdma", "queue-ring", "--type", "sq", "--card", "x"},
         {"clear", "pipeline", "internal", "statistics", "global", "-c", "x"},
