@@ -98,13 +98,22 @@ TEST_F(KeyTableView, MemoryRegionRows) {
     const char* f = "%-10u%-10u%-10u%-10u%-15s%-15s%-15s%-17s%-10s%#-10lx%#-10lx%#-23lx%-23lx%#-23lx%-23lu\n";
     char mr[512], mw[512];
     snprintf(mr, sizeof(mr), f, 3u, 0u, 0u, 0u, "C", "V", "L-R----I-", "MR", "4KB", 0ul, 5ul, 0ul, 0xabc0ul, 0ul, 0ul);
-    snprintf(mw, sizeof(mw), f, 4u, 7u, 0u, 0u, "C", "F", "---------", "MW_1", "4KB", 0x1234ul, 0ul, 0ul, 0ul, 0ul, 0ul);
+    snprintf(mw, sizeof(mw), f, 4u, 7u, 0u, 0u, "C", "F", "---------", "MW_1", "4KB", 0x1234ul, 0ul, 0ul, 0ul, 0ul,
+             0ul);
     EXPECT_NE(r.out.find(std::string(mr) + mw + dashes(225)), std::string::npos) << r.out;
     // A zero local key without "0x", the virtual base never with it.
     EXPECT_NE(std::string(mr).find("0         0x5 "), std::string::npos) << mr;
     EXPECT_NE(std::string(mr).find(" abc0 "), std::string::npos) << mr;
     EXPECT_EQ(r.out.rfind("\nLegend:\n\nFlags:\n", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("MW : Memory window MR : Memory registration\n\n" + head(0)), std::string::npos);
+
+    // The card of --lif, and that LIF alone.
+    emu::ctl("log clear");
+    r = view({"--key-type", "memory-region", "--lif", k_lif291});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(sent(0, k_ep, k_op), (std::vector<std::string>{"2301"}));
+    EXPECT_TRUE(sent(1, k_ep, k_op).empty());
+    EXPECT_NE(r.out.find(head(0) + heading(k_lif291, 291)), std::string::npos) << r.out;
 }
 
 // Each refusal comes before any card is asked for its key tables.
@@ -118,19 +127,24 @@ TEST_F(KeyTableView, RefusedBeforeAnyCard) {
     const std::vector<refusal_case> cases = {
         {false, {"-c", ua}, "ERROR - Specify key type to display key table entries with --key-type translation-only "
                             "or memory-region option\n"},
-        {false, {"--key-type", "translation", "-c", ua}, "ERROR - Specify key-type as translation-only or memory-region \n"},
+        {false,
+         {"--key-type", "translation", "-c", ua},
+         "ERROR - Specify key-type as translation-only or memory-region \n"},
         {false, {"--key-type", "memory-region", "--lif", k_lif1, "--lif-hw-id", "7"},
          "ERROR - Specify only one of lif uuid or h/w id\n"},
         {false, {"--key-type", "memory-region", "--lif", k_lif1, "-c", ua},
          "ERROR - Specify only either lif or card uuid/BDF, not both\n"},
-        {false, {"--key-type", "memory-region", "--lif-hw-id", "7"}, "ERROR - Card uuid/BDF is mandatory with lif h/w id\n"},
+        {false,
+         {"--key-type", "memory-region", "--lif-hw-id", "7"},
+         "ERROR - Card uuid/BDF is mandatory with lif h/w id\n"},
         // Never cut to 16 bits, where 65541 would be LIF 5.
         {false, {"--key-type", "memory-region", "-c", ua, "--lif-hw-id", "65541"},
          "ERROR - Invalid value specified for \"--lif-hw-id\", max allowed is 65535\n"},
         {true, {"--key-type", "memory-region", "--lif", k_lif1, "-c", ua},
          "ERROR - Specify only either lif or card uuid/BDF, not both\n\n"},
-        {true, {"--key-type", "memory-region", "-c", ua}, "ERROR - Specify key table index and key type to display page "
-                                                          "table entries\n"},
+        {true,
+         {"--key-type", "memory-region", "-c", ua},
+         "ERROR - Specify key table index and key type to display page table entries\n"},
         {true, {"--key-xlate-index", "2", "-c", ua}, "ERROR - Specify key table index and key type to display page "
                                                      "table entries\n"},
         {true, {"--key-type", "mr", "--key-xlate-index", "2", "-c", ua},
@@ -280,7 +294,12 @@ TEST_F(KeyTableView, InformationRequest) {
         {"", {{0xFFFF, k_lif291}}, 0, {0x123}, "", 1},
         {"", {{2, ""}}, 0, {}, "", 0},       // no RDMA
         {"", {{0x200, ""}}, 0, {}, "", 0},   // no such LIF
-        {"short 1", {{1, ""}}, -1, {}, "ERROR - LIF_KEY_TABLE_INFO IPC response size 63 doesn't match expected size 64\n", 1},
+        {"short 1",
+         {{1, ""}},
+         -1,
+         {},
+         "ERROR - LIF_KEY_TABLE_INFO IPC response size 63 doesn't match expected size 64\n",
+         1},
         {"status 5 times=1 skip=1", {}, -1, {1},
          "ERROR - Failed to get lif key table information, status : 5\n", 2},
     };

@@ -402,6 +402,20 @@ TEST(GoldenReply, Lif) {
     EXPECT_EQ(pte.free, 20u);
     EXPECT_EQ(golden_s(8).u32(4, static_cast<uint32_t>(-16)).as<pkt_dma_adjust_get_rsp_s>().bytes, -16);
 
+    golden_s k(64);
+    k.u32(0, 11).u64(8, 0x1111000).u64(16, 0x2222000).u64(24, 3).u64(32, 48).u64(40, 5);
+    k.u32(48, 16).u32(52, 17).u32(56, 15).u32(60, 0xffffffff);
+    const auto kt = k.as<lif_key_table_info_rsp_s>();
+    EXPECT_EQ(kt.status, 11u);
+    EXPECT_EQ(kt.mr_key_table_base, 0x1111000u);
+    EXPECT_EQ(kt.xlate_key_table_base, 0x2222000u);
+    EXPECT_EQ(kt.value3, 3u);
+    EXPECT_EQ(kt.key_table_entry_count, 48u);
+    EXPECT_EQ(kt.value5, 5u);
+    EXPECT_EQ(kt.cq_count, 16u);
+    EXPECT_EQ(kt.sq_count, 17u);
+    EXPECT_EQ(kt.rq_count, 15u);
+
     golden_s m(288);
     m.u32(0, 0).u16(4, 9).u64(8, 0x1111).u64(8 + 8 * (LIF_COUNTERS - 1), 0x2222).u16(280, 10);
     const auto mr = m.as<lif_metrics_rsp_s>();
