@@ -137,3 +137,165 @@ inline constexpr auto k_checksum_table_get_msg = card_msg_declare<pipeline_table
     JVX_EP_PIPELINE, CHECKSUM_TABLE_GET_OPCODE, "IPC_MSG_OPCODE_CHECKSUM_TABLE_GET", "get checksum table get");
 inline constexpr auto k_rss_indir_table_get_msg = card_msg_declare<pipeline_table_req_s, rss_indir_rsp_s>(
     JVX_EP_PIPELINE, RSS_INDIR_TABLE_GET_OPCODE, "IPC_MSG_OPCODE_RSS_INDIR_TABLE_GET", "get RSS indir table get");
+
+// --- the tables read in two passes or row by row: RSS parameters, LIF
+// properties both ways, NACL, MAC/VLAN filter ---
+
+constexpr uint32_t MAC_VLAN_FILTER_TABLE_GET_OPCODE = 0x1000e;
+constexpr uint32_t MAC_VLAN_FILTER_TABLE_GET_ALL_OPCODE = 0x1000f;
+constexpr uint32_t NACL_TABLE_GET_OPCODE = 0x10014;
+constexpr uint32_t LIF_PROPERTIES_H2S_TABLE_GET_OPCODE = 0x10015;
+constexpr uint32_t LIF_PROPERTIES_S2H_TABLE_GET_OPCODE = 0x10016;
+constexpr uint32_t RSS_PARAMS_TABLE_GET_OPCODE = 0x10017;
+
+// A page of a table the card returns twice over the same indexes, told apart
+// by the pass byte.
+struct pipeline_table_pass_req_s {
+    uint32_t start;  // index of the page's first entry
+    uint8_t pass;    // 0 the first pass, 1 the second
+    uint8_t rsvd[3];
+};
+static_assert(sizeof(pipeline_table_pass_req_s) == 8);
+static_assert(offsetof(pipeline_table_pass_req_s, pass) == 4);
+
+// The last index of each two-pass table: a next index above it ends a pass.
+constexpr uint32_t RSS_PARAMS_TABLE_LAST = 1023;
+constexpr uint32_t LIF_PROPERTIES_S2H_TABLE_LAST = 15;
+constexpr uint32_t NACL_TABLE_LAST = 31;
+// Rows of the host-to-switch LIF properties table, read one by one.
+constexpr uint32_t LIF_PROPERTIES_H2S_TABLE_ROWS = 16;
+// Entries of the MAC/VLAN filter table; the walk's last page names it as its next index.
+constexpr uint32_t MAC_VLAN_FILTER_TABLE_SIZE = 1024;
+
+#pragma pack(push, 1)
+
+// RSS parameters of one index and direction.
+struct rss_params_entry_s {
+    uint32_t index;
+    uint8_t dir;        // 0 egress, any other ingress
+    uint8_t hash_type;  // bit 0 IPv4, 1 IPv4-TCP, 2 IPv4-UDP, 3 IPv6, 4 IPv6-TCP, 5 IPv6-UDP
+    uint8_t app_type;
+    uint8_t key[40];    // the RSS hash key, in order
+};
+static_assert(sizeof(rss_params_entry_s) == 47);
+static_assert(offsetof(rss_params_entry_s, key) == 7);
+
+// One switch-to-host LIF properties row.
+struct lif_properties_s2h_entry_s {
+    uint32_t index;
+    uint8_t dir;  // 0 egress, any other ingress
+    uint8_t valid;
+    uint8_t strip_vlan;
+    uint8_t vlan_tunnel;
+};
+static_assert(sizeof(lif_properties_s2h_entry_s) == 8);
+
+// One host-to-switch LIF properties row.
+struct lif_properties_h2s_entry_s {
+    uint32_t index;
+    uint8_t uplink;
+    uint16_t vlan;  // unaligned
+    uint8_t is_dot1ad;
+    uint8_t valid;
+    uint8_t pcp;
+    uint8_t mac[6];  // least significant byte first
+    uint8_t spoof_chk_en;
+};
+static_assert(sizeof(lif_properties_h2s_entry_s) == 17);
+static_assert(offsetof(lif_properties_h2s_entry_s, mac) == 10);
+
+// One NACL entry as the card sends it: the common bytes, then a body laid out
+// by the direction (nacl_ingress_body_s or nacl_egress_body_s).
+struct nacl_wire_entry_s {
+    uint32_t index;
+    uint32_t action;  // 1 drop, 2 redirect
+    uint8_t dir;      // 0 egress, any other ingress
+    uint8_t body[16];
+};
+static_assert(sizeof(nacl_wire_entry_s) == 25);
+
+struct nacl_ingress_body_s {
+    uint16_t lif_id;
+    uint8_t rsvd0[2];
+    uint8_t nh_type;
+    uint8_t rsvd1;
+    uint16_t nh_id;
+    uint16_t lif;
+    uint8_t qtype;
+    uint8_t rsvd2;
+    uint32_t qid;
+};
+static_assert(sizeof(nacl_ingress_body_s) == 16);
+static_assert(offsetof(nacl_ingress_body_s, qid) == 21 - 9);
+
+struct nacl_egress_body_s {
+    uint8_t tm_port;
+    uint8_t rsvd0;
+    uint8_t nh_type;
+    uint8_t rsvd1;
+    uint16_t nh_id;
+    uint8_t rsvd2[10];
+};
+static_assert(sizeof(nacl_egress_body_s) == 16);
+static_assert(offsetof(nacl_egress_body_s, nh_id) == 13 - 9);
+
+// One MAC/VLAN filter entry; MAC addresses and masks least significant byte first.
+struct mac_vlan_filter_entry_s {
+    uint32_t index;
+    uint8_t port;
+    uint8_t mac[6];
+    uint16_t vlan;  // unaligned
+    uint8_t port_mask;
+    uint8_t mac_mask[6];
+    uint16_t vlan_mask;
+    uint8_t rsvd0;
+    uint16_t mcast_lif;  // unaligned
+    uint8_t rsvd1;
+    uint16_t lif;
+};
+static_assert(sizeof(mac_vlan_filter_entry_s) == 28);
+static_assert(offsetof(mac_vlan_filter_entry_s, vlan) == 11);
+static_assert(offsetof(mac_vlan_filter_entry_s, mac_mask) == 14);
+static_assert(offsetof(mac_vlan_filter_entry_s, mcast_lif) == 23);
+static_assert(offsetof(mac_vlan_filter_entry_s, lif) == 26);
+
+#pragma pack(pop)
+
+// The pages; the reply's head keeps them 4-byte aligned, so a page whose
+// entries end off a multiple of 4 gets the card's reserved tail bytes too.
+using rss_params_rsp_s = pipeline_table_rsp_s<rss_params_entry_s, 10>;
+static_assert(sizeof(rss_params_rsp_s) == 484);
+using lif_properties_s2h_rsp_s = pipeline_table_rsp_s<lif_properties_s2h_entry_s, 10>;
+static_assert(sizeof(lif_properties_s2h_rsp_s) == 92);
+using nacl_rsp_s = pipeline_table_rsp_s<nacl_wire_entry_s, 10>;
+static_assert(sizeof(nacl_rsp_s) == 264);
+using mac_vlan_filter_rsp_s = pipeline_table_rsp_s<mac_vlan_filter_entry_s, 16>;
+static_assert(sizeof(mac_vlan_filter_rsp_s) == 460);
+
+// One host-to-switch row: no paging, the status and the row.
+struct lif_properties_h2s_rsp_s {
+    uint32_t status;  // sdk::sdk_ret_t
+    lif_properties_h2s_entry_s entry;
+    uint8_t rsvd[3];
+};
+static_assert(sizeof(lif_properties_h2s_rsp_s) == 24);
+static_assert(offsetof(lif_properties_h2s_rsp_s, entry) == 4);
+
+inline constexpr auto k_rss_params_table_get_msg = card_msg_declare<pipeline_table_pass_req_s, rss_params_rsp_s>(
+    JVX_EP_PIPELINE, RSS_PARAMS_TABLE_GET_OPCODE, "IPC_MSG_OPCODE_RSS_PARAMS_TABLE_GET", "get RSS params table get");
+inline constexpr auto k_lif_properties_s2h_table_get_msg =
+    card_msg_declare<pipeline_table_pass_req_s, lif_properties_s2h_rsp_s>(
+        JVX_EP_PIPELINE, LIF_PROPERTIES_S2H_TABLE_GET_OPCODE, "IPC_MSG_OPCODE_LIF_PROPERTIES_S2H_TABLE_GET",
+        "get LIF properties s2h table get");
+inline constexpr auto k_nacl_table_get_msg = card_msg_declare<pipeline_table_pass_req_s, nacl_rsp_s>(
+    JVX_EP_PIPELINE, NACL_TABLE_GET_OPCODE, "IPC_MSG_OPCODE_NACL_TABLE_GET", "get NACL table get");
+inline constexpr auto k_lif_properties_h2s_table_get_msg =
+    card_msg_declare<pipeline_table_req_s, lif_properties_h2s_rsp_s>(
+        JVX_EP_PIPELINE, LIF_PROPERTIES_H2S_TABLE_GET_OPCODE, "LIF_PROPERTIES_H2S_TABLE_GET",
+        "get LIF properties H2S table get");
+inline constexpr auto k_mac_vlan_filter_table_get_msg = card_msg_declare<pipeline_table_req_s, mac_vlan_filter_rsp_s>(
+    JVX_EP_PIPELINE, MAC_VLAN_FILTER_TABLE_GET_OPCODE, "MAC_VLAN_FILTER_TABLE_GET", "get MAC VLAN filter table get");
+inline constexpr auto k_mac_vlan_filter_table_get_all_msg =
+    card_msg_declare<pipeline_table_req_s, mac_vlan_filter_rsp_s>(
+        JVX_EP_PIPELINE, MAC_VLAN_FILTER_TABLE_GET_ALL_OPCODE, "MAC_VLAN_FILTER_TABLE_GET_ALL",
+        "get MAC VLAN filter table get all");

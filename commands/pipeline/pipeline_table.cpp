@@ -22,6 +22,10 @@ pipeline_page_step_e pipeline_page_step(pipeline_paging_e paging, uint32_t bound
                 return PIPELINE_PAGE_NEXT;
             }
             break;
+        case PIPELINE_PAGING_END_AT:
+            if (next == bound) return PIPELINE_PAGE_END;
+            if (next > bound) return PIPELINE_PAGE_STALLED;
+            break;
     }
     if (next <= pos->start) return PIPELINE_PAGE_STALLED;
     pos->start = next;

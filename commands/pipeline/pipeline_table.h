@@ -27,6 +27,7 @@ enum pipeline_paging_e {
     PIPELINE_PAGING_END_MARKER,   // a next index of 0xFFFFFFFF
     PIPELINE_PAGING_ABOVE_BOUND,  // a next index above the bound
     PIPELINE_PAGING_TWO_PASS,     // read twice from 0, pass byte 0 then 1; a next index above the bound ends a pass
+    PIPELINE_PAGING_END_AT,       // a next index equal to the bound; above it the walk is stalled
 };
 
 // Where the walk is: the page asked for next.

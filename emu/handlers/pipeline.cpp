@@ -171,9 +171,220 @@ void rss_indir_table_get(emu::card_state& card, const emu::request& req, emu::re
     serve_page(k_rss_indir, card, req, rsp);
 }
 
+
+// --- the tables read in two passes or row by row ---
+//
+//   cardemu ctl set 0 lif_properties_s2h 16          the first pass's entries (a count of made-up ones, or
+//   cardemu ctl set 0 lif_properties_s2h_pass1 1:2:1:0:0
+//                                                    the list); _pass1 the second pass's
+//   cardemu ctl set 0 nacl 0:1:7:0:2:3:4:5:6:8       NACL entries as index:dir:lif_id:tm_port:action:nh_type:
+//                                                    nh_id:lif:qtype:qid, laid out by the direction
+//   cardemu ctl set 0 rss_params 1:1:63:2:10         index:dir:hash_type:app_type:key, key byte k = key + k
+//   cardemu ctl set 0 lif_properties_h2s 0:1:100:0:1:3:0x112233445566:1
+//                                                    row r answers entry r (zeros past the list)
+//   cardemu ctl set 0 mac_vlan_filter 1024           the filter table; index i is entry i
+//
+// with _page and _next as for the tables above. The MAC/VLAN filter's
+// one-index read answers a page of one entry (its _page raises the count).
+
+struct row_spec_s {
+    const char* key;
+    std::vector<int> widths;  // bytes of each field of an entry, in wire order; over 8: a run of bytes from the value
+    size_t capacity;          // entries a page holds
+    size_t rsp_size;
+    uint32_t end;             // the next index of a pass's (or the walk's) last page
+    std::vector<uint64_t> (*made_up)(uint32_t i, int card);
+    void (*encode)(const std::vector<uint64_t>& fields, uint8_t* at) = nullptr;  // null: the widths in order
+};
+
+void put_fields(const std::vector<int>& widths, const std::vector<uint64_t>& fields, uint8_t* at) {
+    for (size_t f = 0; f < fields.size() && f < widths.size(); f++) {
+        if (widths[f] <= 8) {
+            put_le(at, fields[f], widths[f]);
+        } else {
+            for (int b = 0; b < widths[f]; b++) at[b] = static_cast<uint8_t>(fields[f] + b);
+        }
+        at += widths[f];
+    }
+}
+
+// index, dir, lif_id, tm_port, action, nh_type, nh_id, lif, qtype, qid; the
+// body by the direction.
+void nacl_encode(const std::vector<uint64_t>& f, uint8_t* at) {
+    put_le(at, f[0], 4);
+    put_le(at + 4, f[4], 4);
+    put_le(at + 8, f[1], 1);
+    if (f[1] != 0) {
+        put_le(at + 9, f[2], 2);
+        put_le(at + 13, f[5], 1);
+        put_le(at + 15, f[6], 2);
+        put_le(at + 17, f[7], 2);
+        put_le(at + 19, f[8], 1);
+        put_le(at + 21, f[9], 4);
+    } else {
+        put_le(at + 9, f[3], 1);
+        put_le(at + 11, f[5], 1);
+        put_le(at + 13, f[6], 2);
+    }
+}
+
+std::vector<uint64_t> rss_params_made_up(uint32_t i, int card) { return {i, i % 2, (i + card) & 0x3f, i % 4, i}; }
+std::vector<uint64_t> s2h_made_up(uint32_t i, int card) { return {i, i % 2, 1, (i + card) % 2, i % 3 == 0}; }
+std::vector<uint64_t> nacl_made_up(uint32_t i, int card) {
+    return {i, i % 2, 100 + i, i % 4, 1 + i % 2, 1 + (i + card) % 6, i, 200 + i, i % 8, 1000 + i};
+}
+std::vector<uint64_t> h2s_made_up(uint32_t i, int card) {
+    return {i, i % 4, 100 + i, 0, 1, i % 8, 0x020000000000ull + (uint64_t(card) << 8) + i, i % 2};
+}
+std::vector<uint64_t> mac_vlan_made_up(uint32_t i, int card) {
+    return {i, i % 4, 0x020000000000ull + (uint64_t(card) << 16) + i, i % 4096, 0xFF, 0xFFFFFFFFFFFFull, 0x0FFF,
+            i % 7, i % 2048};
+}
+
+const row_spec_s k_rss_params{"rss_params", {4, 1, 1, 1, 40}, rss_params_rsp_s::capacity, sizeof(rss_params_rsp_s),
+                              RSS_PARAMS_TABLE_LAST + 1, rss_params_made_up};
+const row_spec_s k_s2h{"lif_properties_s2h", {4, 1, 1, 1, 1}, lif_properties_s2h_rsp_s::capacity,
+                       sizeof(lif_properties_s2h_rsp_s), LIF_PROPERTIES_S2H_TABLE_LAST + 1, s2h_made_up};
+const row_spec_s k_nacl{"nacl", {4, 1, 2, 1, 4, 1, 2, 2, 1, 7}, nacl_rsp_s::capacity, sizeof(nacl_rsp_s),
+                        NACL_TABLE_LAST + 1, nacl_made_up, nacl_encode};
+const row_spec_s k_h2s{"lif_properties_h2s", {4, 1, 2, 1, 1, 1, 6, 1}, 1, sizeof(lif_properties_h2s_rsp_s), 0,
+                       h2s_made_up};
+const row_spec_s k_mac_vlan{"mac_vlan_filter", {4, 1, 6, 2, 1, 6, 2, 1, 2, 1, 2}, mac_vlan_filter_rsp_s::capacity,
+                            sizeof(mac_vlan_filter_rsp_s), MAC_VLAN_FILTER_TABLE_SIZE, mac_vlan_made_up};
+
+// The filter's list has no reserved fields: they are put in as zeros.
+std::vector<uint64_t> mac_vlan_wire(const std::vector<uint64_t>& f) {
+    return {f[0], f[1], f[2], f[3], f[4], f[5], f[6], 0, f[7], 0, f[8]};
+}
+
+bool row_entries_parse(const row_spec_s& spec, const std::string& v, table_entries_s* out) {
+    table_spec_s as{spec.key, spec.widths, spec.capacity, spec.rsp_size, spec.end, spec.made_up};
+    if (&spec == &k_mac_vlan) as.widths.resize(9);  // its list leaves out the reserved fields
+    return entries_parse(as, v, out);
+}
+
+std::string row_check(const row_spec_s& spec, const std::string& v) {
+    table_entries_s e;
+    const size_t fields = &spec == &k_mac_vlan ? 9 : spec.widths.size();
+    return row_entries_parse(spec, v, &e) ? "" : "a count of entries, or entries of " + std::to_string(fields) +
+                                                     " ':'-separated fields, ','-separated";
+}
+
+void row_entry_put(const row_spec_s& spec, const std::vector<uint64_t>& fields, uint8_t* at) {
+    if (spec.encode) {
+        spec.encode(fields, at);
+    } else if (&spec == &k_mac_vlan) {
+        put_fields(spec.widths, mac_vlan_wire(fields), at);
+    } else {
+        put_fields(spec.widths, fields, at);
+    }
+}
+
+size_t row_entry_size(const row_spec_s& spec) {
+    size_t n = 0;
+    for (int w : spec.widths) n += static_cast<size_t>(w);
+    return n;
+}
+
+// A page from start of the list the key names; the next index as the tables
+// above have it.
+void serve_rows(const row_spec_s& spec, const std::string& key, uint64_t default_page, emu::card_state& card,
+                uint32_t start, emu::reply& rsp) {
+    table_entries_s entries;
+    row_entries_parse(spec, card.str(key), &entries);
+    const uint64_t total = entries.made_up ? entries.count : entries.list.size();
+    const std::string page_key = std::string(spec.key) + "_page";
+    const uint64_t page = card.str(page_key).empty() ? default_page : std::max<uint64_t>(1, card.num(page_key));
+    const uint64_t left = start < total ? total - start : 0;
+    const uint64_t count = std::min(page, left);
+    const uint64_t carried = std::min<uint64_t>(count, spec.capacity);
+    const size_t entry_size = row_entry_size(spec);
+    std::vector<uint8_t> out(spec.rsp_size, 0);
+    for (uint64_t k = 0; k < carried; k++) {
+        const uint64_t i = start + k;
+        const std::vector<uint64_t> fields =
+            entries.made_up ? spec.made_up(static_cast<uint32_t>(i), card.topo.index) : entries.list[i];
+        row_entry_put(spec, fields, out.data() + sizeof(pipeline_table_head_s) + k * entry_size);
+    }
+    uint64_t next = start + carried >= total ? spec.end : start + carried;
+    const std::string next_key = std::string(spec.key) + "_next";
+    const std::string scripted = card.str(next_key);
+    if (!scripted.empty()) {
+        const size_t comma = scripted.find(',');
+        parse_u64(scripted.substr(0, comma), &next);
+        card.kv[next_key] = comma == std::string::npos ? std::string() : scripted.substr(comma + 1);
+    }
+    pipeline_table_head_s head{0, static_cast<uint32_t>(next), static_cast<uint32_t>(count)};
+    memcpy(out.data(), &head, sizeof(head));
+    rsp.data = std::move(out);
+}
+
+void serve_pass(const row_spec_s& spec, emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    const pipeline_table_pass_req_s r = req.as<pipeline_table_pass_req_s>();
+    const std::string key = r.pass ? std::string(spec.key) + "_pass1" : std::string(spec.key);
+    serve_rows(spec, key, spec.capacity, card, r.start, rsp);
+}
+
+void rss_params_table_get(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    serve_pass(k_rss_params, card, req, rsp);
+}
+void lif_properties_s2h_table_get(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    serve_pass(k_s2h, card, req, rsp);
+}
+void nacl_table_get(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    serve_pass(k_nacl, card, req, rsp);
+}
+void mac_vlan_filter_table_get(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    serve_rows(k_mac_vlan, k_mac_vlan.key, 1, card, req.as<pipeline_table_req_s>().start, rsp);
+}
+void mac_vlan_filter_table_get_all(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    serve_rows(k_mac_vlan, k_mac_vlan.key, k_mac_vlan.capacity, card, req.as<pipeline_table_req_s>().start, rsp);
+}
+
+// One row: the status word, then the entry at the row's position.
+void lif_properties_h2s_table_get(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    const uint32_t row = req.as<pipeline_table_req_s>().start;
+    table_entries_s entries;
+    row_entries_parse(k_h2s, card.str(k_h2s.key), &entries);
+    std::vector<uint8_t> out(k_h2s.rsp_size, 0);
+    const uint64_t total = entries.made_up ? entries.count : entries.list.size();
+    if (row < total) {
+        row_entry_put(k_h2s, entries.made_up ? k_h2s.made_up(row, card.topo.index) : entries.list[row],
+                      out.data() + offsetof(lif_properties_h2s_rsp_s, entry));
+    }
+    rsp.data = std::move(out);
+}
+
+std::string rss_params_default(const emu::card_topology& t) { return std::to_string(3 + t.index); }
+std::string s2h_default(const emu::card_topology& t) { return std::to_string(16 - t.index); }
+std::string nacl_default(const emu::card_topology& t) { return std::to_string(4 + t.index); }
+std::string h2s_default(const emu::card_topology&) { return "16"; }
+std::string mac_vlan_default(const emu::card_topology&) { return "1024"; }
+
+std::string rss_params_set(emu::card_state&, const std::string& v) { return row_check(k_rss_params, v); }
+std::string s2h_set(emu::card_state&, const std::string& v) { return row_check(k_s2h, v); }
+std::string nacl_set(emu::card_state&, const std::string& v) { return row_check(k_nacl, v); }
+std::string h2s_set(emu::card_state&, const std::string& v) { return row_check(k_h2s, v); }
+std::string mac_vlan_set(emu::card_state&, const std::string& v) { return row_check(k_mac_vlan, v); }
+
+bool row_table_opcode(uint32_t op) {
+    for (uint32_t o : {RSS_PARAMS_TABLE_GET_OPCODE, LIF_PROPERTIES_S2H_TABLE_GET_OPCODE, NACL_TABLE_GET_OPCODE,
+                       LIF_PROPERTIES_H2S_TABLE_GET_OPCODE, MAC_VLAN_FILTER_TABLE_GET_OPCODE,
+                       MAC_VLAN_FILTER_TABLE_GET_ALL_OPCODE}) {
+        if (op == (o & 0xffffff)) return true;
+    }
+    return false;
+}
+
 // The page a table read asks for, in its request-log line.
 std::string pipeline_log_note(const emu::request& req) {
     const uint32_t op = req.opcode & 0xffffff;
+    if (row_table_opcode(op)) {
+        if (req.len < sizeof(pipeline_table_req_s)) return "";
+        std::string note = " start=" + std::to_string(req.as<pipeline_table_req_s>().start);
+        if (req.len > sizeof(pipeline_table_req_s)) note += " pass=" + std::to_string(req.data[4]);
+        return note;
+    }
     if (op != (DECODE_ROCE_OPCODE_TABLE_GET_OPCODE & 0xffffff) && op != (CHECKSUM_TABLE_GET_OPCODE & 0xffffff) &&
         op != (RSS_INDIR_TABLE_GET_OPCODE & 0xffffff)) {
         return "";
@@ -199,3 +410,26 @@ EMU_STATE_KEY("decode_roce_opcode_next", no_default, numbers_set);
 EMU_STATE_KEY("checksum_next", no_default, numbers_set);
 EMU_STATE_KEY("rss_indir_next", no_default, numbers_set);
 EMU_LOG_NOTE(JVX_EP_PIPELINE, pipeline_log_note);
+
+EMU_MSG_HANDLER(k_rss_params_table_get_msg, rss_params_table_get);
+EMU_MSG_HANDLER(k_lif_properties_s2h_table_get_msg, lif_properties_s2h_table_get);
+EMU_MSG_HANDLER(k_nacl_table_get_msg, nacl_table_get);
+EMU_MSG_HANDLER(k_lif_properties_h2s_table_get_msg, lif_properties_h2s_table_get);
+EMU_MSG_HANDLER(k_mac_vlan_filter_table_get_msg, mac_vlan_filter_table_get);
+EMU_MSG_HANDLER(k_mac_vlan_filter_table_get_all_msg, mac_vlan_filter_table_get_all);
+EMU_STATE_KEY("rss_params", rss_params_default, rss_params_set);
+EMU_STATE_KEY("rss_params_pass1", rss_params_default, rss_params_set);
+EMU_STATE_KEY("lif_properties_s2h", s2h_default, s2h_set);
+EMU_STATE_KEY("lif_properties_s2h_pass1", s2h_default, s2h_set);
+EMU_STATE_KEY("nacl", nacl_default, nacl_set);
+EMU_STATE_KEY("nacl_pass1", nacl_default, nacl_set);
+EMU_STATE_KEY("lif_properties_h2s", h2s_default, h2s_set);
+EMU_STATE_KEY("mac_vlan_filter", mac_vlan_default, mac_vlan_set);
+EMU_STATE_KEY("rss_params_page", no_default, numbers_set);
+EMU_STATE_KEY("lif_properties_s2h_page", no_default, numbers_set);
+EMU_STATE_KEY("nacl_page", no_default, numbers_set);
+EMU_STATE_KEY("mac_vlan_filter_page", no_default, numbers_set);
+EMU_STATE_KEY("rss_params_next", no_default, numbers_set);
+EMU_STATE_KEY("lif_properties_s2h_next", no_default, numbers_set);
+EMU_STATE_KEY("nacl_next", no_default, numbers_set);
+EMU_STATE_KEY("mac_vlan_filter_next", no_default, numbers_set);
