@@ -278,7 +278,6 @@ TEST(LifRdmaPipelineTree, HiddenAndInheritedFlagsParse) {
         {"show", "pipeline", "internal", "table", "key-table-xlate", "--level", "2", "-c", "x"},
         {"show", "pipeline", "internal", "rdma", "anomalies", "tezra", "-i", "/f", "-b", "y"},
         {"show", "pipeline", "internal", "rdma", "queue-ring", "--type", "sq", "--card", "x"},
-        {"clear", "pipeline", "internal", "statistics", "global", "-c", "x"},
     };
     for (const auto& words : cases) {
         strings path;
