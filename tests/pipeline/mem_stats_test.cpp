@@ -103,4 +103,24 @@ TEST_F(MemStats, ReplyChecks) {
     EXPECT_EQ(ok.out.find(head(0)), 1u);
 }
 
+// With IGNORE_IPC_ERR the card's error word alone does not fail it; a short
+// reply still does.
+TEST_F(MemStats, IgnoredCardErrors) {
+    struct {
+        const char* fault;
+        int exit;
+    } cases[] = {
+        {"fault add 0 18 0x10016 errno 5", 0},
+        {"fault add 0 18 0x10016 size 8", 255},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        emu::ctl("fault clear");
+        emu::ctl(c.fault);
+        auto r = tarvok(args(0), {"IGNORE_IPC_ERR=1"});
+        EXPECT_EQ(r.status, c.exit) << r.err;
+        EXPECT_EQ(r.out.find(head(0)) != std::string::npos, c.exit == 0) << r.out;
+    }
+}
+
 }  // namespace
