@@ -15,8 +15,10 @@ const char* const k_pipeline_names[PIPELINE_ID_COUNT] = {"ingress", "egress", "r
                                                          "sxdma",   "uxdma0", "uxdma1"};
 // Stage blocks (instruction and MPU caches), a stage every 0x40000; data
 // caches, a stage every 0x100000. 0: the pipeline has no such block.
-constexpr uint64_t k_stage_base[PIPELINE_ID_COUNT] = {0x41c40000, 0x41d40000, 0, 0, 0x230c0000, 0x32580000, 0x32780000};
-constexpr uint64_t k_dcache_base[PIPELINE_ID_COUNT] = {0x41400000, 0x41800000, 0, 0, 0x22800000, 0x31400000, 0x31c00000};
+constexpr uint64_t k_stage_base[PIPELINE_ID_COUNT] = {0x41c40000, 0x41d40000, 0,         0,
+                                                     0x230c0000, 0x32580000, 0x32780000};
+constexpr uint64_t k_dcache_base[PIPELINE_ID_COUNT] = {0x41400000, 0x41800000, 0,         0,
+                                                      0x22800000, 0x31400000, 0x31c00000};
 constexpr uint64_t STAGE_STRIDE = 0x40000;
 constexpr uint64_t DCACHE_STRIDE = 0x100000;
 constexpr uint64_t ICACHE_ACCESS = 0x200c;  // accesses; hits are what the misses leave
@@ -64,7 +66,8 @@ void mpu_table(const pipeline_cache_stats_ctxt_s& ctxt, uint8_t id) {
     separator(202);
     printf("%-6s", "Stage");
     for (uint32_t k = 0; k < PIPELINE_MPU_UNITS; k++) {
-        printf("%-12s%-12s", ("MPU" + std::to_string(k) + "-Hit").c_str(), ("MPU" + std::to_string(k) + "-Miss").c_str());
+        const std::string unit = "MPU" + std::to_string(k);
+        printf("%-12s%-12s", (unit + "-Hit").c_str(), (unit + "-Miss").c_str());
     }
     printf("%-12s%-12s%-14s%-14s\n", "Total Hit", "Total Miss", "Total Hit%", "Total Miss%");
     separator(202);
@@ -116,7 +119,8 @@ void pipeline_cache_stats_get_cb(pipeline_cache_stats_ctxt_s& ctxt) {
     for (uint8_t id : ids) {
         if (!pipeline_cache_supported(id)) {
             ctxt.status = -1;
-            ctxt.error = nic_msg_format(ctxt.card, "ERROR - Specified pipeline " + ctxt.pipeline + " is not supported\n");
+            ctxt.error =
+                nic_msg_format(ctxt.card, "ERROR - Specified pipeline " + ctxt.pipeline + " is not supported\n");
             return;
         }
     }

@@ -426,7 +426,8 @@ std::string mem_regions_default(const emu::card_topology& t) { return std::to_st
 
 std::string mem_regions_set(emu::card_state&, const std::string& v) {
     std::vector<mem_region_s> r;
-    return mem_regions_parse(v, &r) ? "" : "a count, or name:allocated:free entries (names up to 36 bytes), ','-separated";
+    return mem_regions_parse(v, &r) ? ""
+                                    : "a count, or name:allocated:free entries (names up to 36 bytes), ','-separated";
 }
 
 std::string mem_regions_page_set(emu::card_state&, const std::string& v) {

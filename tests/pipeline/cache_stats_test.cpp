@@ -40,7 +40,8 @@ class CacheStats : public CardCmd {
         auto it = regs.find(pa);
         return it == regs.end() ? 0 : it->second;
     }
-    static std::string hit_miss(const char* title, unsigned stages, const std::vector<std::pair<uint64_t, uint64_t>>& hm) {
+    static std::string hit_miss(const char* title, unsigned stages,
+                                const std::vector<std::pair<uint64_t, uint64_t>>& hm) {
         char b[128];
         std::string out = std::string(title) + "\n" + dashes(64);
         snprintf(b, sizeof(b), "%-8s%-16s%-16s%-12s%-12s\n", "Stage", "Hit", "Miss", "Hit%", "Miss%");

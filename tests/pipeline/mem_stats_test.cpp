@@ -95,7 +95,8 @@ TEST_F(MemStats, ReplyChecks) {
     emu::ctl("fault add 0 18 0x10016 size 712");
     auto r = tarvok(args(0));
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.err, prefix(0) + "ERROR - MEM_REGION_STATS_GET IPC response size 712 doesn't match expected size 716\n");
+    EXPECT_EQ(r.err,
+              prefix(0) + "ERROR - MEM_REGION_STATS_GET IPC response size 712 doesn't match expected size 716\n");
     emu::ctl("fault clear");
     emu::ctl("fault add 0 18 0x10016 status 11");
     auto ok = tarvok(args(0));
