@@ -216,3 +216,35 @@ inline constexpr auto k_edma_copy_msg = card_msg_declare<edma_copy_req_s, edma_c
     JVX_EP_LIF, EDMA_COPY_COMMAND_OPCODE, "EDMA_COPY_COMMAND", "get EDMA copy command");
 inline constexpr auto k_lif_key_table_info_msg = card_msg_declare<lif_id_req_s, lif_key_table_info_rsp_s>(
     JVX_EP_LIF, LIF_KEY_TABLE_INFO_OPCODE, "LIF_KEY_TABLE_INFO", "get lif key table information");
+
+// --- the pipeline's memory regions, in pages ---
+
+constexpr uint32_t MEM_REGION_STATS_GET_OPCODE = 0x10016;
+constexpr size_t MEM_REGION_STATS_PAGE = 16;    // regions a page holds
+constexpr size_t MEM_REGION_NAME_LEN = 36;      // a name fills it without a NUL when it is that long
+
+struct mem_region_stats_req_s {
+    uint16_t start;  // index of the page's first region
+};
+static_assert(sizeof(mem_region_stats_req_s) == 2);
+
+struct mem_region_entry_s {
+    char name[MEM_REGION_NAME_LEN];
+    uint32_t allocated;  // bytes
+    uint32_t free;       // bytes
+};
+static_assert(sizeof(mem_region_entry_s) == 44);
+
+struct mem_region_stats_rsp_s {
+    uint32_t status;  // sdk::sdk_ret_t
+    uint16_t count;   // regions used of this page
+    uint16_t rsvd;
+    mem_region_entry_s regions[MEM_REGION_STATS_PAGE];
+    uint8_t more;  // non-zero: further regions follow
+    uint8_t rsvd2[3];
+};
+static_assert(sizeof(mem_region_stats_rsp_s) == 716);
+static_assert(offsetof(mem_region_stats_rsp_s, more) == 712);
+
+inline constexpr auto k_mem_region_stats_get_msg = card_msg_declare<mem_region_stats_req_s, mem_region_stats_rsp_s>(
+    JVX_EP_LIF, MEM_REGION_STATS_GET_OPCODE, "MEM_REGION_STATS_GET", "get pipeline statistics memory");

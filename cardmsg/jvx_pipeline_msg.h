@@ -299,3 +299,33 @@ inline constexpr auto k_mac_vlan_filter_table_get_all_msg =
     card_msg_declare<pipeline_table_req_s, mac_vlan_filter_rsp_s>(
         JVX_EP_PIPELINE, MAC_VLAN_FILTER_TABLE_GET_ALL_OPCODE, "MAC_VLAN_FILTER_TABLE_GET_ALL",
         "get MAC VLAN filter table get all");
+
+// --- the pipeline's global packet counters ---
+
+constexpr uint32_t HOST_NIC_STATS_GLOBAL_GET_OPCODE = 0x10008;
+constexpr uint32_t HOST_NIC_STATS_GLOBAL_CLEAR_OPCODE = 0x10009;
+
+constexpr size_t PIPELINE_GLOBAL_STATS_COUNT = 20;
+
+struct host_nic_stats_global_req_s {
+    uint8_t rsvd;  // 0
+};
+static_assert(sizeof(host_nic_stats_global_req_s) == 1);
+
+// The counters follow the status word unaligned: read them with memcpy.
+#pragma pack(push, 1)
+struct host_nic_stats_global_get_rsp_s {
+    uint32_t status;  // sdk::sdk_ret_t
+    uint8_t counters[8 * PIPELINE_GLOBAL_STATS_COUNT];  // uint64 word k at offset 8k
+};
+#pragma pack(pop)
+static_assert(sizeof(host_nic_stats_global_get_rsp_s) == 164);
+
+inline constexpr auto k_host_nic_stats_global_get_msg =
+    card_msg_declare<host_nic_stats_global_req_s, host_nic_stats_global_get_rsp_s>(
+        JVX_EP_PIPELINE, HOST_NIC_STATS_GLOBAL_GET_OPCODE, "IPC_MSG_OPCODE_HOST_NIC_STATS_GLOBAL_GET",
+        "get Host nic global stats get");
+inline constexpr auto k_host_nic_stats_global_clear_msg =
+    card_msg_declare<host_nic_stats_global_req_s, pipeline_status_rsp_s>(
+        JVX_EP_PIPELINE, HOST_NIC_STATS_GLOBAL_CLEAR_OPCODE, "IPC_MSG_OPCODE_HOST_NIC_STATS_GLOBAL_CLEAR",
+        "clear Host nic global stats clear");

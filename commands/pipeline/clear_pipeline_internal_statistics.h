@@ -1,6 +1,6 @@
 // tarvok clear pipeline internal statistics: a group; global resets the
-// pipeline's global counters. Not built yet: global has its final texts and
-// flags and fails when run.
+// pipeline's global counters on each card and says per card whether the card
+// cleared them.
 #pragma once
 
 #include <string>

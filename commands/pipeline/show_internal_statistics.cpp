@@ -1,20 +1,33 @@
 #include "commands/pipeline/show_internal_statistics.h"
 
+#include <cstdio>
+
 #include "app/runtime/card_flags.h"
-#include "commands/cmd_not_available.h"
+#include "app/runtime/card_run.h"
+#include "commands/pipeline/pipeline_cache_stats.h"
+#include "commands/pipeline/pipeline_global_stats.h"
+#include "commands/pipeline/pipeline_mem_stats.h"
 
 using Cobalt::detail::Command;
 
 void ShowPipelineInternalStatsMemCommand::RegisterFlags() { register_card_flags(this, {.kind = CARD_FLAGS_OWN}); }
 
 int ShowPipelineInternalStatsMemCommand::Run(const std::vector<std::string>& args) {
-    return cmd_not_available(talkback);
+    return card_view_run<pipeline_mem_region_stats_ctxt_s>(this, {
+        .work = {.cb = pipeline_mem_region_stats_get_cb, .timeout_s = 10},
+        .errors = {.blank_first = true, .blank_after_errors = true},
+        .text = pipeline_mem_region_stats_text,
+    });
 }
 
 void ShowPipelineInternalStatisticsGlobal::RegisterFlags() { register_card_flags(this); }
 
 int ShowPipelineInternalStatisticsGlobal::Run(const std::vector<std::string>& args) {
-    return cmd_not_available(talkback);
+    return card_view_run<pipeline_global_stats_ctxt_s>(this, {
+        .work = {.cb = pipeline_global_stats_get_cb, .timeout_s = 10},
+        .errors = {.blank_first = true, .blank_after_errors = true},
+        .text = pipeline_global_stats_text,
+    });
 }
 
 void ShowPipelineInternalStatisticsCache::RegisterFlags() {
@@ -30,5 +43,24 @@ void ShowPipelineInternalStatisticsCache::RegisterFlags() {
 }
 
 int ShowPipelineInternalStatisticsCache::Run(const std::vector<std::string>& args) {
-    return cmd_not_available(talkback);
+    std::string pipeline = p4_pipeline.empty() ? "all" : p4_pipeline;
+    if (pipeline != "all" && pipeline_name_to_id(pipeline) == PIPELINE_ID_INVALID) {
+        fprintf(stderr, "ERROR - Invalid pipeline '%s' specified\n", p4_pipeline.c_str());
+        talkback->Help();
+        return -1;
+    }
+    const bool all = !instruction_cache && !data_cache && !mpu_cache;
+    return card_view_run<pipeline_cache_stats_ctxt_s>(this, {
+        .work = {.cb = pipeline_cache_stats_get_cb,
+                 .timeout_s = 60,
+                 .fill =
+                     [&](pipeline_cache_stats_ctxt_s& c) {
+                         c.pipeline = pipeline;
+                         c.icache = all || instruction_cache;
+                         c.dcache = all || data_cache;
+                         c.mpu = all || mpu_cache;
+                     }},
+        .errors = {.blank_first = true, .blank_after_errors = true},
+        .text = print_pipeline_cache_stats,
+    });
 }

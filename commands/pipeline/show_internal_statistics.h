@@ -1,8 +1,7 @@
 // tarvok show pipeline internal statistics: a group of the pipeline's
 // statistics views: cache (the MPU caches' counters, read from the chip's
 // registers), global (the pipeline's global counters) and memory (its memory
-// regions). Not built yet: the views have their final texts and flags and
-// fail when run.
+// regions).
 #pragma once
 
 #include <string>

@@ -21,6 +21,7 @@
 // flag), pf_id, vf_id, admin and oper (states), rdma (a LIF that gets RDMA
 // gets its queue region and RDMA area in card memory), mtu (its RDMA MTU),
 // status (of its LIF replies: 11 is the card's other success).
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -391,3 +392,85 @@ EMU_MSG_HANDLER(k_pkt_dma_adjust_update_msg, emu_lif::pkt_dma_adjust_update);
 EMU_STATE_KEY("lif_chain", emu_lif::no_chain, emu_lif::set_chain);
 EMU_STATE_KEY("lif", emu_lif::no_chain, emu_lif::set_lif);
 EMU_CARD_INIT(emu_lif::seed_lifs);
+
+// --- the pipeline's memory regions (MEM_REGION_STATS_GET) ---
+//
+//   cardemu ctl set 0 mem_regions 20                 20 made-up regions
+//   cardemu ctl set 0 mem_regions hbm:100:300,sram:1:2
+//                                                    name:allocated:free, ','-separated
+//   cardemu ctl set 0 mem_regions_page 4             regions a page (default 16); a page of 0 leaves
+//                                                    the card stuck on "more"; above 16 the count says
+//                                                    so, the page holds 16
+namespace emu_lif {
+namespace {
+
+struct mem_region_s {
+    std::string name;
+    uint64_t allocated = 0;
+    uint64_t free = 0;
+};
+
+bool mem_regions_parse(const std::string& v, std::vector<mem_region_s>* out) {
+    if (v.empty()) return true;
+    char* end = nullptr;
+    const unsigned long n = strtoul(v.c_str(), &end, 0);
+    if (!*end) {
+        if (n > 0x10000) return false;
+        for (unsigned long k = 0; k < n; k++) out->push_back({"region" + std::to_string(k), 1000 * (k + 1), 64 * k});
+        return true;
+    }
+    std::istringstream items(v);
+    for (std::string item; std::getline(items, item, ',');) {
+        mem_region_s r;
+        const size_t a = item.find(':');
+        const size_t b = a == std::string::npos ? a : item.find(':', a + 1);
+        if (b == std::string::npos || a > MEM_REGION_NAME_LEN) return false;
+        r.name = item.substr(0, a);
+        r.allocated = strtoull(item.c_str() + a + 1, &end, 0);
+        if (*end != ':') return false;
+        r.free = strtoull(item.c_str() + b + 1, &end, 0);
+        if (*end || r.allocated > 0xFFFFFFFF || r.free > 0xFFFFFFFF) return false;
+        out->push_back(std::move(r));
+    }
+    return true;
+}
+
+std::string mem_regions_default(const emu::card_topology& t) { return std::to_string(3 + t.index); }
+
+std::string mem_regions_set(emu::card_state&, const std::string& v) {
+    std::vector<mem_region_s> r;
+    return mem_regions_parse(v, &r) ? ""
+                                    : "a count, or name:allocated:free entries (names up to 36 bytes), ','-separated";
+}
+
+std::string mem_regions_page_set(emu::card_state&, const std::string& v) {
+    char* end = nullptr;
+    strtoul(v.c_str(), &end, 0);
+    return v.empty() || !*end ? "" : "a number";
+}
+
+void mem_region_stats_get(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    std::vector<mem_region_s> regions;
+    mem_regions_parse(card.str("mem_regions"), &regions);
+    const size_t start = req.as<mem_region_stats_req_s>().start;
+    const size_t page = card.str("mem_regions_page").empty() ? MEM_REGION_STATS_PAGE : card.num("mem_regions_page");
+    const size_t left = start < regions.size() ? regions.size() - start : 0;
+    const size_t count = std::min(page, left);
+    mem_region_stats_rsp_s out{};
+    for (size_t k = 0; k < count && k < MEM_REGION_STATS_PAGE; k++) {
+        const mem_region_s& r = regions[start + k];
+        memcpy(out.regions[k].name, r.name.data(), std::min(r.name.size(), MEM_REGION_NAME_LEN));
+        out.regions[k].allocated = static_cast<uint32_t>(r.allocated);
+        out.regions[k].free = static_cast<uint32_t>(r.free);
+    }
+    out.count = static_cast<uint16_t>(count);
+    out.more = start + std::min(count, MEM_REGION_STATS_PAGE) < regions.size();
+    rsp.set(out);
+}
+
+}  // namespace
+}  // namespace emu_lif
+
+EMU_MSG_HANDLER(k_mem_region_stats_get_msg, emu_lif::mem_region_stats_get);
+EMU_STATE_KEY("mem_regions", emu_lif::mem_regions_default, emu_lif::mem_regions_set);
+EMU_STATE_KEY("mem_regions_page", emu_lif::no_chain, emu_lif::mem_regions_page_set);

@@ -433,3 +433,53 @@ EMU_STATE_KEY("rss_params_next", no_default, numbers_set);
 EMU_STATE_KEY("lif_properties_s2h_next", no_default, numbers_set);
 EMU_STATE_KEY("nacl_next", no_default, numbers_set);
 EMU_STATE_KEY("mac_vlan_filter_next", no_default, numbers_set);
+
+// --- the pipeline's global packet counters ---
+//
+//   cardemu ctl set 0 pipeline_global_stats 0,1,2,...,19   the 20 counters in reply order
+//
+// The clear zeroes them.
+namespace {
+
+std::string global_stats_default(const emu::card_topology& t) {
+    std::string v;
+    for (size_t k = 0; k < PIPELINE_GLOBAL_STATS_COUNT; k++) {
+        v += (k ? "," : "") + std::to_string(1000 * (t.index + 1) + k);
+    }
+    return v;
+}
+
+std::string global_stats_set(emu::card_state&, const std::string& v) {
+    const std::vector<std::string> items = split(v, ',');
+    bool ok = items.size() == PIPELINE_GLOBAL_STATS_COUNT;
+    for (const std::string& item : items) {
+        uint64_t n;
+        ok = ok && parse_u64(item, &n);
+    }
+    return ok ? "" : "20 numbers, ','-separated";
+}
+
+void host_nic_stats_global_get(emu::card_state& card, const emu::request&, emu::reply& rsp) {
+    host_nic_stats_global_get_rsp_s out{};
+    const std::vector<std::string> items = split(card.str("pipeline_global_stats"), ',');
+    for (size_t k = 0; k < PIPELINE_GLOBAL_STATS_COUNT && k < items.size(); k++) {
+        uint64_t n = 0;
+        parse_u64(items[k], &n);
+        put_le(out.counters + 8 * k, n, 8);
+    }
+    rsp.set(out);
+}
+
+void host_nic_stats_global_clear(emu::card_state& card, const emu::request&, emu::reply& rsp) {
+    std::string zeros = "0";
+    for (size_t k = 1; k < PIPELINE_GLOBAL_STATS_COUNT; k++) zeros += ",0";
+    card.kv["pipeline_global_stats"] = zeros;
+    const pipeline_status_rsp_s out{0};
+    rsp.set(out);
+}
+
+}  // namespace
+
+EMU_MSG_HANDLER(k_host_nic_stats_global_get_msg, host_nic_stats_global_get);
+EMU_MSG_HANDLER(k_host_nic_stats_global_clear_msg, host_nic_stats_global_clear);
+EMU_STATE_KEY("pipeline_global_stats", global_stats_default, global_stats_set);

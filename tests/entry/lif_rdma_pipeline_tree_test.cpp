@@ -277,7 +277,6 @@ TEST(LifRdmaPipelineTree, HiddenAndInheritedFlagsParse) {
         {"show", "rdma", "tezra", "status", "-c", "x", "-i", "/f"},
         {"show", "pipeline", "internal", "rdma", "anomalies", "tezra", "-i", "/f", "-b", "y"},
         {"show", "pipeline", "internal", "rdma", "queue-ring", "--type", "sq", "--card", "x"},
-        {"clear", "pipeline", "internal", "statistics", "global", "-c", "x"},
     };
     for (const auto& words : cases) {
         strings path;
