@@ -156,13 +156,13 @@ constexpr uint8_t RDMA_DROP_TYPE_CONT = 2;
 
 // The drop test's parameters, as set and as the card reports them.
 struct rdma_drop_params_s {
-    uint8_t enable;           // 1 enable, 0 disable
-    uint32_t frequency;       // random mode: one packet in N
-    uint16_t pkt_type_mask;   // bit n: packet type n; 0 all types
-    uint8_t drop_type;        // RDMA_DROP_TYPE_*
-    uint32_t cont_drop_count; // continuous mode: packets dropped in a row
-    uint32_t drop_after;      // packets passed before the rules apply; 0 at once
-    uint8_t ignore_retx;      // 1: retransmitted packets are spared
+    uint8_t enable;            // 1 enable, 0 disable
+    uint32_t frequency;        // random mode: one packet in N
+    uint16_t pkt_type_mask;    // bit n: packet type n; 0 all types
+    uint8_t drop_type;         // RDMA_DROP_TYPE_*
+    uint32_t cont_drop_count;  // continuous mode: packets dropped in a row
+    uint32_t drop_after;       // packets passed before the rules apply; 0 at once
+    uint8_t ignore_retx;       // 1: retransmitted packets are spared
 };
 static_assert(sizeof(rdma_drop_params_s) == 17);
 static_assert(offsetof(rdma_drop_params_s, pkt_type_mask) == 5);
@@ -174,7 +174,7 @@ struct rdma_drop_state_s {
     uint64_t pkts_processed;
     uint64_t pkts_dropped;
     uint32_t cont_dropped;
-    uint8_t cont_active;       // non-zero: a continuous drop is under way
+    uint8_t cont_active;  // non-zero: a continuous drop is under way
     uint32_t retx_dropped;
 };
 static_assert(sizeof(rdma_drop_state_s) == 42);

@@ -84,7 +84,8 @@ uint32_t asic_set_invalidate_coalesce(bool enable, uint32_t value) {
     const uint32_t field = (value / 2) % 65536;
     uint32_t failed = 0;
     for (uint32_t k = 0; k < COALESCE_INSTANCES; k++) {
-        failed |= ostrel_reg_field_write(COALESCE_VALUE_REG + COALESCE_STRIDE * k, COALESCE_VALUE_SHIFT, 16, field) != 0;
+        const uint64_t reg = COALESCE_VALUE_REG + COALESCE_STRIDE * k;
+        failed |= ostrel_reg_field_write(reg, COALESCE_VALUE_SHIFT, 16, field) != 0;
     }
     for (uint32_t k = 0; k < COALESCE_INSTANCES; k++) {
         failed |= ostrel_reg_field_write(COALESCE_ENABLE_REG + COALESCE_STRIDE * k, 4, 2, enable ? 3 : 0) != 0;
