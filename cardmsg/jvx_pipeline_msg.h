@@ -329,3 +329,102 @@ inline constexpr auto k_host_nic_stats_global_clear_msg =
     card_msg_declare<host_nic_stats_global_req_s, pipeline_status_rsp_s>(
         JVX_EP_PIPELINE, HOST_NIC_STATS_GLOBAL_CLEAR_OPCODE, "IPC_MSG_OPCODE_HOST_NIC_STATS_GLOBAL_CLEAR",
         "clear Host nic global stats clear");
+
+// --- the pipeline's debug knobs: RDMA drop test, auto-clear, RSQ ring ---
+
+constexpr uint32_t AUTO_CLEAR_UPD_OPCODE = 0x10002;
+constexpr uint32_t AUTO_CLEAR_GET_OPCODE = 0x10003;
+constexpr uint32_t RSQ_RING_UPD_OPCODE = 0x1000a;
+constexpr uint32_t RSQ_RING_GET_OPCODE = 0x1000b;
+constexpr uint32_t RDMA_DROP_UPDATE_OPCODE = 0x10026;
+constexpr uint32_t RDMA_DROP_GET_OPCODE = 0x10027;
+
+// The RDMA drop test's drop types.
+constexpr uint8_t RDMA_DROP_TYPE_NONE = 0;
+constexpr uint8_t RDMA_DROP_TYPE_RAND = 1;
+constexpr uint8_t RDMA_DROP_TYPE_CONT = 2;
+
+#pragma pack(push, 1)
+
+// The drop test's parameters, as set and as the card reports them.
+struct rdma_drop_params_s {
+    uint8_t enable;            // 1 enable, 0 disable
+    uint32_t frequency;        // random mode: one packet in N
+    uint16_t pkt_type_mask;    // bit n: packet type n; 0 all types
+    uint8_t drop_type;         // RDMA_DROP_TYPE_*
+    uint32_t cont_drop_count;  // continuous mode: packets dropped in a row
+    uint32_t drop_after;       // packets passed before the rules apply; 0 at once
+    uint8_t ignore_retx;       // 1: retransmitted packets are spared
+};
+static_assert(sizeof(rdma_drop_params_s) == 17);
+static_assert(offsetof(rdma_drop_params_s, pkt_type_mask) == 5);
+static_assert(offsetof(rdma_drop_params_s, drop_type) == 7);
+static_assert(offsetof(rdma_drop_params_s, ignore_retx) == 16);
+
+struct rdma_drop_state_s {
+    rdma_drop_params_s params;
+    uint64_t pkts_processed;
+    uint64_t pkts_dropped;
+    uint32_t cont_dropped;
+    uint8_t cont_active;  // non-zero: a continuous drop is under way
+    uint32_t retx_dropped;
+};
+static_assert(sizeof(rdma_drop_state_s) == 42);
+static_assert(offsetof(rdma_drop_state_s, pkts_processed) == 17);
+static_assert(offsetof(rdma_drop_state_s, cont_active) == 37);
+static_assert(offsetof(rdma_drop_state_s, retx_dropped) == 38);
+
+struct rdma_drop_get_rsp_s {
+    uint32_t status;
+    rdma_drop_state_s state;
+    uint8_t rsvd[2];
+};
+static_assert(sizeof(rdma_drop_get_rsp_s) == 48);
+static_assert(offsetof(rdma_drop_get_rsp_s, state) == 4);
+
+#pragma pack(pop)
+
+// A get's request: one byte, 0.
+struct pipeline_knob_get_req_s {
+    uint8_t rsvd;
+};
+static_assert(sizeof(pipeline_knob_get_req_s) == 1);
+
+struct auto_clear_upd_req_s {
+    uint8_t flags;  // bit 0: enable
+};
+static_assert(sizeof(auto_clear_upd_req_s) == 1);
+
+constexpr uint8_t AUTO_CLEAR_VALID = 0x1;
+constexpr uint8_t AUTO_CLEAR_ENABLED = 0x2;
+
+struct auto_clear_get_rsp_s {
+    uint32_t status;
+    uint8_t flags;  // AUTO_CLEAR_VALID, AUTO_CLEAR_ENABLED
+    uint8_t rsvd[3];
+};
+static_assert(sizeof(auto_clear_get_rsp_s) == 8);
+
+struct rsq_ring_upd_req_s {
+    uint32_t log2_size;
+};
+static_assert(sizeof(rsq_ring_upd_req_s) == 4);
+
+struct rsq_ring_get_rsp_s {
+    uint32_t status;
+    uint32_t log2_size;
+};
+static_assert(sizeof(rsq_ring_get_rsp_s) == 8);
+
+inline constexpr auto k_rdma_drop_update_msg = card_msg_declare<rdma_drop_params_s, pipeline_status_rsp_s>(
+    JVX_EP_PIPELINE, RDMA_DROP_UPDATE_OPCODE, "RDMA_DROP_UPDATE", "update RDMA drop update");
+inline constexpr auto k_rdma_drop_get_msg = card_msg_declare<pipeline_knob_get_req_s, rdma_drop_get_rsp_s>(
+    JVX_EP_PIPELINE, RDMA_DROP_GET_OPCODE, "RDMA_DROP_GET", "get RDMA drop get");
+inline constexpr auto k_auto_clear_upd_msg = card_msg_declare<auto_clear_upd_req_s, pipeline_status_rsp_s>(
+    JVX_EP_PIPELINE, AUTO_CLEAR_UPD_OPCODE, "AUTO_CLEAR_UPD", "update Auto clear");
+inline constexpr auto k_auto_clear_get_msg = card_msg_declare<pipeline_knob_get_req_s, auto_clear_get_rsp_s>(
+    JVX_EP_PIPELINE, AUTO_CLEAR_GET_OPCODE, "AUTO_CLEAR_GET", "show Auto clear");
+inline constexpr auto k_rsq_ring_upd_msg = card_msg_declare<rsq_ring_upd_req_s, pipeline_status_rsp_s>(
+    JVX_EP_PIPELINE, RSQ_RING_UPD_OPCODE, "RSQ_RING_UPD", "update RSQ Ring update");
+inline constexpr auto k_rsq_ring_get_msg = card_msg_declare<pipeline_knob_get_req_s, rsq_ring_get_rsp_s>(
+    JVX_EP_PIPELINE, RSQ_RING_GET_OPCODE, "RSQ_RING_GET", "show RSQ Ring Get");

@@ -1,10 +1,11 @@
-// tarvok show pipeline internal auto-clear: the pipeline's auto-clear setting of each card. Not built yet: the
-// node has its final texts and flags and fails when run.
+// tarvok show pipeline internal auto-clear: the pipeline's auto-clear setting
+// of each card.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "app/runtime/card.h"
 #include "app/runtime/card_cmd.h"
 #include "cli/cobalt.h"
 
@@ -17,3 +18,12 @@ public:
     void RegisterFlags();
     int Run(const std::vector<std::string>& args);
 };
+
+struct auto_clear_get_ctxt_s : card_thread_ctxt_s {
+    bool valid = false;
+    bool enabled = false;
+};
+
+// One AUTO_CLEAR_GET: status 0 and the card's flags, or -1 with the
+// card-prefixed text.
+void auto_clear_get_cb(auto_clear_get_ctxt_s& ctxt);

@@ -12,6 +12,7 @@
 //
 // A page's start index is a position in the card's list of entries.
 #include <algorithm>
+#include <cstddef>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -379,14 +380,8 @@ bool row_table_opcode(uint32_t op) {
 // The page a table read asks for, in its request-log line.
 std::string pipeline_log_note(const emu::request& req) {
     const uint32_t op = req.opcode & 0xffffff;
-    if (row_table_opcode(op)) {
-        if (req.len < sizeof(pipeline_table_req_s)) return "";
-        std::string note = " start=" + std::to_string(req.as<pipeline_table_req_s>().start);
-        if (req.len > sizeof(pipeline_table_req_s)) note += " pass=" + std::to_string(req.data[4]);
-        return note;
-    }
-    if (op != (DECODE_ROCE_OPCODE_TABLE_GET_OPCODE & 0xffffff) && op != (CHECKSUM_TABLE_GET_OPCODE & 0xffffff) &&
-        op != (RSS_INDIR_TABLE_GET_OPCODE & 0xffffff)) {
+    if (!row_table_opcode(op) && op != (DECODE_ROCE_OPCODE_TABLE_GET_OPCODE & 0xffffff) &&
+        op != (CHECKSUM_TABLE_GET_OPCODE & 0xffffff) && op != (RSS_INDIR_TABLE_GET_OPCODE & 0xffffff)) {
         return "";
     }
     if (req.len < sizeof(pipeline_table_req_s)) return "";
@@ -394,6 +389,111 @@ std::string pipeline_log_note(const emu::request& req) {
     if (req.len > sizeof(pipeline_table_req_s)) note += " pass=" + std::to_string(req.data[4]);
     return note;
 }
+
+// --- the pipeline's debug knobs ---
+//
+//   cardemu ctl set 0 rdma_drop 1,100,0x3ff,1,0,0,0
+//                      the drop test's parameters in wire order: enable, frequency, packet types, drop type,
+//                      continuous count, drop after, ignore retx (any values, the card checks none)
+//   cardemu ctl set 0 rdma_drop_counters 5000,50,0,0,3
+//                      processed, dropped, continuous dropped, continuous active, retransmissions dropped
+//   cardemu ctl set 0 auto_clear 3         the flags byte AUTO_CLEAR_GET carries (bit 0 valid, bit 1 enabled)
+//   cardemu ctl set 0 rsq_ring 35          the log2 of the RSQ ring's size as RSQ_RING_GET carries it
+
+namespace knobs {
+
+const int k_rdma_drop_widths[] = {1, 4, 2, 1, 4, 4, 1};
+const int k_rdma_drop_counter_widths[] = {8, 8, 4, 1, 4};
+
+bool numbers_of(const std::string& v, const int* widths, size_t n, std::vector<uint64_t>* out) {
+    const std::vector<std::string> parts = split(v, ',');
+    if (parts.size() != n) return false;
+    for (size_t i = 0; i < n; i++) {
+        uint64_t x;
+        if (!parse_u64(parts[i], &x)) return false;
+        if (widths[i] < 8 && x >> (8 * widths[i])) return false;
+        out->push_back(x);
+    }
+    return true;
+}
+
+std::string rdma_drop_default(const emu::card_topology&) { return "0,0,1023,0,0,0,0"; }
+// Cards differ, so a view that mixes up cards shows it.
+std::string rdma_drop_counters_default(const emu::card_topology& t) {
+    return std::to_string(1000 * (t.index + 1)) + "," + std::to_string(10 * (t.index + 1)) + ",0,0," +
+           std::to_string(t.index + 1);
+}
+std::string auto_clear_default(const emu::card_topology& t) { return t.index % 2 ? "3" : "1"; }
+std::string rsq_ring_default(const emu::card_topology& t) { return std::to_string(10 + t.index); }
+
+std::string rdma_drop_set(emu::card_state&, const std::string& v) {
+    std::vector<uint64_t> x;
+    return numbers_of(v, k_rdma_drop_widths, 7, &x) ? "" : "7 ','-separated numbers, each of its field's width";
+}
+std::string rdma_drop_counters_set(emu::card_state&, const std::string& v) {
+    std::vector<uint64_t> x;
+    return numbers_of(v, k_rdma_drop_counter_widths, 5, &x) ? "" : "5 ','-separated numbers, each of its field's width";
+}
+std::string auto_clear_set(emu::card_state&, const std::string& v) {
+    uint64_t x;
+    return parse_u64(v, &x) && x <= 0xff ? "" : "a number from 0 to 0xff";
+}
+std::string rsq_ring_set(emu::card_state&, const std::string& v) {
+    uint64_t x;
+    return parse_u64(v, &x) && x <= 0xFFFFFFFF ? "" : "a number up to 0xFFFFFFFF";
+}
+
+void rdma_drop_update(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    const rdma_drop_params_s p = req.as<rdma_drop_params_s>();
+    card.kv["rdma_drop"] = std::to_string(p.enable) + "," + std::to_string(p.frequency) + "," +
+                           std::to_string(p.pkt_type_mask) + "," + std::to_string(p.drop_type) + "," +
+                           std::to_string(p.cont_drop_count) + "," + std::to_string(p.drop_after) + "," +
+                           std::to_string(p.ignore_retx);
+    rsp.set(uint32_t{0});
+}
+
+void rdma_drop_get(emu::card_state& card, const emu::request&, emu::reply& rsp) {
+    std::vector<uint64_t> p;
+    std::vector<uint64_t> c;
+    numbers_of(card.str("rdma_drop"), k_rdma_drop_widths, 7, &p);
+    numbers_of(card.str("rdma_drop_counters"), k_rdma_drop_counter_widths, 5, &c);
+    std::vector<uint8_t> out(sizeof(rdma_drop_get_rsp_s), 0);
+    uint8_t* at = out.data() + offsetof(rdma_drop_get_rsp_s, state);
+    for (size_t i = 0; i < p.size(); i++) {
+        put_le(at, p[i], k_rdma_drop_widths[i]);
+        at += k_rdma_drop_widths[i];
+    }
+    for (size_t i = 0; i < c.size(); i++) {
+        put_le(at, c[i], k_rdma_drop_counter_widths[i]);
+        at += k_rdma_drop_counter_widths[i];
+    }
+    rsp.data = std::move(out);
+}
+
+void auto_clear_upd(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    const bool on = req.as<auto_clear_upd_req_s>().flags & 1;
+    card.kv["auto_clear"] = std::to_string(AUTO_CLEAR_VALID | (on ? AUTO_CLEAR_ENABLED : 0));
+    rsp.set(uint32_t{0});
+}
+
+void auto_clear_get(emu::card_state& card, const emu::request&, emu::reply& rsp) {
+    auto_clear_get_rsp_s r{};
+    r.flags = static_cast<uint8_t>(card.num("auto_clear"));
+    rsp.set(r);
+}
+
+void rsq_ring_upd(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    card.kv["rsq_ring"] = std::to_string(req.as<rsq_ring_upd_req_s>().log2_size);
+    rsp.set(uint32_t{0});
+}
+
+void rsq_ring_get(emu::card_state& card, const emu::request&, emu::reply& rsp) {
+    rsq_ring_get_rsp_s r{};
+    r.log2_size = static_cast<uint32_t>(card.num("rsq_ring"));
+    rsp.set(r);
+}
+
+}  // namespace knobs
 
 }  // namespace
 
@@ -483,3 +583,14 @@ void host_nic_stats_global_clear(emu::card_state& card, const emu::request&, emu
 EMU_MSG_HANDLER(k_host_nic_stats_global_get_msg, host_nic_stats_global_get);
 EMU_MSG_HANDLER(k_host_nic_stats_global_clear_msg, host_nic_stats_global_clear);
 EMU_STATE_KEY("pipeline_global_stats", global_stats_default, global_stats_set);
+
+EMU_MSG_HANDLER(k_rdma_drop_update_msg, knobs::rdma_drop_update);
+EMU_MSG_HANDLER(k_rdma_drop_get_msg, knobs::rdma_drop_get);
+EMU_MSG_HANDLER(k_auto_clear_upd_msg, knobs::auto_clear_upd);
+EMU_MSG_HANDLER(k_auto_clear_get_msg, knobs::auto_clear_get);
+EMU_MSG_HANDLER(k_rsq_ring_upd_msg, knobs::rsq_ring_upd);
+EMU_MSG_HANDLER(k_rsq_ring_get_msg, knobs::rsq_ring_get);
+EMU_STATE_KEY("rdma_drop", knobs::rdma_drop_default, knobs::rdma_drop_set);
+EMU_STATE_KEY("rdma_drop_counters", knobs::rdma_drop_counters_default, knobs::rdma_drop_counters_set);
+EMU_STATE_KEY("auto_clear", knobs::auto_clear_default, knobs::auto_clear_set);
+EMU_STATE_KEY("rsq_ring", knobs::rsq_ring_default, knobs::rsq_ring_set);

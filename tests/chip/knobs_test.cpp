@@ -36,13 +36,41 @@ TEST(Knobs, PacketDropPutsOnlyItsBits) {
     EXPECT_EQ(rec.writes()[8], w(TABLE_CONSTANT + 32, 0xffffffff));
 }
 
+// A register the knob cannot read is left alone, and the knob says it failed.
 TEST(Knobs, PacketDropLeavesAnUnreadableRegisterAlone) {
     pal_recorder rec;
     sdk::lib::gl_pal_info.reg_read = [](uint64_t, uint32_t*, uint32_t) { return sdk::lib::PAL_RET_NOK; };
     testing::internal::CaptureStderr();
-    EXPECT_EQ(asic_set_packet_drop(true, 1), 0u);
+    EXPECT_NE(asic_set_packet_drop(true, 1), 0u);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to read table constant:ret-1\n");
     EXPECT_TRUE(rec.writes().empty());
+}
+
+// A write that fails fails the knob, whichever knob: a caller must not report
+// a datapath setting it did not make.
+TEST(Knobs, AFailedWriteFailsTheKnob) {
+    pal_recorder rec;
+    sdk::lib::gl_pal_info.reg_write = [](uint64_t, uint32_t*, uint32_t) { return sdk::lib::PAL_RET_NOK; };
+    testing::internal::CaptureStderr();
+    EXPECT_NE(asic_set_packet_drop(true, 1), 0u);
+    EXPECT_NE(asic_set_packet_drop(false, 0), 0u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Failed to update table constant:ret-1\nFailed to update table constant:ret-1\n");
+    EXPECT_NE(asic_set_invalidate_coalesce(true, 100), 0u);
+    EXPECT_NE(asic_set_dcache_update(true), 0u);
+}
+
+// Only the last of the dcache registers failing still fails the knob, after
+// the others were written.
+TEST(Knobs, DcacheUpdateFailsOnItsLastRegister) {
+    pal_recorder rec;
+    static const auto write = sdk::lib::gl_pal_info.reg_write;
+    sdk::lib::gl_pal_info.reg_write = [](uint64_t pa, uint32_t* data, uint32_t n) {
+        if (pa == 0x30480844) return sdk::lib::PAL_RET_NOK;
+        return write(pa, data, n);
+    };
+    EXPECT_NE(asic_set_dcache_update(false), 0u);
+    EXPECT_EQ(rec.writes().size(), 12u);
 }
 
 TEST(Knobs, InvalidateCoalesceWritesEveryValueFieldBeforeTheEnables) {

@@ -62,7 +62,7 @@ uint32_t asic_set_packet_drop(bool enable, uint32_t value) {
     sdk::lib::pal_ret_t rv = sdk::lib::pal_reg_read(TABLE_CONSTANT, words, TABLE_CONSTANT_WORDS);
     if (rv != sdk::lib::PAL_RET_OK) {
         fprintf(stderr, "Failed to read table constant:ret-%d\n", static_cast<int>(rv));
-        return 0;
+        return 1;
     }
     uint64_t constant = ostrel_bits(words, CONSTANT_FIRST_BIT, 64);
     if (enable) {
@@ -73,22 +73,28 @@ uint32_t asic_set_packet_drop(bool enable, uint32_t value) {
     }
     ostrel_set_bits(words, CONSTANT_FIRST_BIT, 64, constant);
     rv = sdk::lib::pal_reg_write(TABLE_CONSTANT, words, TABLE_CONSTANT_WORDS);
-    if (rv != sdk::lib::PAL_RET_OK) fprintf(stderr, "Failed to update table constant:ret-%d\n", static_cast<int>(rv));
+    if (rv != sdk::lib::PAL_RET_OK) {
+        fprintf(stderr, "Failed to update table constant:ret-%d\n", static_cast<int>(rv));
+        return 1;
+    }
     return 0;
 }
 
 uint32_t asic_set_invalidate_coalesce(bool enable, uint32_t value) {
     const uint32_t field = (value / 2) % 65536;
+    uint32_t failed = 0;
     for (uint32_t k = 0; k < COALESCE_INSTANCES; k++) {
-        ostrel_reg_field_write(COALESCE_VALUE_REG + COALESCE_STRIDE * k, COALESCE_VALUE_SHIFT, 16, field);
+        const uint64_t reg = COALESCE_VALUE_REG + COALESCE_STRIDE * k;
+        failed |= ostrel_reg_field_write(reg, COALESCE_VALUE_SHIFT, 16, field) != 0;
     }
     for (uint32_t k = 0; k < COALESCE_INSTANCES; k++) {
-        ostrel_reg_field_write(COALESCE_ENABLE_REG + COALESCE_STRIDE * k, 4, 2, enable ? 3 : 0);
+        failed |= ostrel_reg_field_write(COALESCE_ENABLE_REG + COALESCE_STRIDE * k, 4, 2, enable ? 3 : 0) != 0;
     }
-    return 0;
+    return failed;
 }
 
 uint32_t asic_set_dcache_update(bool enable) {
-    for (uint64_t reg : DCACHE_REGS) ostrel_reg_field_write(reg, 3, 1, enable ? 1 : 0);
-    return 0;
+    uint32_t failed = 0;
+    for (uint64_t reg : DCACHE_REGS) failed |= ostrel_reg_field_write(reg, 3, 1, enable ? 1 : 0) != 0;
+    return failed;
 }

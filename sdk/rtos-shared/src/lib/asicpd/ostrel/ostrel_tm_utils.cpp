@@ -124,11 +124,11 @@ uint32_t ostrel_tm_get_pf_stats_range_q_range(uint32_t pf_port, uint8_t* first, 
     return OSTREL_OK;
 }
 
-void ostrel_reg_field_write(uint64_t reg, uint32_t first, uint32_t width, uint32_t value) {
+int32_t ostrel_reg_field_write(uint64_t reg, uint32_t first, uint32_t width, uint32_t value) {
     const uint32_t mask = ((width < 32 ? (uint32_t{1} << width) : 0) - 1) << first;
     uint32_t word = pal_reg_rd32(reg);
     word = (word & ~mask) | ((value << first) & mask);
-    pal_reg_wr32(reg, word);
+    return pal_reg_wr32(reg, word);
 }
 
 uint64_t ostrel_tm_iq_counter_read(uint32_t group, uint32_t index) {

@@ -25,10 +25,13 @@ uint32_t asicpd_pf_stats_get(uint32_t port, sdk::qos::pf_stats_s* stats, bool cl
 
 }  // namespace sdk::asic::pd
 
+// The datapath knobs return 0, or non-zero when a register could not be read
+// or written (the knob may then be half set).
+//
 // Pipeline packet drop: enable with a 12-bit value, or disable (the value
 // stays). Messages on stderr when the register cannot be read or written.
 uint32_t asic_set_packet_drop(bool enable, uint32_t value);
 // Invalidate coalescing of the 16 cache instances: (value / 2) into every
-// instance's value field, then the enable bits.
+// instance's value field, then the enable bits; every write is tried.
 uint32_t asic_set_invalidate_coalesce(bool enable, uint32_t value);
 uint32_t asic_set_dcache_update(bool enable);

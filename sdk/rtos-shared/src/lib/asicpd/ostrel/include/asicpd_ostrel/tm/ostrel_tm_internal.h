@@ -64,7 +64,7 @@ extern pthread_spinlock_t* g_tm_ctx;
 // Read-modify-write of one register field (a select field, a knob); the
 // other bits keep their values. A select field is written with the
 // traffic-manager lock held.
-void ostrel_reg_field_write(uint64_t reg, uint32_t first, uint32_t width, uint32_t value);
+int32_t ostrel_reg_field_write(uint64_t reg, uint32_t first, uint32_t width, uint32_t value);
 // The counter windows, each one locked sequence; the value is bits 0-39.
 uint64_t ostrel_tm_iq_counter_read(uint32_t group, uint32_t index);
 uint64_t ostrel_tm_oq_counter_read(uint32_t pb_port, uint32_t index);
