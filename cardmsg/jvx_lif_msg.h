@@ -20,6 +20,9 @@ constexpr uint32_t PACKET_DMA_ADDR_ADJUSTMENT_GET_OPCODE = 0x10026;
 constexpr uint32_t PACKET_DMA_ADDR_ADJUSTMENT_UPDATE_OPCODE = 0x10027;
 constexpr uint32_t EDMA_COPY_COMMAND_OPCODE = 0x10015;
 
+// LIF RDMA MTU update.
+constexpr uint32_t LIF_RDMA_MTU_UPDATE_OPCODE = 0x10010;
+
 // In a LIF chain: "the first LIF" in a request, "no further LIF" in a reply.
 constexpr uint16_t LIF_ID_END = 0xffff;
 
@@ -138,6 +141,16 @@ struct pkt_dma_adjust_update_req_s {
 };
 static_assert(sizeof(pkt_dma_adjust_update_req_s) == 12);
 
+// LIF_RDMA_MTU_UPDATE: the RDMA payload MTU of one LIF, or of every LIF of
+// the card with LIF_ID_END; the reply is svc_status_rsp_s.
+struct lif_rdma_mtu_update_req_s {
+    uint16_t lif_id;
+    uint16_t rsvd;
+    uint32_t mtu;  // bytes
+};
+static_assert(sizeof(lif_rdma_mtu_update_req_s) == 8);
+static_assert(offsetof(lif_rdma_mtu_update_req_s, mtu) == 4);
+
 // EDMA_COPY_COMMAND: the card copies length bytes from the host address into
 // card memory of its own choosing and answers where; the host then reads
 // them there. The constant fields hold what the firmware expects of a ring
@@ -190,3 +203,7 @@ inline constexpr auto k_pkt_dma_adjust_update_msg = card_msg_declare<pkt_dma_adj
     "update lif packet DMA address adjustment");
 inline constexpr auto k_edma_copy_msg = card_msg_declare<edma_copy_req_s, edma_copy_rsp_s>(
     JVX_EP_LIF, EDMA_COPY_COMMAND_OPCODE, "EDMA_COPY_COMMAND", "get EDMA copy command");
+
+// LIF RDMA MTU update.
+inline constexpr auto k_lif_rdma_mtu_update_msg = card_msg_declare<lif_rdma_mtu_update_req_s, svc_status_rsp_s>(
+    JVX_EP_LIF, LIF_RDMA_MTU_UPDATE_OPCODE, "LIF_RDMA_MTU_UPDATE", "update lif RDMA MTU");
