@@ -104,29 +104,15 @@ int32_t qp_states_parse(std::string text, rdma_q_state_sel_s* sel) {
 // under "nic". The result is the last failing card's status or result.
 int qp_stats_report(const qp_stats_ctxts_t& ctxts, bool json, const std::vector<std::string>& failed_cards) {
     int result = 0;
-    fputs("\n", stdout);
-    bool written = false;
-    for (const auto& c : ctxts) {
-        if (c->status == 0) continue;
-        result = c->status;
-        if (c->error.empty()) continue;
-        if (!written) fputs("Card errors :\n", stdout);
-        written = true;
-        fprintf(stderr, "  %s", c->error.c_str());
-    }
-    if (written) fputs("\n", stdout);
-    written = false;
-    for (const auto& c : ctxts) {
-        if (c->status != 0 || c->result == 0) continue;
-        result = c->result;
-        for (const auto& lif : c->rsp.lif_rsps) {
-            if (lif.status == 0) continue;
-            if (!written) fputs("Lif errors :\n", stderr);
-            written = true;
-            fprintf(stderr, "  %s", lif.error.c_str());
-        }
-    }
-    if (written) fputs("\n", stdout);
+    const card_report_s cards = card_error_pass(ctxts, {.blank_first = true,
+                                                        .blank_after_errors = true,
+                                                        .header = "Card errors :\n",
+                                                        .text_prefix = "  "});
+    if (cards.failed) result = card_result_last_failed(ctxts);
+    card_lif_error_pass(
+        ctxts, {.blank_after_errors = true, .header = "Lif errors :\n", .header_on_stderr = true, .text_prefix = "  "},
+        [](const rdma_qp_stats_get_ctxt_s& c) { return c.result; },
+        [](const rdma_qp_stats_get_ctxt_s& c) -> const auto& { return c.rsp.lif_rsps; }, &result);
 
     json_doc_s doc;
     for (const auto& c : ctxts) {
