@@ -90,4 +90,16 @@ TEST_F(QpStatsCmd, NoMatchingLif) {
     EXPECT_EQ(r.err, "  " + prefix(0) + "ERROR - RDMA QP get failure, no lifs found\n");
 }
 
+TEST_F(QpStatsCmd, FailingLifBesideAGoodOne) {
+    // A LIF id past the card's queue-state map: its queue state is not found.
+    set(0, "lif", "0xf000 rdma=1");
+    const auto r = stats({"-c", uuid(0), "--brief"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err.rfind("Lif errors :\n  NIC/Lif " + uuid(0), 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("(61440) : ERROR - "), std::string::npos) << r.err;
+    // The good LIF's pairs are still shown.
+    EXPECT_NE(r.out.find("/ " + k_lif + " (1)\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Number of queue pairs : 4\n"), std::string::npos) << r.out;
+}
+
 }  // namespace
