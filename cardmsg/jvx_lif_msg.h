@@ -15,13 +15,11 @@ constexpr uint32_t LIF_GET_OPCODE = 0x10000;
 constexpr uint32_t LIF_GET_ALL_OPCODE = 0x10001;
 constexpr uint32_t LIF_METRICS_GET_OPCODE = 0x10002;
 constexpr uint32_t LIF_RDMA_MTU_GET_OPCODE = 0x1000f;
+constexpr uint32_t LIF_RDMA_MTU_UPDATE_OPCODE = 0x10010;
 constexpr uint32_t LIF_RDMA_PTE_INFO_GET_OPCODE = 0x10019;
 constexpr uint32_t PACKET_DMA_ADDR_ADJUSTMENT_GET_OPCODE = 0x10026;
 constexpr uint32_t PACKET_DMA_ADDR_ADJUSTMENT_UPDATE_OPCODE = 0x10027;
 constexpr uint32_t EDMA_COPY_COMMAND_OPCODE = 0x10015;
-
-// LIF RDMA MTU update.
-constexpr uint32_t LIF_RDMA_MTU_UPDATE_OPCODE = 0x10010;
 
 // In a LIF chain: "the first LIF" in a request, "no further LIF" in a reply.
 constexpr uint16_t LIF_ID_END = 0xffff;
@@ -191,6 +189,8 @@ inline constexpr auto k_lif_get_all_msg = card_msg_declare<lif_id_req_s, lif_get
     JVX_EP_LIF, LIF_GET_ALL_OPCODE, "LIF_GET_ALL", "get lif information");
 inline constexpr auto k_lif_rdma_mtu_get_msg = card_msg_declare<lif_id_req_s, lif_rdma_mtu_rsp_s>(
     JVX_EP_LIF, LIF_RDMA_MTU_GET_OPCODE, "LIF_RDMA_MTU_GET", "get lif RDMA MTU");
+inline constexpr auto k_lif_rdma_mtu_update_msg = card_msg_declare<lif_rdma_mtu_update_req_s, svc_status_rsp_s>(
+    JVX_EP_LIF, LIF_RDMA_MTU_UPDATE_OPCODE, "LIF_RDMA_MTU_UPDATE", "update lif RDMA MTU");
 inline constexpr auto k_lif_rdma_pte_info_get_msg = card_msg_declare<lif_id_req_s, lif_rdma_pte_rsp_s>(
     JVX_EP_LIF, LIF_RDMA_PTE_INFO_GET_OPCODE, "LIF_RDMA_PTE_INFO_GET", "get lif PTE information");
 inline constexpr auto k_lif_metrics_get_msg = card_msg_declare<lif_id_req_s, lif_metrics_rsp_s>(
@@ -203,7 +203,3 @@ inline constexpr auto k_pkt_dma_adjust_update_msg = card_msg_declare<pkt_dma_adj
     "update lif packet DMA address adjustment");
 inline constexpr auto k_edma_copy_msg = card_msg_declare<edma_copy_req_s, edma_copy_rsp_s>(
     JVX_EP_LIF, EDMA_COPY_COMMAND_OPCODE, "EDMA_COPY_COMMAND", "get EDMA copy command");
-
-// LIF RDMA MTU update.
-inline constexpr auto k_lif_rdma_mtu_update_msg = card_msg_declare<lif_rdma_mtu_update_req_s, svc_status_rsp_s>(
-    JVX_EP_LIF, LIF_RDMA_MTU_UPDATE_OPCODE, "LIF_RDMA_MTU_UPDATE", "update lif RDMA MTU");
