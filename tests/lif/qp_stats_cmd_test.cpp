@@ -102,4 +102,19 @@ TEST_F(QpStatsCmd, FailingLifBesideAGoodOne) {
     EXPECT_NE(r.out.find("Number of queue pairs : 4\n"), std::string::npos) << r.out;
 }
 
+TEST_F(QpStatsCmd, JsonOnlyOfCardsWithAGoodLif) {
+    const auto good = stats({"--lif", k_lif, "-j"});
+    ASSERT_EQ(good.status, 0) << good.err;
+    EXPECT_EQ(good.out.rfind("\n{\n    \"nic\": [\n        {\n            \"id\": \"" + uuid(0) + "\"", 0), 0u)
+        << good.out;
+    EXPECT_EQ(good.out.substr(good.out.size() - 3), "}\n\n");
+
+    // Its only LIF failed: no document at all.
+    set(0, "lif", "0xf000 rdma=1");
+    const auto bad = stats({"-c", uuid(0), "--lif-hw-id", "61440", "-j"});
+    EXPECT_EQ(bad.status, 255);
+    EXPECT_EQ(bad.out, "\n\n");
+    EXPECT_EQ(bad.err.rfind("Lif errors :\n  NIC/Lif ", 0), 0u) << bad.err;
+}
+
 }  // namespace
