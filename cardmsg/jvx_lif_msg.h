@@ -15,6 +15,7 @@ constexpr uint32_t LIF_GET_OPCODE = 0x10000;
 constexpr uint32_t LIF_GET_ALL_OPCODE = 0x10001;
 constexpr uint32_t LIF_METRICS_GET_OPCODE = 0x10002;
 constexpr uint32_t LIF_RDMA_MTU_GET_OPCODE = 0x1000f;
+constexpr uint32_t LIF_RDMA_MTU_UPDATE_OPCODE = 0x10010;
 constexpr uint32_t LIF_RDMA_PTE_INFO_GET_OPCODE = 0x10019;
 constexpr uint32_t PACKET_DMA_ADDR_ADJUSTMENT_GET_OPCODE = 0x10026;
 constexpr uint32_t PACKET_DMA_ADDR_ADJUSTMENT_UPDATE_OPCODE = 0x10027;
@@ -139,6 +140,16 @@ struct pkt_dma_adjust_update_req_s {
 };
 static_assert(sizeof(pkt_dma_adjust_update_req_s) == 12);
 
+// LIF_RDMA_MTU_UPDATE: the RDMA payload MTU of one LIF, or of every LIF of
+// the card with LIF_ID_END; the reply is svc_status_rsp_s.
+struct lif_rdma_mtu_update_req_s {
+    uint16_t lif_id;
+    uint16_t rsvd;
+    uint32_t mtu;  // bytes
+};
+static_assert(sizeof(lif_rdma_mtu_update_req_s) == 8);
+static_assert(offsetof(lif_rdma_mtu_update_req_s, mtu) == 4);
+
 // EDMA_COPY_COMMAND: the card copies length bytes from the host address into
 // card memory of its own choosing and answers where; the host then reads
 // them there. The constant fields hold what the firmware expects of a ring
@@ -202,6 +213,8 @@ inline constexpr auto k_lif_get_all_msg = card_msg_declare<lif_id_req_s, lif_get
     JVX_EP_LIF, LIF_GET_ALL_OPCODE, "LIF_GET_ALL", "get lif information");
 inline constexpr auto k_lif_rdma_mtu_get_msg = card_msg_declare<lif_id_req_s, lif_rdma_mtu_rsp_s>(
     JVX_EP_LIF, LIF_RDMA_MTU_GET_OPCODE, "LIF_RDMA_MTU_GET", "get lif RDMA MTU");
+inline constexpr auto k_lif_rdma_mtu_update_msg = card_msg_declare<lif_rdma_mtu_update_req_s, svc_status_rsp_s>(
+    JVX_EP_LIF, LIF_RDMA_MTU_UPDATE_OPCODE, "LIF_RDMA_MTU_UPDATE", "update lif RDMA MTU");
 inline constexpr auto k_lif_rdma_pte_info_get_msg = card_msg_declare<lif_id_req_s, lif_rdma_pte_rsp_s>(
     JVX_EP_LIF, LIF_RDMA_PTE_INFO_GET_OPCODE, "LIF_RDMA_PTE_INFO_GET", "get lif PTE information");
 inline constexpr auto k_lif_metrics_get_msg = card_msg_declare<lif_id_req_s, lif_metrics_rsp_s>(

@@ -11,14 +11,19 @@
 void card_report_error(card_report_s* rep, const std::string& error, const card_error_pass_opts_s& opts) {
     rep->failed++;
     if (error.empty() || opts.quiet) return;
-    if (rep->written++ == 0 && opts.blank_before_first) fputs("\n", stdout);
+    if (rep->written++ == 0) {
+        if (opts.blank_before_first) fputs("\n", stdout);
+        if (opts.header) fputs(opts.header, opts.header_on_stderr ? stderr : stdout);
+    }
     if (opts.on_stdout) {
+        fputs(opts.text_prefix, stdout);
         fwrite(error.data(), 1, error.size(), stdout);
         fputs(opts.error_tail, stdout);
         return;
     }
     // stdout is flushed first so that a terminal shows both streams in order.
     fflush(stdout);
+    fputs(opts.text_prefix, stderr);
     fwrite(error.data(), 1, error.size(), stderr);
     fputs(opts.error_tail, stderr);
 }

@@ -104,6 +104,12 @@ struct card_error_pass_opts_s {
     const char* error_tail = "";      // written on stderr after each error text
     bool quiet = false;               // failures counted, no text written (the command said it already)
     bool on_stdout = false;           // the error texts go to stdout, a report among the output
+    // A titled list (the RDMA views' "Card errors :", "Lif errors :"): the
+    // header once before the first error text, on stdout unless
+    // header_on_stderr; the text_prefix before each text, on its stream.
+    const char* header = nullptr;
+    bool header_on_stderr = false;
+    const char* text_prefix = "";
 };
 
 struct card_report_s {
@@ -123,6 +129,26 @@ card_report_s card_error_pass(const std::vector<std::shared_ptr<Ctx>>& ctxts, co
     if (opts.blank_first) fputs("\n", stdout);
     for (const auto& ctxt : ctxts) {
         if (ctxt->status != 0) card_report_error(&rep, ctxt->error, opts);
+    }
+    if ((rep.written && opts.blank_after_errors) || opts.blank_after) fputs("\n", stdout);
+    return rep;
+}
+
+// The LIF pass of the RDMA views: over the cards whose status is 0 and
+// whose result(ctxt) is not 0, the error texts of their failed LIFs
+// (lifs(ctxt): a range of records with status and error), as the error
+// pass writes a card's. *result becomes each such card's result in turn.
+template <class Ctx, class Result, class Lifs>
+card_report_s card_lif_error_pass(const std::vector<std::shared_ptr<Ctx>>& ctxts, const card_error_pass_opts_s& opts,
+                                  Result&& result_of, Lifs&& lifs_of, int* result) {
+    card_report_s rep;
+    if (opts.blank_first) fputs("\n", stdout);
+    for (const auto& ctxt : ctxts) {
+        if (ctxt->status != 0 || result_of(*ctxt) == 0) continue;
+        *result = result_of(*ctxt);
+        for (const auto& lif : lifs_of(*ctxt)) {
+            if (lif.status != 0) card_report_error(&rep, lif.error, opts);
+        }
     }
     if ((rep.written && opts.blank_after_errors) || opts.blank_after) fputs("\n", stdout);
     return rep;

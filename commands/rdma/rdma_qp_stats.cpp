@@ -8,6 +8,7 @@
 #include "app/runtime/lif_cmd.h"
 #include "base/card_prefix.h"
 #include "base/text_field.h"
+#include "commands/rdma/rdma_lif_worker.h"
 #include "commands/rdma/rdma_qp_get.h"
 #include "commands/rdma/rdma_qstate.h"
 #include "commands/rdma/rdma_qstate_names.h"
@@ -178,24 +179,7 @@ int32_t card_rdma_queue_pair_stats_get(const card_s& card, const rdma_qp_stats_g
 }
 
 void rdma_qp_stats_show_cb(rdma_qp_stats_get_ctxt_s& ctxt) {
-    ctxt.status = 0;
-    std::vector<lif_filter_s> filters;
-    if (!ctxt.lif_uuid.empty() || ctxt.lif_id != 0xFFFF) filters.push_back({ctxt.lif_id, ctxt.lif_uuid});
-    card_cmd_ctxt_s list{0, "", ctxt.card};
-    card_lif_list_get(list, filters, &ctxt.req.lifs);
-    if (list.rc != 0) {
-        ctxt.status = list.rc;
-        ctxt.error = list.err;
-        return;
+    if (rdma_lif_worker_ready(ctxt, ctxt.lif_uuid, ctxt.lif_id, &ctxt.req.lifs, "RDMA QP get failure")) {
+        ctxt.result = card_rdma_queue_pair_stats_get(ctxt.card, ctxt.req, &ctxt.rsp);
     }
-    if (ctxt.req.lifs.empty()) {
-        ctxt.status = -1;
-        ctxt.error = nic_msg_format(ctxt.card, "ERROR - RDMA QP get failure, no lifs found\n");
-        return;
-    }
-    if (card_sdk_init(ctxt.card, ctxt.error) < 0) {
-        ctxt.status = -1;
-        return;
-    }
-    ctxt.result = card_rdma_queue_pair_stats_get(ctxt.card, ctxt.req, &ctxt.rsp);
 }

@@ -1,7 +1,17 @@
 #include "commands/rdma/show_rdma_qp.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
 #include "app/runtime/card_flags.h"
+#include "app/runtime/card_run.h"
+#include "app/runtime/ip_addr.h"
+#include "app/runtime/lif_cmd.h"
+#include "app/runtime/output.h"
+#include "app/runtime/runtime.h"
 #include "commands/cmd_not_available.h"
+#include "commands/rdma/rdma_qp_stats.h"
 #include "sdk/lib/pal/pal.h"
 
 using Cobalt::detail::Command;
@@ -56,4 +66,166 @@ void ShowRDMAQPStatisticsCommand::RegisterFlags() {
                      {.usage = "Show only non-zero queue pair statistics (not-applicable for json)"});
 }
 
-int ShowRDMAQPStatisticsCommand::Run(const std::vector<std::string>& args) { return cmd_not_available(talkback); }
+namespace {
+
+using qp_stats_ctxts_t = std::vector<std::shared_ptr<rdma_qp_stats_get_ctxt_s>>;
+
+// The state list: blanks dropped, items split at commas; "all" wins over the
+// others. 0, or -1 after the unknown item's message.
+int32_t qp_states_parse(std::string text, rdma_q_state_sel_s* sel) {
+    text.erase(std::remove_if(text.begin(), text.end(), [](unsigned char c) { return isspace(c); }), text.end());
+    size_t at = 0;
+    for (;;) {
+        const size_t comma = text.find(',', at);
+        const std::string item = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        if (item == "all") {
+            sel->state_all = true;
+        } else if (item == "reset") {
+            sel->state_reset = true;
+        } else if (item == "error") {
+            sel->state_error = true;
+        } else if (item == "active") {
+            sel->state_active = true;
+        } else if (item == "in-progress") {
+            sel->state_in_progress = true;
+        } else {
+            fprintf(stderr, "ERROR - Unknown queue pair state %s\n", item.c_str());
+            return -1;
+        }
+        if (comma == std::string::npos) break;
+        at = comma + 1;
+    }
+    if (sel->state_all) sel->state_reset = sel->state_error = sel->state_active = sel->state_in_progress = false;
+    return 0;
+}
+
+// The failed cards' texts under "Card errors :", then the failed LIFs' under
+// "Lif errors :"; the statistics of the good LIFs, or the cards' objects
+// under "nic". The result is the last failing card's status or result.
+int qp_stats_report(const qp_stats_ctxts_t& ctxts, bool json, const std::vector<std::string>& failed_cards) {
+    int result = 0;
+    const card_report_s cards = card_error_pass(ctxts, {.blank_first = true,
+                                                        .blank_after_errors = true,
+                                                        .header = "Card errors :\n",
+                                                        .text_prefix = "  "});
+    if (cards.failed) result = card_result_last_failed(ctxts);
+    card_lif_error_pass(
+        ctxts, {.blank_after_errors = true, .header = "Lif errors :\n", .header_on_stderr = true, .text_prefix = "  "},
+        [](const rdma_qp_stats_get_ctxt_s& c) { return c.result; },
+        [](const rdma_qp_stats_get_ctxt_s& c) -> const auto& { return c.rsp.lif_rsps; }, &result);
+
+    json_doc_s doc;
+    for (const auto& c : ctxts) {
+        if (c->status != 0) continue;
+        if (!json) {
+            for (const auto& lif : c->rsp.lif_rsps) {
+                if (lif.count != 0) printf("%s\n", lif.output.c_str());
+            }
+            continue;
+        }
+        const bool any_good = std::any_of(c->rsp.lif_rsps.begin(), c->rsp.lif_rsps.end(),
+                                          [](const auto& lif) { return lif.status == 0; });
+        if (any_good && c->rsp.json.card()) {
+            json_graft(doc.nic, "", c->rsp.json.card());
+            doc.count++;  // a card object, as json_nic_add counts it
+        }
+    }
+    json_doc_print(doc);
+    return failed_cards.empty() ? result : -1;
+}
+
+}  // namespace
+
+int ShowRDMAQPStatisticsCommand::Run(const std::vector<std::string>& args) {
+    card = Cobalt::detail::FlagValue(this, "card");
+    bdf = Cobalt::detail::FlagValue(this, "bdf");
+    const std::string lif = Cobalt::detail::FlagValue(this, "lif");
+    const std::string src_ip = Cobalt::detail::FlagValue(this, "src-ip");
+    const std::string dst_ip = Cobalt::detail::FlagValue(this, "dst-ip");
+    const std::string state = Cobalt::detail::FlagValue(this, "state");
+    rdma_qp_stats_get_req_s req;
+    req.error_disabled = Cobalt::detail::FlagBool(this, "error-disabled");
+    req.tezra_cts = Cobalt::detail::FlagBool(this, "tezra-cts");
+    req.tezra_data = Cobalt::detail::FlagBool(this, "tezra-data");
+    req.used = true;
+    req.json = json;
+    req.brief = brief;
+    req.skip_zero = skip_zero;
+
+    if (brief && json) {
+        fputs("ERROR - Specify only one of \"--brief' or \"--json\"\n", stderr);
+        return -1;
+    }
+    if (lif_hw_id_check(lif_hw_id) != 0) return -1;
+    const bool hw_id_given = lif_hw_id != k_lif_hw_id_any;
+
+    auto select = [&]() -> int32_t {
+        if (!lif.empty()) {
+            if (hw_id_given) {
+                fputs("ERROR - Specify only one of lif uuid or h/w id\n", stderr);
+                return -1;
+            }
+            if (!card.empty() || !bdf.empty()) {
+                fputs("ERROR - Specify only either lif or card uuid/BDF, not both\n", stderr);
+                return -1;
+            }
+            card_s found;
+            if (lif_card_find(lif, &found) != 0) return -1;
+            cards.push_back(std::move(found));
+        } else {
+            if (hw_id_given && card.empty() && bdf.empty()) {
+                fputs("ERROR - Card uuid/BDF is mandatory with lif h/w id\n", stderr);
+                return -1;
+            }
+            if (card_select(card, bdf, &cards, &failed_cards, 0) < 0) return -1;
+        }
+        if (!queue_pair_id.empty()) {
+            if (lif.empty() && !hw_id_given) {
+                fputs("ERROR - Lif uuid or h/w id is mandatory with queue pair id\n", stderr);
+                return -1;
+            }
+            if (!src_ip.empty() || !dst_ip.empty() || req.error_disabled || !state.empty() || req.tezra_data ||
+                req.tezra_cts) {
+                fputs("ERROR - Other filter knobs are mutually exclusive with specific queue pair id\n", stderr);
+                return -1;
+            }
+            if (parse_u32_list(queue_pair_id, req.qp_ids) < 0) {
+                fprintf(stderr, "ERROR - Invalid queue pair id %s specified\n", queue_pair_id.c_str());
+                return -1;
+            }
+        }
+        if (!src_ip.empty() && ip_addr_parse(src_ip, &req.src_ip) != 0) {
+            fprintf(stderr, "ERROR - Failed to parse source IP %s\n", src_ip.c_str());
+            return -1;
+        }
+        if (!dst_ip.empty() && ip_addr_parse(dst_ip, &req.dst_ip) != 0) {
+            fprintf(stderr, "ERROR - Failed to parse destnation IP %s\n", dst_ip.c_str());
+            return -1;
+        }
+        if (req.error_disabled) {
+            if (!state.empty()) {
+                fputs("ERROR - \"--error-disabled\" and \"--state\" are mutually exclusive\n", stderr);
+                return -1;
+            }
+            req.state_all = true;
+        } else if (state.empty()) {
+            req.state_all = true;
+        } else if (qp_states_parse(state, &req) != 0) {
+            return -1;
+        }
+        return 0;
+    };
+
+    return card_view_run<rdma_qp_stats_get_ctxt_s>(this, {
+        .select = select,
+        .work = {.cb = rdma_qp_stats_show_cb,
+                 .timeout_s = 60,
+                 .fill =
+                     [&](rdma_qp_stats_get_ctxt_s& c) {
+                         c.lif_uuid = lif;
+                         c.lif_id = static_cast<uint16_t>(lif_hw_id);
+                         c.req = req;
+                     }},
+        .report = [&](const qp_stats_ctxts_t& ctxts) { return qp_stats_report(ctxts, json, failed_cards); },
+    });
+}

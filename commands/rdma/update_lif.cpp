@@ -1,6 +1,9 @@
 #include "commands/rdma/update_lif.h"
 
+#include "api/jvx_util.h"
 #include "app/runtime/card_flags.h"
+#include "app/runtime/card_ipc.h"
+#include "cardmsg/jvx_lif_msg.h"
 #include "commands/cmd_not_available.h"
 
 using Cobalt::detail::Command;
@@ -19,3 +22,30 @@ void UpdateLifCommand::RegisterFlags() {
 }
 
 int UpdateLifCommand::Run(const std::vector<std::string>& args) { return cmd_not_available(talkback); }
+
+void update_lif_cb(update_lif_ctxt_s& ctxt) {
+    ctxt.status = 0;
+    card_ipc_channel_s ch;
+    ctxt.error = card_ipc_open(&ch, ctxt.card);
+    if (!ctxt.error.empty()) {
+        ctxt.status = -1;
+        return;
+    }
+    auto send = [&](uint16_t lif_id) {
+        svc_status_rsp_s rsp{};
+        ctxt.error = card_ipc_exchange(&ch, ctxt.card, k_lif_rdma_mtu_update_msg,
+                                       lif_rdma_mtu_update_req_s{lif_id, 0, ctxt.rdma_mtu}, &rsp);
+        if (!ctxt.error.empty()) return false;
+        ctxt.results.push_back({static_cast<int32_t>(rsp.status), lif_id, 0});
+        return true;
+    };
+    bool ok = true;
+    if (ctxt.lifs.empty()) {
+        ok = send(LIF_ID_END);
+    } else {
+        for (const std::string& lif : ctxt.lifs) {
+            if (!(ok = send(static_cast<uint16_t>(jvx_lif_id_from_uuid(lif))))) break;
+        }
+    }
+    ctxt.status = ok ? 0 : -1;
+}

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/runtime/card.h"
 #include "app/runtime/card_cmd.h"
 #include "cli/cobalt.h"
 
@@ -29,3 +30,25 @@ public:
     void RegisterFlags();
     int Run(const std::vector<std::string>& args);
 };
+
+// One LIF a card accepted an update or clear for.
+struct lif_op_result_s {
+    int32_t status = 0;       // the reply's status word: 0 or 11
+    uint16_t lif_id = 0;      // LIF_ID_END when the message addressed every LIF
+    uint16_t reserved = 0;
+};
+
+// One card's worker of update lif --rdma-mtu.
+struct update_lif_ctxt_s {
+    card_s card;
+    std::vector<std::string> lifs;  // LIF UUIDs of this card in --lif's order; empty: every LIF at once
+    uint32_t rdma_mtu = 0;
+    std::string error;
+    int32_t status = 0;
+    std::vector<lif_op_result_s> results;  // in the order sent
+};
+
+// Sends the card one LIF_RDMA_MTU_UPDATE per LIF of the context (one for all
+// when it names none) on one channel; the first failure ends the card, the
+// LIFs accepted before it stay in the results.
+void update_lif_cb(update_lif_ctxt_s& ctxt);

@@ -257,6 +257,21 @@ void pkt_dma_adjust_update(emu::card_state& card, const emu::request& req, emu::
     rsp.set(r);
 }
 
+// LIF_RDMA_MTU_UPDATE: the MTU LIF_RDMA_MTU_GET reads back, of one RDMA LIF
+// or, with LIF_ID_END, of every RDMA LIF of the card.
+void lif_rdma_mtu_update(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    const auto q = req.as<lif_rdma_mtu_update_req_s>();
+    svc_status_rsp_s r{};
+    if (q.lif_id == LIF_ID_END) {
+        for (lif_s& l : card.get<lif_table_s>().lifs) {
+            if (l.rdma) l.rdma_mtu = q.mtu;
+        }
+    } else if (lif_s* l = rdma_lif(card, q.lif_id, &r.status)) {
+        l->rdma_mtu = q.mtu;
+    }
+    rsp.set(r);
+}
+
 std::string no_chain(const emu::card_topology&) { return ""; }
 
 std::string set_chain(emu::card_state&, const std::string& v) {
@@ -388,6 +403,7 @@ EMU_MSG_HANDLER(k_lif_rdma_pte_info_get_msg, emu_lif::lif_rdma_pte_get);
 EMU_MSG_HANDLER(k_lif_key_table_info_msg, emu_lif::lif_key_table_info);
 EMU_MSG_HANDLER(k_pkt_dma_adjust_get_msg, emu_lif::pkt_dma_adjust_get);
 EMU_MSG_HANDLER(k_pkt_dma_adjust_update_msg, emu_lif::pkt_dma_adjust_update);
+EMU_MSG_HANDLER(k_lif_rdma_mtu_update_msg, emu_lif::lif_rdma_mtu_update);
 
 EMU_STATE_KEY("lif_chain", emu_lif::no_chain, emu_lif::set_chain);
 EMU_STATE_KEY("lif", emu_lif::no_chain, emu_lif::set_lif);

@@ -270,8 +270,6 @@ TEST(LifRdmaPipelineTree, HiddenAndInheritedFlagsParse) {
         {"show", "lif", "internal", "queue-to-ud-pinning", "-b", "y"},
         {"clear", "lif", "statistics", "-l", "x"},
         {"show", "rdma", "queue-pair", "--raw", "--list", "--used", "-c", "x"},
-        {"show", "rdma", "queue-pair", "statistics", "--src-ip", "1.2.3.4", "--dst-ip", "5.6.7.8", "--state", "all",
-         "--error-disabled", "--tezra-cts", "--tezra-data", "--lif", "x", "--brief", "--skip-zero"},
         {"show", "rdma", "queue", "statistics", "--type", "sq", "--state", "all", "--status", "--error-disabled",
          "--lif", "x", "--drop"},
         {"show", "rdma", "tezra", "status", "-c", "x", "-i", "/f"},

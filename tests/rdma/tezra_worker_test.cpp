@@ -1,0 +1,160 @@
+// The collective-library workers of card 0: host devices matched to the
+// telemetry devices of the same names, the channels each shows, and the
+// statistics reader called once per match with the card mapped once.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commands/rdma/rdma_tezra.h"
+#include "tests/rdma/rdma_test_util.h"
+
+namespace {
+
+using namespace rdmatest;
+
+rdma_tezra_device_s tdev(const std::string& eth, const std::string& roce, std::vector<rdma_tezra_channel_s> chs) {
+    rdma_tezra_device_s d;
+    d.eth_device = eth;
+    d.roce_device = roce;
+    d.channels = std::move(chs);
+    return d;
+}
+rdma_tezra_channel_s chan(uint32_t id, std::vector<uint32_t> qps) {
+    rdma_tezra_channel_s c;
+    c.id = id;
+    for (uint32_t q : qps) c.qps.push_back({q, "active", {}});
+    return c;
+}
+
+// The LIF ids the statistics reader was asked for, and which of them fail.
+std::vector<uint32_t> g_asked;
+uint32_t g_failing = 0;
+int32_t stats_recorder(const card_s&, const jvx_lif_info_s& lif, const rdma_tezra_device_s&,
+                       rdma_lif_qp_stats_get_rsp_s* rsp) {
+    g_asked.push_back(lif.lif_id);
+    rsp->status = lif.lif_id == g_failing ? -1 : 0;
+    rsp->error = rsp->status ? "failed\n" : "";
+    return rsp->status;
+}
+
+class TezraWorker : public RdmaCard {
+  protected:
+    void SetUp() override {
+        RdmaCard::SetUp();
+        g_asked.clear();
+        g_failing = 0;
+        saved_ = card_rdma_tezra_statistics_get;
+        card_rdma_tezra_statistics_get = stats_recorder;
+    }
+    void TearDown() override { card_rdma_tezra_statistics_get = saved_; }
+
+    rdma_host_device_s host(uint32_t lif, const std::string& eth, const std::string& roce) const {
+        rdma_host_device_s d;
+        d.lif_hw_id = lif;
+        d.lif_uuid = "lif-" + std::to_string(lif);
+        d.eth_device = eth;
+        d.roce_device = roce;
+        d.card = card;
+        return d;
+    }
+    template <class Ctxt>
+    Ctxt ctxt(std::vector<rdma_tezra_device_s> tdevs, std::vector<rdma_host_device_s> hosts) const {
+        Ctxt c;
+        c.card = card;
+        auto t = std::make_shared<rdma_tezra_telemetry_s>();
+        t->devices = std::move(tdevs);
+        c.telemetry = t;
+        c.devices = std::make_shared<const std::vector<rdma_host_device_s>>(std::move(hosts));
+        return c;
+    }
+
+private:
+    rdma_tezra_stats_get_fn saved_ = nullptr;
+};
+
+// The result as "roce: ch[qp qp] ch[]; ..." for compact comparison.
+std::string shown(const rdma_tezra_show_ctxt_s& c) {
+    std::string s;
+    for (const auto& d : c.result) {
+        s += d.roce_device + ":";
+        for (const auto& ch : d.channels) {
+            s += " " + std::to_string(ch.channel) + "[";
+            for (size_t i = 0; i < ch.qps.size(); i++) s += (i ? " " : "") + std::to_string(ch.qps[i]);
+            s += "]";
+        }
+        s += ";";
+    }
+    return s;
+}
+
+TEST_F(TezraWorker, ShowMatchesByBothNames) {
+    const std::vector<rdma_tezra_device_s> tdevs = {
+        tdev("eth1", "roce1", {chan(7, {70, 71}), chan(8, {})}),
+        tdev("eth0", "roce0", {chan(5, {50})}),
+        tdev("eth0", "roce0", {chan(6, {60})}),  // the same names again: never used
+        tdev("eth2", "roceX", {chan(9, {90})}),
+    };
+    rdma_host_device_s other_card = host(4, "eth1", "roce1");
+    other_card.card.uuid = "00000000-0000-0000-0000-000000000001";
+    const std::vector<rdma_host_device_s> hosts = {
+        host(1, "eth0", "roce0"), other_card, host(2, "eth1", "roce1"),
+        host(3, "eth2", "roce2"),  // its Ethernet name matches, its RoCE name does not
+    };
+    struct {
+        std::vector<int32_t> filter;
+        std::string result;
+    } cases[] = {
+        {{}, "roce0: 5[50];roce1: 7[70 71] 8[];"},
+        {{8}, "roce1: 8[];"},
+        {{42}, ""},
+    };
+    for (const auto& k : cases) {
+        auto c = ctxt<rdma_tezra_show_ctxt_s>(tdevs, hosts);
+        c.channels = k.filter;
+        rdma_tezra_show_cb(c);
+        EXPECT_EQ(c.status, 0);
+        EXPECT_EQ(shown(c), k.result) << ::testing::PrintToString(k.filter);
+    }
+
+    auto s = ctxt<rdma_tezra_status_ctxt_s>(tdevs, hosts);
+    s.status = 5;
+    rdma_tezra_status_cb(s);
+    EXPECT_EQ(s.status, 0);
+    EXPECT_EQ(s.error, "");
+}
+
+TEST_F(TezraWorker, StatisticsOfEachMatchAFailedLifKeptInItsOwnResponse) {
+    const std::vector<rdma_tezra_device_s> tdevs = {tdev("a", "ra", {}), tdev("b", "rb", {}), tdev("c", "rc", {})};
+    auto c = ctxt<rdma_tezra_stats_show_ctxt_s>(
+        tdevs, {host(1, "a", "ra"), host(2, "b", "rb"), host(9, "x", "rx"), host(3, "c", "rc")});
+    g_failing = 2;
+    rdma_tezra_stats_show_cb(c);
+    EXPECT_EQ(c.status, 0) << c.error;
+    EXPECT_EQ(c.lif_status, -1);
+    EXPECT_EQ(g_asked, (std::vector<uint32_t>{1, 2, 3}));
+    ASSERT_EQ(c.results.size(), 3u);
+    EXPECT_EQ(c.results[0].status, 0);
+    EXPECT_EQ(c.results[1].status, -1);
+    EXPECT_EQ(c.results[2].status, 0);
+}
+
+TEST_F(TezraWorker, StatisticsCardThatCannotBeMapped) {
+    auto c = ctxt<rdma_tezra_stats_show_ctxt_s>({tdev("a", "ra", {})}, {host(1, "a", "ra")});
+    c.card.rsc_bdf = "0000:ff:1f.7";
+    rdma_tezra_stats_show_cb(c);
+    EXPECT_EQ(c.status, -1);
+    EXPECT_NE(c.error.find("ERROR - Failed to initialize PAL"), std::string::npos) << c.error;
+    EXPECT_TRUE(c.results.empty());
+    EXPECT_TRUE(g_asked.empty());
+
+    // No match: the card is never mapped and nothing fails.
+    auto none = ctxt<rdma_tezra_stats_show_ctxt_s>({tdev("a", "ra", {})}, {host(1, "a", "rb")});
+    none.card.rsc_bdf = "0000:ff:1f.7";
+    rdma_tezra_stats_show_cb(none);
+    EXPECT_EQ(none.status, 0) << none.error;
+    EXPECT_TRUE(none.results.empty());
+}
+
+}  // namespace
