@@ -39,6 +39,20 @@ void rvk_spawn_stop() {
     g_spawn_stopped = true;
 }
 
+void rvk_end_if_stopping() {
+    {
+        std::lock_guard<std::mutex> guard(g_spawn_lock);
+        if (!g_spawn_stopped) {
+            return;
+        }
+    }
+    // Termination signals are blocked in this thread: it sleeps until the
+    // signal's thread ends the process.
+    for (;;) {
+        pause();
+    }
+}
+
 pid_t rvk_spawn(const rvk_argv_t& argv, int out_fd, bool own_group) {
     std::vector<char*> args;
     for (const auto& a : argv) {

@@ -25,6 +25,11 @@ pid_t rvk_spawn(const rvk_argv_t& argv, int out_fd, bool own_group);
 // that what is running can be ended for good.
 void rvk_spawn_stop();
 
+// When the run is ending on a termination signal, the caller goes no
+// further: the thread waits there while the signal's thread removes what the
+// run made and ends the process. A run that is not ending returns at once.
+void rvk_end_if_stopping();
+
 // Closes the read end of a task's output pipe and reaps the child; returns
 // the raw wait status, or -1 when waiting failed.
 int pclose_read(int fd, pid_t pid);

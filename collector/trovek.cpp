@@ -108,6 +108,9 @@ int trovek::collect_trovek() {
     setup_();
     auto t0 = std::chrono::steady_clock::now();
     int result = run_tasks_();
+    // Tasks ended by a termination signal: nothing more is written into the
+    // working directory, and no bundle is made of what they left.
+    rvk_end_if_stopping();
     if (result != 0) {
         fputs("Errors while running some of the tasks\n", stderr);
     }
@@ -259,6 +262,7 @@ void trovek::bundle_trovek_() {
         printf("%s\n", m.c_str());
     }
     fflush(stdout);
+    rvk_end_if_stopping();
     if (rename(partial.c_str(), bundle.c_str()) != 0) {
         fail(std::string("rename: ") + strerror(errno));
     }
