@@ -3,14 +3,17 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
+#include "api/jvx_lif.h"
 #include "app/runtime/card_sdk.h"
 #include "bench/bench_util.h"
 #include "cardmsg/jvx_rdma_qstate_msg.h"
 #include "commands/rdma/rdma_qstate.h"
 #include "nic_ipc/nic_ipc_pci.h"
+#include "sdk/lib/pal/pal.h"
 
 namespace bench {
 
@@ -55,6 +58,48 @@ inline bool rdma_lif_card(uint16_t lif, uint32_t log_queues, card_s* card, queue
         }
     }
     return false;
+}
+
+// The send and receive records of the LIF's pairs 0 to queues - 1, each set
+// by pair(send, receive, id), written to card memory in one go; false when a
+// write fails.
+template <class Pair>
+inline bool rdma_pairs_write(const queue_info_s info[RDMA_QTYPES], uint32_t queues, Pair pair) {
+    const queue_info_s& sq = info[RDMA_QTYPE_SEND];
+    const queue_info_s& rq = info[RDMA_QTYPE_RECV];
+    std::vector<uint8_t> sqs(static_cast<size_t>(sq.entry_size) * queues);
+    std::vector<uint8_t> rqs(static_cast<size_t>(rq.entry_size) * queues);
+    record_writer_s s(k_rdma_sq_record), r(k_rdma_rq_record);
+    for (uint32_t q = 0; q < queues; q++) {
+        pair(s, r, q);
+        s.put(sqs, sq.entry_size, q);
+        r.put(rqs, rq.entry_size, q);
+    }
+    return sdk::lib::pal_mem_write(sq.base_addr, sqs.data(), sqs.size()) == sdk::lib::PAL_RET_OK &&
+           sdk::lib::pal_mem_write(rq.base_addr, rqs.data(), rqs.size()) == sdk::lib::PAL_RET_OK;
+}
+
+// The LIF as the host lists it, with RDMA on.
+inline jvx_lif_info_s rdma_bench_lif(uint16_t lif) {
+    jvx_lif_info_s l;
+    l.lif_uuid = "05000070-0100-0000-4242-000000000000";
+    l.lif_id = lif;
+    l.rdma_enabled = true;
+    return l;
+}
+
+// The plain pass a queue-pair table is measured against: the send and
+// receive records of pairs 1 to queues - 1 (pair 0 is never listed) read and
+// reversed once.
+inline void rdma_pairs_plain_pass(const queue_info_s info[RDMA_QTYPES], uint32_t queues) {
+    const queue_info_s& sq = info[RDMA_QTYPE_SEND];
+    const queue_info_s& rq = info[RDMA_QTYPE_RECV];
+    static_assert(RDMA_RQ_RECORD_SIZE <= RDMA_SQ_RECORD_SIZE);
+    std::array<uint8_t, RDMA_SQ_RECORD_SIZE> rec;
+    for (uint32_t q = 1; q < queues; q++) {
+        rdma_record_read(rdma_record_addr(sq, q), rec.data(), RDMA_SQ_RECORD_SIZE);
+        rdma_record_read(rdma_record_addr(rq, q), rec.data(), RDMA_RQ_RECORD_SIZE);
+    }
 }
 
 }  // namespace bench

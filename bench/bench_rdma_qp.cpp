@@ -13,7 +13,6 @@
 
 #include "bench/bench_rdma.h"
 #include "commands/rdma/rdma_qp_get.h"
-#include "sdk/lib/pal/pal.h"
 
 namespace {
 
@@ -34,26 +33,18 @@ bool fill(const queue_info_s info[RDMA_QTYPES]) {
                              ":size=42,smac=02:00:00:00:00:01,dmac=02:00:00:00:00:02,sip=10.0.0.1,dip=10.0.0.2,"
                              "sport=49152,dport=4791,dscp=26,ack_dscp=46";
     if (bench::run_status({"cardemu", "ctl", "set", "0", "rdma_header_template", tmpl}) != 0) return false;
-    const queue_info_s& sq = info[RDMA_QTYPE_SEND];
-    const queue_info_s& rq = info[RDMA_QTYPE_RECV];
-    std::vector<uint8_t> sqs(static_cast<size_t>(sq.entry_size) * k_queues);
-    std::vector<uint8_t> rqs(static_cast<size_t>(rq.entry_size) * k_queues);
-    bench::record_writer_s s(k_rdma_sq_record), r(k_rdma_rq_record);
-    for (uint32_t q = 0; q < k_queues; q++) {
+    using bench::record_writer_s;
+    return bench::rdma_pairs_write(info, k_queues, [](record_writer_s& s, record_writer_s& r, uint32_t q) {
         s.set("sqcb0.q.total", 2);
         s.set("sqcb0.state", 4);
         s.set("sqcb2.dst_qp", q + 1);
         s.set("sqcb1.header_template_addr", k_template);
         s.set("sqcb1.header_template_size", 42);
         s.set("sqcb4.tx_num_pkts", 1000 + q);
-        s.put(sqs, sq.entry_size, q);
         r.set("rqcb0.q.total", 1);
         r.set("rqcb0.state", 3);
         r.set("rqcb1.state", 3);
-        r.put(rqs, rq.entry_size, q);
-    }
-    return sdk::lib::pal_mem_write(sq.base_addr, sqs.data(), sqs.size()) == sdk::lib::PAL_RET_OK &&
-           sdk::lib::pal_mem_write(rq.base_addr, rqs.data(), rqs.size()) == sdk::lib::PAL_RET_OK;
+    });
 }
 
 }  // namespace
@@ -65,28 +56,17 @@ int main() {
         fprintf(stderr, "bench_rdma_qp: no card with the LIF's queue pairs\n");
         return 1;
     }
-    const queue_info_s& sq = info[RDMA_QTYPE_SEND];
-    const queue_info_s& rq = info[RDMA_QTYPE_RECV];
-
-    jvx_lif_info_s l;
-    l.lif_uuid = "05000070-0100-0000-4242-000000000000";
-    l.lif_id = k_lif;
-    l.rdma_enabled = true;
     rdma_qp_get_req_s req;
-    req.lifs = {l};
+    req.lifs = {bench::rdma_bench_lif(k_lif)};
     req.state_all = true;
     req.show_mac = true;
 
     std::vector<double> plain, list;
-    std::vector<uint8_t> rec(RDMA_SQ_RECORD_SIZE);
     printf("%d rounds; LIF of %u queue pairs; load average at the start %s\n", k_rounds, k_queues,
            bench::loadavg().c_str());
     for (int round = 0; round < k_rounds; round++) {
         auto t0 = clock_s::now();
-        for (uint32_t q = 1; q < k_queues; q++) {
-            rdma_record_read(rdma_record_addr(sq, q), rec.data(), RDMA_SQ_RECORD_SIZE);
-            rdma_record_read(rdma_record_addr(rq, q), rec.data(), RDMA_RQ_RECORD_SIZE);
-        }
+        bench::rdma_pairs_plain_pass(info, k_queues);
         plain.push_back(seconds_since(t0));
 
         t0 = clock_s::now();

@@ -151,26 +151,32 @@ std::vector<lif_filter_s> lif_selection(const std::string& lif_uuid, uint16_t li
     return {{lif_id, lif_uuid}};
 }
 
-// The channel stays open while card memory is read: the card keeps the
+// The LIFs whose key tables a worker reads, with the card mapped for reading
+// them; false, with the card's status and error set, when either cannot be
+// had. The channel stays open while card memory is read: the card keeps the
 // LIF's tables where it said for as long as it is asked.
-bool key_table_lifs_get(card_ipc_channel_s* ch, const card_s& card, const std::string& lif_uuid, uint16_t lif_id,
-                        const char* none_text, int32_t* status, std::string* error,
+template <class Ctxt>
+bool key_table_lifs_get(card_ipc_channel_s* ch, Ctxt& ctxt, const char* none_text,
                         std::vector<lif_key_table_info_s>* infos) {
-    if (std::string err = card_ipc_open(ch, card); !err.empty()) {
-        *status = -1;
-        *error = std::move(err);
+    if (std::string err = card_ipc_open(ch, ctxt.card); !err.empty()) {
+        ctxt.status = -1;
+        ctxt.error = std::move(err);
         return false;
     }
-    card_cmd_ctxt_s lookup{0, "", card};
-    lif_key_table_info_req(ch, lookup, lif_selection(lif_uuid, lif_id), infos);
+    card_cmd_ctxt_s lookup{0, "", ctxt.card};
+    lif_key_table_info_req(ch, lookup, lif_selection(ctxt.lif_uuid, ctxt.lif_id), infos);
     if (lookup.rc != 0) {
-        *status = lookup.rc;
-        *error = std::move(lookup.err);
+        ctxt.status = lookup.rc;
+        ctxt.error = std::move(lookup.err);
         return false;
     }
     if (infos->empty()) {
-        *status = -1;
-        *error = nic_msg_format(card, none_text);
+        ctxt.status = -1;
+        ctxt.error = nic_msg_format(ctxt.card, none_text);
+        return false;
+    }
+    if (card_sdk_init(ctxt.card, ctxt.error) < 0) {
+        ctxt.status = -1;
         return false;
     }
     return true;
@@ -190,15 +196,7 @@ void get_key_table_info_cb(key_table_ctxt_s& ctxt) {
     ctxt.status = 0;
     card_ipc_channel_s ch;
     std::vector<lif_key_table_info_s> infos;
-    if (!key_table_lifs_get(&ch, ctxt.card, ctxt.lif_uuid, ctxt.lif_id,
-                            "ERROR - Failed to fetch key table info, no LIFs found", &ctxt.status, &ctxt.error,
-                            &infos)) {
-        return;
-    }
-    if (card_sdk_init(ctxt.card, ctxt.error) < 0) {
-        ctxt.status = -1;
-        return;
-    }
+    if (!key_table_lifs_get(&ch, ctxt, "ERROR - Failed to fetch key table info, no LIFs found", &infos)) return;
     const uint8_t key_type = ctxt.xlate ? RDMA_KEY_XLATE : RDMA_KEY_MR;
     for (const lif_key_table_info_s& info : infos) {
         lif_key_table_get_rsp_s& rsp = ctxt.results.emplace_back();
@@ -235,15 +233,7 @@ void get_key_xlate_table_info_cb(key_xlate_table_ctxt_s& ctxt) {
     ctxt.status = 0;
     card_ipc_channel_s ch;
     std::vector<lif_key_table_info_s> infos;
-    if (!key_table_lifs_get(&ch, ctxt.card, ctxt.lif_uuid, ctxt.lif_id,
-                            "ERROR - Failed to fetch key table info,  no LIFs found", &ctxt.status, &ctxt.error,
-                            &infos)) {
-        return;
-    }
-    if (card_sdk_init(ctxt.card, ctxt.error) < 0) {
-        ctxt.status = -1;
-        return;
-    }
+    if (!key_table_lifs_get(&ch, ctxt, "ERROR - Failed to fetch key table info,  no LIFs found", &infos)) return;
     const uint8_t key_type = ctxt.xlate ? RDMA_KEY_XLATE : RDMA_KEY_MR;
     // Every LIF that failed is the card's failure, not only the last one:
     // each one's text is kept, one to a line.

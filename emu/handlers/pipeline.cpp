@@ -113,29 +113,25 @@ void put_le(uint8_t* at, uint64_t v, int width) {
     for (int b = 0; b < width; b++) at[b] = static_cast<uint8_t>(v >> (8 * b));
 }
 
-void serve_page(const table_spec_s& spec, emu::card_state& card, const emu::request& req, emu::reply& rsp) {
-    const uint32_t start = req.as<pipeline_table_req_s>().start;
-    table_entries_s entries;
-    entries_parse(spec, card.str(spec.key), &entries);
+// A page of the table's entries from start: page entries asked for (the
+// table's _page when set), of which what the reply holds is carried; the next
+// index after them, the table's end once none is left, or the next of its
+// scripted _next. put lays one entry's fields at its place in the reply.
+template <class Spec, class Put>
+void serve_entries(const Spec& spec, const table_entries_s& entries, uint64_t default_page, size_t entry_size,
+                   Put put, emu::card_state& card, uint32_t start, emu::reply& rsp) {
     const uint64_t total = entries.made_up ? entries.count : entries.list.size();
     const std::string page_key = std::string(spec.key) + "_page";
-    const uint64_t page = card.str(page_key).empty() ? spec.capacity : std::max<uint64_t>(1, card.num(page_key));
+    const uint64_t page = card.str(page_key).empty() ? default_page : std::max<uint64_t>(1, card.num(page_key));
     const uint64_t left = start < total ? total - start : 0;
     const uint64_t count = std::min(page, left);
     const uint64_t carried = std::min<uint64_t>(count, spec.capacity);
-
-    size_t entry_size = 0;
-    for (int w : spec.widths) entry_size += static_cast<size_t>(w);
     std::vector<uint8_t> out(spec.rsp_size, 0);
     for (uint64_t k = 0; k < carried; k++) {
         const uint64_t i = start + k;
         const std::vector<uint64_t> fields =
             entries.made_up ? spec.made_up(static_cast<uint32_t>(i), card.topo.index) : entries.list[i];
-        uint8_t* at = out.data() + sizeof(pipeline_table_head_s) + k * entry_size;
-        for (size_t f = 0; f < fields.size(); f++) {
-            put_le(at, fields[f], spec.widths[f]);
-            at += spec.widths[f];
-        }
+        put(fields, out.data() + sizeof(pipeline_table_head_s) + k * entry_size);
     }
     uint64_t next = start + carried >= total ? spec.end : start + carried;
     const std::string next_key = std::string(spec.key) + "_next";
@@ -148,6 +144,21 @@ void serve_page(const table_spec_s& spec, emu::card_state& card, const emu::requ
     pipeline_table_head_s head{0, static_cast<uint32_t>(next), static_cast<uint32_t>(count)};
     memcpy(out.data(), &head, sizeof(head));
     rsp.data = std::move(out);
+}
+
+void serve_page(const table_spec_s& spec, emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    const uint32_t start = req.as<pipeline_table_req_s>().start;
+    table_entries_s entries;
+    entries_parse(spec, card.str(spec.key), &entries);
+    size_t entry_size = 0;
+    for (int w : spec.widths) entry_size += static_cast<size_t>(w);
+    const auto put = [&spec](const std::vector<uint64_t>& fields, uint8_t* at) {
+        for (size_t f = 0; f < fields.size(); f++) {
+            put_le(at, fields[f], spec.widths[f]);
+            at += spec.widths[f];
+        }
+    };
+    serve_entries(spec, entries, spec.capacity, entry_size, put, card, start, rsp);
 }
 
 std::string no_default(const emu::card_topology&) { return ""; }
@@ -293,31 +304,8 @@ void serve_rows(const row_spec_s& spec, const std::string& key, uint64_t default
                 uint32_t start, emu::reply& rsp) {
     table_entries_s entries;
     row_entries_parse(spec, card.str(key), &entries);
-    const uint64_t total = entries.made_up ? entries.count : entries.list.size();
-    const std::string page_key = std::string(spec.key) + "_page";
-    const uint64_t page = card.str(page_key).empty() ? default_page : std::max<uint64_t>(1, card.num(page_key));
-    const uint64_t left = start < total ? total - start : 0;
-    const uint64_t count = std::min(page, left);
-    const uint64_t carried = std::min<uint64_t>(count, spec.capacity);
-    const size_t entry_size = row_entry_size(spec);
-    std::vector<uint8_t> out(spec.rsp_size, 0);
-    for (uint64_t k = 0; k < carried; k++) {
-        const uint64_t i = start + k;
-        const std::vector<uint64_t> fields =
-            entries.made_up ? spec.made_up(static_cast<uint32_t>(i), card.topo.index) : entries.list[i];
-        row_entry_put(spec, fields, out.data() + sizeof(pipeline_table_head_s) + k * entry_size);
-    }
-    uint64_t next = start + carried >= total ? spec.end : start + carried;
-    const std::string next_key = std::string(spec.key) + "_next";
-    const std::string scripted = card.str(next_key);
-    if (!scripted.empty()) {
-        const size_t comma = scripted.find(',');
-        parse_u64(scripted.substr(0, comma), &next);
-        card.kv[next_key] = comma == std::string::npos ? std::string() : scripted.substr(comma + 1);
-    }
-    pipeline_table_head_s head{0, static_cast<uint32_t>(next), static_cast<uint32_t>(count)};
-    memcpy(out.data(), &head, sizeof(head));
-    rsp.data = std::move(out);
+    const auto put = [&spec](const std::vector<uint64_t>& fields, uint8_t* at) { row_entry_put(spec, fields, at); };
+    serve_entries(spec, entries, default_page, row_entry_size(spec), put, card, start, rsp);
 }
 
 void serve_pass(const row_spec_s& spec, emu::card_state& card, const emu::request& req, emu::reply& rsp) {

@@ -12,6 +12,7 @@
 #include "commands/pipeline/show_internal_table_lif_properties_h2s.h"
 #include "commands/pipeline/show_internal_table_nacl.h"
 #include "commands/pipeline/show_internal_table_rss_params.h"
+#include "tests/pipeline/pipeline_test_util.h"
 
 namespace {
 
@@ -44,21 +45,8 @@ TEST(PassTableWalk, FilterWalkEnd) {
     }
 }
 
-std::vector<uint8_t> reply_head(size_t len, uint32_t status, uint32_t next, uint32_t count) {
-    std::vector<uint8_t> b(len, 0);
-    auto u32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; i++) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    };
-    u32(0, status), u32(4, next), u32(8, count);
-    return b;
-}
-template <class T>
-T record(const std::vector<uint8_t>& b) {
-    EXPECT_EQ(b.size(), sizeof(T));
-    T t;
-    memcpy(&t, b.data(), sizeof(T));
-    return t;
-}
+using pipelinetest::record;
+using pipelinetest::reply_head;
 
 // Golden replies, laid out byte by byte at the offsets of each message's
 // table, read back through the records.

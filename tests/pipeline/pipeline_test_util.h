@@ -1,8 +1,12 @@
 // Fixture of the table view tests: the card fixture, the views' texts and
-// their rows laid out by the views' formats.
+// their rows laid out by the views' formats; and the golden replies' bytes.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -75,6 +79,25 @@ inline std::string rss_indir_row(unsigned lif, unsigned idx, const char* en, uns
     char b[128];
     snprintf(b, sizeof(b), "%-12u%-12u%-10s%-10u\n", lif, idx, en, qid);
     return b;
+}
+
+// Golden replies: a table reply's head written byte by byte (status, next,
+// count, little-endian), its entries left to the test, and the bytes read
+// back through the record.
+inline std::vector<uint8_t> reply_head(size_t len, uint32_t status, uint32_t next, uint32_t count) {
+    std::vector<uint8_t> b(len, 0);
+    auto u32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; i++) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    u32(0, status), u32(4, next), u32(8, count);
+    return b;
+}
+template <class T>
+T record(const std::vector<uint8_t>& b) {
+    EXPECT_EQ(b.size(), sizeof(T));
+    T t;
+    memcpy(&t, b.data(), sizeof(T));
+    return t;
 }
 
 class TableCmd : public cardtest::CardCmd {

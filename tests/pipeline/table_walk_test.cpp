@@ -11,6 +11,7 @@
 #include "commands/pipeline/pipeline_table.h"
 #include "commands/pipeline/show_internal_table_checksum.h"
 #include "commands/pipeline/show_internal_table_decode_roce_opcode.h"
+#include "tests/pipeline/pipeline_test_util.h"
 
 namespace {
 
@@ -109,24 +110,11 @@ TEST(PipelineChecksum, KeyAndActionTexts) {
     EXPECT_STREQ(checksum_action_text(255), "Unknown");
 }
 
+using pipelinetest::record;
+using pipelinetest::reply_head;
+
 // Golden replies: laid out byte by byte at the offsets of the message's
 // table, read back through the record.
-std::vector<uint8_t> reply_head(size_t len, uint32_t status, uint32_t next, uint32_t count) {
-    std::vector<uint8_t> b(len, 0);
-    auto u32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; i++) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    };
-    u32(0, status), u32(4, next), u32(8, count);
-    return b;
-}
-template <class T>
-T record(const std::vector<uint8_t>& b) {
-    EXPECT_EQ(b.size(), sizeof(T));
-    T t;
-    memcpy(&t, b.data(), sizeof(T));
-    return t;
-}
-
 TEST(PipelineGolden, TableReplies) {
     {
         auto b = reply_head(364, 11, 32, 2);
