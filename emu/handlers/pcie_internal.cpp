@@ -111,7 +111,13 @@ std::atomic<pid_t> g_chip_pid{0};
 void chip_start() {
     static std::once_flag hooked;
     std::call_once(hooked, [] {
-        pthread_atfork(nullptr, nullptr, [] { chip_start(); });
+        // The lock is taken across the fork, so that the child does not
+        // inherit it held by a chip thread it does not have.
+        pthread_atfork([] { emu::g_emu().mu.lock(); }, [] { emu::g_emu().mu.unlock(); },
+                       [] {
+                           emu::g_emu().mu.unlock();
+                           chip_start();
+                       });
         // Registered after the emulator's state, so run before it is destroyed.
         std::atexit([] {
             std::lock_guard<std::mutex> lock(emu::g_emu().mu);
