@@ -77,13 +77,16 @@ void chip_run() {
     auto last = std::chrono::steady_clock::now();
     for (;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (g_chip_stop) return;
+        emu::emulator& e = emu::g_emu();
+        // The chip never waits for the emulator: a busy tick is made up by
+        // the next, whose dt covers both.
+        std::unique_lock<std::mutex> lock(e.mu, std::try_to_lock);
+        if (!lock.owns_lock()) continue;
+        if (g_chip_stop) return;
         const auto now = std::chrono::steady_clock::now();
         const double dt = std::chrono::duration<double>(now - last).count();
         last = now;
-        if (g_chip_stop) return;
-        emu::emulator& e = emu::g_emu();
-        std::lock_guard<std::mutex> lock(e.mu);
-        if (g_chip_stop) return;
         for (size_t i = 0; i < e.cards.size() && i < k_cards_max; i++) {
             emu::card_state& card = *e.cards[i];
             const double want[3] = {static_cast<double>(card.num("pcie_rd_rate")) * dt + carry[i][0],
