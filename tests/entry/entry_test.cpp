@@ -288,6 +288,9 @@ TEST_F(Entry, VerbsListTheirCommands) {
 TEST_F(Entry, CommandsNotBuiltYetFailPlainly) {
     const std::vector<strings> cases = {
         {"update", "lif"},
+        {"show", "pcie", "ltssm", "--port", "1"},
+        {"show", "pcie", "credit", "--port", "2"},
+        {"show", "pcie", "internal", "statistics", "trox", "--port", "1"},
     };
     for (const auto& words : cases) {
         strings path;
