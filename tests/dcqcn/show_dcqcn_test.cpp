@@ -194,6 +194,37 @@ TEST_F(ShowDcqcn, CardProfiles) {
     EXPECT_NE(r.out.find(prof("Status", "Disabled")), std::string::npos) << r.out;
 }
 
+TEST_F(ShowDcqcn, EveryCardOnceAndCardsWithoutEntriesLeftOutOfJson) {
+    // Card 0 reads host files but no LIF of it has a RoCE device: no entry.
+    set(0, "config_preference", "1");
+    set(1, "config_preference", "2");
+    auto r = tarvok({"show", "dcqcn"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find(card_line(0) + card_line(1)), 1u) << r.out;
+    EXPECT_NE(r.out.find(kv(42, "ROCE device", "-")), std::string::npos) << r.out;
+
+    r = tarvok({"show", "dcqcn", "-j", "-a"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const ptree nic = json(r.out).get_child("nic");
+    ASSERT_EQ(nic.size(), 1u);
+    EXPECT_EQ(nic.front().second.get<std::string>("id"), uuid(1));
+    for (const auto& dev : nic.front().second.get_child("roce_device")) {
+        EXPECT_EQ(dev.second.get<std::string>("name"), "-");
+        for (const auto& p : dev.second.get_child("dcqcn_profile")) EXPECT_EQ(p.second.get<std::string>("id"), "1");
+    }
+}
+
+TEST_F(ShowDcqcn, CardBackEndNeedsTheDevicesLif) {
+    // The device comes from the environment, the card from --card: the
+    // device's LIF is not known, and the card keeps profiles by LIF.
+    set(0, "config_preference", "2");
+    fs::create_directories("/sys/class/infiniband/rocep0/dcqcn");
+    auto r = tarvok({"show", "dcqcn", "-c", uuid(0)}, {"ROCE_DEVICE=rocep0"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, prefix(0) + "ERROR - Lif associated with specified ROCE device is not found\n");
+    EXPECT_EQ(r.out, "\n\n" + card_line(0));
+}
+
 TEST_F(ShowDcqcn, InvalidModeAndShortReply) {
     set(0, "config_preference", "3");
     set(1, "config_preference", "3");
