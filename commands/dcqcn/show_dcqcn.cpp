@@ -186,7 +186,8 @@ int ShowDCQCNCommand::Run(const std::vector<std::string>& args) {
                          c.profile_id = target.profile_id;
                          c.active_only = active_only;
                          c.json = json;
-                     }},
+                     },
+                 .bus_scan_shared = true},
         .report = [this](const std::vector<std::shared_ptr<dcqcn_get_ctxt_s>>& ctxts) -> int {
             card_error_pass(ctxts, {.blank_first = true, .blank_after_errors = true});
             const std::string stars(90, '*');
