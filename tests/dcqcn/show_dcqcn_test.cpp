@@ -173,7 +173,8 @@ TEST_F(ShowDcqcn, CardProfiles) {
     EXPECT_EQ(r.err, prefix(1) + "ERROR - DCQCN profile id 9 not found\n");
     EXPECT_EQ(r.out, "\n\n" + card_line(1) + stars());
 
-    r = tarvok({"show", "dcqcn", "-r", "rocep1", "-i", "1"});
+    // A given --profile-id leaves DCQCN_PROFILE_ID unread.
+    r = tarvok({"show", "dcqcn", "-r", "rocep1", "-i", "1"}, {"DCQCN_PROFILE_ID=abc"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find(prof("Clamp target rate", "1")), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Queue-pair rate"), std::string::npos) << r.out;
@@ -238,6 +239,15 @@ TEST_F(ShowDcqcn, InvalidModeAndShortReply) {
     r = tarvok({"show", "dcqcn", "-c", uuid(0)});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, prefix(0) + "ERROR - CARD_CONFIG_PREFERNCE_GET IPC response size 4 doesn't match expected size 5\n");
+
+    // Status 11 is the card's other success: its mode is used.
+    emu::ctl(std::vector<std::string>{"fault", "clear"});
+    emu::ctl({"fault", "add", "0", std::to_string(k_card_config_preference_get_msg.endpoint),
+              std::to_string(k_card_config_preference_get_msg.opcode), "status", "11"});
+    set(0, "config_preference", "0");
+    r = tarvok({"show", "dcqcn", "-c", uuid(0)});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, prefix(0) + "ERROR - Invalid config preference mode 0");
 }
 
 TEST_F(ShowDcqcn, RefusedBeforeAnyWorker) {
