@@ -1,0 +1,150 @@
+#include "commands/dcqcn/dcqcn_common.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/runtime/card_ipc.h"
+#include "app/runtime/card_select.h"
+#include "base/card_prefix.h"
+#include "cardmsg/jvx_card_svc_msg.h"
+#include "commands/rdma/rdma_host.h"
+
+const std::unordered_map<std::string, std::string> g_dcqcn_param_desc = {
+    {"ai_rate", "Rate increase in AI phase"},
+    {"byte_reset", "Rate increase byte count"},
+    {"clamp_tgt_rate", "Clamp target rate"},
+    {"dce_tcp_g", "Alpha update G value"},
+    {"dce_tcp_rtt", "Alpha update interval"},
+    {"hai_rate", "Rate increase in HAI phase"},
+    {"initial_alpha_value", "Initial alpha value"},
+    {"min_rate", "Minimum rate"},
+    {"rate_reduce_monitor_period", "Rate reduce monitor period"},
+    {"threshold", "Rate increase threshold"},
+    {"time_reset", "Rate increase interval"},
+    {"token_bucket_size", "Token bucket size"},
+    {"cnp_dscp", "DSCP value used for CNP"},
+};
+
+const std::unordered_map<std::string, std::string> g_dcqcn_param_json = {
+    {"ai_rate", "rate_increase_in_ai_phase"},
+    {"byte_reset", "rate_increase_byte_count"},
+    {"clamp_tgt_rate", "clamp_target_rate"},
+    {"dce_tcp_g", "alpha_update_g_value"},
+    {"dce_tcp_rtt", "alpha_update_interval"},
+    {"hai_rate", "rate_increase_in_hai_phase"},
+    {"initial_alpha_value", "initial_alpha_value"},
+    {"min_rate", "minimum_rate"},
+    {"rate_reduce_monitor_period", "rate_reduce_monitor_period"},
+    {"threshold", "rate_increase_threshold"},
+    {"time_reset", "rate_increase_interval"},
+    {"token_bucket_size", "token_bucket_size"},
+    {"cnp_dscp", "dscp_value_used_for_cnp"},
+};
+
+int card_config_preference_get(const jvx_card_handle_s& handle, uint8_t* mode, std::string* error) {
+    card_s card;
+    card.uuid = handle.uuid;
+    card.bdf = handle.bdf;
+    card_config_preference_get_rsp_s rsp{};
+    *error = card_ipc_request(card, k_card_config_preference_get_msg, card_config_preference_get_req_s{}, &rsp);
+    if (!error->empty()) return -1;
+    *mode = rsp.preference;
+    return 0;
+}
+
+std::string dcqcn_dir_of(const std::string& roce_device) { return "/sys/class/infiniband/" + roce_device + "/dcqcn"; }
+
+namespace {
+
+// The name becomes a path below /sys/class/infiniband that update dcqcn
+// writes as root: one path component only.
+bool roce_name_ok(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+std::vector<std::string> roce_names_split(const std::string& names) {
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < names.size()) {
+        const size_t end = names.find(' ', i);
+        const size_t stop = end == std::string::npos ? names.size() : end;
+        if (stop > i) out.push_back(names.substr(i, stop - i));
+        i = stop + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+bool dcqcn_roce_names_have(const std::string& names, const std::string& name) {
+    for (const std::string& n : roce_names_split(names)) {
+        if (n == name) return true;
+    }
+    return false;
+}
+
+std::vector<dcqcn_device_s> dcqcn_devices_of(const std::vector<rdma_host_device_s>& records) {
+    std::vector<dcqcn_device_s> out;
+    for (const rdma_host_device_s& rec : records) {
+        const std::vector<std::string> names = roce_names_split(rec.roce_device);
+        if (names.empty()) out.push_back({rec.lif_uuid, ""});
+        for (const std::string& n : names) out.push_back({rec.lif_uuid, n});
+    }
+    return out;
+}
+
+int32_t dcqcn_target_resolve(dcqcn_target_s* t, std::string& card, std::string& bdf, const char* profile_env_msg) {
+    const bool cards_named = !card.empty() || !bdf.empty();
+    if (cards_named && !t->roce_device.empty()) {
+        fputs("ERROR - cannot specify ROCE device with card UUID(s) or PCIe BDF(s)\n", stderr);
+        return -1;
+    }
+    if (t->profile_id == DCQCN_NOT_GIVEN) {
+        if (const char* env = getenv("DCQCN_PROFILE_ID")) {
+            if (sscanf(env, "%u", &t->profile_id) != 1) {
+                fprintf(stderr, profile_env_msg, env);
+                return -1;
+            }
+        }
+    }
+    bool named = !t->roce_device.empty();
+    if (!named) {
+        if (const char* env = getenv("ROCE_DEVICE")) {
+            t->roce_device = env;
+            named = true;
+        }
+    }
+    if (named) {
+        struct stat st {};
+        t->dcqcn_dir = dcqcn_dir_of(t->roce_device);
+        if (!roce_name_ok(t->roce_device) || stat(t->dcqcn_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            fprintf(stderr, "ERROR - ROCE device %s not found\n", t->roce_device.c_str());
+            return -1;
+        }
+    }
+    if (cards_named) {
+        if (card_select_jvx(card, bdf, &t->handles) != 0) return -1;
+    } else {
+        std::vector<rdma_host_device_s> devices;
+        std::string error;
+        if (rdma_device_list_get(&devices, &error) != 0) {
+            fputs(error.c_str(), stderr);
+            return -1;
+        }
+        for (const rdma_host_device_s& dev : devices) {
+            if (named && !dcqcn_roce_names_have(dev.roce_device, t->roce_device)) continue;
+            bool taken = false;
+            for (const jvx_card_handle_s& h : t->handles) taken = taken || h.uuid == dev.card.uuid;
+            if (taken) continue;
+            t->handles.push_back({dev.card.uuid, dev.card.bdf});
+            t->lif_uuid = dev.lif_uuid;
+        }
+    }
+    if (t->handles.empty()) {
+        fputs("ERROR - Lif associated with specified ROCE device is not found\n", stderr);
+        return -1;
+    }
+    return 0;
+}

@@ -1,0 +1,58 @@
+// What show dcqcn and update dcqcn share: the host driver's parameter files,
+// the card's configuration preference that picks where a card's DCQCN
+// profiles live, and the resolution of a command's target (RoCE device,
+// profile id, cards) before any worker starts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "api/jvx_card_handle.h"
+
+// A profile id, or a parameter, that was not given.
+constexpr uint32_t DCQCN_NOT_GIVEN = 0xffffffff;
+
+// The host driver's parameter files a view shows, by file name: their labels
+// and their JSON keys. A file not named here (icnp_802p_prio) is not shown.
+// Built before main and never changed: the workers read them unlocked.
+extern const std::unordered_map<std::string, std::string> g_dcqcn_param_desc;
+extern const std::unordered_map<std::string, std::string> g_dcqcn_param_json;
+
+// The card's configuration preference mode into *mode: 0, or -1 with the
+// card's whole error text (card prefix and line end) in *error.
+int card_config_preference_get(const jvx_card_handle_s& handle, uint8_t* mode, std::string* error);
+
+// "/sys/class/infiniband/<name>/dcqcn"
+std::string dcqcn_dir_of(const std::string& roce_device);
+
+// A RoCE device of a card, as the DCQCN workers see it.
+struct dcqcn_device_s {
+    std::string lif_uuid;
+    std::string roce_device;  // "" when the LIF has none
+};
+
+struct rdma_host_device_s;
+
+// Whether the inventory's blank-separated RoCE device names hold name.
+bool dcqcn_roce_names_have(const std::string& names, const std::string& name);
+
+// The RoCE devices of inventory records, in order: one per RoCE device name
+// of a record, and one with no name for a record that has none.
+std::vector<dcqcn_device_s> dcqcn_devices_of(const std::vector<rdma_host_device_s>& records);
+
+// What a DCQCN command works on, resolved on the main thread.
+struct dcqcn_target_s {
+    std::string roce_device;
+    uint32_t profile_id = DCQCN_NOT_GIVEN;
+    std::string lif_uuid;  // "" when the cards came from --card or --bdf
+    std::string dcqcn_dir;
+    std::vector<jvx_card_handle_s> handles;
+};
+
+// The resolution of a DCQCN command's target from its flags and the
+// environment. profile_env_msg is the command's message for a
+// DCQCN_PROFILE_ID that is no number (one %s, the value). 0, or -1 after the
+// reason on stderr.
+int32_t dcqcn_target_resolve(dcqcn_target_s* t, std::string& card, std::string& bdf, const char* profile_env_msg);
