@@ -287,7 +287,6 @@ TEST_F(Entry, VerbsListTheirCommands) {
 // its flags and fails plainly.
 TEST_F(Entry, CommandsNotBuiltYetFailPlainly) {
     const std::vector<strings> cases = {
-        {"update", "lif"},
     };
     for (const auto& words : cases) {
         strings path;
