@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "api/jvx_lif.h"
 #include "cardmsg/jvx_lif_msg.h"
 #include "commands/rdma/lif_workers.h"
 #include "nic_ipc/card_channel.h"
@@ -139,6 +140,31 @@ TEST_F(LifWorkers, ReplyChecks) {
         EXPECT_EQ(c.status, k.status);
         EXPECT_EQ(c.error, k.error.empty() ? "" : prefix(0) + k.error);
     }
+}
+
+// One LIF's counters zeroed, the others' kept; then every LIF's.
+TEST_F(LifWorkers, MetricsResetZeroesCounters) {
+    auto busy = [&] {
+        jvx_lif_stats_get_req_s req{{uuid(0), cards[0].bdf}, {}};
+        jvx_lif_stats_get_rsp_s rsp;
+        EXPECT_EQ(jvx_lif_stats_get(&req, &rsp), JVX_STATUS_OK) << rsp.error;
+        std::vector<bool> out;
+        for (const auto& l : rsp.lif_stats) {
+            bool any = false;
+            for (uint64_t v : l.counters) any |= v != 0;
+            out.push_back(any);
+        }
+        return out;
+    };
+    ASSERT_EQ(busy(), (std::vector<bool>{true, true, true}));
+    auto c = ctxt<lif_stats_clear_ctxt_s>({k_lif_2});
+    clear_lif_stats_cb(c);
+    ASSERT_EQ(c.status, 0) << c.error;
+    EXPECT_EQ(busy(), (std::vector<bool>{true, false, true}));
+    c = ctxt<lif_stats_clear_ctxt_s>();
+    clear_lif_stats_cb(c);
+    ASSERT_EQ(c.status, 0) << c.error;
+    EXPECT_EQ(busy(), (std::vector<bool>{false, false, false}));
 }
 
 // A chain that names a LIF it already gave ends the walk at once.
