@@ -167,6 +167,26 @@ TEST_F(LifWorkers, MetricsResetZeroesCounters) {
     EXPECT_EQ(busy(), (std::vector<bool>{false, false, false}));
 }
 
+// The update then the get of one RDMA queue; a LIF without RDMA has none.
+TEST_F(LifWorkers, PacketDmaAdjustmentRoundTrip) {
+    lif_pkt_dma_ctxt_s c;
+    c.card.uuid = uuid(0);
+    c.card.bdf = cards[0].bdf;
+    c.lif_uuid = k_lif_1;
+    c.qid = 3;
+    c.adjust = -64;
+    lif_pkt_dma_addr_adjustment_upd_cb(c);
+    ASSERT_EQ(c.status, 0) << c.error;
+    lif_pkt_dma_addr_adjustment_get_cb(c);
+    ASSERT_EQ(c.status, 0) << c.error;
+    EXPECT_EQ(c.adjust_out, -64);
+
+    c.lif_uuid = k_lif_2;
+    lif_pkt_dma_addr_adjustment_get_cb(c);
+    EXPECT_EQ(c.status, -1);
+    EXPECT_EQ(c.error.rfind(prefix(0) + "ERROR - ", 0), 0u) << c.error;
+}
+
 // A chain that names a LIF it already gave ends the walk at once.
 TEST_F(LifWorkers, LoopingWalkFails) {
     set(0, "lif_chain", "1,2,1");
