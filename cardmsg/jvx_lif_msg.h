@@ -261,3 +261,46 @@ static_assert(offsetof(mem_region_stats_rsp_s, more) == 712);
 
 inline constexpr auto k_mem_region_stats_get_msg = card_msg_declare<mem_region_stats_req_s, mem_region_stats_rsp_s>(
     JVX_EP_LIF, MEM_REGION_STATS_GET_OPCODE, "MEM_REGION_STATS_GET", "get pipeline statistics memory");
+
+// --- LIF counters reset and PCIe relaxed ordering ---
+
+constexpr uint32_t LIF_METRICS_RESET_OPCODE = 0x10003;
+constexpr uint32_t LIF_PCIE_RELAXED_ORDERING_GET_OPCODE = 0x10004;
+constexpr uint32_t LIF_PCIE_RELAXED_ORDERING_UPDATE_OPCODE = 0x10005;
+
+// The update's flags byte; the get's reply holds the two in the other order.
+constexpr uint8_t LIF_PCIE_RO_UPD_WRITE = 0x01;
+constexpr uint8_t LIF_PCIE_RO_UPD_READ = 0x02;
+constexpr uint8_t LIF_PCIE_RO_GET_READ = 0x01;
+constexpr uint8_t LIF_PCIE_RO_GET_WRITE = 0x02;
+
+// LIF_PCIE_RELAXED_ORDERING_UPDATE: both directions of one LIF, or of every
+// LIF with LIF_ID_END; the reply is svc_status_rsp_s.
+struct lif_pcie_ro_update_req_s {
+    uint16_t lif_id;
+    uint8_t flags;  // LIF_PCIE_RO_UPD_*
+    uint8_t rsvd;
+};
+static_assert(sizeof(lif_pcie_ro_update_req_s) == 4);
+
+// LIF_PCIE_RELAXED_ORDERING_GET: request lif_id_req_s, LIF_ID_END for the
+// first LIF; the reply names the next LIF of the walk.
+struct lif_pcie_ro_get_rsp_s {
+    uint32_t status;  // sdk::sdk_ret_t
+    uint16_t lif_id;
+    uint8_t flags;  // LIF_PCIE_RO_GET_*
+    uint8_t rsvd;
+    uint16_t next_id;  // LIF_ID_END after the last
+    uint16_t rsvd2;
+};
+static_assert(sizeof(lif_pcie_ro_get_rsp_s) == 12);
+static_assert(offsetof(lif_pcie_ro_get_rsp_s, next_id) == 8);
+
+// LIF_METRICS_RESET: request lif_id_req_s (LIF_ID_END: every LIF), reply
+// svc_status_rsp_s.
+inline constexpr auto k_lif_metrics_reset_msg = card_msg_declare<lif_id_req_s, svc_status_rsp_s>(
+    JVX_EP_LIF, LIF_METRICS_RESET_OPCODE, "LIF_METRICS_RESET", "clear lif statistics");
+inline constexpr auto k_lif_pcie_ro_update_msg = card_msg_declare<lif_pcie_ro_update_req_s, svc_status_rsp_s>(
+    JVX_EP_LIF, LIF_PCIE_RELAXED_ORDERING_UPDATE_OPCODE, "LIF_PCIE_RELAXED_ORDERING_UPDATE", "update lif pcie relaxed");
+inline constexpr auto k_lif_pcie_ro_get_msg = card_msg_declare<lif_id_req_s, lif_pcie_ro_get_rsp_s>(
+    JVX_EP_LIF, LIF_PCIE_RELAXED_ORDERING_GET_OPCODE, "LIF_PCIE_RELAXED_ORDERING_GET", "get lif pcie relaxed ordering");

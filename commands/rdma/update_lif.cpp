@@ -1,10 +1,13 @@
 #include "commands/rdma/update_lif.h"
 
+#include <cstdio>
+
 #include "api/jvx_util.h"
 #include "app/runtime/card_flags.h"
 #include "app/runtime/card_ipc.h"
+#include "app/runtime/card_run.h"
+#include "app/runtime/lif_cmd.h"
 #include "cardmsg/jvx_lif_msg.h"
-#include "commands/cmd_not_available.h"
 
 using Cobalt::detail::Command;
 
@@ -21,7 +24,28 @@ void UpdateLifCommand::RegisterFlags() {
                       .hidden = true});
 }
 
-int UpdateLifCommand::Run(const std::vector<std::string>& args) { return cmd_not_available(talkback); }
+int UpdateLifCommand::Run(const std::vector<std::string>& args) {
+    if (rdma_mtu == k_lif_rdma_mtu_none) {
+        fputs("ERROR - Failed to specify required flag \"--rdma-mtu\"\n", stderr);
+        return -1;
+    }
+    // 0 passes too, and is sent as it is, though the message lists it not.
+    if (rdma_mtu != 0 && rdma_mtu != 1024 && rdma_mtu != 2048 && rdma_mtu != 4096 && rdma_mtu != 8192) {
+        fputs("ERROR - Invalid value specified for \"--rdma-mtu\"; must be one of 1024, 2048, 4096 or 8192 bytes\n",
+              stderr);
+        return -1;
+    }
+    return card_action_run<update_lif_ctxt_s>(this, {
+        .select = [this] { return lif_card_select(this); },
+        .work = {.cb = update_lif_cb,
+                 .timeout_s = 15,
+                 .fill =
+                     [this](update_lif_ctxt_s& c) {
+                         c.lifs = lif_card_uuids(lif_map, c.card.uuid);
+                         c.rdma_mtu = rdma_mtu;
+                     }},
+    });
+}
 
 void update_lif_cb(update_lif_ctxt_s& ctxt) {
     ctxt.status = 0;

@@ -1,7 +1,6 @@
 // tarvok update lif (hidden): the RDMA payload MTU of the cards' LIFs. Its
 // --card, --bdf and --lif are persistent: pcie and packet-dma-address below
-// it read them by name. Not built yet: the node has its final texts and
-// flags and fails when run.
+// it read them by name.
 #pragma once
 
 #include <cstdint>

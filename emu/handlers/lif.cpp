@@ -490,3 +490,70 @@ void mem_region_stats_get(emu::card_state& card, const emu::request& req, emu::r
 EMU_MSG_HANDLER(k_mem_region_stats_get_msg, emu_lif::mem_region_stats_get);
 EMU_STATE_KEY("mem_regions", emu_lif::mem_regions_default, emu_lif::mem_regions_set);
 EMU_STATE_KEY("mem_regions_page", emu_lif::no_chain, emu_lif::mem_regions_page_set);
+
+// --- LIF counters reset and PCIe relaxed ordering ---
+//
+// Each LIF's relaxed-ordering directions, as the last update set them (both
+// off at first), read back by the walk of LIF_PCIE_RELAXED_ORDERING_GET in
+// the chain's order; LIF_METRICS_RESET zeroes one LIF's counters or all.
+
+namespace emu_lif {
+namespace {
+
+// By LIF id: LIF_PCIE_RO_UPD_* as the update sent them.
+struct lif_pcie_ro_table_s {
+    std::map<uint16_t, uint8_t> flags;
+};
+
+void lif_metrics_reset(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    const uint16_t id = req.as<lif_id_req_s>().lif_id;
+    svc_status_rsp_s r{};
+    if (id == LIF_ID_END) {
+        for (lif_s& l : card.get<lif_table_s>().lifs) memset(l.counters, 0, sizeof(l.counters));
+    } else if (lif_s* l = lif_find(card, id)) {
+        memset(l->counters, 0, sizeof(l->counters));
+    } else {
+        r.status = sdk::SDK_RET_ENTRY_NOT_FOUND;
+    }
+    rsp.set(r);
+}
+
+void lif_pcie_ro_update(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    const auto q = req.as<lif_pcie_ro_update_req_s>();
+    auto& table = card.get<lif_pcie_ro_table_s>();
+    const uint8_t flags = q.flags & (LIF_PCIE_RO_UPD_READ | LIF_PCIE_RO_UPD_WRITE);
+    svc_status_rsp_s r{};
+    if (q.lif_id == LIF_ID_END) {
+        for (const lif_s& l : card.get<lif_table_s>().lifs) table.flags[l.hw_id] = flags;
+    } else if (lif_find(card, q.lif_id)) {
+        table.flags[q.lif_id] = flags;
+    } else {
+        r.status = sdk::SDK_RET_ENTRY_NOT_FOUND;
+    }
+    rsp.set(r);
+}
+
+void lif_pcie_ro_get(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    const uint16_t want = req.as<lif_id_req_s>().lif_id;
+    lif_pcie_ro_get_rsp_s r{};
+    r.next_id = LIF_ID_END;
+    if (lif_s* l = chain_step(card, want, &r.next_id)) {
+        r.lif_id = l->hw_id;
+        auto& table = card.get<lif_pcie_ro_table_s>();
+        auto it = table.flags.find(l->hw_id);
+        const uint8_t set = it == table.flags.end() ? 0 : it->second;
+        if (set & LIF_PCIE_RO_UPD_READ) r.flags |= LIF_PCIE_RO_GET_READ;
+        if (set & LIF_PCIE_RO_UPD_WRITE) r.flags |= LIF_PCIE_RO_GET_WRITE;
+        r.status = l->status;
+    } else {
+        r.status = sdk::SDK_RET_ENTRY_NOT_FOUND;
+    }
+    rsp.set(r);
+}
+
+}  // namespace
+}  // namespace emu_lif
+
+EMU_MSG_HANDLER(k_lif_metrics_reset_msg, emu_lif::lif_metrics_reset);
+EMU_MSG_HANDLER(k_lif_pcie_ro_update_msg, emu_lif::lif_pcie_ro_update);
+EMU_MSG_HANDLER(k_lif_pcie_ro_get_msg, emu_lif::lif_pcie_ro_get);

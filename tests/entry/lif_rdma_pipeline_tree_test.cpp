@@ -262,7 +262,6 @@ TEST(LifRdmaPipelineTree, FlagsShownInHelp) {
 // Hidden or inherited, these flags parse; the command then says it is not there yet.
 TEST(LifRdmaPipelineTree, HiddenAndInheritedFlagsParse) {
     const std::vector<strings> cases = {
-        {"update", "lif", "--rdma-mtu", "4096", "-l", "x"},
         {"update", "lif", "pcie", "-r", "enable", "-p", "disable", "-w", "enable", "-c", "x"},
         {"show", "lif", "statistics", "--rdma", "-j", "-l", "x"},
         {"show", "lif", "pcie", "-j", "-l", "x"},
@@ -287,6 +286,11 @@ TEST(LifRdmaPipelineTree, HiddenAndInheritedFlagsParse) {
         EXPECT_EQ(r.out, "") << join(words);
         EXPECT_EQ(r.err, not_available(path)) << join(words);
     }
+    // update lif runs: its hidden flag and the inherited --lif reach it.
+    run_result r = parsed_s({"update", "lif", "--rdma-mtu", "4096", "-l", "x"}).r;
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "ERROR - Invalid UUID \"x\"\n");
 }
 
 // An own flag of a node is not its children's.
