@@ -261,3 +261,30 @@ static_assert(offsetof(mem_region_stats_rsp_s, more) == 712);
 
 inline constexpr auto k_mem_region_stats_get_msg = card_msg_declare<mem_region_stats_req_s, mem_region_stats_rsp_s>(
     JVX_EP_LIF, MEM_REGION_STATS_GET_OPCODE, "MEM_REGION_STATS_GET", "get pipeline statistics memory");
+
+// --- the card-wide RDMA counters ---
+
+constexpr uint32_t RDMA_GLOBAL_STATS_GET_OPCODE = 0x10013;
+constexpr uint32_t RDMA_GLOBAL_STATS_CLEAR_OPCODE = 0x10014;
+constexpr size_t RDMA_GLOBAL_STATS_COUNT = 16;
+
+struct rdma_global_stats_get_req_s {
+    uint8_t rsvd;  // 0
+};
+static_assert(sizeof(rdma_global_stats_get_req_s) == 1);
+
+// Creations and deletions of queue pairs, completion queues and memory
+// regions, ATS requests and invalidations, each followed by its failures.
+struct rdma_global_stats_get_rsp_s {
+    uint32_t status;  // sdk::sdk_ret_t
+    uint32_t rsvd;
+    uint64_t counters[RDMA_GLOBAL_STATS_COUNT];
+};
+static_assert(sizeof(rdma_global_stats_get_rsp_s) == 136);
+static_assert(offsetof(rdma_global_stats_get_rsp_s, counters) == 8);
+
+inline constexpr auto k_rdma_global_stats_get_msg =
+    card_msg_declare<rdma_global_stats_get_req_s, rdma_global_stats_get_rsp_s>(
+        JVX_EP_LIF, RDMA_GLOBAL_STATS_GET_OPCODE, "RDMA global statistics", "get NIC");
+inline constexpr auto k_rdma_global_stats_clear_msg = card_msg_declare<void, svc_status_rsp_s>(
+    JVX_EP_LIF, RDMA_GLOBAL_STATS_CLEAR_OPCODE, "RDMA global statistics", "reset NIC");
