@@ -25,9 +25,21 @@ class RdmaGlobalStats : public ::testing::Test {
         ASSERT_EQ(infos.size(), 2u);
         for (const auto& c : infos) cards.push_back(paltest::card_record(c));
     }
-    testsupport::run_result tarvok(std::vector<std::string> args) {
+    testsupport::run_result tarvok(std::vector<std::string> args, const std::vector<std::string>& env = {}) {
         args.insert(args.begin(), testsupport::built("tarvok"));
-        return testsupport::run(args);
+        return testsupport::run(args, env);
+    }
+    // The payloads (hex) of the requests card 0 got with this opcode of the
+    // LIF service.
+    static std::vector<std::string> sent(uint32_t opcode) {
+        char head[48];
+        snprintf(head, sizeof(head), " ep=%u op=0x%x ", JVX_EP_LIF, opcode);
+        std::vector<std::string> out;
+        std::istringstream log(emu::ctl(std::vector<std::string>{"log", "0"}));
+        for (std::string line; std::getline(log, line);) {
+            if (line.find(head) != std::string::npos) out.push_back(line.substr(line.find("data=") + 5));
+        }
+        return out;
     }
     static void counters(int card, const std::string& list) {
         emu::ctl({"set", std::to_string(card), "rdma_global_stats", list});
@@ -49,6 +61,7 @@ TEST_F(RdmaGlobalStats, TableOfTheNonZeroCounters) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "\n" + head(0) + "Queue pair create                       7                   \n\n");
     EXPECT_EQ(r.err, "");
+    EXPECT_EQ(sent(RDMA_GLOBAL_STATS_GET_OPCODE), std::vector<std::string>{"00"});
 
     // The last counter, a large value, and the zeros between left out.
     counters(1, "0,0,0,0,0,0,0,0,0,3,0,0,0,0,0,18446744073709551615");
@@ -118,6 +131,7 @@ TEST_F(RdmaGlobalStats, Clear) {
     auto r = tarvok({"clear", "rdma", "internal", "statistics"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "\n" + nic(0) + "Successful\n" + nic(1) + "Successful\n\n");
+    EXPECT_EQ(sent(RDMA_GLOBAL_STATS_CLEAR_OPCODE), std::vector<std::string>{""});
     r = tarvok({"show", "rdma", "statistics"});
     EXPECT_EQ(r.out, "\n" + head(0) + "\n" + head(1) + "\n");
 
@@ -130,6 +144,15 @@ TEST_F(RdmaGlobalStats, Clear) {
     EXPECT_EQ(r.out, "\n" + nic(0) + "Successful\n" + nic(1) + "Unsuccessful\n\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(emu::ctl({"get", "0", "rdma_global_stats"}).rfind("0,0,0", 0), 0u);
+}
+
+// A card that does not answer by the deadline is Unsuccessful and fails the
+// command, as a refusal does; the other card's line stands.
+TEST_F(RdmaGlobalStats, ClearPastTheDeadline) {
+    emu::ctl(emu::fault(1, k_rdma_global_stats_clear_msg, "noreply"));
+    const auto r = tarvok({"clear", "rdma", "internal", "statistics"}, {"TARVOK_CMD_TIMEOUT=1"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "\n" + nic(0) + "Successful\n" + nic(1) + "Unsuccessful\n\n");
 }
 
 }  // namespace
