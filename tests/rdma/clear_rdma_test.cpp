@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/runtime/lif_cmd.h"
 #include "cardmsg/jvx_pipeline_msg.h"
 #include "sdk/lib/pal/pal.h"
 #include "tests/rdma/rdma_test_util.h"
@@ -63,6 +64,22 @@ TEST_F(ClearRdma, QueueOfOneLif) {
     EXPECT_TRUE(send_kept(2));
     EXPECT_FALSE(send_kept(3));
     EXPECT_TRUE(send_kept(4));
+    EXPECT_EQ(notices(), 1u);
+}
+
+// --lif alone names the card: its UUID's card is cleared without --card or
+// --bdf.
+TEST_F(ClearRdma, QueueByLifUuid) {
+    card_cmd_ctxt_s ctxt;
+    ctxt.card = card;
+    std::vector<jvx_lif_info_s> lifs;
+    card_lif_list_get(ctxt, {{.hw_id = 5}}, &lifs);
+    ASSERT_EQ(ctxt.rc, 0) << ctxt.err;
+    ASSERT_EQ(lifs.size(), 1u);
+    const auto r = tarvok({"clear", "rdma", "internal", "queue", "--lif", lifs[0].lif_uuid, "--type", "sq"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, line("Successful"));
+    for (uint32_t q : {2, 3, 4}) EXPECT_FALSE(send_kept(q)) << q;
     EXPECT_EQ(notices(), 1u);
 }
 
