@@ -304,3 +304,30 @@ inline constexpr auto k_lif_pcie_ro_update_msg = card_msg_declare<lif_pcie_ro_up
     JVX_EP_LIF, LIF_PCIE_RELAXED_ORDERING_UPDATE_OPCODE, "LIF_PCIE_RELAXED_ORDERING_UPDATE", "update lif pcie relaxed");
 inline constexpr auto k_lif_pcie_ro_get_msg = card_msg_declare<lif_id_req_s, lif_pcie_ro_get_rsp_s>(
     JVX_EP_LIF, LIF_PCIE_RELAXED_ORDERING_GET_OPCODE, "LIF_PCIE_RELAXED_ORDERING_GET", "get lif pcie relaxed ordering");
+
+// --- the card-wide RDMA counters ---
+
+constexpr uint32_t RDMA_GLOBAL_STATS_GET_OPCODE = 0x10013;
+constexpr uint32_t RDMA_GLOBAL_STATS_CLEAR_OPCODE = 0x10014;
+constexpr size_t RDMA_GLOBAL_STATS_COUNT = 16;
+
+struct rdma_global_stats_get_req_s {
+    uint8_t rsvd;  // 0
+};
+static_assert(sizeof(rdma_global_stats_get_req_s) == 1);
+
+// Creations and deletions of queue pairs, completion queues and memory
+// regions, ATS requests and invalidations, each followed by its failures.
+struct rdma_global_stats_get_rsp_s {
+    uint32_t status;  // sdk::sdk_ret_t
+    uint32_t rsvd;
+    uint64_t counters[RDMA_GLOBAL_STATS_COUNT];
+};
+static_assert(sizeof(rdma_global_stats_get_rsp_s) == 136);
+static_assert(offsetof(rdma_global_stats_get_rsp_s, counters) == 8);
+
+inline constexpr auto k_rdma_global_stats_get_msg =
+    card_msg_declare<rdma_global_stats_get_req_s, rdma_global_stats_get_rsp_s>(
+        JVX_EP_LIF, RDMA_GLOBAL_STATS_GET_OPCODE, "RDMA global statistics", "get NIC");
+inline constexpr auto k_rdma_global_stats_clear_msg = card_msg_declare<void, svc_status_rsp_s>(
+    JVX_EP_LIF, RDMA_GLOBAL_STATS_CLEAR_OPCODE, "RDMA global statistics", "reset NIC");

@@ -428,3 +428,11 @@ inline constexpr auto k_rsq_ring_upd_msg = card_msg_declare<rsq_ring_upd_req_s, 
     JVX_EP_PIPELINE, RSQ_RING_UPD_OPCODE, "RSQ_RING_UPD", "update RSQ Ring update");
 inline constexpr auto k_rsq_ring_get_msg = card_msg_declare<pipeline_knob_get_req_s, rsq_ring_get_rsp_s>(
     JVX_EP_PIPELINE, RSQ_RING_GET_OPCODE, "RSQ_RING_GET", "show RSQ Ring Get");
+
+// --- RDMA queue records wiped by the host ---
+
+// Sent after the host has zeroed RDMA queue records in card memory; its
+// answer carries nothing the host acts on.
+constexpr uint32_t RDMA_QUEUE_CLEAR_NOTIFY_OPCODE = 0x10021;
+inline constexpr auto k_rdma_queue_clear_notify_msg = card_msg_declare<void, pipeline_status_rsp_s>(
+    JVX_EP_PIPELINE, RDMA_QUEUE_CLEAR_NOTIFY_OPCODE, "RDMA_QUEUE_CLEAR_NOTIFY", "notify RDMA queue clear");

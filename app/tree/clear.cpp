@@ -44,6 +44,10 @@ constexpr tree_row_s k_rows[] = {
     tree_row<ClearCommand, ClearPortCommand>(),
     tree_row<ClearPortCommand, ClearPortStatisticsCommand>(),
     tree_row<ClearCommand, ClearRDMACommand>(),
+    tree_row<ClearRDMACommand, ClearRDMAInternalCommand>(),
+    tree_row<ClearRDMAInternalCommand, ClearRDMAInternalQueueCommand>(),
+    tree_row<ClearRDMAInternalCommand, ClearRDMAInternalQPCommand>(),
+    tree_row<ClearRDMAInternalCommand, ClearRDMAInternalStatisticsCommand>(),
 };
 
 }  // namespace

@@ -1,8 +1,7 @@
 // tarvok show rdma: a group whose --card and --bdf serve every RDMA view
 // below it (queue-pair, queue, statistics, and the hidden collective-library
 // views of tezra); and tarvok show rdma statistics, the cards' global RDMA
-// counters. Not built yet: statistics has its final texts and flags and
-// fails when run.
+// counters, one table of the non-zero ones per card or all of them in JSON.
 #pragma once
 
 #include <string>

@@ -73,6 +73,7 @@
 // they like there).
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
@@ -84,6 +85,7 @@
 #include <vector>
 
 #include "cardmsg/jvx_lif_msg.h"
+#include "cardmsg/jvx_pipeline_msg.h"
 #include "cardmsg/jvx_rdma_key_msg.h"
 #include "cardmsg/jvx_rdma_qstate_msg.h"
 #include "emu/handlers/lif_state.h"
@@ -652,3 +654,65 @@ EMU_STATE_KEY("rdma_key_tables", emu_lif::empty_default, emu_lif::key_tables_set
 EMU_STATE_KEY("rdma_key_entry", emu_lif::empty_default, emu_lif::key_entry_set);
 EMU_STATE_KEY("rdma_page_map", emu_lif::empty_default, emu_lif::page_map_set);
 EMU_MSG_HANDLER(k_edma_copy_msg, emu_lif::edma_copy);
+
+// --- the card-wide RDMA counters and the host's queue-clear notice ---
+//
+//   cardemu ctl set 0 rdma_global_stats 7,0,0,...,0   the 16 counters in reply order
+//
+// The clear zeroes them. The notice is answered with status 0 and changes
+// nothing; the request log shows it arrived.
+namespace rdma_global {
+
+std::vector<uint64_t> counters_parse(const std::string& v, bool* ok) {
+    std::vector<uint64_t> out;
+    *ok = true;
+    size_t start = 0;
+    while (start <= v.size()) {
+        const size_t end = std::min(v.find(',', start), v.size());
+        const std::string item = v.substr(start, end - start);
+        char* rest = nullptr;
+        errno = 0;
+        const unsigned long long n = strtoull(item.c_str(), &rest, 0);
+        if (item.empty() || !isdigit(static_cast<unsigned char>(item[0])) || *rest != '\0' || errno != 0) *ok = false;
+        out.push_back(n);
+        start = end + 1;
+    }
+    if (out.size() != RDMA_GLOBAL_STATS_COUNT) *ok = false;
+    return out;
+}
+
+std::string zeros(const emu::card_topology&) {
+    std::string v = "0";
+    for (size_t k = 1; k < RDMA_GLOBAL_STATS_COUNT; k++) v += ",0";
+    return v;
+}
+
+std::string set(emu::card_state&, const std::string& v) {
+    bool ok = false;
+    counters_parse(v, &ok);
+    return ok ? "" : "16 numbers, ','-separated";
+}
+
+void get(emu::card_state& card, const emu::request&, emu::reply& rsp) {
+    rdma_global_stats_get_rsp_s out{};
+    bool ok = false;
+    const std::vector<uint64_t> values = counters_parse(card.str("rdma_global_stats"), &ok);
+    for (size_t k = 0; ok && k < RDMA_GLOBAL_STATS_COUNT; k++) out.counters[k] = values[k];
+    rsp.set(out);
+}
+
+void clear(emu::card_state& card, const emu::request&, emu::reply& rsp) {
+    card.kv["rdma_global_stats"] = zeros({});
+    rsp.set(svc_status_rsp_s{0});
+}
+
+void queue_clear_notify(emu::card_state&, const emu::request&, emu::reply& rsp) {
+    rsp.set(pipeline_status_rsp_s{0});
+}
+
+}  // namespace rdma_global
+
+EMU_MSG_HANDLER(k_rdma_global_stats_get_msg, rdma_global::get);
+EMU_MSG_HANDLER(k_rdma_global_stats_clear_msg, rdma_global::clear);
+EMU_MSG_HANDLER(k_rdma_queue_clear_notify_msg, rdma_global::queue_clear_notify);
+EMU_STATE_KEY("rdma_global_stats", rdma_global::zeros, rdma_global::set);
