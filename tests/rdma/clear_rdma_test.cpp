@@ -73,7 +73,7 @@ TEST_F(ClearRdma, QueueByLifUuid) {
     card_cmd_ctxt_s ctxt;
     ctxt.card = card;
     std::vector<jvx_lif_info_s> lifs;
-    card_lif_list_get(ctxt, {{.hw_id = 5}}, &lifs);
+    card_lif_list_get(ctxt, {{.hw_id = 5, .lif_uuid = ""}}, &lifs);
     ASSERT_EQ(ctxt.rc, 0) << ctxt.err;
     ASSERT_EQ(lifs.size(), 1u);
     const auto r = tarvok({"clear", "rdma", "internal", "queue", "--lif", lifs[0].lif_uuid, "--type", "sq"});
