@@ -261,3 +261,17 @@ static_assert(offsetof(mem_region_stats_rsp_s, more) == 712);
 
 inline constexpr auto k_mem_region_stats_get_msg = card_msg_declare<mem_region_stats_req_s, mem_region_stats_rsp_s>(
     JVX_EP_LIF, MEM_REGION_STATS_GET_OPCODE, "MEM_REGION_STATS_GET", "get pipeline statistics memory");
+
+// LIF_RDMA_QP_LIST_GET: request lif_id_req_s; the LIF's queue-pair ids as a
+// bitmap, bit b of word w (least significant first) for id 32 * w + b.
+constexpr uint32_t LIF_RDMA_QP_LIST_GET_OPCODE = 0x10028;
+constexpr uint32_t LIF_RDMA_QP_LIST_WORDS = 128;
+
+struct lif_rdma_qp_list_rsp_s {
+    uint32_t status;
+    uint32_t bitmap[LIF_RDMA_QP_LIST_WORDS];
+};
+static_assert(sizeof(lif_rdma_qp_list_rsp_s) == 516);
+
+inline constexpr auto k_lif_rdma_qp_list_get_msg = card_msg_declare<lif_id_req_s, lif_rdma_qp_list_rsp_s>(
+    JVX_EP_LIF, LIF_RDMA_QP_LIST_GET_OPCODE, "LIF_RDMA_QP_LIST_GET", "get RDMA queue-pair");

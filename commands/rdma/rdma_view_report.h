@@ -55,3 +55,24 @@ int rdma_view_report(const std::vector<std::shared_ptr<Ctx>>& ctxts, bool json, 
     json_doc_print(doc);
     return failed_cards.empty() ? result : -1;
 }
+
+// The --list report: one blank line, the failed cards under "Card errors :",
+// then each good card's lists (print) or its object (add to the document).
+template <class Ctx, class Print, class Add>
+int rdma_list_report(const std::vector<std::shared_ptr<Ctx>>& ctxts, bool json, Print&& print, Add&& add,
+                     const std::vector<std::string>& failed_cards) {
+    const card_report_s cards = card_error_pass(
+        ctxts, {.blank_first = true, .blank_after_errors = true, .header = "Card errors :\n", .text_prefix = "  "});
+    const int result = cards.failed ? card_result_last_failed(ctxts) : 0;
+    json_doc_s doc;
+    for (const auto& c : ctxts) {
+        if (c->status != 0) continue;
+        if (json) {
+            add(*c, &doc);
+        } else {
+            print(*c);
+        }
+    }
+    json_doc_print(doc);
+    return failed_cards.empty() ? result : -1;
+}

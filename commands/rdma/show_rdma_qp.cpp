@@ -11,6 +11,7 @@
 #include "app/runtime/output.h"
 #include "app/runtime/runtime.h"
 #include "commands/rdma/rdma_lif_worker.h"
+#include "commands/rdma/rdma_qp_list.h"
 #include "commands/rdma/rdma_qp_stats.h"
 #include "commands/rdma/rdma_view_report.h"
 #include "sdk/lib/pal/pal.h"
@@ -313,6 +314,22 @@ int ShowRDMAQPCommand::Run(const std::vector<std::string>& args) {
         return 0;
     };
 
+    if (list) {
+        return card_view_run<rdma_qp_list_get_ctxt_s>(this, {
+            .select = select,
+            .work = {.cb = rdma_qp_list_show_cb,
+                     .timeout_s = 60,
+                     .fill =
+                         [&](rdma_qp_list_get_ctxt_s& c) {
+                             c.lif_uuid = lif;
+                             c.lif_id = static_cast<uint16_t>(lif_hw_id);
+                         }},
+            .report =
+                [&](const std::vector<std::shared_ptr<rdma_qp_list_get_ctxt_s>>& ctxts) {
+                    return rdma_list_report(ctxts, json, print_qp_list, generate_qp_list_json_output, failed_cards);
+                },
+        });
+    }
     return card_view_run<rdma_qp_get_ctxt_s>(this, {
         .select = select,
         .work = {.cb = rdma_qp_get_cb,

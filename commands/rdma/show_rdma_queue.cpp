@@ -8,6 +8,7 @@
 #include "app/runtime/card_run.h"
 #include "app/runtime/lif_cmd.h"
 #include "commands/rdma/rdma_lif_worker.h"
+#include "commands/rdma/rdma_qp_list.h"
 #include "commands/rdma/rdma_view_report.h"
 #include "sdk/lib/pal/pal.h"
 
@@ -222,6 +223,23 @@ int ShowRDMAQueueCommand::Run(const std::vector<std::string>& args) {
         return queue_states_fill(state, &req);
     };
 
+    if (list) {
+        return card_view_run<rdma_q_list_get_ctxt_s>(this, {
+            .select = select,
+            .work = {.cb = rdma_q_list_show_cb,
+                     .timeout_s = 60,
+                     .fill =
+                         [&](rdma_q_list_get_ctxt_s& c) {
+                             c.lif_uuid = lif;
+                             c.lif_id = static_cast<uint16_t>(lif_hw_id);
+                             c.queue_type = req.queue_type;
+                         }},
+            .report =
+                [&](const std::vector<std::shared_ptr<rdma_q_list_get_ctxt_s>>& ctxts) {
+                    return rdma_list_report(ctxts, json, print_q_list, generate_q_list_json_output, failed_cards);
+                },
+        });
+    }
     return card_view_run<rdma_q_get_ctxt_s>(this, {
         .select = select,
         .work = {.cb = rdma_q_get_cb,

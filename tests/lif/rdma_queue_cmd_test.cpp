@@ -150,4 +150,53 @@ TEST_F(RdmaQueueCmd, FailedCardBesideAGoodOne) {
     EXPECT_EQ(j.out, "\nCard errors :\n\n");
 }
 
+TEST_F(RdmaQueueCmd, IdListWrapped) {
+    emu::ctl({"set", "0", "rdma_qp_list", "1:0-20"});
+    const auto r = show({"queue-pair"}, {"-b", cards[0].bdf, "--lif-hw-id", "1", "--list"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "\nNIC/Lif : " + uuid(0) + " (" + cards[0].bdf + ") / " + k_lif + " (1)\n" +
+                         "Queue pair id list        : 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15\n" +
+                         std::string(28, ' ') + "16, 17, 18, 19, 20" + std::string(32, ' ') + "\n\n");
+
+    // The queue form names the type and asks the same.
+    const auto q = show({"queue"}, {"--lif", k_lif, "--list", "--type", "rq"});
+    ASSERT_EQ(q.status, 0) << q.err;
+    EXPECT_NE(q.out.find("Queue type                : receive\nQueue pair id list        : 0, 1,"), std::string::npos)
+        << q.out;
+}
+
+TEST_F(RdmaQueueCmd, IdListJsonEndsAndEmpty) {
+    emu::ctl({"set", "0", "rdma_qp_list", "1:0,4095"});
+    const auto r = show({"queue-pair"}, {"--lif", k_lif, "--list", "-j"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"qp_list\": [\n                        {\n                            \"qp_id\": \"0\"\n"
+                         "                        },\n                        {\n"
+                         "                            \"qp_id\": \"4095\"\n"),
+              std::string::npos)
+        << r.out;
+
+    emu::ctl({"set", "0", "rdma_qp_list", "1:"});
+    const auto e = show({"queue-pair"}, {"--lif", k_lif, "--list", "-j"});
+    ASSERT_EQ(e.status, 0) << e.err;
+    EXPECT_NE(e.out.find("\"qp_list\": \"\""), std::string::npos) << e.out;
+    const auto q = show({"queue"}, {"--lif", k_lif, "--list", "--type", "sq", "-j"});
+    ASSERT_EQ(q.status, 0) << q.err;
+    EXPECT_NE(q.out.find("\"queue_type\": \"send\",\n                    \"qid_list\": \"\""), std::string::npos)
+        << q.out;
+    const auto t = show({"queue-pair"}, {"--lif", k_lif, "--list"});
+    EXPECT_EQ(t.out, "\nNIC/Lif : " + uuid(0) + " (" + cards[0].bdf + ") / " + k_lif + " (1)\n\n");
+}
+
+TEST_F(RdmaQueueCmd, IdListShortReply) {
+    emu::ctl("fault add 0 18 0x10028 short 1");
+    for (const std::vector<std::string> env : {std::vector<std::string>{}, {"IGNORE_IPC_ERR=1"}}) {
+        const auto r = tarvok({"show", "rdma", "queue-pair", "--lif", k_lif, "--list"}, env);
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.out, "\nCard errors :\n\n");
+        EXPECT_EQ(r.err, "  " + prefix(0) +
+                             "ERROR - LIF_RDMA_QP_LIST_GET IPC response size 515 doesn't match expected size 516\n");
+    }
+}
+
 }  // namespace
