@@ -188,6 +188,18 @@ TEST_F(RdmaQueueCmd, IdListJsonEndsAndEmpty) {
     EXPECT_EQ(t.out, "\nNIC/Lif : " + uuid(0) + " (" + cards[0].bdf + ") / " + k_lif + " (1)\n\n");
 }
 
+// A LIF id no LIF of the card has is no failure in the list form: no
+// request, nothing printed, and the card's object has an empty "lif".
+TEST_F(RdmaQueueCmd, IdListOfNoLif) {
+    const auto r = show({"queue-pair"}, {"-c", uuid(0), "--lif-hw-id", "9", "--list"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "\n");
+    const auto j = show({"queue"}, {"-c", uuid(0), "--lif-hw-id", "9", "--list", "--type", "send", "-j"});
+    EXPECT_EQ(j.status, 0) << j.err;
+    EXPECT_NE(j.out.find("\"id\": \"" + uuid(0) + "\",\n            \"lif\": \"\""), std::string::npos) << j.out;
+    EXPECT_EQ(emu::ctl("log 0").find(" op=0x10028 "), std::string::npos);
+}
+
 TEST_F(RdmaQueueCmd, IdListShortReply) {
     emu::ctl("fault add 0 18 0x10028 short 1");
     for (const std::vector<std::string> env : {std::vector<std::string>{}, {"IGNORE_IPC_ERR=1"}}) {
