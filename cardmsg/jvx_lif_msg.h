@@ -331,3 +331,17 @@ inline constexpr auto k_rdma_global_stats_get_msg =
         JVX_EP_LIF, RDMA_GLOBAL_STATS_GET_OPCODE, "RDMA global statistics", "get NIC");
 inline constexpr auto k_rdma_global_stats_clear_msg = card_msg_declare<void, svc_status_rsp_s>(
     JVX_EP_LIF, RDMA_GLOBAL_STATS_CLEAR_OPCODE, "RDMA global statistics", "reset NIC");
+
+// LIF_RDMA_QP_LIST_GET: request lif_id_req_s; the LIF's queue-pair ids as a
+// bitmap, bit b of word w (least significant first) for id 32 * w + b.
+constexpr uint32_t LIF_RDMA_QP_LIST_GET_OPCODE = 0x10028;
+constexpr uint32_t LIF_RDMA_QP_LIST_WORDS = 128;
+
+struct lif_rdma_qp_list_rsp_s {
+    uint32_t status;
+    uint32_t bitmap[LIF_RDMA_QP_LIST_WORDS];
+};
+static_assert(sizeof(lif_rdma_qp_list_rsp_s) == 516);
+
+inline constexpr auto k_lif_rdma_qp_list_get_msg = card_msg_declare<lif_id_req_s, lif_rdma_qp_list_rsp_s>(
+    JVX_EP_LIF, LIF_RDMA_QP_LIST_GET_OPCODE, "LIF_RDMA_QP_LIST_GET", "get RDMA queue-pair");

@@ -10,8 +10,10 @@
 #include "app/runtime/lif_cmd.h"
 #include "app/runtime/output.h"
 #include "app/runtime/runtime.h"
-#include "commands/cmd_not_available.h"
+#include "commands/rdma/rdma_lif_worker.h"
+#include "commands/rdma/rdma_qp_list.h"
 #include "commands/rdma/rdma_qp_stats.h"
+#include "commands/rdma/rdma_view_report.h"
 #include "sdk/lib/pal/pal.h"
 
 using Cobalt::detail::Command;
@@ -54,8 +56,6 @@ void ShowRDMAQPCommand::RegisterFlags() {
                          {.usage = "Display list of queue-pairs, all other queue-pair filters will be ignored"});
     }
 }
-
-int ShowRDMAQPCommand::Run(const std::vector<std::string>& args) { return cmd_not_available(talkback); }
 
 void ShowRDMAQPStatisticsCommand::RegisterFlags() {
     register_qp_id_flags(this, &lif_hw_id, &queue_pair_id);
@@ -227,5 +227,122 @@ int ShowRDMAQPStatisticsCommand::Run(const std::vector<std::string>& args) {
                          c.req = req;
                      }},
         .report = [&](const qp_stats_ctxts_t& ctxts) { return qp_stats_report(ctxts, json, failed_cards); },
+    });
+}
+
+int ShowRDMAQPCommand::Run(const std::vector<std::string>& args) {
+    card = Cobalt::detail::FlagValue(this, "card");
+    bdf = Cobalt::detail::FlagValue(this, "bdf");
+    rdma_qp_get_req_s req;
+    req.error_disabled = error_disabled;
+    req.used = used;
+    req.status = status;
+    req.summary = summary;
+    req.detail = detail;
+    req.raw = raw;
+    req.json = json;
+    req.tezra_cts = tezra_cts;
+    req.tezra_data = tezra_data;
+    const bool hw_id_given = lif_hw_id != k_lif_hw_id_any;
+
+    auto select = [&]() -> int32_t {
+        if (!lif.empty()) {
+            if (hw_id_given) {
+                fputs("ERROR - Specify only one of lif uuid or h/w id\n", stderr);
+                return -1;
+            }
+            if (!card.empty() || !bdf.empty()) {
+                fputs("ERROR - Specify only either lif or card uuid/BDF, not both\n", stderr);
+                return -1;
+            }
+        } else if (hw_id_given && card.empty() && bdf.empty()) {
+            fputs("ERROR - Card uuid/BDF is mandatory with lif h/w id\n", stderr);
+            return -1;
+        }
+        // Never cut to 16 bits: 65541 would name LIF 5, 131071 every LIF.
+        if (lif_hw_id_check(lif_hw_id) != 0) return -1;
+        if (!lif.empty()) {
+            card_s found;
+            if (lif_card_find(lif, &found) != 0) return -1;
+            cards.push_back(std::move(found));
+        } else if (card_select(card, bdf, &cards, &failed_cards, 0) < 0) {
+            return -1;
+        }
+        if (!queue_pair_id.empty()) {
+            if (lif.empty() && !hw_id_given) {
+                fputs("ERROR - Lif uuid or h/w id is mandatory with queue pair id\n", stderr);
+                return -1;
+            }
+            if (!src_ip.empty() || !dst_ip.empty() || !state.empty() || error_disabled || tezra_data || tezra_cts) {
+                fputs("ERROR - Other filter knobs are mutually exclusive with specific queue pair id\n", stderr);
+                return -1;
+            }
+            if (parse_u32_list(queue_pair_id, req.qp_ids) < 0) {
+                fprintf(stderr, "ERROR - Invalid queue pair id %s specified\n", queue_pair_id.c_str());
+                return -1;
+            }
+        }
+        if (!src_ip.empty() && ip_addr_parse(src_ip, &req.src_ip) != 0) {
+            fprintf(stderr, "ERROR - Failed to parse source IP %s\n", src_ip.c_str());
+            return -1;
+        }
+        if (!dst_ip.empty() && ip_addr_parse(dst_ip, &req.dst_ip) != 0) {
+            fprintf(stderr, "ERROR - Failed to parse destnation IP %s\n", dst_ip.c_str());
+            return -1;
+        }
+        if (error_disabled) {
+            if (!state.empty()) {
+                fputs("ERROR - \"--error-disabled\" and \"--state\" are mutually exclusive\n", stderr);
+                return -1;
+            }
+            req.state_all = true;
+        } else if (state.empty()) {
+            req.state_all = true;
+        } else if (qp_states_parse(state, &req) != 0) {
+            return -1;
+        }
+        if (raw) {
+            if (summary || detail) {
+                fputs("ERROR - \"--summary\" and \"--detail\" options are not allowed with \"--raw\"\n", stderr);
+                return -1;
+            }
+        } else if (summary && (detail || json)) {
+            fputs("ERROR - \"--json\" and \"--detail\" options are not allowed with \"--summary\"\n", stderr);
+            return -1;
+        }
+        req.show_mac = true;
+        return 0;
+    };
+
+    if (list) {
+        return card_view_run<rdma_qp_list_get_ctxt_s>(this, {
+            .select = select,
+            .work = {.cb = rdma_qp_list_show_cb,
+                     .timeout_s = 60,
+                     .fill =
+                         [&](rdma_qp_list_get_ctxt_s& c) {
+                             c.lif_uuid = lif;
+                             c.lif_id = static_cast<uint16_t>(lif_hw_id);
+                         }},
+            .report =
+                [&](const std::vector<std::shared_ptr<rdma_qp_list_get_ctxt_s>>& ctxts) {
+                    return rdma_list_report(ctxts, json, print_qp_list, generate_qp_list_json_output, failed_cards);
+                },
+        });
+    }
+    return card_view_run<rdma_qp_get_ctxt_s>(this, {
+        .select = select,
+        .work = {.cb = rdma_qp_get_cb,
+                 .timeout_s = 60,
+                 .fill =
+                     [&](rdma_qp_get_ctxt_s& c) {
+                         c.lif_uuid = lif;
+                         c.lif_id = static_cast<uint16_t>(lif_hw_id);
+                         c.req = req;
+                     }},
+        .report =
+            [&](const std::vector<std::shared_ptr<rdma_qp_get_ctxt_s>>& ctxts) {
+                return rdma_view_report(ctxts, json, rdma_view_blanks_e::per_item, failed_cards);
+            },
     });
 }

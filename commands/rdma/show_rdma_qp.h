@@ -2,8 +2,7 @@
 // cards' LIFs, and their counters. The filters that describe which queue pairs
 // (--lif, --src-ip, --dst-ip, --state, --error-disabled, --tezra-cts,
 // --tezra-data) are persistent on queue-pair, so statistics takes them too;
-// the output forms are queue-pair's own. Not built yet: the nodes have their
-// final texts and flags and fail when run.
+// the output forms are queue-pair's own.
 #pragma once
 
 #include <cstdint>

@@ -2,8 +2,6 @@
 // receive, completion) of the cards' LIFs, and their counts and counters.
 // The filters that describe which queues (--lif, --type, --status, --state,
 // --error-disabled) are persistent on queue, so statistics takes them too.
-// Not built yet: the nodes have their final texts and flags and fail when
-// run.
 #pragma once
 
 #include <cstdint>

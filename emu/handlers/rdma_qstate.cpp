@@ -619,6 +619,50 @@ void edma_copy(emu::card_state& card, const emu::request& req, emu::reply& rsp) 
     rsp.set(r);
 }
 
+// The queue-pair ids a LIF's list names in place of its placed pairs, by
+// LIF hardware id.
+struct qp_list_card_s {
+    std::map<uint16_t, std::vector<uint32_t>> ids;
+};
+
+// "LIF:ids": ids a comma list of ids and ranges (0-20,4095), or empty.
+std::string qp_list_set(emu::card_state& card, const std::string& value) {
+    const auto parts = split(value, ':', 2);
+    uint16_t lif_id = 0;
+    if (parts.size() != 2 || !parse_lif(parts[0], &lif_id)) return "LIF:ids (1:0-20,4095)";
+    std::vector<uint32_t> ids;
+    for (const std::string& item : parts[1].empty() ? std::vector<std::string>{} : split(parts[1], ',')) {
+        const auto range = split(item, '-', 2);
+        uint64_t lo = 0, hi = 0;
+        if (!parse_u64(range[0], &lo) || (range.size() == 2 && !parse_u64(range[1], &hi))) return "ids: 0-20,4095";
+        if (range.size() == 1) hi = lo;
+        if (hi < lo || hi >= 32 * LIF_RDMA_QP_LIST_WORDS) return "ids from 0 to 4095";
+        for (uint64_t id = lo; id <= hi; id++) ids.push_back(static_cast<uint32_t>(id));
+    }
+    card.get<qp_list_card_s>().ids[lif_id] = std::move(ids);
+    return "";
+}
+
+// LIF_RDMA_QP_LIST_GET: the pairs the LIF's region holds, ids 0 up, or the
+// list set for it; a LIF with no region is not found.
+void qp_list_get(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    const uint16_t lif_id = req.as<lif_id_req_s>().lif_id;
+    lif_rdma_qp_list_rsp_s r{};
+    const auto& set = card.get<qp_list_card_s>().ids;
+    std::vector<uint32_t> ids;
+    if (auto it = set.find(lif_id); it != set.end()) {
+        ids = it->second;
+    } else if (const lif_region_s* reg = region_find(card, lif_id)) {
+        for (uint32_t id = 0; id < reg->count(RDMA_QTYPE_SEND) && id < 32 * LIF_RDMA_QP_LIST_WORDS; id++) {
+            ids.push_back(id);
+        }
+    } else {
+        r.status = sdk::SDK_RET_ENTRY_NOT_FOUND;
+    }
+    for (uint32_t id : ids) r.bitmap[id / 32] |= 1u << (id % 32);
+    rsp.set(r);
+}
+
 std::string empty_default(const emu::card_topology&) { return ""; }
 
 }  // namespace
@@ -716,3 +760,6 @@ EMU_MSG_HANDLER(k_rdma_global_stats_get_msg, rdma_global::get);
 EMU_MSG_HANDLER(k_rdma_global_stats_clear_msg, rdma_global::clear);
 EMU_MSG_HANDLER(k_rdma_queue_clear_notify_msg, rdma_global::queue_clear_notify);
 EMU_STATE_KEY("rdma_global_stats", rdma_global::zeros, rdma_global::set);
+
+EMU_STATE_KEY("rdma_qp_list", emu_lif::empty_default, emu_lif::qp_list_set);
+EMU_MSG_HANDLER(k_lif_rdma_qp_list_get_msg, emu_lif::qp_list_get);

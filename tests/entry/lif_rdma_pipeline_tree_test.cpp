@@ -268,9 +268,6 @@ TEST(LifRdmaPipelineTree, HiddenAndInheritedFlagsParse) {
         {"show", "lif", "packet-dma-address", "-q", "3", "-l", "x"},
         {"show", "lif", "internal", "queue-to-ud-pinning", "-b", "y"},
         {"clear", "lif", "statistics", "-l", "x"},
-        {"show", "rdma", "queue-pair", "--raw", "--list", "--used", "-c", "x"},
-        {"show", "rdma", "queue", "statistics", "--type", "sq", "--state", "all", "--status", "--error-disabled",
-         "--lif", "x", "--drop"},
         {"show", "rdma", "tezra", "status", "-c", "x", "-i", "/f"},
         {"show", "pipeline", "internal", "rdma", "anomalies", "tezra", "-i", "/f", "-b", "y"},
         {"show", "pipeline", "internal", "rdma", "queue-ring", "--type", "sq", "--card", "x"},
@@ -291,6 +288,22 @@ TEST(LifRdmaPipelineTree, HiddenAndInheritedFlagsParse) {
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "ERROR - Invalid UUID \"x\"\n");
+}
+
+// The same for the nodes that run: their own checks answer, not the parser.
+TEST(LifRdmaPipelineTree, HiddenAndInheritedFlagsParseOnRunningNodes) {
+    const std::vector<std::pair<strings, std::string>> cases = {
+        {{"show", "rdma", "queue-pair", "--raw", "--used", "--lif", "x", "--lif-hw-id", "3"},
+         "ERROR - Specify only one of lif uuid or h/w id\n"},
+        {{"show", "rdma", "queue", "statistics", "--type", "sq", "--state", "all", "--status", "--error-disabled",
+          "--lif", "x", "--drop", "--lif-hw-id", "3"},
+         "ERROR - Specify only one of lif uuid or h/w id\n\n"},
+    };
+    for (const auto& [words, err] : cases) {
+        run_result r = parsed_s(words).r;
+        EXPECT_EQ(r.status, 255) << join(words);
+        EXPECT_EQ(r.err, err) << join(words);
+    }
 }
 
 // An own flag of a node is not its children's.

@@ -416,6 +416,12 @@ TEST(GoldenReply, Lif) {
     EXPECT_EQ(kt.sq_count, 17u);
     EXPECT_EQ(kt.rq_count, 15u);
 
+    // The queue-pair id bitmap: ids 0 and 4095 at its two ends.
+    const auto qpl = golden_s(516).u32(0, 11).u32(4, 1).u32(512, 0x80000000).as<lif_rdma_qp_list_rsp_s>();
+    EXPECT_EQ(qpl.status, 11u);
+    EXPECT_EQ(qpl.bitmap[0], 1u);
+    EXPECT_EQ(qpl.bitmap[LIF_RDMA_QP_LIST_WORDS - 1], 0x80000000u);
+
     golden_s m(288);
     m.u32(0, 0).u16(4, 9).u64(8, 0x1111).u64(8 + 8 * (LIF_COUNTERS - 1), 0x2222).u16(280, 10);
     const auto mr = m.as<lif_metrics_rsp_s>();
