@@ -202,7 +202,7 @@ TEST_F(RdmaQueueCmd, IdListOfNoLif) {
 
 TEST_F(RdmaQueueCmd, IdListShortReply) {
     emu::ctl("fault add 0 18 0x10028 short 1");
-    for (const std::vector<std::string> env : {std::vector<std::string>{}, {"IGNORE_IPC_ERR=1"}}) {
+    for (const std::vector<std::string>& env : {std::vector<std::string>{}, {"IGNORE_IPC_ERR=1"}}) {
         const auto r = tarvok({"show", "rdma", "queue-pair", "--lif", k_lif, "--list"}, env);
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(r.out, "\nCard errors :\n\n");
