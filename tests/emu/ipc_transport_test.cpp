@@ -261,9 +261,10 @@ TEST_F(Fwctl, ExchangeCarriesScopeAndHasNo1024Limit) {
     EXPECT_EQ(xfer(&h, EP_DIAG, OP_ECHO, buf.data(), buf.size(), buf.size(), &err), 2000);
     EXPECT_EQ(err, 0u);
     EXPECT_EQ(buf, sent);
-    // endpoint 18 / opcode 0x10003 is a debug write; the firmware does not know it here
-    EXPECT_EQ(xfer(&h, 18, 0x10003, buf.data(), 4, 16, &err), 0);
-    EXPECT_EQ(err, 95u);
+    // endpoint 18 / opcode 0x10003 (a LIF's metrics reset) is a debug write;
+    // the card refuses it for a LIF it does not have, in its reply's status
+    EXPECT_EQ(xfer(&h, 18, 0x10003, buf.data(), 4, 16, &err), 4);
+    EXPECT_EQ(err, 0u);
     auto log = log_lines(1);
     ASSERT_EQ(log.size(), 2u);
     EXPECT_NE(log[0].find("fwctl ep=250 op=0x10001 scope=1 "), std::string::npos) << log[0];

@@ -240,9 +240,11 @@ TEST_F(FwUpdateApi, GoldCpldAndTheCallersTimeOut) {
     req2.gold_cpld = 1;
     jvx_card_firmware_upd_rsp_s rsp2;
     jvx_status_e status = JVX_STATUS_OK;
+    // The first update's erase is in the log already: this one's is the next.
+    const auto erases = logged(0, "0x10016");
     const auto start = std::chrono::steady_clock::now();
     std::thread worker([&] { status = jvx_card_firmware_update(&req2, &rsp2); });
-    while (logged(0, "0x10016") == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+    while (logged(0, "0x10016") == erases && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
         usleep(20000);
     }
     // Timed from the mark alone: the erase's poll would wait ten seconds.
