@@ -1,5 +1,10 @@
 #include "commands/rdma/rdma_qstate_filter.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <string>
+
 namespace {
 
 // Groups of queue states as masks over 1 << state.
@@ -82,4 +87,35 @@ bool rdma_aq_filter_match(uint32_t id, const queue_info_s& aq) {
     uint8_t rec[RDMA_AQ_RECORD_SIZE];
     rdma_record_read(rdma_record_addr(aq, id), rec, sizeof(rec));
     return rdma_get(rec, k_aq_log_num_wqes) != 0;
+}
+
+int32_t rdma_q_states_parse(std::string text, rdma_q_state_sel_s* sel, bool any_blank, const char* error_end) {
+    if (any_blank) {
+        text.erase(std::remove_if(text.begin(), text.end(), [](unsigned char c) { return isspace(c); }), text.end());
+    } else {
+        text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    }
+    size_t at = 0;
+    for (;;) {
+        const size_t comma = text.find(',', at);
+        const std::string item = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        if (item == "all") {
+            sel->state_all = true;
+        } else if (item == "reset") {
+            sel->state_reset = true;
+        } else if (item == "error") {
+            sel->state_error = true;
+        } else if (item == "active") {
+            sel->state_active = true;
+        } else if (item == "in-progress") {
+            sel->state_in_progress = true;
+        } else {
+            fprintf(stderr, "ERROR - Unknown queue pair state %s%s", item.c_str(), error_end);
+            return -1;
+        }
+        if (comma == std::string::npos) break;
+        at = comma + 1;
+    }
+    if (sel->state_all) sel->state_reset = sel->state_error = sel->state_active = sel->state_in_progress = false;
+    return 0;
 }

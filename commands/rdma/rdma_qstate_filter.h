@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "commands/rdma/rdma_qstate.h"
 
@@ -26,3 +27,9 @@ bool rdma_rq_filter_match(uint32_t id, const queue_info_s& rq, const rdma_q_stat
 bool rdma_sq_filter_match(uint32_t id, const queue_info_s& sq, const rdma_q_state_sel_s& sel);
 // An admin queue is listed when it has a ring (log_num_wqes not 0).
 bool rdma_aq_filter_match(uint32_t id, const queue_info_s& aq);
+
+// A state list as the show commands take it: blanks dropped (any white space,
+// or only spaces), items split at commas, "all" winning over the others. 0,
+// or -1 after "ERROR - Unknown queue pair state <item>" and error_end on
+// stderr (an empty item is unknown).
+int32_t rdma_q_states_parse(std::string text, rdma_q_state_sel_s* sel, bool any_blank, const char* error_end);

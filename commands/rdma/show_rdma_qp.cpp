@@ -70,35 +70,6 @@ namespace {
 
 using qp_stats_ctxts_t = std::vector<std::shared_ptr<rdma_qp_stats_get_ctxt_s>>;
 
-// The state list: blanks dropped, items split at commas; "all" wins over the
-// others. 0, or -1 after the unknown item's message.
-int32_t qp_states_parse(std::string text, rdma_q_state_sel_s* sel) {
-    text.erase(std::remove_if(text.begin(), text.end(), [](unsigned char c) { return isspace(c); }), text.end());
-    size_t at = 0;
-    for (;;) {
-        const size_t comma = text.find(',', at);
-        const std::string item = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-        if (item == "all") {
-            sel->state_all = true;
-        } else if (item == "reset") {
-            sel->state_reset = true;
-        } else if (item == "error") {
-            sel->state_error = true;
-        } else if (item == "active") {
-            sel->state_active = true;
-        } else if (item == "in-progress") {
-            sel->state_in_progress = true;
-        } else {
-            fprintf(stderr, "ERROR - Unknown queue pair state %s\n", item.c_str());
-            return -1;
-        }
-        if (comma == std::string::npos) break;
-        at = comma + 1;
-    }
-    if (sel->state_all) sel->state_reset = sel->state_error = sel->state_active = sel->state_in_progress = false;
-    return 0;
-}
-
 // The failed cards' texts under "Card errors :", then the failed LIFs' under
 // "Lif errors :"; the statistics of the good LIFs, or the cards' objects
 // under "nic". The result is the last failing card's status or result.
@@ -210,7 +181,7 @@ int ShowRDMAQPStatisticsCommand::Run(const std::vector<std::string>& args) {
             req.state_all = true;
         } else if (state.empty()) {
             req.state_all = true;
-        } else if (qp_states_parse(state, &req) != 0) {
+        } else if (rdma_q_states_parse(state, &req, true, "\n") != 0) {
             return -1;
         }
         return 0;
@@ -298,7 +269,7 @@ int ShowRDMAQPCommand::Run(const std::vector<std::string>& args) {
             req.state_all = true;
         } else if (state.empty()) {
             req.state_all = true;
-        } else if (qp_states_parse(state, &req) != 0) {
+        } else if (rdma_q_states_parse(state, &req, true, "\n") != 0) {
             return -1;
         }
         if (raw) {

@@ -40,35 +40,6 @@ bool rdma_queue_type_parse(const std::string& name, uint32_t* code) {
     return false;
 }
 
-// The state list: blanks dropped, items split at commas, an empty item
-// refused like an unknown one; "all" wins over the others.
-int32_t queue_states_parse(std::string text, rdma_q_state_sel_s* sel) {
-    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
-    size_t at = 0;
-    for (;;) {
-        const size_t comma = text.find(',', at);
-        const std::string item = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-        if (item == "all") {
-            sel->state_all = true;
-        } else if (item == "reset") {
-            sel->state_reset = true;
-        } else if (item == "error") {
-            sel->state_error = true;
-        } else if (item == "active") {
-            sel->state_active = true;
-        } else if (item == "in-progress") {
-            sel->state_in_progress = true;
-        } else {
-            fprintf(stderr, "ERROR - Unknown queue pair state %s\n\n", item.c_str());
-            return -1;
-        }
-        if (comma == std::string::npos) break;
-        at = comma + 1;
-    }
-    if (sel->state_all) sel->state_reset = sel->state_error = sel->state_active = sel->state_in_progress = false;
-    return 0;
-}
-
 // What the two queue commands share: the flags checked in their order, the
 // type's code, the state selection, and the card of the LIF or the
 // selected cards. 0, or -1 after the message.
@@ -161,7 +132,7 @@ int32_t queue_states_fill(const std::string& state, rdma_q_state_sel_s* sel) {
         sel->state_all = true;
         return 0;
     }
-    return queue_states_parse(state, sel);
+    return rdma_q_states_parse(state, sel, false, "\n\n");
 }
 
 }  // namespace
