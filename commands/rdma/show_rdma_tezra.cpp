@@ -36,7 +36,6 @@ void register_tezra_flags(X* object) {
                       .value_name = "roce1, roce2, ..."});
 }
 
-
 // Checked before any card is selected, after the warning about --card.
 constexpr Cobalt::FlagRule k_filter_rules[] = {
     Cobalt::Exclusive("eth-device", "roce-device",
