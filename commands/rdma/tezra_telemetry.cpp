@@ -1,6 +1,7 @@
 #include "commands/rdma/tezra_telemetry.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,12 +40,17 @@ uint32_t u32_or_0(const pt::ptree& node, const char* key) {
 // The 32-bit ids are converted at full width and keep their low 32 bits.
 uint32_t id_of(const pt::ptree& node) { return static_cast<uint32_t>(u64_of(node, "id")); }
 
-// The file's text, read through a descriptor that followed no link and is a
-// regular file, at most TEZRA_TELEMETRY_MAX_BYTES of it.
+// The file's text, at most TEZRA_TELEMETRY_MAX_BYTES of it. The user names
+// the file: a link is followed as for any file given on the command line, but
+// only a regular file is read, opened without waiting on a FIFO.
 std::string telemetry_text(const char* path) {
-    std::string why;
-    const int fd = root_file_open(path, O_RDONLY, 0, &why);
-    if (fd < 0) throw std::runtime_error(std::string("telemetry json ") + path + ": " + why);
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error(std::string("telemetry json ") + path + ": " + strerror(errno));
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        throw std::runtime_error(std::string("telemetry json ") + path + ": not a regular file");
+    }
     std::string text;
     char buf[65536];
     for (;;) {

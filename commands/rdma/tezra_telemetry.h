@@ -88,8 +88,8 @@ struct rdma_tezra_telemetry_s {
 constexpr size_t TEZRA_TELEMETRY_MAX_BYTES = 256u << 20;
 
 // Reads the file at path into *telemetry (passed empty); 0. The file is the
-// application's and may sit anywhere: it is opened without following a link
-// and taken only when it is a regular file. Any failure (a file that cannot
+// one the user names: it is taken only when it is a regular file (a link to
+// one is followed), opened without waiting on a FIFO. Any failure (a file that cannot
 // be opened or is too long, a JSON error, nesting past the reader's bound, a
 // required key missing, a number that does not convert) writes its text and
 // a line feed to stderr and ends the process with exit status 1: the

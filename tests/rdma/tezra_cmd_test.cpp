@@ -2,6 +2,7 @@
 // emulator with host interfaces built in the sandbox: which devices, channels
 // and queue pairs a telemetry file shows, the statistics report, and the
 // refusals, each before the step it guards.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -210,7 +211,7 @@ TEST_F(TezraCmd, Refusals) {
 }
 
 // A file that does not read ends the command with its error and exit
-// status 1; so does a link, which is not followed.
+// status 1; so does a FIFO in the file's place, which is not waited on.
 TEST_F(TezraCmd, FileThatDoesNotReadEndsTheProcess) {
     std::ofstream(k_file) << R"({"device": [{"id": "abc"}]})";
     auto r = tarvok({"show", "rdma", "tezra", "statistics", "-i", k_file});
@@ -218,14 +219,13 @@ TEST_F(TezraCmd, FileThatDoesNotReadEndsTheProcess) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "stoull\n");
 
-    write({{"enpA0", "roceA0", {{3, {1}}}}});
-    const char* link = "/tmp/tezra_link.json";
-    fs::remove(link);
-    fs::create_symlink(k_file, link);
-    r = tarvok({"show", "rdma", "tezra", "-i", link});
-    fs::remove(link);
+    const char* fifo = "/tmp/tezra_fifo.json";
+    fs::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo, 0600), 0);
+    r = tarvok({"show", "rdma", "tezra", "-i", fifo});
+    fs::remove(fifo);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, std::string("telemetry json ") + link + ": Too many levels of symbolic links\n");
+    EXPECT_EQ(r.err, std::string("telemetry json ") + fifo + ": not a regular file\n");
 }
 
 TEST_F(TezraCmd, StatisticsOfTheDevicesPairs) {

@@ -267,9 +267,9 @@ TEST(TezraTelemetry, FilesThatEndTheProcess) {
     }
 }
 
-// The file is the application's and may sit in a shared directory: a link
-// is not followed and only a regular file is read (a FIFO would block).
-TEST(TezraTelemetry, OnlyARegularFileOfItsOwnName) {
+// The user names the file: a link to it is read like the file itself, but
+// only a regular file is read (a FIFO would block).
+TEST(TezraTelemetry, ReadThroughALinkButOnlyARegularFile) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     file_write(doc());
     const char* link = "/tmp/tezra_link.json";
@@ -279,8 +279,8 @@ TEST(TezraTelemetry, OnlyARegularFileOfItsOwnName) {
     ASSERT_EQ(symlink(k_path, link), 0);
     ASSERT_EQ(mkfifo(fifo, 0600), 0);
     rdma_tezra_telemetry_s t;
-    EXPECT_EXIT(parse_tezra_telemetry_json(link, &t), ExitedWithCode(1),
-                StrEq(std::string("telemetry json ") + link + ": Too many levels of symbolic links\n"));
+    parse_tezra_telemetry_json(link, &t);
+    EXPECT_FALSE(t.device.empty());
     EXPECT_EXIT(parse_tezra_telemetry_json(fifo, &t), ExitedWithCode(1),
                 StrEq(std::string("telemetry json ") + fifo + ": not a regular file\n"));
     unlink(link);
