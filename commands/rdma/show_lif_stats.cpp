@@ -172,7 +172,8 @@ int ShowLifStatisticsCommand::Run(const std::vector<std::string>& args) {
                          c.lifs = lif_card_uuids(lif_map, c.card.uuid);
                          c.rdma = rdma;
                          c.devices = devices;
-                     }},
+                     },
+                 .bus_scan_shared = true},
         .errors = {.blank_before_first = true, .blank_after = true},
         .row = show_lif_stats_row,
         .text = show_lif_stats_text,
