@@ -1,7 +1,9 @@
 #include "commands/rdma/clear_lif.h"
 
 #include "app/runtime/card_flags.h"
-#include "commands/cmd_not_available.h"
+#include "app/runtime/card_run.h"
+#include "app/runtime/lif_cmd.h"
+#include "commands/rdma/lif_workers.h"
 
 using Cobalt::detail::Command;
 
@@ -13,4 +15,11 @@ void ClearLifCommand::RegisterFlags() {
                                 .value_name = "lif-uuid1, lif-uuid2, ..."});
 }
 
-int ClearLifStatisticsCommand::Run(const std::vector<std::string>& args) { return cmd_not_available(talkback); }
+int ClearLifStatisticsCommand::Run(const std::vector<std::string>& args) {
+    return card_action_run<lif_stats_clear_ctxt_s>(this, {
+        .select = [this] { return lif_card_select(this); },
+        .work = {.cb = clear_lif_stats_cb,
+                 .timeout_s = 15,
+                 .fill = [this](lif_stats_clear_ctxt_s& c) { c.lif_uuids = lif_card_uuids(lif_map, c.card.uuid); }},
+    });
+}

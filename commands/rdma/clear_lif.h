@@ -21,8 +21,8 @@ public:
     void RegisterFlags();
 };
 
-// tarvok clear lif statistics: resets the counters of the cards' LIFs. Not
-// built yet: the node has its final texts and fails when run.
+// tarvok clear lif statistics: resets the counters of the LIFs --lif names,
+// or of every LIF of the cards --card or --bdf name (or of all cards).
 class ClearLifStatisticsCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;

@@ -1,8 +1,9 @@
 // The packet DMA address adjustment of one RDMA queue of a LIF:
 // tarvok show lif packet-dma-address and tarvok update lif
-// packet-dma-address, both hidden. They take the LIF from --lif and the cards
-// from --card and --bdf of show lif or update lif. Not built yet: the nodes
-// have their final texts and flags and fail when run.
+// packet-dma-address, both hidden. They take one LIF from --lif, which names
+// its card: the --card and --bdf of show lif or update lif are refused. The
+// update checks its flags and finds the LIF's card, then shows its help and
+// fails: it changes nothing on a card.
 #pragma once
 
 #include <cstdint>

@@ -183,4 +183,6 @@ void lif_queue_to_ud_mapping_get(card_s card, lif_queue_to_ud_mapping_get_req_s 
 
 void lif_queue_to_ud_mapping_get_cb(lif_queue_to_ud_ctxt_s& ctxt) {
     lif_queue_to_ud_mapping_get(ctxt.card, {ctxt.lif_uuids}, &ctxt.rsp);
+    ctxt.status = ctxt.rsp.status;
+    ctxt.error = ctxt.rsp.error;
 }

@@ -96,8 +96,8 @@ struct lif_queue_to_ud_mapping_get_rsp_s {
     std::vector<lif_queue_ud_map_s> lifs;  // in the card's LIF order, up to a failure
 };
 
-struct lif_queue_to_ud_ctxt_s {
-    card_s card;
+// status and error: the response's, where the runner reads a card's.
+struct lif_queue_to_ud_ctxt_s : card_thread_ctxt_s {
     std::vector<std::string> lif_uuids;
     lif_queue_to_ud_mapping_get_rsp_s rsp;
 };

@@ -6,8 +6,9 @@
 #include "app/runtime/card_flags.h"
 #include "app/runtime/card_run.h"
 #include "app/runtime/output.h"
+#include "app/runtime/runtime.h"
 #include "base/text_field.h"
-#include "commands/cmd_not_available.h"
+#include "commands/rdma/lif_workers.h"
 
 using Cobalt::detail::Command;
 
@@ -151,7 +152,41 @@ void show_lif_row(out_fields_s& out, const show_lif_ctxt_s& ctxt) {
     }
 }
 
+// One table per card; a LIF's UUID on its first row only.
+void lif_queue_to_ud_text(const lif_queue_to_ud_ctxt_s& c) {
+    printf("NIC  : %s (%s)\n\n", c.card.uuid.c_str(), c.card.bdf.c_str());
+    // The rows' columns are not the header's.
+    table_s table{
+        .frame = 100,
+        .cols = {{"LIF-ID", -45}, {"Queue-type", -20, -15}, {"Queue", -20, -25}, {"UXDMA Instance", -20, -22}}};
+    table_header(table);
+    for (const lif_queue_ud_map_s& lif : c.rsp.lifs) {
+        bool first = true;
+        for (const queue_ud_pin_s& pin : lif.entries) {
+            char range[32];
+            snprintf(range, sizeof(range), "%5u - %5u", pin.first_qid, pin.last_qid);
+            table_row(table, {first ? lif.lif_uuid : "", lif_queue_type_text(pin.qtype), range, lif_ud_text(pin.ud)});
+            first = false;
+        }
+    }
+    print_separator(100, stdout);
+    fputs("\n", stdout);
+}
+
 }  // namespace
+
+const char* lif_queue_type_text(uint8_t qtype) {
+    static const char* const names[LIF_PIN_QTYPES] = {"RXQ", "TXQ", "ADMINQ", "SQ", "RQ", "CQ", "EQ", "SVC"};
+    return qtype < LIF_PIN_QTYPES ? names[qtype] : "None";
+}
+
+const char* lif_ud_text(uint8_t ud) {
+    switch (ud) {
+        case LIF_PIN_UD0: return "UD0";
+        case LIF_PIN_UD1: return "UD1";
+        default: return "SxDMA";
+    }
+}
 
 int ShowLifCommand::Run(const std::vector<std::string>& args) {
     return card_view_run<show_lif_ctxt_s>(this, {
@@ -167,5 +202,12 @@ int ShowLifCommand::Run(const std::vector<std::string>& args) {
 }
 
 int ShowLifInternalQueuetoUDMapCommand::Run(const std::vector<std::string>& args) {
-    return cmd_not_available(talkback);
+    return card_view_run<lif_queue_to_ud_ctxt_s>(this, {
+        .select = [this] { return lif_card_select(this); },
+        .work = {.cb = lif_queue_to_ud_mapping_get_cb,
+                 .timeout_s = 10,
+                 .fill = [this](lif_queue_to_ud_ctxt_s& c) { c.lif_uuids = lif_card_uuids(lif_map, c.card.uuid); }},
+        .errors = {.blank_after = true, .error_tail = "\n"},
+        .text = lif_queue_to_ud_text,
+    });
 }

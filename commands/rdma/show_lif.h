@@ -5,6 +5,7 @@
 // them by name.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -46,7 +47,8 @@ public:
 };
 
 // tarvok show lif internal queue-to-ud-pinning: which UXDMA instance serves
-// each range of a LIF's queues. Its cards and LIFs come from show lif's flags.
+// each range of a LIF's queues, a table per card. Its cards and LIFs come
+// from show lif's flags.
 class ShowLifInternalQueuetoUDMapCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
@@ -57,3 +59,8 @@ public:
 
     int Run(const std::vector<std::string>& args);
 };
+
+// The texts of the pinning table: a queue type's ("None" for a code the
+// table does not know) and the engine's (SxDMA unless UD0 or UD1).
+const char* lif_queue_type_text(uint8_t qtype);
+const char* lif_ud_text(uint8_t ud);

@@ -1,6 +1,5 @@
 // tarvok show lif pcie (hidden): the PCIe relaxed-ordering setting of the
 // cards' LIFs. Cards and LIFs come from show lif's --card, --bdf and --lif.
-// Not built yet: the node has its final texts and flags and fails when run.
 #pragma once
 
 #include <string>

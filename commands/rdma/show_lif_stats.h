@@ -1,9 +1,10 @@
 // tarvok show lif statistics: the counters of the cards' LIFs, with --rdma
 // their RDMA requester and responder counters. Cards and LIFs come from show
-// lif's --card, --bdf and --lif. Not built yet: the node has its final texts
-// and flags and fails when run.
+// lif's --card, --bdf and --lif. The host's RDMA device inventory is taken on
+// every run, --rdma or not: without it the command shows nothing.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -30,15 +31,15 @@ public:
 
 // One card's worker of show lif statistics: the traffic counters of the
 // LIFs asked for through the API, or with rdma their RDMA error counters from
-// card memory. The inventory in devices is the whole host's; the worker reads
-// only its own card's records.
+// card memory. The inventory in devices is the whole host's, one for every
+// card's worker; the worker reads only its own card's records.
 struct show_lif_stats_ctxt_s {
     card_s card;
     int32_t status = 0;
     std::string error;
     std::vector<std::string> lifs;  // LIF UUIDs of this card; empty: all its LIFs
     bool rdma = false;
-    std::vector<rdma_host_device_s> devices;
+    std::shared_ptr<const std::vector<rdma_host_device_s>> devices;
     std::vector<jvx_lif_stats_s> lif_stats;
     std::vector<lif_rdma_stats_s> lif_rdma_stats;
 };

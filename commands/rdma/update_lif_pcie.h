@@ -1,7 +1,7 @@
 // tarvok update lif pcie (hidden): PCIe relaxed ordering of the cards' LIFs,
 // for reads, writes or both. Cards and LIFs come from update lif's --card,
-// --bdf and --lif. Not built yet: the node has its final texts and flags and
-// fails when run.
+// --bdf and --lif. Every update carries both directions: one whose flags are
+// not "enable" is turned off.
 #pragma once
 
 #include <string>

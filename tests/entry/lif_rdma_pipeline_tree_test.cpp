@@ -262,12 +262,6 @@ TEST(LifRdmaPipelineTree, FlagsShownInHelp) {
 // Hidden or inherited, these flags parse; the command then says it is not there yet.
 TEST(LifRdmaPipelineTree, HiddenAndInheritedFlagsParse) {
     const std::vector<strings> cases = {
-        {"update", "lif", "pcie", "-r", "enable", "-p", "disable", "-w", "enable", "-c", "x"},
-        {"show", "lif", "statistics", "--rdma", "-j", "-l", "x"},
-        {"show", "lif", "pcie", "-j", "-l", "x"},
-        {"show", "lif", "packet-dma-address", "-q", "3", "-l", "x"},
-        {"show", "lif", "internal", "queue-to-ud-pinning", "-b", "y"},
-        {"clear", "lif", "statistics", "-l", "x"},
         {"show", "pipeline", "internal", "rdma", "anomalies", "tezra", "-i", "/f", "-b", "y"},
         {"show", "pipeline", "internal", "rdma", "queue-ring", "--type", "sq", "--card", "x"},
     };
@@ -299,6 +293,16 @@ TEST(LifRdmaPipelineTree, HiddenAndInheritedFlagsParseOnRunningNodes) {
          "ERROR - Specify only one of lif uuid or h/w id\n\n"},
         {{"show", "rdma", "tezra", "status", "-c", "x", "-i", "/f", "-e", "a", "-r", "b"},
          "ERROR - Cannot specify both \"--eth-device\" and \"--roce-device\"\n\n"},
+        // update lif pcie, show lif packet-dma-address, clear lif statistics
+        {{"update", "lif", "pcie", "-r", "enable", "-p", "disable", "-w", "enable", "-c", "x"},
+         "ERROR - Invalid UUID \"x\"\n"},
+        {{"show", "lif", "packet-dma-address", "-q", "3", "-l", "x"},
+         "ERROR - Invalid UUID, specify only one valid lif UUID only\n"},
+        {{"clear", "lif", "statistics", "-l", "x"}, "ERROR - Invalid UUID \"x\"\n"},
+        // show lif statistics, show lif pcie, show lif internal queue-to-ud-pinning
+        {{"show", "lif", "statistics", "--rdma", "-j", "-l", "x"}, "ERROR - Invalid UUID \"x\"\n"},
+        {{"show", "lif", "pcie", "-j", "-l", "x"}, "ERROR - Invalid UUID \"x\"\n"},
+        {{"show", "lif", "internal", "queue-to-ud-pinning", "-b", "y"}, "Error : Invalid BDF y\n"},
     };
     for (const auto& [words, err] : cases) {
         run_result r = parsed_s(words).r;

@@ -10,6 +10,7 @@
 #include "commands/rdma/lif_workers.h"
 #include "nic_ipc/card_channel.h"
 #include "tests/card/card_test_util.h"
+#include "tests/lif/lif_pin_util.h"
 #include "tests/pal/pal_test_util.h"
 
 namespace {
@@ -199,32 +200,14 @@ TEST_F(LifWorkers, LoopingWalkFails) {
 
 // --- queue-to-UD pinning ---
 
-constexpr uint64_t k_map = 0x21821000;  // the queue-state map, 32 bytes a LIF
-
 class LifPinning : public LifWorkers {
   protected:
-    void reg_set(uint64_t pa, uint32_t v) {
-        emu::ctl({"reg", "0", "write", std::to_string(pa), std::to_string(v)});
-    }
-    // A valid map entry of the LIF with the span code a and unit code b of
-    // every queue type given.
+    void reg_set(uint64_t pa, uint32_t v) { lifpin::reg_set(0, pa, v); }
     void map_set(uint16_t lif, const std::vector<std::pair<uint32_t, std::pair<uint32_t, uint32_t>>>& types) {
-        uint32_t w[8] = {1};
-        auto put = [&](uint32_t bit, uint32_t v) {
-            for (uint32_t i = 0; i < 5; i++) {
-                if (v >> i & 1) w[(bit + i) / 32] |= 1u << ((bit + i) % 32);
-            }
-        };
-        for (const auto& [t, ab] : types) {
-            put(91 + 10 * t, ab.first);
-            put(96 + 10 * t, ab.second);
-        }
-        for (int i = 0; i < 8; i++) reg_set(k_map + 32ull * lif + 4 * i, w[i]);
+        lifpin::map_set(0, lif, types);
     }
-    void pointer_set(uint16_t lif, uint32_t first) {
-        reg_set((lif < 64 ? 0x22204400ull : 0x22404400ull) + lif * 8ull + 4, first << 8);
-    }
-    void engine_set(uint32_t index, uint32_t ud) { reg_set(0x22318000ull + index * 16ull, ud << 2); }
+    void pointer_set(uint16_t lif, uint32_t first) { lifpin::pointer_set(0, lif, first); }
+    void engine_set(uint32_t index, uint32_t ud) { lifpin::engine_set(0, index, ud); }
     lif_queue_to_ud_mapping_get_rsp_s read(std::vector<std::string> lifs) {
         card_s card = paltest::card_record(cards[0]);
         lif_queue_to_ud_mapping_get_rsp_s rsp;
@@ -290,7 +273,7 @@ TEST_F(LifPinning, PointerBanks) {
 }
 
 TEST_F(LifPinning, InvalidMapEntry) {
-    for (int i = 0; i < 8; i++) reg_set(k_map + 32ull * 2 + 4 * i, 0);
+    lifpin::map_invalid(0, 2);
     map_set(1, {});
     auto rsp = read({k_lif_1, k_lif_2});
     EXPECT_EQ(rsp.status, -1);

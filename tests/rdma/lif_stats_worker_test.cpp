@@ -3,6 +3,7 @@
 // the host inventory, whichever other cards' records the inventory holds.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,7 +66,7 @@ TEST_F(LifStatsWorker, RdmaCountersOfTheCardsOwnLifs) {
 
     show_lif_stats_ctxt_s c = ctxt();
     c.rdma = true;
-    c.devices = devices;
+    c.devices = std::make_shared<const std::vector<rdma_host_device_s>>(devices);
     c.lifs = {devices[1].lif_uuid};
     show_lif_stats_cb(c);
     ASSERT_EQ(c.status, 0) << c.error;
@@ -79,7 +80,7 @@ TEST_F(LifStatsWorker, RdmaCountersOfTheCardsOwnLifs) {
 
     show_lif_stats_ctxt_s all = ctxt();
     all.rdma = true;
-    all.devices = devices;
+    all.devices = c.devices;
     show_lif_stats_cb(all);
     ASSERT_EQ(all.status, 0) << all.error;
     EXPECT_EQ(all.lif_rdma_stats.size(), 3u);
