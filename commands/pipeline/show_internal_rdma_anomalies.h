@@ -1,8 +1,7 @@
 // tarvok show pipeline internal rdma anomalies: inconsistent state of the
 // RDMA queues of the cards' LIFs, or of one LIF; and its hidden child tezra,
 // the same analysis of exactly the queue pairs a collective-library
-// telemetry file lists. The cards come from rdma's --card and --bdf. Not
-// built yet: the nodes have their final texts and flags and fail when run.
+// telemetry file lists. The cards come from rdma's --card and --bdf.
 #pragma once
 
 #include <cstdint>
