@@ -6,10 +6,14 @@
 
 #include <cstdint>
 #include <string>
+#include <memory>
 #include <vector>
 
 #include "app/runtime/card_cmd.h"
+#include "app/runtime/card.h"
 #include "cli/cobalt.h"
+#include "commands/rdma/rdma_analyze.h"
+#include "commands/rdma/rdma_tezra.h"
 
 class ShowPipelineInternalRDMAAnomalies : public card_cmd_s {
 public:
@@ -36,3 +40,33 @@ public:
     void RegisterFlags();
     int Run(const std::vector<std::string>& args);
 };
+
+// What the analysis needs of one telemetry device: its names, and the ids
+// of the queue pairs of all its channels, in file order.
+struct rdma_tezra_device_qps_s {
+    std::string eth_device;
+    std::string roce_device;
+    std::vector<uint32_t> qp_ids;
+};
+using rdma_tezra_device_qps_ref = std::shared_ptr<const std::vector<rdma_tezra_device_qps_s>>;
+
+std::vector<rdma_tezra_device_qps_s> rdma_tezra_device_qps_of(const rdma_tezra_telemetry_s& telemetry);
+
+struct rdma_tezra_anomalies_ctxt_s : card_thread_ctxt_s {
+    rdma_tezra_device_qps_ref devices;  // the command's, read only
+    int32_t result = 0;                 // the last analysis that did not pass, else 0
+    std::vector<rdma_tezra_analyze_rsp_s> rsps;  // one per LIF analysed, in the card's LIF order
+};
+
+// Walks the card's LIF chain (LIF_GET_ALL); each LIF named like a device
+// (its Ethernet or RoCE name, the first such device) has that device's queue
+// pairs analysed. status -1 when the walk or card memory fails (the LIFs
+// analysed before stay in rsps).
+void rdma_tezra_qp_analyze_cb(rdma_tezra_anomalies_ctxt_s& ctxt);
+
+// Reads the telemetry file into *telemetry: 0, or (a file that cannot be
+// parsed) the process ends with exit status 1 after the reader's message.
+// Until the collective library's telemetry reader is part of this program,
+// a stand-in that reads nothing and returns -1; tests replace it.
+using rdma_tezra_telemetry_read_fn = int (*)(const char* path, rdma_tezra_telemetry_s* telemetry);
+extern rdma_tezra_telemetry_read_fn rdma_tezra_telemetry_read;
