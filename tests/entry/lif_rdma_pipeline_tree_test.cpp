@@ -269,8 +269,6 @@ TEST(LifRdmaPipelineTree, HiddenAndInheritedFlagsParse) {
         {"show", "lif", "internal", "queue-to-ud-pinning", "-b", "y"},
         {"clear", "lif", "statistics", "-l", "x"},
         {"show", "rdma", "tezra", "status", "-c", "x", "-i", "/f"},
-        {"show", "pipeline", "internal", "rdma", "anomalies", "tezra", "-i", "/f", "-b", "y"},
-        {"show", "pipeline", "internal", "rdma", "queue-ring", "--type", "sq", "--card", "x"},
     };
     for (const auto& words : cases) {
         strings path;
@@ -298,6 +296,10 @@ TEST(LifRdmaPipelineTree, HiddenAndInheritedFlagsParseOnRunningNodes) {
         {{"show", "rdma", "queue", "statistics", "--type", "sq", "--state", "all", "--status", "--error-disabled",
           "--lif", "x", "--drop", "--lif-hw-id", "3"},
          "ERROR - Specify only one of lif uuid or h/w id\n\n"},
+        // tezra's warning goes to stdout.
+        {{"show", "pipeline", "internal", "rdma", "anomalies", "tezra", "-i", "/f", "-b", "y"}, ""},
+        {{"show", "pipeline", "internal", "rdma", "queue-ring", "--type", "sq", "--card", "x"},
+         "ERROR - Invalid UUID \"x\"\n"},
     };
     for (const auto& [words, err] : cases) {
         run_result r = parsed_s(words).r;

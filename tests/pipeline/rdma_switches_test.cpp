@@ -2,6 +2,8 @@
 // data-copy skip (what each combination of flags sends, the read before a
 // one-direction write, the refusals), their view, and the ACK time-out mode
 // set and shown; tx-ack-coalesce, which no card offers.
+#include <cstring>
+
 #include "cardmsg/jvx_pipeline_msg.h"
 #include "tests/card/card_test_util.h"
 
@@ -26,6 +28,27 @@ protected:
     }
     std::string ok(int card) { return "\n" + prefix(card) + "Successful\n\n"; }
 };
+
+// The two 8-byte replies laid out byte by byte at their table's offsets
+// and read back through the records the host and the emulator share.
+TEST(RdmaSwitchReplies, GoldenBytes) {
+    const uint8_t skip[8] = {11, 0, 0, 0, 2, 1, 0xee, 0xee};
+    rdma_data_copy_skip_get_rsp_s s;
+    static_assert(sizeof(s) == sizeof(skip));
+    memcpy(&s, skip, sizeof(s));
+    EXPECT_EQ(s.status, 11u);
+    EXPECT_EQ(s.skip.tx, 2);
+    EXPECT_EQ(s.skip.rx, 1);
+
+    const uint8_t mode[8] = {0, 0, 0, 0, 2, 0xee, 0xee, 0xee};
+    ack_timeout_mode_get_rsp_s m;
+    static_assert(sizeof(m) == sizeof(mode));
+    memcpy(&m, mode, sizeof(m));
+    EXPECT_EQ(m.status, 0u);
+    EXPECT_EQ(m.mode, ACK_TIMEOUT_MODE_ADAPTIVE);
+    EXPECT_EQ(k_rdma_workaround_update_msg.endpoint, 23u);
+    EXPECT_EQ(k_rdma_workaround_update_msg.opcode, 0x10000u);
+}
 
 // Which messages each combination sends, and the bytes the card ends with.
 TEST_F(RdmaSwitches, WhatEachCombinationSends) {
