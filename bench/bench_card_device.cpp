@@ -8,7 +8,6 @@
 // its own.
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -31,7 +30,6 @@ bool ok(const std::vector<std::string>& argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    namespace fs = std::filesystem;
     const std::string tarvok = bench::built(argv[0], "tarvok");
     const std::string cardemu = bench::built(argv[0], "cardemu");
     const std::string ip = bench::host_tool("ip");
@@ -42,24 +40,18 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string bdf = slots[0];
-    // The card's own function stands for the interfaces' device: the
-    // inventory reads only its name.
-    const std::string function = fs::canonical("/sys/bus/pci/devices/" + bdf).string();
-    fs::create_directories(function + "/infiniband/roce_bench0");
 
-    // Card 0's LIFs: its three renamed, the others added.
-    std::string order;
+    // Card 0's LIFs: its three renamed, the others added; the emulator makes
+    // each one's host interface as the card's driver would. The first has a
+    // RoCE device, which every interface of the function then shows.
     for (int i = 0; i < k_lifs; i++) {
-        const int id = i + 1;
-        if (!ok({cardemu, "ctl", "set", "0", "lif", std::to_string(id) + " type=1 name=" + ifname(i)})) return 1;
-        const std::string name = ifname(i);
-        if (!ok({ip, "link", "add", name, "type", "bridge"})) return 1;
-        if (!ok({ip, "addr", "add", "10.9." + std::to_string(i / 200) + "." + std::to_string(i % 200 + 1) + "/16", "dev",
-                 name, "nodad"}))
+        const std::string v4 = "10.9." + std::to_string(i / 200) + "." + std::to_string(i % 200 + 1) + "/16";
+        const std::string v6 = "2001:db8::" + std::to_string(i + 1) + "/64";
+        const std::string roce = i == 0 ? " roce=roce_bench0" : "";
+        if (!ok({cardemu, "ctl", "set", "0", "lif",
+                 std::to_string(i + 1) + " type=1 name=" + ifname(i) + " addr=" + v4 + "," + v6 + roce})) {
             return 1;
-        if (!ok({ip, "addr", "add", "2001:db8::" + std::to_string(i + 1) + "/64", "dev", name, "nodad"})) return 1;
-        fs::create_directories("/sys/class/net/" + name);
-        fs::create_symlink(function, "/sys/class/net/" + name + "/device");
+        }
     }
 
     std::string loop = "for n in";

@@ -225,6 +225,9 @@ void trovek::bundle_trovek_() {
     std::string bundle = final_rvk_tarball_file_();
     std::string partial = bundle + ".partial";
     auto fail = [&](const std::string& what) {
+        // A termination signal removes the half bundle under the packer: what
+        // fails then is the stop's doing, and the stop ends the run.
+        rvk_end_if_stopping();
         fprintf(stderr, "Failed to make trovek bundle %s, err %s\n", bundle.c_str(), what.c_str());
         // The collected data is all there is of the run: it stays.
         rvk_workdir_set("");

@@ -184,6 +184,29 @@ void reg_write32_hooked(card_state& card, uint64_t pa, uint32_t value);
 // "aa:bb:cc:dd:ee:ff" -> 6 bytes; false (out untouched) for any other text.
 bool parse_mac(const std::string& text, uint8_t out[6]);
 
+// A host network interface that the Ethernet function's driver makes for one
+// of the card's LIFs, named as the LIF: its addresses and the RoCE devices on
+// top of it, each on one of the function's RDMA auxiliary devices.
+struct host_netdev_s {
+    std::string name;
+    std::vector<std::string> addrs;  // "ADDR[/PREFIX]", IPv4 or IPv6
+    std::vector<std::string> roce;
+    unsigned rdma = 0;  // which of card_topology::rdma the RoCE devices sit on
+
+    bool operator==(const host_netdev_s&) const = default;
+};
+
+// Gives the card's LIF `lif` the host interface dev (null: none) in place of
+// the one it had. While the Ethernet function is bound to its driver the
+// interface is there at once: a bridge in the sandbox's network namespace
+// (made with the host's `ip`, its addresses added without duplicate address
+// detection), /sys/class/net/<name> with its `device` link to the function,
+// and each RoCE device as infiniband/<roce> below the function, linked from
+// /sys/class/infiniband/<roce>. Binding the driver makes the interfaces,
+// unbinding it (or taking the function away) removes them, as the kernel's
+// driver does. "" or why not; the interface the LIF had then stays.
+std::string host_netdev_set(card_state& card, uint16_t lif, const host_netdev_s* dev);
+
 }  // namespace emu
 
 #define EMU_CAT2(a, b) a##b

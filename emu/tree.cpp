@@ -4,6 +4,7 @@
 // setpci read and write; the Ethernet function has two RDMA auxiliary
 // devices. Functions come and go with the host's remove and rescan, drivers
 // with bind and unbind (pcie.cpp holds those reactions).
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/mman.h>
@@ -11,12 +12,18 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
+#include "base/sys_util.h"
 #include "emu/core.h"
+#include "sdk/include/sdk/deadline.h"
 #include "sdk/include/sdk/bdf.h"
 #include "sdk/include/sdk/pci_ids.h"
 
@@ -306,9 +313,18 @@ void ipc_entry_write(const card_topology& t, const pci_fn_s& f, bool present) {
     }
 }
 
+// The host interfaces of the card's LIFs, made when the Ethernet driver
+// binds and removed when it lets go (below).
+void host_netdevs_make(card_state& card);
+void host_netdevs_remove(card_state& card);
+// Takes every interface the emulator made out of the network namespace.
+void host_netdevs_forget();
+
 // What the driver's probe adds besides the links.
-void driver_probed(const card_state& card, const pci_fn_s& f, const std::string& driver) {
-    if (driver == "lumiq") rdma_devices_create(card.topo, f);
+void driver_probed(card_state& card, const pci_fn_s& f, const std::string& driver) {
+    if (driver != "lumiq") return;
+    rdma_devices_create(card.topo, f);
+    host_netdevs_make(card);
 }
 
 }  // namespace
@@ -426,7 +442,10 @@ int pci_driver_bind(card_state& card, const pci_fn_s& f, const std::string& driv
 
 int pci_driver_unbind(card_state& card, const pci_fn_s& f, const std::string& driver) {
     if (!link_exists("/sys/bus/pci/drivers/" + driver + "/" + f.bdf)) return ENODEV;
-    if (driver == "lumiq") rdma_devices_delete(card.topo, f);
+    if (driver == "lumiq") {
+        host_netdevs_remove(card);
+        rdma_devices_delete(card.topo, f);
+    }
     unbind_links("pci", driver, f.bdf, f.dir);
     return 0;
 }
@@ -517,6 +536,7 @@ std::string set_driver_bound(card_state& card, const std::string& which, bool bo
 
 void build_tree(std::vector<std::unique_ptr<card_state>>& cards) {
     check_private_trees();
+    host_netdevs_forget();
     for (auto& c : cards) unmap_bars(*c);
     clear_dir("/sys/bus");
     clear_dir("/sys/class");
@@ -590,5 +610,223 @@ std::string set_serial(card_state& card, const std::string& value) {
 }  // namespace
 
 EMU_STATE_KEY("serial", default_serial, set_serial);
+
+}  // namespace emu
+
+// --- the host's network interfaces of the cards' LIFs ---
+
+namespace emu {
+namespace {
+
+// A card's host interfaces by the LIF they belong to; kept while the driver
+// is unbound, so that a rebind brings them back.
+struct host_netdevs_s {
+    std::map<uint16_t, host_netdev_s> by_lif;
+};
+
+// Every interface the emulator has made in the sandbox's network namespace: a
+// reset drops the cards' tables but not the namespace's interfaces.
+std::set<std::string>& netdevs_made() {
+    static std::set<std::string> made;
+    return made;
+}
+
+constexpr size_t k_max_addrs = 16;
+constexpr size_t k_max_roce = 8;
+
+// The kernel's rule for an interface name: the name becomes a path below
+// /sys/class/net and an argument of ip.
+bool ifname_ok(const std::string& n) {
+    if (n.empty() || n.size() > 15 || n == "." || n == "..") return false;
+    return std::none_of(n.begin(), n.end(),
+                        [](char c) { return c == '/' || c == ':' || isspace(static_cast<unsigned char>(c)); });
+}
+
+// A RoCE device name is a path below /sys/class/infiniband; ',' separates the
+// key's list.
+bool roce_name_ok(const std::string& n) {
+    if (n.empty() || n.size() > 63 || n == "." || n == "..") return false;
+    return std::none_of(n.begin(), n.end(),
+                        [](char c) { return c == '/' || c == ',' || isspace(static_cast<unsigned char>(c)); });
+}
+
+// "ADDR" or "ADDR/PREFIX", IPv4 or IPv6: nothing else reaches ip.
+bool addr_ok(const std::string& a) {
+    const size_t slash = a.find('/');
+    const std::string host = a.substr(0, slash);
+    unsigned char raw[16];
+    const int max = inet_pton(AF_INET, host.c_str(), raw) == 1    ? 32
+                    : inet_pton(AF_INET6, host.c_str(), raw) == 1 ? 128
+                                                                  : -1;
+    if (max < 0) return false;
+    if (slash == std::string::npos) return true;
+    const std::string len = a.substr(slash + 1);
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (len.empty() || len.size() > 3 || !std::all_of(len.begin(), len.end(), digit)) return false;
+    return std::stoi(len) <= max;
+}
+
+// Runs the host's ip with the arguments as they are (no shell): "" or what
+// went wrong, with what ip said.
+std::string ip_run(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"ip"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::string line = "ip";
+    for (const std::string& a : args) line += " " + a;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return line + ": " + strerror(errno);
+    int32_t rc;
+    {
+        // ip answers at once; a hung one must not hold the emulator's lock.
+        sdk::deadline_scope within(sdk::deadline_clock::now() + std::chrono::seconds(10));
+        run_opts_s opts;
+        opts.out_fd = fds[1];
+        rc = run_argv_pieces(argv, 1, [](std::string_view) {}, nullptr, opts);
+    }
+    close(fds[1]);
+    std::string said;
+    char buf[512];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof(buf))) > 0;) said.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    if (rc == 0) return "";
+    while (!said.empty() && (said.back() == '\n' || said.back() == ' ')) said.pop_back();
+    if (rc == RUN_NOT_STARTED) return line + ": cannot start ip";
+    if (rc == RUN_STOPPED) return line + ": no answer within 10 s";
+    return line + ": " + (said.empty() ? "exit " + std::to_string(rc) : said);
+}
+
+pci_fn_s eth_function(const card_topology& t) {
+    for (const pci_fn_s& f : card_functions(t)) {
+        if (f.bdf == t.eth) return f;
+    }
+    return {};
+}
+
+bool eth_bound(const card_topology& t) { return link_exists("/sys/bus/pci/drivers/lumiq/" + t.eth); }
+
+void netdev_remove(const card_state& card, const host_netdev_s& dev) {
+    const pci_fn_s eth = eth_function(card.topo);
+    std::error_code ec;
+    if (netdevs_made().erase(dev.name)) ip_run({"link", "del", dev.name});
+    fs::remove("/sys/class/net/" + dev.name, ec);
+    fs::remove_all(eth.dir + "/net/" + dev.name, ec);
+    for (const std::string& r : dev.roce) {
+        fs::remove("/sys/class/infiniband/" + r, ec);
+        fs::remove_all(eth.dir + "/infiniband/" + r, ec);
+    }
+    // Only when nothing else is left in them.
+    fs::remove(eth.dir + "/net", ec);
+    fs::remove(eth.dir + "/infiniband", ec);
+}
+
+// The interface in the namespace and in the tree, as the driver makes it for
+// a bound function; on failure nothing of it is left.
+std::string netdev_make(const card_state& card, const host_netdev_s& dev) {
+    const card_topology& t = card.topo;
+    const pci_fn_s eth = eth_function(t);
+    if (link_exists("/sys/class/net/" + dev.name)) return "/sys/class/net/" + dev.name + " exists";
+    for (const std::string& r : dev.roce) {
+        if (link_exists("/sys/class/infiniband/" + r)) return "/sys/class/infiniband/" + r + " exists";
+    }
+    std::string err = ip_run({"link", "add", dev.name, "type", "bridge"});
+    if (!err.empty()) return err;
+    netdevs_made().insert(dev.name);
+    err = ip_run({"link", "set", dev.name, "up"});
+    for (size_t i = 0; err.empty() && i < dev.addrs.size(); i++) {
+        err = ip_run({"addr", "add", dev.addrs[i], "dev", dev.name, "nodad"});
+    }
+    std::error_code ec;
+    const std::string dir = eth.dir + "/net/" + dev.name;
+    if (err.empty()) {
+        fs::create_directories(dir, ec);
+        if (!ec) fs::create_symlink(relative_link(dir, eth.dir), dir + "/device", ec);
+        if (!ec) fs::create_symlink(relative_link("/sys/class/net", dir), "/sys/class/net/" + dev.name, ec);
+        for (size_t i = 0; !ec && i < dev.roce.size(); i++) {
+            const std::string rdir = eth.dir + "/infiniband/" + dev.roce[i];
+            fs::create_directories(rdir, ec);
+            if (!ec) fs::create_symlink(relative_link(rdir, eth.dir + "/" + t.rdma[dev.rdma]), rdir + "/device", ec);
+            const std::string link = "/sys/class/infiniband/" + dev.roce[i];
+            if (!ec) fs::create_symlink(relative_link("/sys/class/infiniband", rdir), link, ec);
+        }
+        if (ec) err = "cannot write the sysfs entries of " + dev.name + ": " + ec.message();
+    }
+    if (!err.empty()) netdev_remove(card, dev);
+    return err;
+}
+
+std::string netdev_check(const card_state& card, uint16_t lif, const host_netdev_s& dev) {
+    if (!ifname_ok(dev.name)) {
+        return "\"" + dev.name + "\" is no interface name (1 to 15 bytes, not . or .., no /, : or white space)";
+    }
+    if (dev.addrs.size() > k_max_addrs) return "at most " + std::to_string(k_max_addrs) + " addresses";
+    if (dev.roce.size() > k_max_roce) return "at most " + std::to_string(k_max_roce) + " RoCE devices";
+    if (dev.rdma >= 2) return "no RDMA auxiliary device " + std::to_string(dev.rdma);
+    for (const std::string& a : dev.addrs) {
+        if (!addr_ok(a)) return "bad address " + a + " (an IPv4 or IPv6 address, /PREFIX optional)";
+    }
+    for (size_t i = 0; i < dev.roce.size(); i++) {
+        if (!roce_name_ok(dev.roce[i])) return "bad RoCE device name " + dev.roce[i];
+        if (std::find(dev.roce.begin(), dev.roce.begin() + i, dev.roce[i]) != dev.roce.begin() + i) {
+            return "RoCE device " + dev.roce[i] + " given twice";
+        }
+    }
+    // Names are the host's: one interface or RoCE device of a name across
+    // all cards.
+    for (const auto& other : g_emu().cards) {
+        for (const auto& [id, d] : other->get<host_netdevs_s>().by_lif) {
+            if (other.get() == &card && id == lif) continue;
+            if (d.name == dev.name) return "interface " + dev.name + " belongs to another LIF";
+            for (const std::string& r : dev.roce) {
+                if (std::find(d.roce.begin(), d.roce.end(), r) != d.roce.end()) {
+                    return "RoCE device " + r + " belongs to another LIF";
+                }
+            }
+        }
+    }
+    return "";
+}
+
+void host_netdevs_make(card_state& card) {
+    for (const auto& [id, dev] : card.get<host_netdevs_s>().by_lif) {
+        const std::string err = netdev_make(card, dev);
+        if (!err.empty()) fprintf(stderr, "cardemu: card %d LIF %u: %s\n", card.topo.index, id, err.c_str());
+    }
+}
+
+void host_netdevs_remove(card_state& card) {
+    for (const auto& [id, dev] : card.get<host_netdevs_s>().by_lif) netdev_remove(card, dev);
+}
+
+void host_netdevs_forget() {
+    for (const std::string& name : netdevs_made()) ip_run({"link", "del", name});
+    netdevs_made().clear();
+}
+
+}  // namespace
+
+std::string host_netdev_set(card_state& card, uint16_t lif, const host_netdev_s* dev) {
+    auto& table = card.get<host_netdevs_s>().by_lif;
+    const auto old = table.find(lif);
+    if (dev && old != table.end() && old->second == *dev) return "";
+    if (dev) {
+        const std::string err = netdev_check(card, lif, *dev);
+        if (!err.empty()) return err;
+    }
+    const bool bound = eth_bound(card.topo);
+    if (bound && old != table.end()) netdev_remove(card, old->second);
+    if (bound && dev) {
+        const std::string err = netdev_make(card, *dev);
+        if (!err.empty()) {
+            if (old != table.end()) netdev_make(card, old->second);
+            return err;
+        }
+    }
+    if (dev) {
+        table[lif] = *dev;
+    } else if (old != table.end()) {
+        table.erase(old);
+    }
+    return "";
+}
 
 }  // namespace emu

@@ -95,8 +95,22 @@ std::vector<dcqcn_device_s> dcqcn_devices_of(const std::vector<rdma_host_device_
     return out;
 }
 
-int32_t dcqcn_target_resolve(dcqcn_target_s* t, std::string& card, std::string& bdf, const char* profile_env_msg) {
-    const bool cards_named = !card.empty() || !bdf.empty();
+std::vector<dcqcn_device_s> dcqcn_card_devices_get(const jvx_card_handle_s& handle, const std::string& roce_device,
+                                                   const std::string& lif_uuid, int32_t* status, std::string* error) {
+    if (!roce_device.empty()) return {{lif_uuid, roce_device}};
+    rdma_device_get_ctxt_s list;
+    list.card.uuid = handle.uuid;
+    list.card.bdf = handle.bdf;
+    rdma_device_get_cb(list);
+    if (list.status != 0) {
+        *status = list.status;
+        *error = list.error;
+    }
+    return dcqcn_devices_of(list.devices);
+}
+
+int32_t dcqcn_target_device_resolve(dcqcn_target_s* t, bool cards_named, const char* profile_env_msg,
+                                    const char* profile_missing_msg) {
     if (cards_named && !t->roce_device.empty()) {
         fputs("ERROR - cannot specify ROCE device with card UUID(s) or PCIe BDF(s)\n", stderr);
         return -1;
@@ -107,6 +121,10 @@ int32_t dcqcn_target_resolve(dcqcn_target_s* t, std::string& card, std::string& 
                 fprintf(stderr, profile_env_msg, env);
                 return -1;
             }
+        }
+        if (profile_missing_msg && t->profile_id == DCQCN_NOT_GIVEN) {
+            fputs(profile_missing_msg, stderr);
+            return -1;
         }
     }
     bool named = !t->roce_device.empty();
@@ -124,7 +142,12 @@ int32_t dcqcn_target_resolve(dcqcn_target_s* t, std::string& card, std::string& 
             return -1;
         }
     }
-    if (cards_named) {
+    return 0;
+}
+
+int32_t dcqcn_target_cards_resolve(dcqcn_target_s* t, std::string& card, std::string& bdf) {
+    const bool named = !t->roce_device.empty();
+    if (!card.empty() || !bdf.empty()) {
         if (card_select_jvx(card, bdf, &t->handles) != 0) return -1;
     } else {
         std::vector<rdma_host_device_s> devices;
@@ -147,4 +170,9 @@ int32_t dcqcn_target_resolve(dcqcn_target_s* t, std::string& card, std::string& 
         return -1;
     }
     return 0;
+}
+
+int32_t dcqcn_target_resolve(dcqcn_target_s* t, std::string& card, std::string& bdf, const char* profile_env_msg) {
+    if (dcqcn_target_device_resolve(t, !card.empty() || !bdf.empty(), profile_env_msg, nullptr) != 0) return -1;
+    return dcqcn_target_cards_resolve(t, card, bdf);
 }

@@ -42,6 +42,13 @@ bool dcqcn_roce_names_have(const std::string& names, const std::string& name);
 // of a record, and one with no name for a record that has none.
 std::vector<dcqcn_device_s> dcqcn_devices_of(const std::vector<rdma_host_device_s>& records);
 
+// The devices a worker handles on its card: the named RoCE device with its
+// LIF, or, with none named, all of the card's from its own RDMA inventory.
+// A listing that fails leaves its status and text in *status and *error;
+// what it listed before is still returned.
+std::vector<dcqcn_device_s> dcqcn_card_devices_get(const jvx_card_handle_s& handle, const std::string& roce_device,
+                                                   const std::string& lif_uuid, int32_t* status, std::string* error);
+
 // What a DCQCN command works on, resolved on the main thread.
 struct dcqcn_target_s {
     std::string roce_device;
@@ -51,8 +58,20 @@ struct dcqcn_target_s {
     std::vector<jvx_card_handle_s> handles;
 };
 
-// The resolution of a DCQCN command's target from its flags and the
-// environment. profile_env_msg is the command's message for a
+// The first half of the resolution, before any card is looked at: --roce-device
+// against --card/--bdf, the profile id (DCQCN_PROFILE_ID when not given; with
+// profile_missing_msg, a command that needs one fails with it when neither
+// gives one), the RoCE device (ROCE_DEVICE when not given) and its DCQCN
+// directory. 0, or -1 after the reason on stderr.
+int32_t dcqcn_target_device_resolve(dcqcn_target_s* t, bool cards_named, const char* profile_env_msg,
+                                    const char* profile_missing_msg);
+// The second half: the cards named, or those of the host's RDMA inventory
+// (only the named RoCE device's, whose LIF becomes the target's). 0, or -1
+// after the reason on stderr.
+int32_t dcqcn_target_cards_resolve(dcqcn_target_s* t, std::string& card, std::string& bdf);
+
+// Both halves, one after the other: the resolution of a DCQCN command's
+// target from its flags and the environment. profile_env_msg is the command's message for a
 // DCQCN_PROFILE_ID that is no number (one %s, the value). 0, or -1 after the
 // reason on stderr.
 int32_t dcqcn_target_resolve(dcqcn_target_s* t, std::string& card, std::string& bdf, const char* profile_env_msg);

@@ -8,7 +8,7 @@
 #include "app/runtime/card_run.h"
 #include "app/runtime/output.h"
 #include "base/card_prefix.h"
-#include "commands/rdma/rdma_host.h"
+#include "cardmsg/jvx_card_svc_msg.h"
 
 using Cobalt::detail::Command;
 
@@ -133,20 +133,8 @@ void dcqcn_get_cb(dcqcn_get_ctxt_s& ctxt) {
         ctxt.status = -1;
         return;
     }
-    std::vector<dcqcn_device_s> devs;
-    if (ctxt.roce_device.empty()) {
-        rdma_device_get_ctxt_s list;
-        list.card.uuid = ctxt.handle.uuid;
-        list.card.bdf = ctxt.handle.bdf;
-        rdma_device_get_cb(list);
-        if (list.status != 0) {
-            ctxt.status = list.status;
-            ctxt.error = list.error;
-        }
-        devs = dcqcn_devices_of(list.devices);
-    } else {
-        devs.push_back({ctxt.lif_uuid, ctxt.roce_device});
-    }
+    const std::vector<dcqcn_device_s> devs =
+        dcqcn_card_devices_get(ctxt.handle, ctxt.roce_device, ctxt.lif_uuid, &ctxt.status, &ctxt.error);
     if (mode == CARD_CONFIG_PREFERENCE_WORKLOAD) {
         dcqcn_host_profiles_get(ctxt, devs);
         return;

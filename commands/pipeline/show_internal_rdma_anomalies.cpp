@@ -11,7 +11,6 @@
 #include "app/runtime/card_sdk.h"
 #include "base/text_field.h"
 #include "cardmsg/jvx_lif_msg.h"
-#include "commands/cmd_not_available.h"
 #include "commands/pipeline/show_internal_anomalies.h"
 #include "commands/pipeline/show_internal_table_key.h"
 
@@ -55,20 +54,18 @@ void ShowPipelineInternalRDMAAnomaliesTEZRA::RegisterFlags() {
 
 std::vector<rdma_tezra_device_qps_s> rdma_tezra_device_qps_of(const rdma_tezra_telemetry_s& telemetry) {
     std::vector<rdma_tezra_device_qps_s> out;
-    for (const rdma_tezra_device_s& dev : telemetry.devices) {
+    for (const rdma_tezra_device_s& dev : telemetry.device) {
         rdma_tezra_device_qps_s& d = out.emplace_back();
         d.eth_device = dev.eth_device;
         d.roce_device = dev.roce_device;
-        for (const rdma_tezra_channel_s& ch : dev.channels) {
-            for (const rdma_tezra_qp_s& qp : ch.qps) d.qp_ids.push_back(qp.id);
+        for (const rdma_tezra_channel_s& ch : dev.channel) {
+            for (const rdma_tezra_qp_s& qp : ch.queue_pair) d.qp_ids.push_back(qp.id);
         }
     }
     return out;
 }
 
 namespace {
-
-int tezra_telemetry_read_missing(const char*, rdma_tezra_telemetry_s*) { return -1; }
 
 // The LIF UUID as the card's 16 bytes give it: lower-case hexadecimal,
 // grouped 8-4-4-4-12.
@@ -80,8 +77,6 @@ std::string lif_uuid_text(const uint8_t (&b)[16]) {
 }
 
 }  // namespace
-
-rdma_tezra_telemetry_read_fn rdma_tezra_telemetry_read = tezra_telemetry_read_missing;
 
 void rdma_tezra_qp_analyze_cb(rdma_tezra_anomalies_ctxt_s& ctxt) {
     ctxt.status = 0;
@@ -137,12 +132,9 @@ int ShowPipelineInternalRDMAAnomaliesTEZRA::Run(const std::vector<std::string>& 
                                   input_json.c_str());
                           return -1;
                       }
+                      // A file the reader cannot take ends the process (exit 1).
                       rdma_tezra_telemetry_s telemetry;
-                      // A reader that fails ends the process itself; only the
-                      // stand-in returns.
-                      if (rdma_tezra_telemetry_read(input_json.c_str(), &telemetry) != 0) {
-                          return cmd_not_available(talkback);
-                      }
+                      parse_tezra_telemetry_json(input_json.c_str(), &telemetry);
                       devices = std::make_shared<const std::vector<rdma_tezra_device_qps_s>>(
                           rdma_tezra_device_qps_of(telemetry));
                       return 0;

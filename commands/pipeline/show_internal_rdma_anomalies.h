@@ -5,15 +5,15 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <memory>
+#include <string>
 #include <vector>
 
-#include "app/runtime/card_cmd.h"
 #include "app/runtime/card.h"
+#include "app/runtime/card_cmd.h"
 #include "cli/cobalt.h"
 #include "commands/rdma/rdma_analyze.h"
-#include "commands/rdma/rdma_tezra.h"
+#include "commands/rdma/tezra_telemetry.h"
 
 class ShowPipelineInternalRDMAAnomalies : public card_cmd_s {
 public:
@@ -63,10 +63,3 @@ struct rdma_tezra_anomalies_ctxt_s : card_thread_ctxt_s {
 // pairs analysed. status -1 when the walk or card memory fails (the LIFs
 // analysed before stay in rsps).
 void rdma_tezra_qp_analyze_cb(rdma_tezra_anomalies_ctxt_s& ctxt);
-
-// Reads the telemetry file into *telemetry: 0, or (a file that cannot be
-// parsed) the process ends with exit status 1 after the reader's message.
-// Until the collective library's telemetry reader is part of this program,
-// a stand-in that reads nothing and returns -1; tests replace it.
-using rdma_tezra_telemetry_read_fn = int (*)(const char* path, rdma_tezra_telemetry_s* telemetry);
-extern rdma_tezra_telemetry_read_fn rdma_tezra_telemetry_read;

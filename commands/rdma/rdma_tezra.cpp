@@ -6,12 +6,6 @@
 
 namespace {
 
-int32_t tezra_stats_stand_in(const card_s&, const jvx_lif_info_s&, const rdma_tezra_device_s&,
-                             rdma_lif_qp_stats_get_rsp_s* rsp) {
-    *rsp = {};
-    return 0;
-}
-
 // f(host device, its telemetry device) for each of the card's host devices
 // that has a match, in host order; f returns false to stop.
 template <class F>
@@ -27,11 +21,9 @@ void tezra_matches(const card_s& card, const rdma_tezra_telemetry_ref& telemetry
 
 }  // namespace
 
-rdma_tezra_stats_get_fn card_rdma_tezra_statistics_get = tezra_stats_stand_in;
-
 const rdma_tezra_device_s* rdma_tezra_device_match(const rdma_tezra_telemetry_s& telemetry,
                                                    const rdma_host_device_s& device) {
-    for (const rdma_tezra_device_s& t : telemetry.devices) {
+    for (const rdma_tezra_device_s& t : telemetry.device) {
         if (t.eth_device == device.eth_device && t.roce_device == device.roce_device) return &t;
     }
     return nullptr;
@@ -39,27 +31,27 @@ const rdma_tezra_device_s* rdma_tezra_device_match(const rdma_tezra_telemetry_s&
 
 void rdma_tezra_show_cb(rdma_tezra_show_ctxt_s& ctxt) {
     ctxt.status = 0;
-    ctxt.result.clear();
+    ctxt.entries.clear();
     tezra_matches(ctxt.card, ctxt.telemetry, ctxt.devices, [&](const rdma_host_device_s&, const rdma_tezra_device_s& t) {
-        rdma_tezra_device_channels_s entry{t.roce_device, {}};
-        for (const rdma_tezra_channel_s& ch : t.channels) {
-            const int32_t id = static_cast<int32_t>(ch.id);
+        rdma_tezra_show_entry_s entry{t.roce_device, {}};
+        for (const rdma_tezra_channel_s& ch : t.channel) {
             if (!ctxt.channels.empty() &&
-                std::find(ctxt.channels.begin(), ctxt.channels.end(), id) == ctxt.channels.end()) {
+                std::find(ctxt.channels.begin(), ctxt.channels.end(), ch.id) == ctxt.channels.end()) {
                 continue;
             }
-            rdma_tezra_channel_qps_s& c = entry.channels.emplace_back();
-            c.channel = id;
-            for (const rdma_tezra_qp_s& qp : ch.qps) c.qps.push_back(static_cast<int32_t>(qp.id));
+            rdma_tezra_channel_qps_s& c = entry.channel_qps.emplace_back();
+            c.id = ch.id;
+            c.qp_ids.reserve(ch.queue_pair.size());
+            for (const rdma_tezra_qp_s& qp : ch.queue_pair) c.qp_ids.push_back(qp.id);
         }
-        if (!entry.channels.empty()) ctxt.result.push_back(std::move(entry));
+        if (!entry.channel_qps.empty()) ctxt.entries.push_back(std::move(entry));
         return true;
     });
 }
 
 void rdma_tezra_status_cb(rdma_tezra_status_ctxt_s& ctxt) { ctxt.status = 0; }
 
-void rdma_tezra_stats_show_cb(rdma_tezra_stats_show_ctxt_s& ctxt) {
+void rdma_tezra_stats_show_cb(rdma_tezra_stats_ctxt_s& ctxt) {
     ctxt.status = 0;
     ctxt.results.clear();
     bool mapped = false;
@@ -71,9 +63,13 @@ void rdma_tezra_stats_show_cb(rdma_tezra_stats_show_ctxt_s& ctxt) {
             }
             mapped = true;
         }
+        // The LIF as the host's inventory read it from the card: its RDMA
+        // flag decides whether the card's side of the pairs can be read.
         jvx_lif_info_s lif;
         lif.lif_uuid = d.lif_uuid;
         lif.lif_id = d.lif_hw_id;
+        lif.desc = d.lif_rec;
+        lif.rdma_enabled = d.lif_rec.rdma != 0;
         rdma_lif_qp_stats_get_rsp_s rsp;
         card_rdma_tezra_statistics_get(ctxt.card, lif, t, &rsp);
         if (rsp.status != 0) ctxt.lif_status = rsp.status;

@@ -1,8 +1,8 @@
 // tarvok show rdma tezra, with its statistics and status, all hidden: the
 // cards' side of the queue pairs a collective-library telemetry file names.
-// The cards come from show rdma's --card and --bdf; on tezra itself -c is
-// its own --channel, so a card is named there with --card written out. Not
-// built yet: the nodes have their final texts and flags and fail when run.
+// The telemetry names host devices, and the host devices their cards, so
+// every card is looked at: show rdma's --card and --bdf only draw a warning.
+// On tezra itself -c is its own --channel, so --card is written out there.
 #pragma once
 
 #include <string>

@@ -20,7 +20,8 @@
 // to 66 bytes, the record's whole field), mac (aa:bb:cc:dd:ee:ff), vf (the VF
 // flag), pf_id, vf_id, admin and oper (states), rdma (a LIF that gets RDMA
 // gets its queue region and RDMA area in card memory), mtu (its RDMA MTU),
-// status (of its LIF replies: 11 is the card's other success).
+// status (of its LIF replies: 11 is the card's other success); host, addr and
+// roce: the host's interface of the LIF (see "the host's side of a LIF").
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -36,6 +37,11 @@
 namespace emu_lif {
 
 namespace {
+
+// The host, addr and roce fields of the "lif" key and the host interface
+// they give a LIF (below).
+int lif_host_field_set(lif_s& l, const std::string& name, const std::string& value);
+std::string lif_host_apply(emu::card_state& card, const lif_s* known, const lif_s* l);
 
 // The FRU MAC address ("mac" key of the device identity): LIF UUIDs and LIF
 // MAC addresses derive from it.
@@ -329,7 +335,7 @@ int lif_field_set(lif_s& l, const std::string& name, const std::string& value) {
         if (!num(UINT32_MAX)) return false;
         l.status = static_cast<uint32_t>(n);
     } else {
-        return -1;
+        return lif_host_field_set(l, name, value);
     }
     return true;
 }
@@ -348,7 +354,10 @@ std::string set_lif(emu::card_state& card, const std::string& v) {
     std::vector<std::string> words;
     while (in >> word) words.push_back(word);
     if (words.size() == 1 && words[0] == "remove") {
-        if (known) t.lifs.erase(t.lifs.begin() + (known - t.lifs.data()));
+        if (known) {
+            lif_host_apply(card, known, nullptr);
+            t.lifs.erase(t.lifs.begin() + (known - t.lifs.data()));
+        }
         return "";
     }
     if (!known && t.lifs.size() >= k_max_lifs) return "the card has " + std::to_string(k_max_lifs) + " LIFs already";
@@ -360,6 +369,7 @@ std::string set_lif(emu::card_state& card, const std::string& v) {
         if (set < 0) return "unknown lif field " + w;
         if (set == 0) return "bad value for lif field " + w;
     }
+    if (std::string err = lif_host_apply(card, known, &l); !err.empty()) return err;
     if (l.rdma && !had_rdma) {
         rdma_lif_place(card, l);
         rdma_counters_write(card, l);
@@ -557,3 +567,65 @@ void lif_pcie_ro_get(emu::card_state& card, const emu::request& req, emu::reply&
 EMU_MSG_HANDLER(k_lif_metrics_reset_msg, emu_lif::lif_metrics_reset);
 EMU_MSG_HANDLER(k_lif_pcie_ro_update_msg, emu_lif::lif_pcie_ro_update);
 EMU_MSG_HANDLER(k_lif_pcie_ro_get_msg, emu_lif::lif_pcie_ro_get);
+
+// --- the host's side of a LIF ---
+//
+// The host's interface of a LIF is named as the LIF and sits on the card's
+// Ethernet function (emu::host_netdev_set makes it in the sandbox's network
+// namespace and in the tree):
+//
+//   cardemu ctl set 0 lif "1 name=enpA0 addr=10.1.1.1/24,2001:db8::1/64 roce=roceA0"
+//
+//   host=1       the host has an interface for the LIF; host=0 takes it
+//                away with its addresses and RoCE devices
+//   addr=A,B     its addresses (ADDR or ADDR/PREFIX, IPv4 or IPv6; "addr="
+//                for none), in place of those it had
+//   roce=R,S     the RoCE devices on it, on the function's first RDMA
+//                auxiliary device (the second for pf_id 1 and above)
+//
+// addr and roce give the LIF an interface when it had none. Fields apply in
+// the order given. A name that is no interface name (1 to 15 bytes, not "."
+// or "..", no '/', ':' or white space), or one another LIF's interface has,
+// is refused with the key's whole value, as are bad addresses and RoCE names.
+namespace emu_lif {
+namespace {
+
+std::vector<std::string> comma_list(const std::string& v) {
+    std::vector<std::string> items;
+    std::istringstream in(v);
+    for (std::string item; std::getline(in, item, ',');) items.push_back(item);
+    return items;
+}
+
+int lif_host_field_set(lif_s& l, const std::string& name, const std::string& value) {
+    if (name == "host") {
+        if (value != "0" && value != "1") return false;
+        l.host = value == "1";
+        if (!l.host) {
+            l.host_addrs.clear();
+            l.roce.clear();
+        }
+    } else if (name == "addr" || name == "roce") {
+        std::vector<std::string> items = comma_list(value);
+        if (std::find(items.begin(), items.end(), "") != items.end() || (!value.empty() && value.back() == ',')) {
+            return false;
+        }
+        (name == "addr" ? l.host_addrs : l.roce) = std::move(items);
+        l.host = true;
+    } else {
+        return -1;
+    }
+    return true;
+}
+
+// Gives the host what the LIF l (null: removed) asks of it, when that
+// changed. "" or why not.
+std::string lif_host_apply(emu::card_state& card, const lif_s* known, const lif_s* l) {
+    const bool had = known && known->host;
+    if (!l || !l->host) return had ? emu::host_netdev_set(card, known->hw_id, nullptr) : "";
+    emu::host_netdev_s dev{l->name, l->host_addrs, l->roce, l->pf_id >= 1 ? 1u : 0u};
+    return emu::host_netdev_set(card, l->hw_id, &dev);
+}
+
+}  // namespace
+}  // namespace emu_lif

@@ -36,6 +36,11 @@ struct lif_s {
     uint64_t dcqcn_profile_addr = 0;
     uint64_t rdma_area_addr = 0;
     std::map<uint32_t, int32_t> pkt_dma_adjust;  // by RDMA queue id; absent = 0
+    // The host's interface of the LIF, named as the LIF, with its addresses
+    // and the RoCE devices on it (lif.cpp: the host, addr and roce fields).
+    bool host = false;
+    std::vector<std::string> host_addrs;
+    std::vector<std::string> roce;
 };
 
 // The card's LIFs in the order of its LIF chain, seeded after every reset.

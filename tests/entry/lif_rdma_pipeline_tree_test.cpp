@@ -268,7 +268,6 @@ TEST(LifRdmaPipelineTree, HiddenAndInheritedFlagsParse) {
         {"show", "lif", "packet-dma-address", "-q", "3", "-l", "x"},
         {"show", "lif", "internal", "queue-to-ud-pinning", "-b", "y"},
         {"clear", "lif", "statistics", "-l", "x"},
-        {"show", "rdma", "tezra", "status", "-c", "x", "-i", "/f"},
     };
     for (const auto& words : cases) {
         strings path;
@@ -296,6 +295,8 @@ TEST(LifRdmaPipelineTree, HiddenAndInheritedFlagsParseOnRunningNodes) {
         {{"show", "rdma", "queue", "statistics", "--type", "sq", "--state", "all", "--status", "--error-disabled",
           "--lif", "x", "--drop", "--lif-hw-id", "3"},
          "ERROR - Specify only one of lif uuid or h/w id\n\n"},
+        {{"show", "rdma", "tezra", "status", "-c", "x", "-i", "/f", "-e", "a", "-r", "b"},
+         "ERROR - Cannot specify both \"--eth-device\" and \"--roce-device\"\n\n"},
         // tezra's warning goes to stdout.
         {{"show", "pipeline", "internal", "rdma", "anomalies", "tezra", "-i", "/f", "-b", "y"}, ""},
         {{"show", "pipeline", "internal", "rdma", "queue-ring", "--type", "sq", "--card", "x"},

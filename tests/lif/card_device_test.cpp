@@ -1,6 +1,6 @@
 // show card device and the host RDMA device inventory: a card's LIFs joined
-// with the host interfaces, RoCE devices, PCIe functions and addresses the
-// sandbox's network namespace gives them; names from the card that are no
+// with the host interfaces, RoCE devices, PCIe functions and addresses that
+// the emulator makes for them in the sandbox; names from the card that are no
 // interface names; a card whose LIF walk fails or that never answers.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,19 +48,12 @@ std::string kv_line(const char* fmt, const std::string& label, const std::string
 std::string card_kv(const std::string& label, const std::string& value) { return kv_line("%-30s : %s\n", label, value); }
 std::string lif_kv(const std::string& label, const std::string& value) { return kv_line("  %-28s : %s\n", label, value); }
 
-void ok_run(const std::vector<std::string>& argv) {
-    auto r = testsupport::run(argv);
-    ASSERT_EQ(r.status, 0) << argv[0] << " " << argv[1] << ": " << r.err;
-}
-
+// The host interfaces, addresses and RoCE devices are the emulator's: the
+// "lif" key's host fields make them as the card's Ethernet driver would, and
+// the next test's reset takes them away.
 class CardDevice : public CardCmd {
   protected:
     void TearDown() override {
-        for (const std::string& name : made) {
-            testsupport::run({"ip", "link", "del", name});
-            std::error_code ec;
-            fs::remove_all("/sys/class/net/" + name, ec);
-        }
         std::error_code ec;
         for (const std::string& dir : extra) fs::remove_all(dir, ec);
     }
@@ -68,30 +61,12 @@ class CardDevice : public CardCmd {
     // The Ethernet function's directory of a card, as the kernel shows it.
     std::string eth_dir(int card) const { return fs::canonical("/sys/bus/pci/devices/" + cards[card].eth).string(); }
 
-    // A host interface of the card's Ethernet function, as its driver makes
-    // one: the interface with its addresses, its sysfs entry with the
-    // function as its device, and RoCE devices under the function.
-    void iface(int card, const std::string& name, const std::vector<std::string>& addrs,
-               const std::vector<std::string>& roce) {
-        made.push_back(name);
-        ok_run({"ip", "link", "add", name, "type", "bridge"});
-        ok_run({"ip", "link", "set", name, "up"});
-        for (const std::string& a : addrs) ok_run({"ip", "addr", "add", a, "dev", name, "nodad"});
-        fs::create_directories("/sys/class/net/" + name);
-        fs::create_symlink(eth_dir(card), "/sys/class/net/" + name + "/device");
-        for (const std::string& r : roce) {
-            fs::create_directories(eth_dir(card) + "/infiniband/" + r);
-            extra.push_back(eth_dir(card) + "/infiniband");
-        }
-    }
-
-    std::vector<std::string> made, extra;
+    std::vector<std::string> extra;
 };
 
 TEST_F(CardDevice, TableJoinsLifsWithHostInterfaces) {
-    set(0, "lif", "1 name=enpA0");
+    set(0, "lif", "1 name=enpA0 addr=10.1.1.1/24,2001:db8::1/64,fe80::1/64 roce=roceA0");
     set(0, "lif", "2 name=nohost0");
-    iface(0, "enpA0", {"10.1.1.1/24", "2001:db8::1/64", "fe80::1/64"}, {"roceA0"});
     auto r = tarvok({"show", "card", "device"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
@@ -122,21 +97,21 @@ TEST_F(CardDevice, TableHeadOnceWithoutRecords) {
 TEST_F(CardDevice, HostFieldsOfOneInterface) {
     struct host_case {
         const char* what;
-        std::vector<std::string> addrs, roce;
+        const char* host;  // the LIF's host fields
         const char* ip_address;
         const char* roce_interface;
     };
     const std::vector<host_case> cases = {
-        {"both families, link-local left out", {"10.1.1.1/24", "10.1.1.9/24", "2001:db8::1/64", "fe80::1/64"}, {"roceA0"},
+        {"both families, link-local left out", "addr=10.1.1.1/24,10.1.1.9/24,2001:db8::1/64,fe80::1/64 roce=roceA0",
          "10.1.1.1 10.1.1.9/2001:db8::1", "roceA0"},
-        {"IPv6 only, no leading slash", {"2001:db8::2/64"}, {"roceA0"}, "2001:db8::2", "roceA0"},
-        {"IPv4 only", {"10.1.1.1/24"}, {}, "10.1.1.1", ""},
-        {"two RoCE devices, no address", {}, {"roceA1", "roceA0"}, "", "roceA0 roceA1"},
+        {"IPv6 only, no leading slash", "addr=2001:db8::2/64 roce=roceA0", "2001:db8::2", "roceA0"},
+        {"IPv4 only", "addr=10.1.1.1/24 roce=", "10.1.1.1", ""},
+        {"two RoCE devices, no address", "addr= roce=roceA1,roceA0", "", "roceA0 roceA1"},
+        {"the interface alone", "addr= roce=", "", ""},
     };
-    set(0, "lif", "1 name=enpA0");
     for (const host_case& c : cases) {
         SCOPED_TRACE(c.what);
-        iface(0, "enpA0", c.addrs, c.roce);
+        set(0, "lif", std::string("1 name=enpA0 ") + c.host);
         auto r = tarvok({"show", "card", "device", "-j", "-b", cards[0].bdf});
         EXPECT_EQ(r.status, 0) << r.err;
         ptree doc = json(r.out);
@@ -161,9 +136,6 @@ TEST_F(CardDevice, HostFieldsOfOneInterface) {
         EXPECT_EQ(d.out.find(card_kv("Card", uuid(0)) + card_kv("PCIe BDF", cards[0].bdf) + block + "\n"), 0u)
             << d.out;
         EXPECT_EQ(d.out.substr(d.out.size() - 77), dashes(75) + "\n");
-        TearDown();
-        made.clear();
-        extra.clear();
     }
 }
 

@@ -3,6 +3,7 @@
 // exactly the queue pairs the device lists; and the command's refusals.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -110,6 +111,41 @@ TEST_F(TezraAnomalies, CommandRefusals) {
     r = testsupport::run(with({"--input-json", "/nonexistent/telemetry.json"}));
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, "ERROR - telemetry json /nonexistent/telemetry.json doesnt exist or not accessible\n");
+}
+
+// End to end, from a telemetry file: the pairs it lists on the LIF of its
+// device's name; a card whose LIF chain loops is a card error; a file the
+// reader cannot take ends the command with 1.
+TEST_F(TezraAnomalies, FromTelemetryFile) {
+    const char* const file = "/tmp/pipeline_tezra.json";
+    std::ofstream(file)
+        << R"({"app_name": "allreduce", "process_id": 7, "num_device": 1, "device": [)"
+           R"({"id": 0, "eth_device": "eth0", "roce_device": "roce0", "num_channel": 1, "status": "active", "channel": [)"
+           R"({"id": 1, "num_queue_pair": 2, "status": "active", "stats": {"num_wqe_sent": 5}, "queue_pair": [)"
+           R"({"id": 3, "status": "active", "stats": {"num_wqe_sent": 3, "wqe_completion_stats": []}},)"
+           R"({"id": 5, "status": "active", "stats": {"num_wqe_sent": 3, "wqe_completion_stats": []}}]}],)"
+           R"("stats": {"wqe_stats": {"num_wqe_sent": 9, "wqe_size_stats": []}, "cq_poll_count": 4}}]})";
+    const strings tezra = {testsupport::built("tarvok"), "show", "pipeline", "internal", "rdma", "anomalies", "tezra",
+                           "-i", file};
+    auto r = testsupport::run(tezra);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    ASSERT_EQ(r.out.rfind("\n" + header(), 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("[SQ 0005] - queue is in erroneous state\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("[SQ 0004]"), std::string::npos) << r.out;
+
+    emu::ctl({"set", "0", "lif_chain", "1,2,1"});
+    r = testsupport::run(tezra);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "\nCard errors :\n\n");
+    EXPECT_NE(r.err.rfind("  NIC " + card.uuid, 0), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("comes twice in the card's LIF chain"), std::string::npos) << r.err;
+
+    std::ofstream(file) << "{ not json";
+    r = testsupport::run(tezra);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(r.err.empty());
 }
 
 }  // namespace

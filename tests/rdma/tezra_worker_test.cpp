@@ -1,6 +1,6 @@
 // The collective-library workers of card 0: host devices matched to the
-// telemetry devices of the same names, the channels each shows, and the
-// statistics reader called once per match with the card mapped once.
+// telemetry devices of the same names, the channels each shows, and one
+// statistics report per match with the card mapped once.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -18,38 +18,18 @@ rdma_tezra_device_s tdev(const std::string& eth, const std::string& roce, std::v
     rdma_tezra_device_s d;
     d.eth_device = eth;
     d.roce_device = roce;
-    d.channels = std::move(chs);
+    d.channel = std::move(chs);
     return d;
 }
 rdma_tezra_channel_s chan(uint32_t id, std::vector<uint32_t> qps) {
     rdma_tezra_channel_s c;
     c.id = id;
-    for (uint32_t q : qps) c.qps.push_back({q, "active", {}});
+    for (uint32_t q : qps) c.queue_pair.push_back({q, {}});
     return c;
-}
-
-// The LIF ids the statistics reader was asked for, and which of them fail.
-std::vector<uint32_t> g_asked;
-uint32_t g_failing = 0;
-int32_t stats_recorder(const card_s&, const jvx_lif_info_s& lif, const rdma_tezra_device_s&,
-                       rdma_lif_qp_stats_get_rsp_s* rsp) {
-    g_asked.push_back(lif.lif_id);
-    rsp->status = lif.lif_id == g_failing ? -1 : 0;
-    rsp->error = rsp->status ? "failed\n" : "";
-    return rsp->status;
 }
 
 class TezraWorker : public RdmaCard {
   protected:
-    void SetUp() override {
-        RdmaCard::SetUp();
-        g_asked.clear();
-        g_failing = 0;
-        saved_ = card_rdma_tezra_statistics_get;
-        card_rdma_tezra_statistics_get = stats_recorder;
-    }
-    void TearDown() override { card_rdma_tezra_statistics_get = saved_; }
-
     rdma_host_device_s host(uint32_t lif, const std::string& eth, const std::string& roce) const {
         rdma_host_device_s d;
         d.lif_hw_id = lif;
@@ -57,6 +37,7 @@ class TezraWorker : public RdmaCard {
         d.eth_device = eth;
         d.roce_device = roce;
         d.card = card;
+        d.lif_rec.rdma = 1;
         return d;
     }
     template <class Ctxt>
@@ -64,24 +45,21 @@ class TezraWorker : public RdmaCard {
         Ctxt c;
         c.card = card;
         auto t = std::make_shared<rdma_tezra_telemetry_s>();
-        t->devices = std::move(tdevs);
+        t->device = std::move(tdevs);
         c.telemetry = t;
         c.devices = std::make_shared<const std::vector<rdma_host_device_s>>(std::move(hosts));
         return c;
     }
-
-private:
-    rdma_tezra_stats_get_fn saved_ = nullptr;
 };
 
 // The result as "roce: ch[qp qp] ch[]; ..." for compact comparison.
 std::string shown(const rdma_tezra_show_ctxt_s& c) {
     std::string s;
-    for (const auto& d : c.result) {
-        s += d.roce_device + ":";
-        for (const auto& ch : d.channels) {
-            s += " " + std::to_string(ch.channel) + "[";
-            for (size_t i = 0; i < ch.qps.size(); i++) s += (i ? " " : "") + std::to_string(ch.qps[i]);
+    for (const auto& d : c.entries) {
+        s += d.name + ":";
+        for (const auto& ch : d.channel_qps) {
+            s += " " + std::to_string(ch.id) + "[";
+            for (size_t i = 0; i < ch.qp_ids.size(); i++) s += (i ? " " : "") + std::to_string(ch.qp_ids[i]);
             s += "]";
         }
         s += ";";
@@ -103,7 +81,7 @@ TEST_F(TezraWorker, ShowMatchesByBothNames) {
         host(3, "eth2", "roce2"),  // its Ethernet name matches, its RoCE name does not
     };
     struct {
-        std::vector<int32_t> filter;
+        std::vector<uint32_t> filter;
         std::string result;
     } cases[] = {
         {{}, "roce0: 5[50];roce1: 7[70 71] 8[];"},
@@ -125,32 +103,46 @@ TEST_F(TezraWorker, ShowMatchesByBothNames) {
     EXPECT_EQ(s.error, "");
 }
 
+// LIF 1 has its queue state on card 0, LIF 2 none: its pair fails in its
+// own report, and the reports keep the host devices' order.
 TEST_F(TezraWorker, StatisticsOfEachMatchAFailedLifKeptInItsOwnResponse) {
-    const std::vector<rdma_tezra_device_s> tdevs = {tdev("a", "ra", {}), tdev("b", "rb", {}), tdev("c", "rc", {})};
-    auto c = ctxt<rdma_tezra_stats_show_ctxt_s>(
-        tdevs, {host(1, "a", "ra"), host(2, "b", "rb"), host(9, "x", "rx"), host(3, "c", "rc")});
-    g_failing = 2;
+    const std::vector<rdma_tezra_device_s> tdevs = {tdev("a", "ra", {chan(1, {2})}), tdev("b", "rb", {chan(1, {2})}),
+                                                    tdev("c", "rc", {chan(1, {3})})};
+    rdma_host_device_s no_rdma = host(1, "c", "rc");
+    no_rdma.lif_rec.rdma = 0;
+    auto c = ctxt<rdma_tezra_stats_ctxt_s>(
+        tdevs, {host(1, "a", "ra"), host(2, "b", "rb"), host(9, "x", "rx"), no_rdma});
     rdma_tezra_stats_show_cb(c);
     EXPECT_EQ(c.status, 0) << c.error;
     EXPECT_EQ(c.lif_status, -1);
-    EXPECT_EQ(g_asked, (std::vector<uint32_t>{1, 2, 3}));
     ASSERT_EQ(c.results.size(), 3u);
-    EXPECT_EQ(c.results[0].status, 0);
+    const std::string head = "NIC/Lif : " + card.uuid + " (" + card.bdf + ") / ";
+    EXPECT_EQ(c.results[0].output.rfind(head + "lif-1 (1)\n", 0), 0u) << c.results[0].output;
+    EXPECT_EQ(c.results[0].status, 0) << c.results[0].error;
+    EXPECT_EQ(c.results[0].count, 1u);
+    EXPECT_NE(c.results[0].output.find("    QP id : 2\n"), std::string::npos) << c.results[0].output;
+
+    EXPECT_EQ(c.results[1].output.rfind(head + "lif-2 (2)\n", 0), 0u) << c.results[1].output;
     EXPECT_EQ(c.results[1].status, -1);
-    EXPECT_EQ(c.results[2].status, 0);
+    EXPECT_EQ(c.results[1].count, 0u);
+    EXPECT_NE(c.results[1].error.find("ERROR - Failed to get lif qstate 2"), std::string::npos) << c.results[1].error;
+
+    // A LIF the card does not run RDMA on: the library's side alone.
+    EXPECT_EQ(c.results[2].status, 0) << c.results[2].error;
+    EXPECT_EQ(c.results[2].count, 1u);
+    EXPECT_EQ(c.results[2].output.find("QP id"), std::string::npos) << c.results[2].output;
 }
 
 TEST_F(TezraWorker, StatisticsCardThatCannotBeMapped) {
-    auto c = ctxt<rdma_tezra_stats_show_ctxt_s>({tdev("a", "ra", {})}, {host(1, "a", "ra")});
+    auto c = ctxt<rdma_tezra_stats_ctxt_s>({tdev("a", "ra", {})}, {host(1, "a", "ra")});
     c.card.rsc_bdf = "0000:ff:1f.7";
     rdma_tezra_stats_show_cb(c);
     EXPECT_EQ(c.status, -1);
     EXPECT_NE(c.error.find("ERROR - Failed to initialize PAL"), std::string::npos) << c.error;
     EXPECT_TRUE(c.results.empty());
-    EXPECT_TRUE(g_asked.empty());
 
     // No match: the card is never mapped and nothing fails.
-    auto none = ctxt<rdma_tezra_stats_show_ctxt_s>({tdev("a", "ra", {})}, {host(1, "a", "rb")});
+    auto none = ctxt<rdma_tezra_stats_ctxt_s>({tdev("a", "ra", {})}, {host(1, "a", "rb")});
     none.card.rsc_bdf = "0000:ff:1f.7";
     rdma_tezra_stats_show_cb(none);
     EXPECT_EQ(none.status, 0) << none.error;
