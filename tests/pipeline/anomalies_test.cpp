@@ -213,6 +213,16 @@ TEST_F(PipelineAnomalies, LateCardTimedOut) {
     pt::read_json(in, doc);
     ASSERT_EQ(doc.get_child("nic").size(), 1u);
     EXPECT_EQ(doc.get_child("nic").front().second.get<std::string>("id"), uuid(1));
+
+    // Every card late: the document all the same, with no card in it.
+    emu::ctl(emu::fault(1, k_port_metrics_get_msg, "delay 3000"));
+    r = tarvok(with(k_scan, {"--port", "-j"}), {"TARVOK_CMD_TIMEOUT=1"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, prefix(0) + "ERROR - Connection timed out\n" + prefix(1) + "ERROR - Connection timed out\n");
+    std::istringstream all(r.out);
+    pt::ptree none;
+    pt::read_json(all, none);
+    EXPECT_EQ(none.get<std::string>("nic"), "");
 }
 
 TEST_F(PipelineAnomalies, SelectionRefused) {
