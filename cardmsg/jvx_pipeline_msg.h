@@ -436,3 +436,63 @@ inline constexpr auto k_rsq_ring_get_msg = card_msg_declare<pipeline_knob_get_re
 constexpr uint32_t RDMA_QUEUE_CLEAR_NOTIFY_OPCODE = 0x10021;
 inline constexpr auto k_rdma_queue_clear_notify_msg = card_msg_declare<void, pipeline_status_rsp_s>(
     JVX_EP_PIPELINE, RDMA_QUEUE_CLEAR_NOTIFY_OPCODE, "RDMA_QUEUE_CLEAR_NOTIFY", "notify RDMA queue clear");
+
+// --- the RDMA engine's switches: workaround(s), data-copy skip, ACK time-out
+// mode ---
+
+constexpr uint32_t JVX_EP_PIPELINE_RDMA = 23;  // the RDMA engine's service
+constexpr uint32_t RDMA_WORKAROUND_UPDATE_OPCODE = 0x10000;  // on JVX_EP_PIPELINE_RDMA
+constexpr uint32_t RDMA_DATA_COPY_SKIP_GET_OPCODE = 0x20006;
+constexpr uint32_t RDMA_DATA_COPY_SKIP_UPDATE_OPCODE = 0x20007;
+constexpr uint32_t ACK_TIMEOUT_MODE_UPDATE_OPCODE = 0x10024;
+constexpr uint32_t ACK_TIMEOUT_MODE_GET_OPCODE = 0x10025;
+
+// The ACK time-out modes; the card may report others.
+constexpr uint8_t ACK_TIMEOUT_MODE_FIXED = 1;
+constexpr uint8_t ACK_TIMEOUT_MODE_ADAPTIVE = 2;
+
+struct rdma_workaround_update_req_s {
+    uint8_t flags;  // bit 0: the workaround(s) on; bits 1-7 zero
+};
+static_assert(sizeof(rdma_workaround_update_req_s) == 1);
+
+// Per direction: non-zero is on.
+struct rdma_data_copy_skip_s {
+    uint8_t tx;  // send queues
+    uint8_t rx;  // receive queues
+};
+static_assert(sizeof(rdma_data_copy_skip_s) == 2);
+
+struct rdma_data_copy_skip_get_rsp_s {
+    uint32_t status;
+    rdma_data_copy_skip_s skip;
+    uint8_t rsvd[2];
+};
+static_assert(sizeof(rdma_data_copy_skip_get_rsp_s) == 8);
+static_assert(offsetof(rdma_data_copy_skip_get_rsp_s, skip) == 4);
+
+struct ack_timeout_mode_update_req_s {
+    uint8_t mode;  // ACK_TIMEOUT_MODE_*
+};
+static_assert(sizeof(ack_timeout_mode_update_req_s) == 1);
+
+struct ack_timeout_mode_get_rsp_s {
+    uint32_t status;
+    uint8_t mode;
+    uint8_t rsvd[3];
+};
+static_assert(sizeof(ack_timeout_mode_get_rsp_s) == 8);
+
+inline constexpr auto k_rdma_workaround_update_msg =
+    card_msg_declare<rdma_workaround_update_req_s, pipeline_status_rsp_s>(
+        JVX_EP_PIPELINE_RDMA, RDMA_WORKAROUND_UPDATE_OPCODE, "RDMA_WORKAROUND_UPDATE", "update RDMA workaround(s)");
+inline constexpr auto k_rdma_data_copy_skip_get_msg =
+    card_msg_declare<pipeline_knob_get_req_s, rdma_data_copy_skip_get_rsp_s>(
+        JVX_EP_PIPELINE, RDMA_DATA_COPY_SKIP_GET_OPCODE, "RDMA_DATA_COPY_SKIP_GET", "get RDMA data copy skip");
+inline constexpr auto k_rdma_data_copy_skip_update_msg = card_msg_declare<rdma_data_copy_skip_s, pipeline_status_rsp_s>(
+    JVX_EP_PIPELINE, RDMA_DATA_COPY_SKIP_UPDATE_OPCODE, "RDMA_DATA_COPY_SKIP_UPDATE", "update RDMA data copy skip");
+inline constexpr auto k_ack_timeout_mode_update_msg =
+    card_msg_declare<ack_timeout_mode_update_req_s, pipeline_status_rsp_s>(
+        JVX_EP_PIPELINE, ACK_TIMEOUT_MODE_UPDATE_OPCODE, "ACK_TIMEOUT_MODE_UPDATE", "update ACK timeout mode");
+inline constexpr auto k_ack_timeout_mode_get_msg = card_msg_declare<pipeline_knob_get_req_s, ack_timeout_mode_get_rsp_s>(
+    JVX_EP_PIPELINE, ACK_TIMEOUT_MODE_GET_OPCODE, "ACK_TIMEOUT_MODE_GET", "get ACK timeout mode");

@@ -51,6 +51,9 @@ constexpr tree_row_s k_rows[] = {
     tree_row<DebugUpdatePipelineInternalCommand, DebugUpdateInternalRdmaDropCommand>(),
     tree_row<DebugUpdatePipelineInternalCommand, DebugUpdateInternalRSQRingCommand>(),
 
+    tree_row<DebugUpdateInternalRDMACommand, DebugUpdateInternalAckTimeoutModeCommand>(),
+    tree_row<DebugUpdateInternalRDMACommand, DebugUpdateInternalTxAckCoalesceCommand>(),
+
     tree_row<DebugUpdateCommand, DebugUpdatePortCommand>(),
     tree_row<DebugUpdatePortCommand, DebugUpdatePortTransceiverCommand>(),
     tree_row<DebugUpdatePortTransceiverCommand, DebugUpdatePortTransceiverEepromCommand>(),

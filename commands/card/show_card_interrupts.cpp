@@ -140,11 +140,8 @@ bool card_intr_records_parse(const std::string& records, std::vector<card_intr_v
     return true;
 }
 
-namespace {
-
-// One interrupt's fields: a row of the table, or an object of the JSON's
-// list. The table's count is its low 32 bits.
-void intr_fields(out_fields_s& out, const card_intr_view_s& intr) {
+// The table's count is its low 32 bits.
+void card_intr_fields(out_fields_s& out, const card_intr_view_s& intr) {
     out_field(out, "Name", "name", intr.name);
     out_field(out, "Severity", "severity", intr_severity_text(intr.rec.severity));
     out_field(out, "Count", "count", out_val_s::num(static_cast<uint32_t>(intr.rec.count)),
@@ -154,12 +151,10 @@ void intr_fields(out_fields_s& out, const card_intr_view_s& intr) {
     out_field(out, "Time", "timestamp", intr_time_text(intr.rec));
 }
 
-}  // namespace
-
 std::string card_intr_rows(const card_intr_view_s& intr) {
     table_s table = intr_table(stdout, nullptr);
     out_fields_s out{.table = &table};
-    intr_fields(out, intr);
+    card_intr_fields(out, intr);
     out.cells.resize(table.cols.size());
     return table_row_text(table, out.cells);
 }
@@ -174,7 +169,7 @@ card_fork_fn card_interrupts_query(card_interrupts_ctxt_s& ctxt) {
     return [&ctxt](std::string (&blocks)[2]) {
         jvx_card_interrupt_get_req_s req;
         req.handle = {ctxt.card.uuid, ctxt.card.bdf};
-        req.all = ctxt.cmd->all;
+        req.all = ctxt.cmd && ctxt.cmd->all;
         req.cb = print_card_interrupts;
         req.cb_ctxt = &blocks[1];
         jvx_card_interrupt_get_rsp_s rsp;
@@ -195,6 +190,7 @@ card_fork_fn card_interrupts_fork(card_interrupts_ctxt_s& ctxt) {
 
 // The worker's step: what the child sent.
 void card_interrupts_take(card_interrupts_ctxt_s& ctxt, card_fork_result_s& r) {
+    ctxt.api_error = std::move(r.blocks[0]);
     ctxt.records = std::move(r.blocks[1]);
     ctxt.status = r.status == 0 && card_intr_records_parse(ctxt.records, &ctxt.intrs) ? 0 : -1;
     // Whatever the reason (the child's text in blocks[0], the pipe's, a
@@ -204,12 +200,15 @@ void card_interrupts_take(card_interrupts_ctxt_s& ctxt, card_fork_result_s& r) {
 
 }  // namespace
 
+const card_work_fork_s<card_interrupts_ctxt_s> k_card_interrupts_fork{
+    .query = card_interrupts_fork, .opts = k_intr_fork_opts, .take = card_interrupts_take};
+
 // The text's table also goes to a file, so its rows are made first.
 void card_interrupts_row(out_fields_s& out, const card_interrupts_ctxt_s& c) {
     if (!out_is_text(out)) {
         out_field(out, nullptr, "id", c.card.uuid);
         const out_list_s list = out_list(out, {.key = "interrupts"});
-        for (const card_intr_view_s& intr : c.intrs) out_item(out, list, [&] { intr_fields(out, intr); });
+        for (const card_intr_view_s& intr : c.intrs) out_item(out, list, [&] { card_intr_fields(out, intr); });
         return;
     }
     std::string rows;
@@ -223,9 +222,7 @@ int ShowCardInterruptsCommand::Run(const std::vector<std::string>& args) {
     return card_view_run<card_interrupts_ctxt_s>(
         this, {
                   .work = {.timeout_s = 10,
-                           .fork = {.query = card_interrupts_fork,
-                                    .opts = k_intr_fork_opts,
-                                    .take = card_interrupts_take},
+                           .fork = k_card_interrupts_fork,
                            .fail_text = [](const card_interrupts_ctxt_s& c,
                                            int err) { return card_intr_failed_text(c.card); }},
                   .detail = true,

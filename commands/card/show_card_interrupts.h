@@ -13,6 +13,7 @@
 #include "app/runtime/card.h"
 #include "app/runtime/card_cmd.h"
 #include "app/runtime/card_fork.h"
+#include "app/runtime/card_workers.h"
 #include "app/runtime/output.h"
 #include "cli/cobalt.h"
 
@@ -58,9 +59,19 @@ struct card_interrupts_ctxt_s {
     // The card's interrupts as the child sent them, and the records in them.
     std::string records;
     std::vector<card_intr_view_s> intrs;
+    // The API's own text, as the child sent it (may be empty): the views
+    // that name the failure rather than say it failed.
+    std::string api_error;
 };
 // One card's output: its table on the screen and in a file, or its JSON.
 void card_interrupts_row(out_fields_s& out, const card_interrupts_ctxt_s& c);
+// The fields of one interrupt: an object of a JSON list, or a table row.
+void card_intr_fields(out_fields_s& out, const card_intr_view_s& intr);
+
+// The forked query of one card's interrupts (every one with cmd's --all;
+// without cmd, those a scan reports), made in the thread that forks, and
+// what the worker takes of the child's result.
+extern const card_work_fork_s<card_interrupts_ctxt_s> k_card_interrupts_fork;
 
 // The record callback of jvx_card_interrupts_get in the child: appends the
 // record to the std::string ctxt points to.

@@ -1,12 +1,13 @@
 // tarvok show pipeline internal rdma: each card's RDMA data-copy skip, for
 // send and receive queues. Its --card and --bdf are persistent: the views
-// below it (ack-timeout-mode, anomalies, queue-ring) read them by name. Not
-// built yet: the node has its final texts and flags and fails when run.
+// below it (ack-timeout-mode, anomalies, queue-ring) read them by name.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "app/runtime/card.h"
 #include "app/runtime/card_cmd.h"
 #include "cli/cobalt.h"
 
@@ -32,3 +33,11 @@ public:
     void RegisterFlags();
     int Run(const std::vector<std::string>& args);
 };
+
+struct rdma_skip_data_copy_get_ctxt_s : card_thread_ctxt_s {
+    uint8_t tx = 0;  // non-zero: on
+    uint8_t rx = 0;
+};
+
+// One RDMA_DATA_COPY_SKIP_GET.
+void rdma_skip_data_copy_get_cb(rdma_skip_data_copy_get_ctxt_s& ctxt);

@@ -19,6 +19,35 @@
 
 using Cobalt::detail::Command;
 
+int32_t key_table_select(card_cmd_s* cmd, Cobalt::detail::CommandObject object, const std::string& lif,
+                         uint32_t lif_hw_id, const char* lif_and_cards_text) {
+    const std::string cards = Cobalt::detail::FlagValue(object, "card");
+    const std::string bdfs = Cobalt::detail::FlagValue(object, "bdf");
+    if (lif.empty()) {
+        if (lif_hw_id != k_lif_hw_id_any && cards.empty() && bdfs.empty()) {
+            fputs("ERROR - Card uuid/BDF is mandatory with lif h/w id\n", stderr);
+            return -1;
+        }
+        if (lif_hw_id_check(lif_hw_id) != 0) return -1;
+        return card_cmd_select(object, cmd, {.form = CARD_SELECT_RECORDS});
+    }
+    if (lif_hw_id != k_lif_hw_id_any) {
+        fputs("ERROR - Specify only one of lif uuid or h/w id\n", stderr);
+        return -1;
+    }
+    if (!cards.empty() || !bdfs.empty()) {
+        fputs(lif_and_cards_text, stderr);
+        return -1;
+    }
+    // The card's FRU MAC address is read by the command's deadline.
+    std::optional<sdk::deadline_scope> bound;
+    if (const card_cmd_scope* scope = card_cmd_scope::current()) bound.emplace(scope->deadline);
+    card_s card;
+    if (lif_card_find(lif, &card) != 0) return -1;
+    cmd->cards.assign(1, std::move(card));
+    return 0;
+}
+
 namespace {
 
 constexpr const char* k_xlate_legend =
@@ -105,37 +134,6 @@ void key_table_row(bool xlate, const lif_key_table_entry_s& e) {
 void lif_heading(const std::string& lif_uuid) {
     printf("Key Table Entry for LIF: %s (%d)\n\n", lif_uuid.c_str(),
            static_cast<int>(jvx_lif_id_from_uuid(lif_uuid) & 0xFFFF));
-}
-
-// The LIF and card selection both views share: their flags' conflicts, then
-// the cards of --card/--bdf, or the one card that holds --lif.
-int32_t key_table_select(card_cmd_s* cmd, Cobalt::detail::CommandObject object, const std::string& lif,
-                         uint32_t lif_hw_id, const char* lif_and_cards_text) {
-    const std::string cards = Cobalt::detail::FlagValue(object, "card");
-    const std::string bdfs = Cobalt::detail::FlagValue(object, "bdf");
-    if (lif.empty()) {
-        if (lif_hw_id != k_lif_hw_id_any && cards.empty() && bdfs.empty()) {
-            fputs("ERROR - Card uuid/BDF is mandatory with lif h/w id\n", stderr);
-            return -1;
-        }
-        if (lif_hw_id_check(lif_hw_id) != 0) return -1;
-        return card_cmd_select(object, cmd, {.form = CARD_SELECT_RECORDS});
-    }
-    if (lif_hw_id != k_lif_hw_id_any) {
-        fputs("ERROR - Specify only one of lif uuid or h/w id\n", stderr);
-        return -1;
-    }
-    if (!cards.empty() || !bdfs.empty()) {
-        fputs(lif_and_cards_text, stderr);
-        return -1;
-    }
-    // The card's FRU MAC address is read by the command's deadline.
-    std::optional<sdk::deadline_scope> bound;
-    if (const card_cmd_scope* scope = card_cmd_scope::current()) bound.emplace(scope->deadline);
-    card_s card;
-    if (lif_card_find(lif, &card) != 0) return -1;
-    cmd->cards.assign(1, std::move(card));
-    return 0;
 }
 
 int32_t key_type_check(const std::string& key_type) {

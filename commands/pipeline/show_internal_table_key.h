@@ -41,3 +41,11 @@ public:
     void RegisterFlags();
     int Run(const std::vector<std::string>& args);
 };
+
+// The selection of the views that take one LIF (--lif, --lif-hw-id) or
+// cards: --lif with --lif-hw-id, --lif with --card or --bdf
+// (lif_and_cards_text), --lif-hw-id without either, each refused on stderr;
+// then the one card that holds --lif, or the cards of --card and --bdf (read
+// by name from object). 0, or -1 after the message.
+int32_t key_table_select(card_cmd_s* cmd, Cobalt::detail::CommandObject object, const std::string& lif,
+                         uint32_t lif_hw_id, const char* lif_and_cards_text);

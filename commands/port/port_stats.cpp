@@ -163,6 +163,8 @@ int print_port_stats_anomalies(const port_stats_s& rec, std::string* out) {
     return any;
 }
 
+std::span<const uint8_t> port_stats_anomaly_indices() { return k_anomalies; }
+
 std::string port_rate_to_str(uint64_t value) {
     const float f = static_cast<float>(value);
     float scale;

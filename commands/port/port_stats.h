@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ int print_port_stat_line(uint32_t index, const uint64_t* counters, std::string* 
 // The link-down count and the error and pause counters that are not zero;
 // 1 when a line was made, else 0.
 int print_port_stats_anomalies(const port_stats_s& rec, std::string* out);
+// The counters print_port_stats_anomalies looks at, in its order.
+std::span<const uint8_t> port_stats_anomaly_indices();
 // "999 ", "1.23 K", "1000.00 K", "1.00 M", "1.00 G": a unit follows directly.
 std::string port_rate_to_str(uint64_t value);
 

@@ -582,3 +582,80 @@ EMU_STATE_KEY("rdma_drop", knobs::rdma_drop_default, knobs::rdma_drop_set);
 EMU_STATE_KEY("rdma_drop_counters", knobs::rdma_drop_counters_default, knobs::rdma_drop_counters_set);
 EMU_STATE_KEY("auto_clear", knobs::auto_clear_default, knobs::auto_clear_set);
 EMU_STATE_KEY("rsq_ring", knobs::rsq_ring_default, knobs::rsq_ring_set);
+
+// --- the RDMA engine's switches ---
+//
+//   cardemu ctl set 0 rdma_workaround 1        what RDMA_WORKAROUND_UPDATE last set (nothing reads it back)
+//   cardemu ctl set 0 rdma_skip_data_copy 2,0  the tx and rx bytes RDMA_DATA_COPY_SKIP_GET carries (any byte:
+//                                              the card reports what it holds)
+//   cardemu ctl set 0 ack_timeout_mode 3       the mode byte ACK_TIMEOUT_MODE_GET carries (1 fixed, 2 adaptive,
+//                                              others as a card may hold them)
+
+namespace {
+namespace rdma_switches {
+
+std::string zero_default(const emu::card_topology&) { return "0"; }
+std::string skip_default(const emu::card_topology&) { return "0,0"; }
+std::string mode_default(const emu::card_topology&) { return "1"; }
+
+std::string byte_set(emu::card_state&, const std::string& v) {
+    uint64_t x;
+    return parse_u64(v, &x) && x <= 0xff ? "" : "a number from 0 to 0xff";
+}
+std::string skip_set(emu::card_state&, const std::string& v) {
+    const std::vector<std::string> parts = split(v, ',');
+    uint64_t x;
+    for (const std::string& p : parts) {
+        if (!parse_u64(p, &x) || x > 0xff) return "tx,rx: two numbers from 0 to 0xff";
+    }
+    return parts.size() == 2 ? "" : "tx,rx: two numbers from 0 to 0xff";
+}
+
+rdma_data_copy_skip_s skip_of(const emu::card_state& card) {
+    const std::vector<std::string> parts = split(card.str("rdma_skip_data_copy"), ',');
+    rdma_data_copy_skip_s s{};
+    uint64_t x = 0;
+    if (parts.size() == 2 && parse_u64(parts[0], &x)) s.tx = static_cast<uint8_t>(x);
+    if (parts.size() == 2 && parse_u64(parts[1], &x)) s.rx = static_cast<uint8_t>(x);
+    return s;
+}
+
+void workaround_update(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    card.kv["rdma_workaround"] = std::to_string(req.as<rdma_workaround_update_req_s>().flags & 1);
+    rsp.set(uint32_t{0});
+}
+
+void skip_get(emu::card_state& card, const emu::request&, emu::reply& rsp) {
+    rdma_data_copy_skip_get_rsp_s r{};
+    r.skip = skip_of(card);
+    rsp.set(r);
+}
+
+void skip_update(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    const rdma_data_copy_skip_s s = req.as<rdma_data_copy_skip_s>();
+    card.kv["rdma_skip_data_copy"] = std::to_string(s.tx) + "," + std::to_string(s.rx);
+    rsp.set(uint32_t{0});
+}
+
+void mode_update(emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+    card.kv["ack_timeout_mode"] = std::to_string(req.as<ack_timeout_mode_update_req_s>().mode);
+    rsp.set(uint32_t{0});
+}
+
+void mode_get(emu::card_state& card, const emu::request&, emu::reply& rsp) {
+    ack_timeout_mode_get_rsp_s r{};
+    r.mode = static_cast<uint8_t>(card.num("ack_timeout_mode"));
+    rsp.set(r);
+}
+
+}  // namespace rdma_switches
+}  // namespace
+
+EMU_MSG_HANDLER(k_rdma_workaround_update_msg, rdma_switches::workaround_update);
+EMU_MSG_HANDLER(k_rdma_data_copy_skip_get_msg, rdma_switches::skip_get);
+EMU_MSG_HANDLER(k_rdma_data_copy_skip_update_msg, rdma_switches::skip_update);
+EMU_MSG_HANDLER(k_ack_timeout_mode_update_msg, rdma_switches::mode_update);
+EMU_MSG_HANDLER(k_ack_timeout_mode_get_msg, rdma_switches::mode_get);
+EMU_STATE_KEY("rdma_workaround", rdma_switches::zero_default, rdma_switches::byte_set);
+EMU_STATE_KEY("rdma_skip_data_copy", rdma_switches::skip_default, rdma_switches::skip_set);
+EMU_STATE_KEY("ack_timeout_mode", rdma_switches::mode_default, rdma_switches::byte_set);

@@ -37,8 +37,6 @@ std::string join(const strings& words) {
     return text;
 }
 
-std::string not_available(const strings& path) { return "ERROR - tarvok " + join(path) + " is not available yet\n"; }
-
 // One command line through a tree of its own, so that no flag value is left
 // over from another case. err holds both what the framework writes through
 // std::cerr and what a Run writes to the stderr descriptor.
@@ -259,23 +257,8 @@ TEST(LifRdmaPipelineTree, FlagsShownInHelp) {
     }
 }
 
-// Hidden or inherited, these flags parse; the command then says it is not there yet.
+// Hidden or inherited, these flags parse and reach the command.
 TEST(LifRdmaPipelineTree, HiddenAndInheritedFlagsParse) {
-    const std::vector<strings> cases = {
-        {"show", "pipeline", "internal", "rdma", "anomalies", "tezra", "-i", "/f", "-b", "y"},
-        {"show", "pipeline", "internal", "rdma", "queue-ring", "--type", "sq", "--card", "x"},
-    };
-    for (const auto& words : cases) {
-        strings path;
-        for (const auto& w : words) {
-            if (w[0] == '-') break;
-            path.push_back(w);
-        }
-        run_result r = parsed_s(words).r;
-        EXPECT_EQ(r.status, 255) << join(words);
-        EXPECT_EQ(r.out, "") << join(words);
-        EXPECT_EQ(r.err, not_available(path)) << join(words);
-    }
     // update lif runs: its hidden flag and the inherited --lif reach it.
     run_result r = parsed_s({"update", "lif", "--rdma-mtu", "4096", "-l", "x"}).r;
     EXPECT_EQ(r.status, 255);
@@ -303,6 +286,10 @@ TEST(LifRdmaPipelineTree, HiddenAndInheritedFlagsParseOnRunningNodes) {
         {{"show", "lif", "statistics", "--rdma", "-j", "-l", "x"}, "ERROR - Invalid UUID \"x\"\n"},
         {{"show", "lif", "pcie", "-j", "-l", "x"}, "ERROR - Invalid UUID \"x\"\n"},
         {{"show", "lif", "internal", "queue-to-ud-pinning", "-b", "y"}, "Error : Invalid BDF y\n"},
+        // tezra's warning goes to stdout.
+        {{"show", "pipeline", "internal", "rdma", "anomalies", "tezra", "-i", "/f", "-b", "y"}, ""},
+        {{"show", "pipeline", "internal", "rdma", "queue-ring", "--type", "sq", "--card", "x"},
+         "ERROR - Invalid UUID \"x\"\n"},
     };
     for (const auto& [words, err] : cases) {
         run_result r = parsed_s(words).r;
