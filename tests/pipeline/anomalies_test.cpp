@@ -193,7 +193,9 @@ TEST_F(PipelineAnomalies, FailedSectionLeftOut) {
         std::string err;
         pt::ptree doc = scan_json({"--port", "--lif", "--packet-buffer", "-c", uuid(0)}, &status, &err);
         EXPECT_EQ(status, 0);
-        if (!c.err.empty()) EXPECT_EQ(err, c.err);
+        if (!c.err.empty()) {
+            EXPECT_EQ(err, c.err);
+        }
         EXPECT_FALSE(err.empty());
         const pt::ptree& card = doc.get_child("nic").front().second;
         EXPECT_EQ(card.count(c.missing), 0u) << keys_of(card);

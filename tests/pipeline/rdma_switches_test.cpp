@@ -208,7 +208,9 @@ TEST_F(RdmaSwitches, AckRefusals) {
         auto r = tarvok(with(k_debug, c.words));
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(r.out, "");
-        if (!c.err.empty()) EXPECT_EQ(r.err, c.err);
+        if (!c.err.empty()) {
+            EXPECT_EQ(r.err, c.err);
+        }
     }
     EXPECT_TRUE(sent_of(0, k_ack_timeout_mode_update_msg).empty());
 }
