@@ -1,9 +1,11 @@
 // show pcie internal (latency buckets, the bandwidth rate, the header table),
 // update pcie internal latency-bucket and the --port check of the PCIe port
 // views, against the emulator's PCIe block.
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commands/pcie/pcie_latency_bucket.h"
@@ -221,6 +223,26 @@ TEST_F(PcieInternal, BandwidthRate) {
     EXPECT_LT(std::stod(rd[0]), 138e6);
     EXPECT_EQ(json_values(r.out, "write_bandwidth_bytes_per_sec"), std::vector<std::string>{"0"});
     EXPECT_EQ(json_values(r.out, "write_bandwidth_mbps"), std::vector<std::string>{"0"});
+}
+
+// A reset gives the card new BAR files: the chip counts in those, at the
+// rates set since, and a reset in the middle of its counting neither stops
+// nor stalls it.
+TEST_F(PcieInternal, ChipCountsOnTheNewCardAfterReset) {
+    for (int round = 0; round < 3; round++) {
+        emu::reset();
+        set(1, "pcie_wr_rate", "1000000");
+        reg_set(1, 0x55A82004, 0x2);  // a write-latency window from zero
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while ((reg(1, 0x55A82004) & 0x2 || reg(1, 0x55A48960) == 0 || reg(1, 0x55A8203C) == 0) &&
+               std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_NE(reg(1, 0x55A48960), 0u) << round;
+        EXPECT_NE(reg(1, 0x55A8203C), 0u) << round;  // 0.7 us between 0.5 and 1
+        EXPECT_EQ(reg(1, 0x55A82004) & 0x2, 0u) << round;
+        EXPECT_EQ(reg(0, 0x55A48960), 0u) << round;  // card 0 writes nothing
+    }
 }
 
 TEST(PcieHeaderEntry, FieldsFromTheWords) {
