@@ -12,11 +12,10 @@
 #include "app/runtime/lif_cmd.h"
 #include "app/runtime/output.h"
 #include "app/runtime/runtime.h"
-#include "commands/cmd_not_available.h"
 
 using Cobalt::detail::Command;
 
-// --- the port views ---
+// --- the port views (their runs: commands/pcie/pcie_telemetry.cpp) ---
 
 void register_pcie_port_flag(Cobalt::detail::CommandObject object, uint32_t* port) {
     Command::AddFlag(object, port, "port",
@@ -36,21 +35,6 @@ int32_t pcie_port_cmd_pre_run(Cobalt::detail::CommandObject object, uint32_t por
         return -1;
     }
     return card_cmd_select(object, cmd, {.form = CARD_SELECT_RECORDS});
-}
-
-int ShowPcieInternalStatisticsTROXCommand::Run(const std::vector<std::string>& args) {
-    if (pcie_port_cmd_pre_run(this, pcie_port, this) != 0) return -1;
-    return cmd_not_available(talkback);
-}
-
-int ShowPciePortStatusCommand::Run(const std::vector<std::string>& args) {
-    if (pcie_port_cmd_pre_run(this, pcie_port, this) != 0) return -1;
-    return cmd_not_available(talkback);
-}
-
-int ShowPciePortLinkCreditCommand::Run(const std::vector<std::string>& args) {
-    if (pcie_port_cmd_pre_run(this, pcie_port, this) != 0) return -1;
-    return cmd_not_available(talkback);
 }
 
 // --- statistics --rate ---

@@ -1,8 +1,7 @@
 // tarvok show pcie internal and the port views of show pcie: the card's PCIe
 // block seen from inside (latency buckets, the bandwidth rate, the per-LIF
-// header table) and the per-port views ltssm and credit. The TROX counters,
-// ltssm and credit need the card's PCIe telemetry, which is not built yet:
-// their nodes are in the tree with their final flags and fail when run.
+// header table) and the per-port views ltssm and credit, which with the TROX
+// counters show the card's PCIe telemetry (commands/pcie/pcie_telemetry.h).
 #pragma once
 
 #include <array>

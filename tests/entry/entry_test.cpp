@@ -287,9 +287,6 @@ TEST_F(Entry, VerbsListTheirCommands) {
 // its flags and fails plainly.
 TEST_F(Entry, CommandsNotBuiltYetFailPlainly) {
     const std::vector<strings> cases = {
-        {"show", "pcie", "ltssm", "--port", "1"},
-        {"show", "pcie", "credit", "--port", "2"},
-        {"show", "pcie", "internal", "statistics", "trox", "--port", "1"},
     };
     for (const auto& words : cases) {
         strings path;
