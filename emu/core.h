@@ -51,6 +51,7 @@ emulator& g_emu();
 std::map<uint64_t, handler_entry>& handlers();
 std::map<std::string, state_key_entry>& state_keys();
 std::vector<card_init_fn>& card_inits();
+std::vector<serve_start_fn>& serve_starts();
 std::map<uint32_t, log_note_fn>& log_notes();
 uint64_t handler_key(uint32_t endpoint, uint32_t opcode);
 uint64_t sbus_handler_key(uint32_t request);

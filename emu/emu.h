@@ -164,6 +164,16 @@ struct log_note_registrar {
     log_note_registrar(uint32_t endpoint, log_note_fn fn);
 };
 
+// Called once in the process that serves the cards, after its last fork (the
+// daemon's) and before it answers anything: where a handler file starts a
+// thread of its own (a thread does not follow a fork). Such a thread takes
+// no emulator lock: a handler holds that lock while it waits on whatever the
+// thread holds.
+using serve_start_fn = void (*)();
+struct serve_start_registrar {
+    explicit serve_start_registrar(serve_start_fn fn);
+};
+
 // Write and read the emulator's view of a card register (the BAR file).
 void reg_write32(card_state& card, uint64_t pa, uint32_t value);
 uint32_t reg_read32(const card_state& card, uint64_t pa);
@@ -227,3 +237,4 @@ std::string host_netdev_set(card_state& card, uint16_t lif, const host_netdev_s*
 #define EMU_SCRIPT_KEY(key) EMU_STATE_KEY(key, ::emu::script_none, ::emu::script_set)
 #define EMU_LOG_NOTE(endpoint, fn) static ::emu::log_note_registrar EMU_CAT(emu_log_note_, __LINE__)(endpoint, fn)
 #define EMU_CARD_INIT(fn) static ::emu::card_init_registrar EMU_CAT(emu_init_, __LINE__)(fn)
+#define EMU_SERVE_START(fn) static ::emu::serve_start_registrar EMU_CAT(emu_serve_start_, __LINE__)(fn)

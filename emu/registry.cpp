@@ -97,6 +97,13 @@ state_key_registrar::state_key_registrar(const char* key, state_default def, sta
 
 card_init_registrar::card_init_registrar(card_init_fn fn) { card_inits().push_back(fn); }
 
+std::vector<serve_start_fn>& serve_starts() {
+    static std::vector<serve_start_fn> v;
+    return v;
+}
+
+serve_start_registrar::serve_start_registrar(serve_start_fn fn) { serve_starts().push_back(fn); }
+
 const std::string& card_state::str(const std::string& key) const {
     static const std::string empty;
     auto it = kv.find(key);

@@ -414,6 +414,7 @@ int serve(int ncards, bool daemon) {
         }
     }
     attrfs_serve();
+    for (serve_start_fn fn : serve_starts()) fn();
     std::thread(serve_syslog, logfd).detach();
     // One thread per listening socket: a card's channels never wait for
     // another card's.

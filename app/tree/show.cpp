@@ -25,6 +25,8 @@
 #include "commands/pcie/pcie_ats.h"
 #include "commands/pcie/pcie_ats_entries.h"
 #include "commands/pcie/show_pcie.h"
+#include "commands/pcie/pcie_latency_bucket.h"
+#include "commands/pcie/show_pcie_internal.h"
 #include "commands/pipeline/show_internal_anomalies.h"
 #include "commands/pipeline/show_internal_auto_clear.h"
 #include "commands/pipeline/show_internal_rdma.h"
@@ -112,6 +114,13 @@ constexpr tree_row_s k_rows[] = {
     tree_row<ShowCommand, ShowPcieCommand>(),
     tree_row<ShowPcieCommand, ShowPcieATSCommand>(),
     tree_row<ShowPcieATSCommand, ShowPcieATSEntryCmd>(),
+    tree_row<ShowPcieCommand, ShowPcieInternalCommand>(),
+    tree_row<ShowPcieInternalCommand, ShowPcieInternalLatencyBucketCommand>(),
+    tree_row<ShowPcieInternalCommand, ShowPcieInternalStatisticsCommand>(),
+    tree_row<ShowPcieInternalStatisticsCommand, ShowPcieInternalStatisticsTROXCommand>(),
+    tree_row<ShowPcieInternalCommand, ShowPcieInternalHeaderTableCommand>(),
+    tree_row<ShowPcieCommand, ShowPciePortStatusCommand>(),
+    tree_row<ShowPcieCommand, ShowPciePortLinkCreditCommand>(),
     tree_row<ShowCommand, ShowPipelineCommand>(),
     tree_row<ShowPipelineCommand, ShowPipelineInternalCommand>(),
     tree_row<ShowPipelineInternalCommand, ShowPipelineInternalAnomaliesCommand>(),

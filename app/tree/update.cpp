@@ -12,6 +12,7 @@
 #include "commands/dcqcn/update_dcqcn.h"
 #include "commands/firmware/update_firmware.h"
 #include "commands/firmware/update_firmware_cpld.h"
+#include "commands/pcie/pcie_latency_bucket.h"
 #include "commands/pcie/update_pcie.h"
 #include "commands/pcie/update_pcie_up_monitor.h"
 #include "commands/pipeline/update_pipeline.h"
@@ -50,6 +51,7 @@ constexpr tree_row_s k_rows[] = {
     tree_row<UpdateCommand, UpdatePcieCommand>(),
     tree_row<UpdatePcieCommand, UpdatePcieUpMonitorCommand>(),
     tree_row<UpdatePcieCommand, UpdatePcieInternalCommand>(),
+    tree_row<UpdatePcieInternalCommand, UpdatePcieInternalLatencyBucketCommand>(),
     tree_row<UpdateCommand, UpdatePipelineCommand>(),
     tree_row<UpdatePipelineCommand, UpdatePipelineRDMACommand>(),
 
