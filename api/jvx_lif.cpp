@@ -53,6 +53,19 @@ jvx_status_e lif_ids_check(const jvx_card_handle_s& handle, const std::vector<st
     return JVX_STATUS_OK;
 }
 
+// korvex_get_card_fru_mac's read (its message, its texts) over the call's
+// own channel: the call holds one channel to the card, and a second one
+// opened beside it costs the card a connection and may wait until the card
+// is done with the first.
+jvx_status_e lif_fru_mac_get(const jvx_card_handle_s& handle, jvx_card_channel_s* ch, uint8_t mac[6],
+                             std::string* err) {
+    device_info_get_rsp_s info;
+    const jvx_status_e status =
+        jvx_card_msg_exchange(handle, ch, k_device_info_get_msg, nullptr, 0, &info, sizeof(info), err);
+    if (status == JVX_STATUS_OK) memcpy(mac, info.info.fru_mac, sizeof(info.info.fru_mac));
+    return status;
+}
+
 }  // namespace
 
 jvx_status_e jvx_lif_get(jvx_lif_get_req_s* req, jvx_lif_get_rsp_s* rsp) {
@@ -107,7 +120,7 @@ jvx_status_e jvx_lif_stats_get(jvx_lif_stats_get_req_s* req, jvx_lif_stats_get_r
     status = jvx_card_msg_open(handle, &ch, &rsp->error);
     if (status != JVX_STATUS_OK) return status;
     uint8_t mac[6];
-    status = korvex_get_card_fru_mac(handle, mac, rsp->error);
+    status = lif_fru_mac_get(handle, &ch, mac, &rsp->error);
     if (status != JVX_STATUS_OK) return status;
     rsp->lif_stats.clear();
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <system_error>
@@ -10,6 +12,7 @@
 #include "api/jvx_lif.h"
 #include "api/jvx_util.h"
 #include "app/runtime/card_ipc.h"
+#include "app/runtime/card_replay.h"
 #include "app/runtime/card_run.h"
 #include "base/sys_util.h"
 #include "base/text_field.h"
@@ -115,18 +118,18 @@ void rdma_device_get_cb(rdma_device_get_ctxt_s& ctxt) {
 
 namespace {
 
-// The inventory's own run: every card, no command line behind it (its own
-// selection; no node, so no flags are read).
+// The inventory's own run: no command line behind it (no node, so no flags
+// are read).
 struct rdma_inventory_cmd_s : card_cmd_s {
     Cobalt::Talkback talkback = nullptr;
 };
 
-}  // namespace
-
-int32_t rdma_device_list_get(std::vector<rdma_host_device_s>* devices, std::string* error) {
-    rdma_inventory_cmd_s cmd;
+// The workers on the cards select puts into cmd.cards, then the cards'
+// records in card order up to the first failed card.
+int32_t rdma_inventory_run(rdma_inventory_cmd_s& cmd, const std::function<int32_t()>& select,
+                           std::vector<rdma_host_device_s>* devices, std::string* error) {
     return card_view_run<rdma_device_get_ctxt_s>(&cmd, {
-        .select = [&] { return card_select(cmd.card, cmd.bdf, &cmd.cards, nullptr, 0); },
+        .select = select,
         .work = {.cb = rdma_device_get_cb, .timeout_s = 10},
         .report =
             [&](const std::vector<std::shared_ptr<rdma_device_get_ctxt_s>>& ctxts) {
@@ -135,9 +138,37 @@ int32_t rdma_device_list_get(std::vector<rdma_host_device_s>* devices, std::stri
                         *error = ctxt->error;
                         return -1;
                     }
-                    devices->insert(devices->end(), ctxt->devices.begin(), ctxt->devices.end());
+                    // The workers are done with their contexts (a late
+                    // one was swapped for a fresh context): the records
+                    // move.
+                    devices->insert(devices->end(), std::make_move_iterator(ctxt->devices.begin()),
+                                    std::make_move_iterator(ctxt->devices.end()));
                 }
                 return 0;
             },
     });
+}
+
+}  // namespace
+
+int32_t rdma_device_list_get(std::vector<rdma_host_device_s>* devices, std::string* error) {
+    rdma_inventory_cmd_s cmd;
+    return rdma_inventory_run(
+        cmd, [&] { return card_select(cmd.card, cmd.bdf, &cmd.cards, nullptr, 0); }, devices, error);
+}
+
+int32_t rdma_device_list_get(const std::vector<card_s>& cards, std::vector<rdma_host_device_s>* devices,
+                             std::string* error) {
+    rdma_inventory_cmd_s cmd;
+    return rdma_inventory_run(
+        cmd,
+        [&] {
+            // What the selection does after reading the cards still happens
+            // here as it would (its replay logs, or runs the lines of a card
+            // whose generation changed in between).
+            card_default_config_apply(cards, false, nullptr);
+            cmd.cards = cards;
+            return 0;
+        },
+        devices, error);
 }

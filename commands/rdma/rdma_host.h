@@ -49,3 +49,9 @@ void rdma_host_fields_fill(rdma_host_device_s* dev);
 // said why on stderr) or a card failed: *error is then the first failed
 // card's text, and the cards before it are in *devices.
 int32_t rdma_device_list_get(std::vector<rdma_host_device_s>* devices, std::string* error);
+// The same on the cards a selection of every card (card_select with no
+// lists and flags 0) has just read, in its order: for a command that made
+// that selection itself, so that the cards are not read twice. The
+// default-configuration replay of the selection still runs.
+int32_t rdma_device_list_get(const std::vector<card_s>& cards, std::vector<rdma_host_device_s>* devices,
+                             std::string* error);

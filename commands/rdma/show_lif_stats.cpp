@@ -139,6 +139,18 @@ void show_lif_stats_row(out_fields_s& out, const show_lif_stats_ctxt_s& c) {
     }
 }
 
+// Whether the command's selection is the one the inventory makes itself
+// (every card, flags 0) and read every card afresh: no card named, none that
+// could not be read, and none whose record a default-configuration replay
+// may have changed since (its device_info dropped) or that was late. Then
+// the inventory takes these cards and the host's cards are read once; in any
+// other case it makes its own selection, with its own messages.
+bool every_card_read(const ShowLifStatisticsCommand& cmd) {
+    if (!Cobalt::detail::FlagValue(Cobalt::detail::CommandObject(&cmd), "lif").empty()) return false;
+    if (!cmd.card.empty() || !cmd.bdf.empty() || !cmd.failed_cards.empty()) return false;
+    return std::all_of(cmd.cards.begin(), cmd.cards.end(), [](const card_s& c) { return c.device_info != nullptr; });
+}
+
 }  // namespace
 
 void ShowLifStatisticsCommand::RegisterFlags() {
@@ -158,7 +170,9 @@ int ShowLifStatisticsCommand::Run(const std::vector<std::string>& args) {
                 if (lif_card_select(this) != 0) return -1;
                 auto inventory = std::make_shared<std::vector<rdma_host_device_s>>();
                 std::string error;
-                if (rdma_device_list_get(inventory.get(), &error) != 0) {
+                const int32_t rc = every_card_read(*this) ? rdma_device_list_get(cards, inventory.get(), &error)
+                                                          : rdma_device_list_get(inventory.get(), &error);
+                if (rc != 0) {
                     fwrite(error.data(), 1, error.size(), stderr);
                     return -1;
                 }

@@ -171,6 +171,26 @@ TEST_F(LifApi, StatsWalkAndList) {
     EXPECT_EQ(memcmp(list.lif_stats[0].counters, walk.lif_stats[2].counters, sizeof(walk.lif_stats[2].counters)), 0);
 }
 
+// One channel for the whole call: the FRU MAC read, then the counters'
+// requests on it in turn, in the walk and for named LIFs alike.
+TEST_F(LifApi, StatsOneChannel) {
+    const std::vector<std::vector<std::string>> asks = {{}, {lif_uuid(0, 2), lif_uuid(0, 1)}};
+    for (const auto& uuids : asks) {
+        SCOPED_TRACE(uuids.size());
+        emu::ctl("log clear");
+        jvx_lif_stats_get_rsp_s rsp;
+        ASSERT_EQ(stats_get(0, uuids, &rsp), JVX_STATUS_OK) << rsp.error;
+        const auto info = requests(0, JVX_EP_DEVICE, DEVICE_INFO_GET_OPCODE);
+        ASSERT_EQ(info.size(), 1u);
+        EXPECT_EQ(info[0].tag, 0u);
+        std::vector<uint32_t> tags;
+        for (const auto& r : requests(0, JVX_EP_LIF, LIF_METRICS_GET_OPCODE)) tags.push_back(r.tag);
+        std::vector<uint32_t> want(rsp.lif_stats.size());
+        for (size_t i = 0; i < want.size(); i++) want[i] = static_cast<uint32_t>(i + 1);
+        EXPECT_EQ(tags, want);
+    }
+}
+
 TEST_F(LifApi, StatsFailures) {
     // The FRU MAC address comes first, in list mode too: no LIF request without it.
     emu::ctl(emu::fault(0, k_device_info_get_msg, "errno 5"));

@@ -19,6 +19,7 @@ namespace svctest {
 struct logged_s {
     uint32_t ep = 0;
     uint32_t op = 0;
+    uint32_t tag = 0;  // the driver numbers a channel's requests from 0
     size_t len = 0;
     std::string data;  // hexadecimal
 };
@@ -48,8 +49,8 @@ class SvcApi : public ::testing::Test {
         while (std::getline(in, line)) {
             logged_s r;
             char data[4096] = {};
-            if (sscanf(line.c_str(), "card=%*d %*s ep=%u op=%x scope=%*u tag=%*u len=%zu data=%4095s", &r.ep, &r.op,
-                       &r.len, data) < 3) {
+            if (sscanf(line.c_str(), "card=%*d %*s ep=%u op=%x scope=%*u tag=%u len=%zu data=%4095s", &r.ep, &r.op,
+                       &r.tag, &r.len, data) < 4) {
                 continue;
             }
             r.data = data;

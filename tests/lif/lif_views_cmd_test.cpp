@@ -11,6 +11,7 @@
 #include <boost/property_tree/ptree.hpp>
 
 #include "api/jvx_lif.h"
+#include "cardmsg/jvx_device_msg.h"
 #include "cardmsg/jvx_lif_msg.h"
 #include "tests/card/card_test_util.h"
 
@@ -215,6 +216,34 @@ TEST_F(LifViewsCmd, StatisticsOneCardFails) {
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err.rfind(prefix(1) + "ERROR - ", 0), 0u) << r.err;
     EXPECT_EQ(r.out, "\n\n" + head(0) + lif_block(lifs[0]) + lif_block(lifs[1]) + lif_block(lifs[2]) + "\n");
+}
+
+// Without card flags the command's selection is the one the inventory would
+// make: each card is read once, walked once by the inventory and asked for
+// its counters. A card whose record cannot be read is reported and left out
+// of both, the others shown.
+TEST_F(LifViewsCmd, StatisticsEveryCardReadOnce) {
+    const std::vector<jvx_lif_stats_s> lifs = stats(0);
+    auto r = tarvok({"show", "lif", "statistics", "-j"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(json(r.out).get_child("nic").size(), 2u);
+    for (int card : {0, 1}) {
+        SCOPED_TRACE(card);
+        // The selection's read and the FRU MAC read of the counters' call.
+        EXPECT_EQ(sent(card, JVX_EP_DEVICE, k_device_info_get_msg.opcode).size(), 2u);
+        EXPECT_EQ(sent(card, JVX_EP_LIF, k_lif_get_all_msg.opcode).size(), lifs.size());
+        EXPECT_EQ(sent(card, JVX_EP_LIF, k_lif_metrics_get_msg.opcode).size(), lifs.size());
+    }
+
+    emu::ctl("log clear");
+    emu::ctl(emu::fault(1, k_device_info_get_msg, "errno 5"));
+    auto t = tarvok({"show", "lif", "statistics"});
+    EXPECT_EQ(t.status, 255);
+    EXPECT_NE(t.err.find("ERROR - Failed to get NIC " + cards[1].bdf + " information\n"), std::string::npos)
+        << t.err;
+    EXPECT_EQ(t.out, "\n" + head(0) + lif_block(lifs[0]) + lif_block(lifs[1]) + lif_block(lifs[2]) + "\n");
+    EXPECT_TRUE(sent(1, JVX_EP_LIF, k_lif_get_all_msg.opcode).empty());
+    EXPECT_TRUE(sent(1, JVX_EP_LIF, k_lif_metrics_get_msg.opcode).empty());
 }
 
 // Both cards late: the blank lines alone on stdout, no document.
