@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -341,18 +342,34 @@ int32_t run_argv_pieces(const std::vector<std::string>& argv, size_t piece_max,
     if (!to_fd) close(pipefd[0]);
     if (!killed && !to_fd) hand_out(true);
     // A program that closed its output may still run: its end is waited for
-    // by the same deadline.
+    // by the same deadline. Most have closed it by exiting, and are reaped at
+    // once: the wait is on the process itself, not in fixed sleeps that would
+    // cost every run of a short program as much again as the program.
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    useconds_t nap_us = 50;
     for (int st = 0; !killed;) {
         const pid_t w = waitpid(pid, &st, WNOHANG);
-        if (w == pid) return opts.wait_status ? st : exit_of(st, opts.raw_status);
-        if (w < 0 && errno != EINTR) return RUN_STOPPED;
+        if (w == pid) {
+            if (pidfd >= 0) close(pidfd);
+            return opts.wait_status ? st : exit_of(st, opts.raw_status);
+        }
+        if (w < 0 && errno != EINTR) break;
         if ((stop && stop->load()) || sdk::deadline_passed()) {
             kill(-pid, SIGKILL);
             killed = true;
+        } else if (w == 0 && pidfd >= 0) {
+            int wait_ms = sdk::deadline_poll_ms();
+            if ((stop || sdk::t_stop) && (wait_ms < 0 || wait_ms > 20)) wait_ms = 20;
+            pollfd p{pidfd, POLLIN, 0};
+            poll(&p, 1, wait_ms);
         } else if (w == 0) {
-            usleep(2000);
+            // No process descriptors on this kernel: naps growing to 2 ms.
+            usleep(nap_us);
+            nap_us = nap_us < 1000 ? nap_us * 2 : 2000;
         }
     }
+    if (pidfd >= 0) close(pidfd);
+    if (!killed) return RUN_STOPPED;
     wait_exit(pid);
     return RUN_STOPPED;
 }

@@ -276,6 +276,26 @@ TEST_F(SysUtil, RunArgvPiecesEndsByTheDeadline) {
     EXPECT_NE(access((kRoot + "/late").c_str(), F_OK), 0);
 }
 
+// A program that closed its output before it ends is still waited for: its
+// status once it ends, or stopped by the deadline or the stop flag.
+TEST_F(SysUtil, RunArgvPiecesWaitsForAProgramThatClosedItsOutput) {
+    auto none = [](std::string_view) {};
+    EXPECT_EQ(run_argv_pieces({"sh", "-c", "exec >&-; sleep 0.2; exit 5"}, 63, none), 5);
+    {
+        sdk::deadline_scope scope(std::chrono::steady_clock::now() + std::chrono::milliseconds(300));
+        EXPECT_EQ(run_argv_pieces({"sh", "-c", "exec >&-; exec sleep 30"}, 63, none), RUN_STOPPED);
+    }
+    std::atomic<bool> stop{false};
+    std::thread stopper([&] {
+        usleep(200000);
+        stop = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(run_argv_pieces({"sh", "-c", "exec >&-; exec sleep 30"}, 63, none, &stop), RUN_STOPPED);
+    stopper.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
 // The options: a signal's raw wait status (or any end's), extra environment in place of the
 // caller's variable of that name, both output streams into a descriptor.
 TEST_F(SysUtil, RunArgvPiecesOptions) {
