@@ -50,3 +50,20 @@ int32_t lif_hw_id_check(uint32_t lif_hw_id) {
     }
     return 0;
 }
+
+int32_t lif_flags_check(const std::string& lif, uint32_t lif_hw_id, const std::string& card, const std::string& bdf) {
+    const bool hw_id_given = lif_hw_id != k_lif_hw_id_any;
+    const char* refused = nullptr;
+    if (lif.empty()) {
+        if (hw_id_given && card.empty() && bdf.empty()) refused = "ERROR - Card uuid/BDF is mandatory with lif h/w id\n";
+    } else if (hw_id_given) {
+        refused = "ERROR - Specify only one of lif uuid or h/w id\n";
+    } else if (!card.empty() || !bdf.empty()) {
+        refused = "ERROR - Specify only either lif or card uuid/BDF, not both\n";
+    }
+    if (refused) {
+        fputs(refused, stderr);
+        return -1;
+    }
+    return 0;
+}

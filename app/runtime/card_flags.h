@@ -89,3 +89,8 @@ void register_lif_flags(X* object) {
 // itself meaning, as the default, that none was named). A Run reading
 // --lif-hw-id calls it after its own flag checks, before any card lookup.
 int32_t lif_hw_id_check(uint32_t lif_hw_id);
+
+// --lif, --lif-hw-id and the card flags together, as most LIF views take
+// them: a hardware id needs a card, a LIF UUID goes alone. 0, or -1 with the
+// text on stderr. The id's range is lif_hw_id_check's.
+int32_t lif_flags_check(const std::string& lif, uint32_t lif_hw_id, const std::string& card, const std::string& bdf);

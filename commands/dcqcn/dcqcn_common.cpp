@@ -109,6 +109,31 @@ std::vector<dcqcn_device_s> dcqcn_card_devices_get(const jvx_card_handle_s& hand
     return dcqcn_devices_of(list.devices);
 }
 
+dcqcn_backend_e dcqcn_backend_resolve(const jvx_card_handle_s& handle, const std::string& roce_device,
+                                      const std::string& lif_uuid, std::vector<dcqcn_device_s>* devs,
+                                      int32_t* status, std::string* error) {
+    uint8_t mode = 0;
+    if (card_config_preference_get(handle, &mode, error) != 0) {
+        *status = -1;
+        return dcqcn_backend_e::failed;
+    }
+    *devs = dcqcn_card_devices_get(handle, roce_device, lif_uuid, status, error);
+    if (mode == CARD_CONFIG_PREFERENCE_WORKLOAD) return dcqcn_backend_e::host_files;
+    if (mode != CARD_CONFIG_PREFERENCE_PROVIDER) {
+        *status = 1;
+        *error = nic_msg_format(handle, "ERROR - Invalid config preference mode " + std::to_string(mode));
+        return dcqcn_backend_e::failed;
+    }
+    // A device named by ROCE_DEVICE with cards from --card or --bdf has no
+    // LIF, and the card knows its profiles only by LIF.
+    if (!roce_device.empty() && lif_uuid.empty()) {
+        *status = -1;
+        *error = nic_msg_format(handle, "ERROR - Lif associated with specified ROCE device is not found\n");
+        return dcqcn_backend_e::failed;
+    }
+    return dcqcn_backend_e::card;
+}
+
 int32_t dcqcn_target_device_resolve(dcqcn_target_s* t, bool cards_named, const char* profile_env_msg,
                                     const char* profile_missing_msg) {
     if (cards_named && !t->roce_device.empty()) {

@@ -49,6 +49,19 @@ std::vector<dcqcn_device_s> dcqcn_devices_of(const std::vector<rdma_host_device_
 std::vector<dcqcn_device_s> dcqcn_card_devices_get(const jvx_card_handle_s& handle, const std::string& roce_device,
                                                    const std::string& lif_uuid, int32_t* status, std::string* error);
 
+// Where a worker's card keeps its DCQCN profiles.
+enum class dcqcn_backend_e { host_files, card, failed };
+
+// The back end the card's configuration preference names, with the devices
+// the worker handles there (dcqcn_card_devices_get) in *devs. failed when the
+// preference cannot be read, names no back end (status 1), or names the card
+// for a RoCE device that came with no LIF; its status and text are then in
+// *status and *error. A listing that failed leaves its status and text there
+// too, with the back end still returned.
+dcqcn_backend_e dcqcn_backend_resolve(const jvx_card_handle_s& handle, const std::string& roce_device,
+                                      const std::string& lif_uuid, std::vector<dcqcn_device_s>* devs,
+                                      int32_t* status, std::string* error);
+
 // What a DCQCN command works on, resolved on the main thread.
 struct dcqcn_target_s {
     std::string roce_device;

@@ -128,32 +128,19 @@ dcqcn_get_result_s card_device_get(dcqcn_get_ctxt_s& ctxt, const dcqcn_device_s&
 
 void dcqcn_get_cb(dcqcn_get_ctxt_s& ctxt) {
     ctxt.status = 0;
-    uint8_t mode = 0;
-    if (card_config_preference_get(ctxt.handle, &mode, &ctxt.error) != 0) {
-        ctxt.status = -1;
-        return;
-    }
-    const std::vector<dcqcn_device_s> devs =
-        dcqcn_card_devices_get(ctxt.handle, ctxt.roce_device, ctxt.lif_uuid, &ctxt.status, &ctxt.error);
-    if (mode == CARD_CONFIG_PREFERENCE_WORKLOAD) {
-        dcqcn_host_profiles_get(ctxt, devs);
-        return;
-    }
-    if (mode != CARD_CONFIG_PREFERENCE_PROVIDER) {
-        ctxt.status = 1;
-        ctxt.error = nic_msg_format(ctxt.handle, "ERROR - Invalid config preference mode " + std::to_string(mode));
-        return;
-    }
-    // A device named by ROCE_DEVICE with cards from --card or --bdf has no
-    // LIF, and the card knows its profiles only by LIF.
-    if (!ctxt.roce_device.empty() && ctxt.lif_uuid.empty()) {
-        ctxt.status = -1;
-        ctxt.error = nic_msg_format(ctxt.handle, "ERROR - Lif associated with specified ROCE device is not found\n");
-        return;
-    }
-    for (const dcqcn_device_s& dev : devs) {
-        ctxt.results.push_back(card_device_get(ctxt, dev));
-        if (ctxt.results.back().result != 0) ctxt.status = -1;
+    std::vector<dcqcn_device_s> devs;
+    switch (dcqcn_backend_resolve(ctxt.handle, ctxt.roce_device, ctxt.lif_uuid, &devs, &ctxt.status, &ctxt.error)) {
+        case dcqcn_backend_e::host_files:
+            dcqcn_host_profiles_get(ctxt, devs);
+            break;
+        case dcqcn_backend_e::card:
+            for (const dcqcn_device_s& dev : devs) {
+                ctxt.results.push_back(card_device_get(ctxt, dev));
+                if (ctxt.results.back().result != 0) ctxt.status = -1;
+            }
+            break;
+        case dcqcn_backend_e::failed:
+            break;
     }
 }
 

@@ -215,30 +215,17 @@ std::string card_block(const dcqcn_upd_ctxt_s& ctxt) {
 
 void dcqcn_upd_cb(dcqcn_upd_ctxt_s& ctxt) {
     ctxt.status = 0;
-    uint8_t mode = 0;
-    if (card_config_preference_get(ctxt.handle, &mode, &ctxt.error) != 0) {
-        ctxt.status = -1;
-        return;
+    std::vector<dcqcn_device_s> devs;
+    switch (dcqcn_backend_resolve(ctxt.handle, ctxt.roce_device, ctxt.lif_uuid, &devs, &ctxt.status, &ctxt.error)) {
+        case dcqcn_backend_e::host_files:
+            host_update(ctxt, devs);
+            break;
+        case dcqcn_backend_e::card:
+            card_update(ctxt, devs);
+            break;
+        case dcqcn_backend_e::failed:
+            break;
     }
-    const std::vector<dcqcn_device_s> devs =
-        dcqcn_card_devices_get(ctxt.handle, ctxt.roce_device, ctxt.lif_uuid, &ctxt.status, &ctxt.error);
-    if (mode == CARD_CONFIG_PREFERENCE_WORKLOAD) {
-        host_update(ctxt, devs);
-        return;
-    }
-    if (mode != CARD_CONFIG_PREFERENCE_PROVIDER) {
-        ctxt.status = 1;
-        ctxt.error = nic_msg_format(ctxt.handle, "ERROR - Invalid config preference mode " + std::to_string(mode));
-        return;
-    }
-    // A device named by ROCE_DEVICE with cards from --card or --bdf has no
-    // LIF, and the card knows its profiles only by LIF.
-    if (!ctxt.roce_device.empty() && ctxt.lif_uuid.empty()) {
-        ctxt.status = -1;
-        ctxt.error = nic_msg_format(ctxt.handle, "ERROR - Lif associated with specified ROCE device is not found\n");
-        return;
-    }
-    card_update(ctxt, devs);
 }
 
 int UpdateDCQCNCommand::Run(const std::vector<std::string>& args) {

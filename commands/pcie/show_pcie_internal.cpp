@@ -275,20 +275,7 @@ void ShowPcieInternalHeaderTableCommand::RegisterFlags() { register_lif_flags(th
 int ShowPcieInternalHeaderTableCommand::Run(const std::vector<std::string>& args) {
     card = Cobalt::detail::FlagValue(this, "card");
     bdf = Cobalt::detail::FlagValue(this, "bdf");
-    const bool hw_id_given = lif_hw_id != k_lif_hw_id_any;
-    if (lif.empty()) {
-        if (hw_id_given && card.empty() && bdf.empty()) {
-            fputs("ERROR - Card uuid/BDF is mandatory with lif h/w id\n", stderr);
-            return -1;
-        }
-    } else if (hw_id_given) {
-        fputs("ERROR - Specify only one of lif uuid or h/w id\n", stderr);
-        return -1;
-    } else if (!card.empty() || !bdf.empty()) {
-        fputs("ERROR - Specify only either lif or card uuid/BDF, not both\n", stderr);
-        return -1;
-    }
-    if (lif_hw_id_check(lif_hw_id) != 0) return -1;
+    if (lif_flags_check(lif, lif_hw_id, card, bdf) != 0 || lif_hw_id_check(lif_hw_id) != 0) return -1;
     const std::string lif_uuid = lif;
     const uint16_t hw_id = static_cast<uint16_t>(lif_hw_id);
     return card_view_run<pcie_header_table_get_ctxt_s>(this, {
