@@ -283,26 +283,6 @@ TEST_F(Entry, VerbsListTheirCommands) {
     }
 }
 
-// Hidden or not, every command that has not landed is found by name, takes
-// its flags and fails plainly.
-TEST_F(Entry, CommandsNotBuiltYetFailPlainly) {
-    const std::vector<strings> cases = {
-    };
-    for (const auto& words : cases) {
-        strings path;
-        for (const auto& w : words) {
-            if (w[0] == '-') {
-                break;
-            }
-            path.push_back(w);
-        }
-        run_result r = tarvok(words);
-        EXPECT_EQ(r.status, 255) << join(words);
-        EXPECT_EQ(r.out, "") << join(words);
-        EXPECT_EQ(r.err, "ERROR - tarvok " + join(path) + " is not available yet\n") << join(words);
-    }
-}
-
 TEST_F(Entry, FlagsOfTheVerbNodes) {
     // A value name is not a flag; the health-monitor switches have no shorthand;
     // this chip's builds have no boot0.
