@@ -1,7 +1,9 @@
 #include "commands/serdes/show_port_serdes_dump.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/runtime/runtime.h"
 #include "base/card_prefix.h"
@@ -55,6 +57,7 @@ void lane_dump_get(Ctx& ctxt, const card_msg_def_s<port_serdes_lane_req_s, Rsp>&
     if (!port_worker_begin(&ch, ctxt)) return;
     const uint32_t first = ctxt.lane == PORT_SERDES_ALL_LANES ? 0 : ctxt.lane;
     const uint32_t last = ctxt.lane == PORT_SERDES_ALL_LANES ? PORT_SERDES_MAX_LANES - 1 : ctxt.lane;
+    ctxt.ports.reserve(ctxt.ifindexes.size());
     for (uint32_t ifindex : ctxt.ifindexes) {
         typename decltype(ctxt.ports)::value_type port;
         port.ifindex = ifindex;
@@ -72,32 +75,63 @@ void lane_dump_get(Ctx& ctxt, const card_msg_def_s<port_serdes_lane_req_s, Rsp>&
     }
 }
 
+// A full dump of sixteen cards is over a hundred thousand lines: a printf
+// per line costs more than all the exchanges that fetched them, so each
+// field's line head (heading, indent, padded label) is laid out once per
+// card and the card's text goes out in one write.
+std::string dump_line_head(const char* heading, const char* indent, const char* label) {
+    std::string head = heading ? heading : "";
+    head += indent;
+    head += label;
+    constexpr size_t k_label_width = 40;
+    const size_t len = strlen(label);
+    if (len < k_label_width) head.append(k_label_width - len, ' ');
+    head += " : ";
+    return head;
+}
+
+template <class Int>
+void append_num(std::string& out, Int v) {
+    char buf[16];
+    const auto r = std::to_chars(buf, buf + sizeof(buf), v);
+    out.append(buf, r.ptr);
+}
+
 template <class Ctx>
-void lane_dump_print(const Ctx& ctxt, std::span<const port_serdes_dump_field_s> fields, const char* line_fmt,
-                     const char* signed_fmt) {
+void lane_dump_print(const Ctx& ctxt, std::span<const port_serdes_dump_field_s> fields, const char* indent) {
     if (ctxt.ports.empty()) return;
-    printf("NIC  : %s (%s)\n\n", ctxt.card.uuid.c_str(), ctxt.card.bdf.c_str());
+    std::vector<std::string> heads;
+    heads.reserve(fields.size());
+    for (const port_serdes_dump_field_s& f : fields) heads.push_back(dump_line_head(f.heading, indent, f.label));
+    const std::string lane_head = dump_line_head(nullptr, "  ", "Lane");
+    const std::string separator = std::string(80, '-') + '\n';
+
+    std::string out = "NIC  : " + ctxt.card.uuid + " (" + ctxt.card.bdf + ")\n\n";
     for (const auto& port : ctxt.ports) {
-        printf("Port : %s (%s)\n", port_uuid_text(ctxt, port.ifindex).c_str(),
-               port_ifindex_to_name(port.ifindex).c_str());
+        out += "Port : " + port_uuid_text(ctxt, port.ifindex) + " (" + port_ifindex_to_name(port.ifindex) + ")\n";
         for (uint32_t lane = 0; lane < PORT_SERDES_MAX_LANES; lane++) {
             if (ctxt.lane != PORT_SERDES_ALL_LANES && ctxt.lane != lane) continue;
-            printf("  %-40s : %u\n", "Lane", lane);
-            for (const port_serdes_dump_field_s& f : fields) {
+            out += lane_head;
+            append_num(out, lane);
+            out += '\n';
+            for (size_t i = 0; i < fields.size(); i++) {
+                const port_serdes_dump_field_s& f = fields[i];
                 // A heading has no line end: its first field follows on its line.
-                if (f.heading) fputs(f.heading, stdout);
+                out += heads[i];
                 const uint32_t w = word_at(port.lanes[lane], f.offset);
                 if (f.is_signed) {
-                    printf(signed_fmt, f.label, static_cast<int32_t>(w));
+                    append_num(out, static_cast<int32_t>(w));
                 } else {
-                    printf(line_fmt, f.label, w);
+                    append_num(out, w);
                 }
+                out += '\n';
             }
-            print_separator(80, stdout);
+            out += separator;
         }
-        fputs("\n", stdout);
+        out += '\n';
     }
-    fputs("\n", stdout);
+    out += '\n';
+    fwrite(out.data(), 1, out.size(), stdout);
 }
 
 }  // namespace
@@ -223,11 +257,11 @@ void port_serdes_pma_debug_get_cb(port_serdes_pma_debug_get_ctxt_s& ctxt) {
 void port_serdes_ffe_get_cb(port_serdes_ffe_get_ctxt_s& ctxt) { lane_dump_get(ctxt, k_port_debug_serdes_ffe_dump_msg); }
 
 void print_port_serdes_pma_debug(const port_serdes_pma_debug_get_ctxt_s& ctxt) {
-    lane_dump_print(ctxt, port_serdes_pma_fields(), "   %-40s : %u\n", "   %-40s : %d\n");
+    lane_dump_print(ctxt, port_serdes_pma_fields(), "   ");
 }
 
 void print_port_serdes_ffe(const port_serdes_ffe_get_ctxt_s& ctxt) {
-    lane_dump_print(ctxt, port_serdes_ffe_fields(), "  %-40s : %u\n", "  %-40s : %d\n");
+    lane_dump_print(ctxt, port_serdes_ffe_fields(), "  ");
 }
 
 // Text only: the runner prints no document for a command without --json.
