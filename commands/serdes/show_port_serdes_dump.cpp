@@ -75,10 +75,11 @@ void lane_dump_get(Ctx& ctxt, const card_msg_def_s<port_serdes_lane_req_s, Rsp>&
     }
 }
 
-// A full dump of sixteen cards is over a hundred thousand lines: a printf
-// per line costs more than all the exchanges that fetched them, so each
-// field's line head (heading, indent, padded label) is laid out once per
-// card and the card's text goes out in one write.
+// A full dump of sixteen cards is over a hundred thousand lines (5 MB): a
+// printf per line cost more than all the exchanges that fetched them. Each
+// field's line head (heading, indent, padded label) is laid out once per card,
+// and the worker lays out its card's report while the other cards are still
+// being asked, so that the printer only writes it.
 std::string dump_line_head(const char* heading, const char* indent, const char* label) {
     std::string head = heading ? heading : "";
     head += indent;
@@ -97,16 +98,25 @@ void append_num(std::string& out, Int v) {
     out.append(buf, r.ptr);
 }
 
+// The card's report; empty for a card without ports.
 template <class Ctx>
-void lane_dump_print(const Ctx& ctxt, std::span<const port_serdes_dump_field_s> fields, const char* indent) {
-    if (ctxt.ports.empty()) return;
+std::string lane_dump_text(const Ctx& ctxt, std::span<const port_serdes_dump_field_s> fields, const char* indent) {
+    std::string out;
+    if (ctxt.ports.empty()) return out;
     std::vector<std::string> heads;
     heads.reserve(fields.size());
-    for (const port_serdes_dump_field_s& f : fields) heads.push_back(dump_line_head(f.heading, indent, f.label));
+    size_t lane_size = 0;
+    for (const port_serdes_dump_field_s& f : fields) {
+        heads.push_back(dump_line_head(f.heading, indent, f.label));
+        lane_size += heads.back().size() + 12;  // a word of at most 11 characters, its line end
+    }
     const std::string lane_head = dump_line_head(nullptr, "  ", "Lane");
     const std::string separator = std::string(80, '-') + '\n';
+    lane_size += lane_head.size() + 2 + separator.size();
+    const size_t lanes = ctxt.lane == PORT_SERDES_ALL_LANES ? PORT_SERDES_MAX_LANES : 1;
+    out.reserve(256 + ctxt.ports.size() * (128 + lanes * lane_size));
 
-    std::string out = "NIC  : " + ctxt.card.uuid + " (" + ctxt.card.bdf + ")\n\n";
+    out += "NIC  : " + ctxt.card.uuid + " (" + ctxt.card.bdf + ")\n\n";
     for (const auto& port : ctxt.ports) {
         out += "Port : " + port_uuid_text(ctxt, port.ifindex) + " (" + port_ifindex_to_name(port.ifindex) + ")\n";
         for (uint32_t lane = 0; lane < PORT_SERDES_MAX_LANES; lane++) {
@@ -131,8 +141,10 @@ void lane_dump_print(const Ctx& ctxt, std::span<const port_serdes_dump_field_s> 
         out += '\n';
     }
     out += '\n';
-    fwrite(out.data(), 1, out.size(), stdout);
+    return out;
 }
+
+void text_write(const std::string& text) { fwrite(text.data(), 1, text.size(), stdout); }
 
 }  // namespace
 
@@ -250,18 +262,25 @@ void ShowPortSerdesPMADebugCmd::RegisterFlags() { register_port_serdes_flags(thi
 
 void ShowPortSerdesFFECmd::RegisterFlags() { register_port_serdes_flags(this); }
 
+constexpr const char* k_pma_indent = "   ";
+constexpr const char* k_ffe_indent = "  ";
+
 void port_serdes_pma_debug_get_cb(port_serdes_pma_debug_get_ctxt_s& ctxt) {
     lane_dump_get(ctxt, k_port_debug_serdes_pma_dump_msg);
+    ctxt.text = lane_dump_text(ctxt, port_serdes_pma_fields(), k_pma_indent);
 }
 
-void port_serdes_ffe_get_cb(port_serdes_ffe_get_ctxt_s& ctxt) { lane_dump_get(ctxt, k_port_debug_serdes_ffe_dump_msg); }
+void port_serdes_ffe_get_cb(port_serdes_ffe_get_ctxt_s& ctxt) {
+    lane_dump_get(ctxt, k_port_debug_serdes_ffe_dump_msg);
+    ctxt.text = lane_dump_text(ctxt, port_serdes_ffe_fields(), k_ffe_indent);
+}
 
 void print_port_serdes_pma_debug(const port_serdes_pma_debug_get_ctxt_s& ctxt) {
-    lane_dump_print(ctxt, port_serdes_pma_fields(), "   ");
+    text_write(ctxt.text.empty() ? lane_dump_text(ctxt, port_serdes_pma_fields(), k_pma_indent) : ctxt.text);
 }
 
 void print_port_serdes_ffe(const port_serdes_ffe_get_ctxt_s& ctxt) {
-    lane_dump_print(ctxt, port_serdes_ffe_fields(), "  ");
+    text_write(ctxt.text.empty() ? lane_dump_text(ctxt, port_serdes_ffe_fields(), k_ffe_indent) : ctxt.text);
 }
 
 // Text only: the runner prints no document for a command without --json.
