@@ -478,7 +478,8 @@ void xcvr_loopback_update(emu::card_state& card, const emu::request& req, emu::r
         rsp.set(port_status_rsp_s{sdk::SDK_RET_INVALID_ARG});
         return;
     }
-    for (uint32_t n = 1; n <= port_count(card); n++) {
+    const uint32_t count = port_count(card);
+    for (uint32_t n = 1; n <= count; n++) {
         port_s& p = emu::port::port_at(card, n);
         if (p.physical_port == r.physical_port) p.mac_word = port_bits_set(p.mac_word, PORT_MAC_XCVR_LOOPBACK, r.mode);
     }
@@ -586,33 +587,44 @@ void breakout_mode_update(emu::card_state& card, const emu::request& req, emu::r
 
 namespace emu::port {
 
-std::vector<uint32_t> ifindexes(card_state& card) {
-    std::vector<uint32_t> v;
-    const uint32_t n = port_count(card);
-    v.reserve(n);
-    for (uint32_t i = 1; i <= n; i++) v.push_back(port_at(card, i).ifindex);
-    return v;
-}
-
 bool is_port(card_state& card, uint32_t ifindex) { return port_find(card, ifindex) != nullptr; }
 
-port_s& port_at(card_state& card, uint32_t n) {
-    auto& ports = card.get<port_state_s>().ports;
+namespace {
+
+port_s& port_in(std::map<uint32_t, port_s>& ports, card_state& card, uint32_t n) {
     auto it = ports.find(n);
     if (it == ports.end()) it = ports.emplace(n, port_default(card, n)).first;
     return it->second;
 }
 
+}  // namespace
+
+port_s& port_at(card_state& card, uint32_t n) { return port_in(card.get<port_state_s>().ports, card, n); }
+
+std::vector<uint32_t> ifindexes(card_state& card) {
+    std::vector<uint32_t> v;
+    const uint32_t n = port_count(card);
+    auto& ports = card.get<port_state_s>().ports;
+    v.reserve(n);
+    for (uint32_t i = 1; i <= n; i++) v.push_back(port_in(ports, card, i).ifindex);
+    return v;
+}
+
+// The count and the port table are looked up once: the count is a text key,
+// parsed at each read, and every port request looks its port up.
 port_s* port_find(card_state& card, uint32_t ifindex) {
-    for (uint32_t n = 1; n <= port_count(card); n++) {
-        port_s& p = port_at(card, n);
+    const uint32_t count = port_count(card);
+    auto& ports = card.get<port_state_s>().ports;
+    for (uint32_t n = 1; n <= count; n++) {
+        port_s& p = port_in(ports, card, n);
         if (p.ifindex == ifindex) return &p;
     }
     return nullptr;
 }
 
 port_s* port_by_physical(card_state& card, uint32_t physical_port) {
-    for (uint32_t n = 1; n <= port_count(card); n++) {
+    const uint32_t count = port_count(card);
+    for (uint32_t n = 1; n <= count; n++) {
         port_s& p = port_at(card, n);
         if (p.physical_port == physical_port) return &p;
     }
