@@ -624,8 +624,9 @@ port_s* port_find(card_state& card, uint32_t ifindex) {
 
 port_s* port_by_physical(card_state& card, uint32_t physical_port) {
     const uint32_t count = port_count(card);
+    auto& ports = card.get<port_state_s>().ports;
     for (uint32_t n = 1; n <= count; n++) {
-        port_s& p = port_at(card, n);
+        port_s& p = port_in(ports, card, n);
         if (p.physical_port == physical_port) return &p;
     }
     return nullptr;
