@@ -4,8 +4,8 @@
 #include "api/jvx_fw_bridge.h"
 #include "api/jvx_util.h"
 #include "cardmsg/jvx_port_msg.h"
-#include "sdk/include/sdk/deadline.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_install.h"
+#include "sdk/include/sdk/deadline.h"
 
 namespace {
 
@@ -34,10 +34,6 @@ bool physical_port_ok(jvx_card_handle_s* handle, uint32_t port, std::string* err
     *err = jvx_card_error_msg(handle, "ERROR - Invalid physical port " + std::to_string(port) + " specified");
     return false;
 }
-
-}  // namespace
-
-namespace {
 
 void port_inventory_take(const port_uuid_get_rsp_s& wrsp, jvx_port_inventory_get_rsp_s* rsp) {
     const size_t count = jvx_count_clamp(wrsp.count, PORT_UUID_GET_MAX_PORTS);
