@@ -5,6 +5,7 @@
 #include "api/jvx_util.h"
 #include "cardmsg/jvx_port_msg.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_install.h"
+#include "sdk/include/sdk/deadline.h"
 
 namespace {
 
@@ -34,6 +35,13 @@ bool physical_port_ok(jvx_card_handle_s* handle, uint32_t port, std::string* err
     return false;
 }
 
+void port_inventory_take(const port_uuid_get_rsp_s& wrsp, jvx_port_inventory_get_rsp_s* rsp) {
+    const size_t count = jvx_count_clamp(wrsp.count, PORT_UUID_GET_MAX_PORTS);
+    rsp->port_uuids.clear();
+    rsp->port_uuids.reserve(count);
+    for (size_t i = 0; i < count; i++) rsp->port_uuids.push_back(jvx_uuid_to_str(wrsp.uuids[i]));
+}
+
 }  // namespace
 
 jvx_status_e jvx_port_inventory_get(jvx_port_inventory_get_req_s* req, jvx_port_inventory_get_rsp_s* rsp) {
@@ -41,10 +49,46 @@ jvx_status_e jvx_port_inventory_get(jvx_port_inventory_get_req_s* req, jvx_port_
     port_uuid_get_rsp_s wrsp;
     jvx_status_e status = jvx_card_msg(&req->handle, k_port_uuid_get_msg, wreq, &wrsp, &rsp->error);
     if (status != JVX_STATUS_OK) return status;
-    const size_t count = jvx_count_clamp(wrsp.count, PORT_UUID_GET_MAX_PORTS);
-    rsp->port_uuids.clear();
-    rsp->port_uuids.reserve(count);
-    for (size_t i = 0; i < count; i++) rsp->port_uuids.push_back(jvx_uuid_to_str(wrsp.uuids[i]));
+    port_inventory_take(wrsp, rsp);
+    return JVX_STATUS_OK;
+}
+
+bool jvx_port_inventory_send(const jvx_port_inventory_get_req_s& req, jvx_card_channel_s* ch) {
+    ch->close();
+    jvx_card_handle_s handle = req.handle;
+    // A handle the full read would refuse, or have to look up, is left to it.
+    if (handle.uuid.empty() || jvx_card_handle_validate(&handle) != JVX_STATUS_OK || !is_bdf_valid(handle.bdf)) {
+        return false;
+    }
+    {
+        // A node that would keep the channel waiting refuses it at once.
+        sdk::deadline_scope at_once(sdk::deadline_clock::now());
+        if (card_channel_open(ch, handle.bdf.c_str()) < 0) {
+            ch->close();
+            return false;
+        }
+    }
+    if (!card_channel_splits(ch)) {
+        ch->close();
+        return false;
+    }
+    const port_uuid_get_req_s wreq{};
+    card_msg_send(ch, k_port_uuid_get_msg, &wreq, sizeof(wreq));
+    if (ch->send_errno != 0) {
+        ch->close();
+        return false;
+    }
+    return true;
+}
+
+jvx_status_e jvx_port_inventory_recv(const jvx_port_inventory_get_req_s& req, jvx_card_channel_s* ch,
+                                     jvx_port_inventory_get_rsp_s* rsp) {
+    port_uuid_get_rsp_s wrsp;
+    const card_msg_result_s r = card_msg_recv(ch, k_port_uuid_get_msg, &wrsp);
+    ch->close();
+    const jvx_status_e status = jvx_card_msg_result(req.handle, k_port_uuid_get_msg, r, &rsp->error);
+    if (status != JVX_STATUS_OK) return status;
+    port_inventory_take(wrsp, rsp);
     return JVX_STATUS_OK;
 }
 

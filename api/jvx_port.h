@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "api/jvx_card_handle.h"
+#include "api/jvx_common.h"
 #include "api/jvx_status.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_progress.h"
 
@@ -60,6 +61,16 @@ struct jvx_port_xcvr_fw_upd_rsp_s {
 // The card's port UUIDs, replacing rsp->port_uuids on success (a failure
 // leaves the list as passed in).
 jvx_status_e jvx_port_inventory_get(jvx_port_inventory_get_req_s* req, jvx_port_inventory_get_rsp_s* rsp);
+// The same read in two halves, for the inventories of several cards in flight
+// at once. jvx_port_inventory_send opens a channel to the card (only one the
+// card takes at once) and sends the request, under the calling thread's
+// deadline; false, with nothing sent and ch closed, where the channel cannot
+// hold a request in flight or the send failed: jvx_port_inventory_get is then
+// the way. jvx_port_inventory_recv takes the reply, closes ch and answers as
+// jvx_port_inventory_get does, texts included.
+bool jvx_port_inventory_send(const jvx_port_inventory_get_req_s& req, jvx_card_channel_s* ch);
+jvx_status_e jvx_port_inventory_recv(const jvx_port_inventory_get_req_s& req, jvx_card_channel_s* ch,
+                                     jvx_port_inventory_get_rsp_s* rsp);
 // A physical port above 255 is refused with 11 before the card is contacted.
 jvx_status_e jvx_port_xcvr_reset(jvx_port_xcvr_reset_req_s* req, jvx_port_xcvr_reset_rsp_s* rsp);
 jvx_status_e jvx_port_xcvr_loopback_mode_update(jvx_port_xcvr_loopback_mode_update_req_s* req,

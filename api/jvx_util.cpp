@@ -9,6 +9,7 @@
 
 #include "api/jvx_common.h"
 #include "api/jvx_internal.h"
+#include "sdk/include/sdk/pci_ids.h"
 #include "sdk/lib/pal/card_sdk.h"
 
 namespace {
@@ -85,10 +86,11 @@ jvx_status_e jvx_card_sdk_init(jvx_card_handle_s* handle, std::string& error) {
         return status;
     }
     // A handle that came complete was not looked up: find its resource
-    // function now. Without one the mapping below fails with an empty name.
+    // function now, alone (the mapping needs no device node of the card's
+    // other functions). Without one the mapping below fails with an empty name.
     if (!info_read) {
         memset(&info, 0, sizeof(info));
-        nic_ipc_get_card_device_info(handle->bdf.c_str(), &info.dev);
+        device_bdf_from_hyvo_bdf(handle->bdf.c_str(), sdk::pci::RSC_DEVICE_ID, info.dev.rsc_bdf);
     }
     const std::string rsc_bdf = jvx_text_field(info.dev.rsc_bdf);
     switch (card_sdk_map(rsc_bdf)) {

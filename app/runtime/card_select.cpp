@@ -453,7 +453,22 @@ int32_t qos_card_port_select(const std::string& card, const std::string& bdf, co
     if (card_select_jvx(uuids, bdfs, &selected) != 0) return -1;
     nic_ipc_scan_scope scan;  // one look at the bus for every card's inventory
     card_cmd_scope* cmd = card_cmd_scope::current();
-    for (const auto& handle : selected) {
+    // Without --port every card is asked: each request goes out at once, on a
+    // channel of its own, and the replies are taken in card order below, so
+    // that the cards answer side by side rather than one after another. A
+    // card whose channel cannot hold a request in flight is asked in its turn.
+    std::vector<jvx_card_channel_s> ahead(port.empty() ? selected.size() : 0);
+    std::vector<char> sent(ahead.size(), 0);
+    if (!ahead.empty()) {
+        std::optional<sdk::deadline_scope> bound;
+        if (cmd) bound.emplace(cmd->deadline);
+        for (size_t i = 0; i < selected.size(); i++) {
+            if (cmd && cmd->late(selected[i].bdf)) continue;
+            sent[i] = jvx_port_inventory_send({selected[i]}, &ahead[i]) ? 1 : 0;
+        }
+    }
+    for (size_t i = 0; i < selected.size(); i++) {
+        const jvx_card_handle_s& handle = selected[i];
         // A card the command gave up on is not asked again; it stays
         // selected, and fails with the time-out text.
         if (cmd && cmd->late(handle.bdf)) {
@@ -468,7 +483,8 @@ int32_t qos_card_port_select(const std::string& card, const std::string& bdf, co
             // Every wait on a card ends by the command's deadline.
             std::optional<sdk::deadline_scope> bound;
             if (cmd) bound.emplace(cmd->deadline);
-            status = jvx_port_inventory_get(&req, &rsp);
+            status = i < sent.size() && sent[i] ? jvx_port_inventory_recv(req, &ahead[i], &rsp)
+                                                : jvx_port_inventory_get(&req, &rsp);
         }
         if (status != JVX_STATUS_OK && cmd && std::chrono::steady_clock::now() >= cmd->deadline) {
             // Silent until the deadline: late for the command, as a card

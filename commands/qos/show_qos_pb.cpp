@@ -155,9 +155,12 @@ void pb_call(pb_ctxt_s<Req, Rsp>& ctxt, jvx_status_e (*call)(Req, Rsp*), const c
     if (ctxt.error.empty() && fallback) ctxt.error = nic_msg_format(ctxt.handle, fallback);
 }
 
+// Each worker maps its card by the card's resource function, which means
+// finding the card's functions on the bus: the selection and the workers
+// share one look at it.
 template <class Ctx>
 card_work_s<Ctx> pb_work(void (*cb)(Ctx&), const decltype(Ctx::req)& req) {
-    return {.cb = cb, .fill = [req](Ctx& c) { c.req = req; }};
+    return {.cb = cb, .fill = [req](Ctx& c) { c.req = req; }, .bus_scan_shared = true};
 }
 
 // The run of a packet-buffer view: each failed card's text on stderr, then

@@ -42,6 +42,43 @@ TEST_F(PortApi, InventoryListsTheCardsPorts) {
     EXPECT_EQ(rsp.port_uuids, std::vector<std::string>{"kept"});
 }
 
+// The read in two halves answers as the whole read does: the same list, the
+// same status and text for each way the card can fail it, the caller's list
+// kept on a failure, and the channel closed after the reply.
+TEST_F(PortApi, InventoryInTwoHalvesAnswersAsTheWholeRead) {
+    jvx_port_inventory_get_req_s req{handle};
+    struct case_s {
+        const char* fault;  // none: the card answers
+    };
+    for (const case_s c : {case_s{nullptr}, {"errno 19"}, {"status 5"}, {"fail"}}) {
+        emu::reset();
+        if (c.fault) emu::ctl(emu::fault(0, k_port_uuid_get_msg, std::string(c.fault) + " times=1"));
+        jvx_port_inventory_get_rsp_s whole;
+        whole.port_uuids = {"kept"};
+        const jvx_status_e whole_status = jvx_port_inventory_get(&req, &whole);
+        if (c.fault) emu::ctl(emu::fault(0, k_port_uuid_get_msg, std::string(c.fault) + " times=1"));
+
+        jvx_card_channel_s ch;
+        ASSERT_TRUE(jvx_port_inventory_send(req, &ch)) << (c.fault ? c.fault : "none");
+        jvx_port_inventory_get_rsp_s halves;
+        halves.port_uuids = {"kept"};
+        EXPECT_EQ(jvx_port_inventory_recv(req, &ch, &halves), whole_status) << (c.fault ? c.fault : "none");
+        EXPECT_FALSE(ch.is_open);
+        EXPECT_EQ(halves.error, whole.error);
+        EXPECT_EQ(halves.port_uuids, whole.port_uuids);
+        EXPECT_EQ(whole.port_uuids.size(), c.fault ? 1u : 2u) << whole.error;
+    }
+
+    // A handle the whole read would have to look up or refuse: nothing sent.
+    jvx_card_channel_s ch;
+    emu::ctl("log clear");
+    for (const jvx_card_handle_s& h : {jvx_card_handle_s{"", cards[0].bdf}, jvx_card_handle_s{handle.uuid, "x"}}) {
+        EXPECT_FALSE(jvx_port_inventory_send({h}, &ch)) << h.bdf;
+        EXPECT_FALSE(ch.is_open);
+    }
+    EXPECT_EQ(emu::ctl("log 0"), "");
+}
+
 TEST_F(PortApi, TransceiverResetAndLoopback) {
     struct {
         bool reset;  // else loopback

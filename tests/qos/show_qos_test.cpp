@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "api/jvx_qos.h"
+#include "cardmsg/jvx_port_msg.h"
 #include "cardmsg/jvx_qos_msg.h"
 #include "tests/qos/qos_cmd_util.h"
 
@@ -153,6 +154,32 @@ TEST_F(ShowQos, LateCardTimesOut) {
     EXPECT_LT(secs, 25);  // well short of the card's delay
     EXPECT_EQ(r.err, prefix(1) + "ERROR - Connection timed out\n");
     EXPECT_EQ(r.out.rfind("\n\nNIC  : " + uuid(0) + " (", 0), 0u) << r.out;
+}
+
+// The cards' port inventories are asked all at once and taken in card
+// order: a card whose inventory fails ends the command with its text at once,
+// without waiting for a silent card after it; a silent card's inventory makes
+// that card late while the card after it is shown.
+TEST_F(ShowQos, PortInventoryFailures) {
+    emu::ctl(emu::fault(0, k_port_uuid_get_msg, "errno 19"));
+    emu::ctl(emu::fault(1, k_port_uuid_get_msg, "noreply"));
+    auto t0 = std::chrono::steady_clock::now();
+    auto r = tarvok({"show", "qos"}, {"TARVOK_CMD_TIMEOUT=30"});
+    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "ERROR - " + prefix(0) + "ERROR - Failed to get port list, err : 19\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_LT(secs, 15);  // not the silent card's time-out
+    EXPECT_EQ(qos_requests(0) + qos_requests(1), 0u);
+
+    emu::reset();
+    emu::ctl(emu::fault(0, k_port_uuid_get_msg, "noreply"));
+    r = tarvok({"show", "qos"}, {"TARVOK_CMD_TIMEOUT=1"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, prefix(0) + "ERROR - Connection timed out\n");
+    EXPECT_EQ(r.out.rfind("\n\nNIC  : " + uuid(1) + " (", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("Port : " + port(1, 2)), std::string::npos) << r.out;
+    EXPECT_EQ(qos_requests(0), 0u);
 }
 
 TEST_F(ShowQos, PortSelection) {
