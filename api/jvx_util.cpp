@@ -85,12 +85,16 @@ jvx_status_e jvx_card_sdk_init(jvx_card_handle_s* handle, std::string& error) {
         return status;
     }
     // A handle that came complete was not looked up: find its resource
-    // function now. Without one the mapping below fails with an empty name.
-    if (!info_read) {
+    // function now, unless the caller brought it. Without one the mapping
+    // below fails with an empty name.
+    std::string rsc_bdf = handle->rsc_bdf;
+    if (info_read) {
+        rsc_bdf = jvx_text_field(info.dev.rsc_bdf);
+    } else if (rsc_bdf.empty()) {
         memset(&info, 0, sizeof(info));
         nic_ipc_get_card_device_info(handle->bdf.c_str(), &info.dev);
+        rsc_bdf = jvx_text_field(info.dev.rsc_bdf);
     }
-    const std::string rsc_bdf = jvx_text_field(info.dev.rsc_bdf);
     switch (card_sdk_map(rsc_bdf)) {
         case CARD_SDK_MAP_OK: return JVX_STATUS_OK;
         case CARD_SDK_MAP_BARS_FAILED:
