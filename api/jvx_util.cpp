@@ -87,12 +87,16 @@ jvx_status_e jvx_card_sdk_init(jvx_card_handle_s* handle, std::string& error) {
     }
     // A handle that came complete was not looked up: find its resource
     // function now, alone (the mapping needs no device node of the card's
-    // other functions). Without one the mapping below fails with an empty name.
-    if (!info_read) {
+    // other functions), unless the caller brought it. Without one the mapping
+    // below fails with an empty name.
+    std::string rsc_bdf = handle->rsc_bdf;
+    if (info_read) {
+        rsc_bdf = jvx_text_field(info.dev.rsc_bdf);
+    } else if (rsc_bdf.empty()) {
         memset(&info, 0, sizeof(info));
         device_bdf_from_hyvo_bdf(handle->bdf.c_str(), sdk::pci::RSC_DEVICE_ID, info.dev.rsc_bdf);
+        rsc_bdf = jvx_text_field(info.dev.rsc_bdf);
     }
-    const std::string rsc_bdf = jvx_text_field(info.dev.rsc_bdf);
     switch (card_sdk_map(rsc_bdf)) {
         case CARD_SDK_MAP_OK: return JVX_STATUS_OK;
         case CARD_SDK_MAP_BARS_FAILED:

@@ -168,7 +168,9 @@ constexpr card_fork_opts_s k_intr_fork_opts{.max_block = k_intr_result_max};
 card_fork_fn card_interrupts_query(card_interrupts_ctxt_s& ctxt) {
     return [&ctxt](std::string (&blocks)[2]) {
         jvx_card_interrupt_get_req_s req;
-        req.handle = {ctxt.card.uuid, ctxt.card.bdf};
+        // The resource function as this run's selection found it: the child
+        // need not scan the PCI tree again for it.
+        req.handle = {ctxt.card.uuid, ctxt.card.bdf, ctxt.card.rsc_bdf};
         req.all = ctxt.cmd && ctxt.cmd->all;
         req.cb = print_card_interrupts;
         req.cb_ctxt = &blocks[1];
@@ -182,9 +184,11 @@ card_fork_fn card_interrupts_query(card_interrupts_ctxt_s& ctxt) {
 // The runner's step, in its own thread: a child starts from the tree of the
 // thread that forked it, so linked once there, its pages are shared with
 // every child until one records a hit, instead of each child making and
-// filling its own.
+// filling its own. The list of the leaf registers' pages likewise is made
+// once here, not sorted again in every child.
 card_fork_fn card_interrupts_fork(card_interrupts_ctxt_s& ctxt) {
     intr_tree_tls_init();
+    intr_leaf_pages();
     return card_interrupts_query(ctxt);
 }
 

@@ -30,16 +30,19 @@ TEST_F(CardSdkInit, MapsTheHandlesCardWhateverHalfOfTheHandleIsGiven) {
     struct {
         const char* what;
         int card;
-        bool with_uuid, with_bdf;
+        bool with_uuid, with_bdf, with_rsc;
         uint32_t want;
     } cases[] = {
-        {"UUID only", 1, true, false, 0x5678},
-        {"BDF only", 0, false, true, 0x1234},
-        {"both", 1, true, true, 0x5678},
+        {"UUID only", 1, true, false, false, 0x5678},
+        {"BDF only", 0, false, true, false, 0x1234},
+        {"both", 1, true, true, false, 0x5678},
+        {"both, with the resource function already looked up", 1, true, true, true, 0x5678},
+        {"BDF only, with the resource function already looked up", 0, false, true, true, 0x1234},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        jvx_card_handle_s h{c.with_uuid ? uuid(c.card) : "", c.with_bdf ? cards[c.card].bdf : ""};
+        jvx_card_handle_s h{c.with_uuid ? uuid(c.card) : "", c.with_bdf ? cards[c.card].bdf : "",
+                            c.with_rsc ? cards[c.card].rsc : ""};
         std::string err;
         ASSERT_EQ(jvx_card_sdk_init(&h, err), JVX_STATUS_OK) << err;
         EXPECT_EQ(err, "");
@@ -62,6 +65,13 @@ TEST_F(CardSdkInit, FailuresCarryTheCardPrefix) {
     EXPECT_EQ(jvx_card_sdk_init(&h, err), JVX_STATUS_GENERIC_ERR);
     EXPECT_EQ(err, "NIC " + uuid(0) + " (" + cards[0].bdf + ") : ERROR - Failed to initialize PAL with resource device " +
                        cards[0].rsc + "\n");
+
+    // A resource function handed in that is no BDF never reaches a path.
+    jvx_card_handle_s odd{uuid(1), cards[1].bdf, cards[1].rsc + "/../../" + cards[1].rsc};
+    err.clear();
+    EXPECT_EQ(jvx_card_sdk_init(&odd, err), JVX_STATUS_GENERIC_ERR);
+    EXPECT_EQ(err, "NIC " + uuid(1) + " (" + cards[1].bdf + ") : ERROR - Failed to initialize PAL with resource device " +
+                       odd.rsc_bdf + "\n");
 }
 
 }  // namespace
