@@ -60,9 +60,11 @@ bool bdf_less(const pci_fn_id_s& a, const pci_fn_id_s& b) { return a.bdf < b.bdf
 
 // Ids and bus numbers of one function from the head of its configuration
 // space: one read in place of the four attribute files that hold the same.
-bool read_fn_head(const char* name, pci_fn_id_s* f) {
+bool read_fn_head(int devices, const char* name, pci_fn_id_s* f) {
     uint8_t head[0x1c];
-    int fd = open((std::string(PCI_DEVICES) + name + "/config").c_str(), O_RDONLY | O_CLOEXEC);
+    // From the open devices directory: the path is not walked from the root
+    // again for each of the host's functions.
+    int fd = openat(devices, (std::string(name) + "/config").c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     ssize_t n = pread(fd, head, sizeof(head), 0);
     close(fd);
@@ -85,7 +87,7 @@ std::vector<pci_fn_id_s> pci_scan() {
     if (!d) return fns;
     while (dirent* e = readdir(d)) {
         pci_fn_id_s f;
-        if (e->d_name[0] != '.' && read_fn_head(e->d_name, &f)) fns.push_back(std::move(f));
+        if (e->d_name[0] != '.' && read_fn_head(dirfd(d), e->d_name, &f)) fns.push_back(std::move(f));
     }
     closedir(d);
     std::sort(fns.begin(), fns.end(), bdf_less);

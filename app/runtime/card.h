@@ -17,6 +17,13 @@ struct card_s {
     std::string core_bdf;       // core function; empty when absent
     std::string eth_bdf;        // Ethernet function; empty when absent
     std::string aux_bdf;        // auxiliary function; empty when absent
+    // The device nodes of the grell and core functions as selection found
+    // them in this run (both empty when it did not look, or when the replay
+    // of default-configuration lines may have rebound the card's drivers): a
+    // worker's channel opens through them without listing the driver
+    // directories again.
+    std::string grell_node;
+    std::string fwctl_node;
     std::string generation_id;  // UUID text of the card's generation id
     // The card's DEVICE_INFO reply as selection read it in this run (null when
     // it was not read, or when the replay of default-configuration lines may

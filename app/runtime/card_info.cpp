@@ -243,6 +243,8 @@ std::vector<card_read_s> card_info_read_all(const std::vector<std::string>& bdfs
             char grell[NIC_IPC_PATH_MAX], fwctl[NIC_IPC_PATH_MAX];
             nic_ipc_fn_nodes(r.card.grell_bdf.c_str(), r.card.core_bdf.c_str(), grell, fwctl);
             nodes[i] = std::make_shared<card_nodes_s>(card_nodes_s{grell, fwctl});
+            r.card.grell_node = grell;
+            r.card.fwctl_node = fwctl;
         }
     }
 

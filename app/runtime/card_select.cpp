@@ -353,11 +353,14 @@ int32_t card_select(std::string& uuids, std::string& bdfs, std::vector<card_s>* 
     const std::vector<card_s> answered = cards_answered(selected);
     if (!card_version_check(answered)) return -1;
     if (!(flags & CARD_SELECT_NO_REPLAY)) {
-        // The lines may have changed what a card reports: its workers ask
-        // again.
+        // The lines may have changed what a card reports, and where its
+        // drivers put its nodes: its workers ask again.
         for (const std::string& bdf : card_default_config_apply(answered, false, nullptr)) {
             for (card_s& card : selected) {
-                if (card.bdf == bdf) card.device_info.reset();
+                if (card.bdf != bdf) continue;
+                card.device_info.reset();
+                card.grell_node.clear();
+                card.fwctl_node.clear();
             }
         }
     }

@@ -315,6 +315,13 @@ struct card_log_hour_s {
     size_t len = 0;
 };
 
+// The hours of the stamps met last: a log whose minutes run past its base
+// hour goes back and forth between two of them.
+struct card_log_hours_s {
+    card_log_hour_s at[2];
+    unsigned next = 0;  // the entry the next new hour takes
+};
+
 void card_log_hour_set(card_log_hour_s* h, const struct tm& base, int64_t hour) {
     h->hour = hour;
     h->linear = false;
@@ -333,13 +340,27 @@ void card_log_hour_set(card_log_hour_s* h, const struct tm& base, int64_t hour) 
     h->linear = h->len >= 5;
 }
 
+card_log_hour_s* card_log_hour_get(card_log_hours_s* hours, const struct tm& base, int64_t hour) {
+    for (card_log_hour_s& h : hours->at) {
+        if (h.hour == hour) return &h;
+    }
+    card_log_hour_s* h = &hours->at[hours->next];
+    hours->next = (hours->next + 1) % 2;
+    card_log_hour_set(h, base, hour);
+    return h;
+}
+
 // The stamp of base with hour, min and sec put in (min and sec as the caller
 // carried them, up to 60), into stamp[30]; false when the calendar has no
 // such time.
-bool card_log_stamp(card_log_hour_s* h, const struct tm& base, int64_t hour, int64_t min, int64_t sec,
+bool card_log_stamp(card_log_hours_s* hours, const struct tm& base, int64_t hour, int64_t min, int64_t sec,
                     char (&stamp)[30]) {
-    if (hour != h->hour) card_log_hour_set(h, base, hour);
-    const int64_t off = min * 60 + sec;
+    int64_t off = min * 60 + sec;
+    // A stamp at minute 60 (or second 60 of minute 59) is the next hour's:
+    // mktime counts the fields alike, and the next hour is the one the lines
+    // after it fall in.
+    if (off >= 3600 && hour < INT_MAX) hour++, off -= 3600;
+    card_log_hour_s* h = card_log_hour_get(hours, base, hour);
     size_t n;
     if (h->linear && off < 3600) {
         memcpy(stamp, h->stamp, sizeof(stamp));
@@ -349,7 +370,8 @@ bool card_log_stamp(card_log_hour_s* h, const struct tm& base, int64_t hour, int
         stamp[n - 2] = static_cast<char>('0' + s / 10), stamp[n - 1] = static_cast<char>('0' + s % 10);
     } else {
         struct tm t = base;
-        t.tm_sec = static_cast<int>(sec), t.tm_min = static_cast<int>(min), t.tm_hour = static_cast<int>(hour);
+        t.tm_sec = static_cast<int>(off % 60), t.tm_min = static_cast<int>(off / 60);
+        t.tm_hour = static_cast<int>(hour);
         const time_t when = mktime(&t);
         struct tm local;
         if (when == static_cast<time_t>(-1) || !localtime_r(&when, &local)) return false;
@@ -391,7 +413,7 @@ int card_log_stamp_scan(const char* p, const char* end, std::string* field, unsi
 
 int card_log_time_rewrite(std::string_view text, struct tm base, const std::function<void(std::string_view)>& put) {
     std::string field;
-    card_log_hour_s hour_at;
+    card_log_hours_s hour_at;
     const char* const all = text.data();
     // What is handed out unchanged runs from `kept` up to the next stamp.
     size_t kept = 0;
