@@ -1,5 +1,6 @@
 #include "commands/pcie/pcie_ats_entries.h"
 
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 
@@ -38,6 +39,26 @@ std::string ats_entry_page_check(const card_s& card, const ats_entry_get_rsp_s& 
                                         std::to_string(ATS_ENTRY_INDEX_END - 1) + "\n");
     }
     return "";
+}
+
+// The rows of a card's table: address and length in hexadecimal, each
+// left-aligned in 32 columns (hexadecimal needs no escape).
+std::string ats_entry_table_text(const std::vector<ats_entry_s>& entries) {
+    constexpr size_t k_col = 32;
+    std::string text(entries.size() * (2 * k_col + 1), ' ');
+    char* p = text.data();
+    const auto cell = [&p](uint64_t v) {
+        p[0] = '0';
+        p[1] = 'x';
+        std::to_chars(p + 2, p + k_col, v, 16);
+        p += k_col;
+    };
+    for (const ats_entry_s& e : entries) {
+        cell(e.address);
+        cell(e.length);
+        *p++ = '\n';
+    }
+    return text;
 }
 
 }  // namespace
@@ -82,7 +103,15 @@ void pcie_ats_entry_row(out_fields_s& out, const pcie_ats_entry_get_ctxt_s& ctxt
     out_field(out, nullptr, "id", ctxt.card.uuid);
     // Each card's table has its heading, even without rows.
     table_s table{.frame = 60, .cols = {{"Address", -32}, {"Length", -32}}};
-    if (out_is_text(out)) table_header(table);
+    if (out_is_text(out)) {
+        table_header(table);
+        // A card has thousands of rows: its table is made in one text and
+        // written once, not a row of cells at a time.
+        const std::string rows = ats_entry_table_text(ctxt.entries);
+        fwrite(rows.data(), 1, rows.size(), table.out);
+        out_textf(out, "%s\n\n", k_separator);
+        return;
+    }
     const out_list_s list = out_list(out, {.key = "ats_entry", .table = &table});
     char address[24];
     char length[24];
