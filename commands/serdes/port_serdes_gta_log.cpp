@@ -1,6 +1,7 @@
 #include "commands/serdes/port_serdes_gta_log.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -70,11 +71,24 @@ namespace {
 constexpr size_t k_gta_line_len = 24;
 constexpr size_t k_gta_lines_per_write = 2048;
 
+// Two upper-case hexadecimal digits per byte value.
+constexpr std::array<char, 512> k_hex_pairs = [] {
+    constexpr char digits[] = "0123456789ABCDEF";
+    std::array<char, 512> t{};
+    for (size_t b = 0; b < 256; b++) {
+        t[2 * b] = digits[b >> 4];
+        t[2 * b + 1] = digits[b & 0xf];
+    }
+    return t;
+}();
+
 char* gta_hex8_put(char* at, uint32_t v) {
-    static constexpr char k_digits[] = "0123456789ABCDEF";
     *at++ = '0';
     *at++ = 'x';
-    for (int shift = 28; shift >= 0; shift -= 4) *at++ = k_digits[(v >> shift) & 0xf];
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        memcpy(at, &k_hex_pairs[2 * ((v >> shift) & 0xff)], 2);
+        at += 2;
+    }
     return at;
 }
 
