@@ -1,5 +1,7 @@
 #include "commands/serdes/port_serdes_gta_log.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -63,7 +65,45 @@ void port_serdes_gta_log_get_cb(port_serdes_gta_log_get_ctxt_s& ctxt) {
     ctxt.port_count = static_cast<uint32_t>(ctxt.ifindexes.size());
 }
 
+namespace {
+
+// "0x%08X : 0x%08X\n"
+constexpr size_t k_gta_line_len = 24;
+constexpr size_t k_gta_lines_per_write = 2048;
+
+// Two upper-case hexadecimal digits per byte value.
+constexpr std::array<char, 512> k_hex_pairs = [] {
+    constexpr char digits[] = "0123456789ABCDEF";
+    std::array<char, 512> t{};
+    for (size_t b = 0; b < 256; b++) {
+        t[2 * b] = digits[b >> 4];
+        t[2 * b + 1] = digits[b & 0xf];
+    }
+    return t;
+}();
+
+char* gta_hex8_put(char* at, uint32_t v) {
+    *at++ = '0';
+    *at++ = 'x';
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        memcpy(at, &k_hex_pairs[2 * ((v >> shift) & 0xff)], 2);
+        at += 2;
+    }
+    return at;
+}
+
+char* gta_line_put(char* at, uint32_t address, uint32_t value) {
+    at = gta_hex8_put(at, address);
+    memcpy(at, " : ", 3);
+    at = gta_hex8_put(at + 3, value);
+    *at++ = '\n';
+    return at;
+}
+
+}  // namespace
+
 int print_port_serdes_gta_log(const port_serdes_gta_log_get_ctxt_s& ctxt, FILE* out, const std::string& out_file) {
+    std::vector<char> lines(k_gta_line_len * k_gta_lines_per_write);
     // The first failed write's reason: a full disk or a file size limit
     // shows at the latest when the stream is flushed.
     int write_errno = 0;
@@ -84,8 +124,14 @@ int print_port_serdes_gta_log(const port_serdes_gta_log_get_ctxt_s& ctxt, FILE* 
             const uint32_t base = quad ? 0 : 0xD600;
             const unsigned count = static_cast<unsigned>(section.size());
             put(fprintf(out, "%s %zu (entries %u):\n", kind, number, count));
-            for (size_t j = 0; j < section.size() && !write_errno; j++) {
-                put(fprintf(out, "0x%08X : 0x%08X\n", static_cast<uint32_t>(base + j), section[j]));
+            // Tens of thousands of lines: formatted by hand into one buffer
+            // and written in large pieces, not one stdio call per line.
+            for (size_t j = 0; j < section.size() && !write_errno;) {
+                const size_t n = std::min(section.size() - j, k_gta_lines_per_write);
+                char* at = lines.data();
+                for (size_t e = j + n; j < e; j++) at = gta_line_put(at, static_cast<uint32_t>(base + j), section[j]);
+                const size_t len = static_cast<size_t>(at - lines.data());
+                put(fwrite(lines.data(), 1, len, out) == len ? 0 : -1);
             }
             put(fputs("\n", out));
             const std::string label = std::string(kind) + " " + std::to_string(number);

@@ -155,6 +155,30 @@ TEST_F(SerdesCapture, GtaSectionsInPages) {
     EXPECT_NE(file.find("0x0000D857 : 0x05000257\n"), std::string::npos);
 }
 
+// A section of more lines than the printer formats at a time, with values
+// of every hexadecimal digit: each line as the text layout has it, none lost
+// or doubled where one batch of lines ends and the next begins.
+TEST_F(SerdesCapture, GtaLongSectionWrittenWhole) {
+    serdes(0, "1 gta9=1");
+    auto c = ctxt<port_serdes_gta_log_get_ctxt_s>(0, {ifindex(1)});
+    port_serdes_gta_log_get_cb(c);
+    ASSERT_EQ(c.status, 0) << c.error;
+    ASSERT_EQ(c.ports.size(), 1u);
+    std::vector<uint32_t>& lane7 = c.ports[0].sections[9];
+    lane7.clear();
+    for (uint32_t j = 0; j < 9001; j++) lane7.push_back(0x89ABCDEFu * (j + 1) ^ 0x01234567u);
+
+    const std::string path = tmp + "/long.txt";
+    FILE* f = fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    const captured_s r = capture([&] { return print_port_serdes_gta_log(c, f, path); });
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(r.err, "");
+    std::string file = "===== Port " + port_uuid(0, 1) + " (eth1/1) =====\nUPI2 Lane 7 (entries 9001):\n";
+    for (uint32_t j = 0; j < lane7.size(); j++) file += cfmt("0x%08X : 0x%08X\n", 0xD600 + j, lane7[j]);
+    EXPECT_EQ(file_of(path), file + "\n\n");
+}
+
 // No section has entries: the port's line and an empty line in the file,
 // the success line on stdout.
 TEST_F(SerdesCapture, GtaAllSectionsEmpty) {
