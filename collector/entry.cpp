@@ -25,7 +25,7 @@
 
 namespace sdk::rvk {
 
-trovek_spec_t_ g_rvk_spec;
+trovek_conf_t_ g_rvk_conf;
 std::string g_rvk_lock_file;
 int g_lock_fd = 0;
 uint64_t MAX_SPACE = uint64_t{512} << 20;
@@ -66,10 +66,10 @@ void add_cmd_files(const char* list) {
             fprintf(stderr, "%s doesn't exist or inaccessible\n", piece.c_str());
             exit(1);
         }
-        g_rvk_spec.cmd_files.push_back(piece);
+        g_rvk_conf.cmd_files.push_back(piece);
     }
     printf("Trovek cmd_files to be used:\n");
-    for (const auto& f : g_rvk_spec.cmd_files) {
+    for (const auto& f : g_rvk_conf.cmd_files) {
         printf("%s\n", f.c_str());
     }
     fflush(stdout);
@@ -305,12 +305,12 @@ void rvk_process_cmd_line_args(int argc, char** argv) {
     while ((c = getopt_long(argc, argv, ":hrsvVb:c:jC:d:l:o:W;", long_opts, nullptr)) != -1) {
         switch (c) {
             case 'C': add_cmd_files(optarg); break;
-            case 'd': g_rvk_spec.dest_dir = optarg; break;
-            case 'l': g_rvk_spec.log_dir = optarg; break;
-            case 'o': g_rvk_spec.out_file = optarg; break;
-            case 'r': g_rvk_spec.retain_old = true; break;
-            case 's': g_rvk_spec.skip_core = true; break;
-            case 'v': g_rvk_spec.verbose = true; break;
+            case 'd': g_rvk_conf.dest_dir = optarg; break;
+            case 'l': g_rvk_conf.log_dir = optarg; break;
+            case 'o': g_rvk_conf.out_file = optarg; break;
+            case 'r': g_rvk_conf.retain_old = true; break;
+            case 's': g_rvk_conf.skip_core = true; break;
+            case 'v': g_rvk_conf.verbose = true; break;
             case 'b':
             case 'c': break;
             case 'h':
@@ -342,8 +342,8 @@ void rvk_process_cmd_line_args(int argc, char** argv) {
         usage(prog);
         exit(1);
     }
-    if (!out_file_valid(g_rvk_spec.out_file)) {
-        if (g_rvk_spec.out_file.empty()) {
+    if (!out_file_valid(g_rvk_conf.out_file)) {
+        if (g_rvk_conf.out_file.empty()) {
             fprintf(stderr, "%s: missing mandatory cmd line args\n", prog);
         } else {
             fprintf(stderr, "%s: option -%c is invalid, quitting ...\n", prog, 'o');
@@ -352,15 +352,15 @@ void rvk_process_cmd_line_args(int argc, char** argv) {
         exit(1);
     }
 
-    const std::string& dest = g_rvk_spec.dest_dir;
+    const std::string& dest = g_rvk_conf.dest_dir;
     rvk_cmd_run_or_exit({"mkdir", "-p", dest});
-    if (g_rvk_spec.retain_old) {
+    if (g_rvk_conf.retain_old) {
         printf("Skipped cleaning up older trovek files\n");
         fflush(stdout);
     } else {
         dest_cleanup(dest);
     }
-    std::string out = dest + "/" + g_rvk_spec.out_file;
+    std::string out = dest + "/" + g_rvk_conf.out_file;
     if (access(out.c_str(), R_OK) == 0) {
         fprintf(stderr, "%s already exists\n", out.c_str());
         exit(1);

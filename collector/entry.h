@@ -10,7 +10,7 @@
 
 namespace sdk::rvk {
 
-extern trovek_spec_t_ g_rvk_spec;
+extern trovek_conf_t_ g_rvk_conf;
 extern std::string g_rvk_lock_file;
 extern int g_lock_fd;
 
@@ -48,7 +48,7 @@ void rvk_workdir_remove();
 // top directory (the out file up to its first ".tar.gz").
 std::string rvk_out_stem(const std::string& out_file);
 
-// Fills g_rvk_spec and prepares the destination directory; ends the process
+// Fills g_rvk_conf and prepares the destination directory; ends the process
 // on every error and after -h and -V.
 void rvk_process_cmd_line_args(int argc, char** argv);
 

@@ -30,11 +30,11 @@ int main(int argc, char** argv) {
         fprintf(stderr, "Failed to setup uid, err %s\n", strerror(errno));
         return 1;
     }
-    trovek* collector = trovek::factory(g_rvk_spec);
+    trovek* collector = trovek::factory(g_rvk_conf);
     int result = collector->collect_trovek();
     trovek::destroy(collector);
     if (result == 0) {
-        printf("trovek created in %s\n", g_rvk_spec.out_file.c_str());
+        printf("trovek created in %s\n", g_rvk_conf.out_file.c_str());
     } else {
         fputs("Errors while running some of the trovek tasks.\n", stderr);
     }

@@ -59,7 +59,7 @@ std::string rvk_tar_cmd_build(const std::string& stem, const std::string& path, 
            " " + rvk_shell_word(strip_leading(path), true) + ")";
 }
 
-trovek* trovek::factory(const trovek_spec_t_& settings) {
+trovek* trovek::factory(const trovek_conf_t_& settings) {
     auto* t = new trovek();
     t->cmd_files = settings.cmd_files;
     t->dest_dir = settings.dest_dir;

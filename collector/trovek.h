@@ -8,7 +8,7 @@
 namespace sdk::rvk {
 
 // The command-line settings.
-struct trovek_spec_t_ {
+struct trovek_conf_t_ {
     std::vector<std::string> cmd_files;
     std::string dest_dir;
     std::string log_dir;  // empty: the "log" subdirectory of dest_dir
@@ -34,7 +34,7 @@ class trovek {
   public:
     // Ends the process when the working directory cannot be made or a
     // command file is faulty.
-    static trovek* factory(const trovek_spec_t_& settings);
+    static trovek* factory(const trovek_conf_t_& settings);
     static void destroy(trovek* t);
 
     // 0, 11 when a task failed, or the error number of a thread that could

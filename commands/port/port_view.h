@@ -38,7 +38,7 @@ inline void port_head(const out_fields_s& out, const port_cmd_ctxt_s& c, uint32_
 
 // The port's identity, which the statistics views begin a port with: in
 // JSON {"spec": {"id": <port uuid>}}; the head names it in text.
-inline void port_spec_id(out_fields_s& out, const port_cmd_ctxt_s& c, uint32_t ifindex) {
+inline void port_conf_id(out_fields_s& out, const port_cmd_ctxt_s& c, uint32_t ifindex) {
     if (out_is_text(out)) return;
     out_section(out, {.key = "spec"}, [&] { out_field(out, nullptr, "id", port_uuid_text(c, ifindex)); });
 }

@@ -33,7 +33,7 @@ constexpr const char* k_counters_head =
 void counters_row(out_fields_s& out, const port_stats_get_ctxt_s& c) {
     port_list(out, c, c.stats, [&](const port_stats_s& rec) {
         port_head(out, c, rec.ifindex);
-        port_spec_id(out, c, rec.ifindex);
+        port_conf_id(out, c, rec.ifindex);
         const auto& keys = counter_keys();
         out_section(out, {.heading = k_counters_head, .key = "statistics", .fmt = "%-28s\t%-14s\n"}, [&] {
             for (size_t i = 0; i < PORT_MAC_STATS; i++) {
@@ -82,7 +82,7 @@ void anomalies_row(out_fields_s& out, const port_stats_get_ctxt_s& c) {
 void rate_row(out_fields_s& out, const port_stats_get_ctxt_s& c) {
     port_list(out, c, c.rate_stats, [&](const port_rate_stats_s& rec) {
         port_head(out, c, rec.ifindex);
-        port_spec_id(out, c, rec.ifindex);
+        port_conf_id(out, c, rec.ifindex);
         // Bytes as bits.
         out_section(out, {.key = "statistics", .fmt = "%-25s: %s\n"}, [&] {
             out_field(out, "Tx packets per second", "tx_pps", port_rate_to_str(rec.tx_pps) + "pps");
@@ -166,7 +166,7 @@ constexpr const char* k_fec_head =
 void fec_row(out_fields_s& out, const port_fec_stats_get_ctxt_s& c) {
     port_list(out, c, c.fec_stats, [&](const port_fec_stats_s& rec) {
         port_head(out, c, rec.ifindex);
-        port_spec_id(out, c, rec.ifindex);
+        port_conf_id(out, c, rec.ifindex);
         const auto& keys = fec_keys();
         out_section(out, {.heading = k_fec_head, .key = "statistics", .fmt = "%-40s%-14s\n"}, [&] {
             for (size_t i = 0; i < PORT_FEC_STATS; i++) {

@@ -11,7 +11,7 @@ namespace {
 
 constexpr rdma_field_ref_s k_rq_total = rdma_field(k_rdma_rq_record, "rqcb0.q.total");
 constexpr rdma_field_ref_s k_rq_state = rdma_field(k_rdma_rq_record, "rqcb0.state");
-constexpr rdma_field_ref_s k_rq_spec_cindex = rdma_field(k_rdma_rq_record, "rqcb1.s0.rc.spec_cindex");
+constexpr rdma_field_ref_s k_rq_conf_cindex = rdma_field(k_rdma_rq_record, "rqcb1.s0.rc.spec_cindex");
 constexpr rdma_field_ref_s k_rq_resp_state = rdma_field(k_rdma_rq_record, "rqcb1.state");
 constexpr rdma_field_ref_s k_rq_rnr_check_disable = rdma_field(k_rdma_rq_record, "rqcb1.rnr_check_disable");
 constexpr rdma_field_ref_s k_rq_proxy_pindex = rdma_field(k_rdma_rq_record, "rqcb1.proxy_pindex");
@@ -132,7 +132,7 @@ void rdma_rq_anomaly_check(const queue_info_s& rq, uint32_t id, std::string& tex
         json ? f.message("Queue is in erroneous state") : f.line("queue is in erroneous state");
     }
     const uint64_t proxy = rdma_get(rec, k_rq_proxy_pindex);
-    const int cindex = static_cast<int>(rdma_get(rec, k_rq_spec_cindex));
+    const int cindex = static_cast<int>(rdma_get(rec, k_rq_conf_cindex));
     if (resp_state <= 2 && rdma_get(rec, k_rq_rnr_check_disable) == 0 && proxy != static_cast<uint64_t>(cindex)) {
         if (json) {
             f.message("Proxy producer index %" PRIu64 " doesn't match with spec consumer index %d", proxy, cindex);

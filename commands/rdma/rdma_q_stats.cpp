@@ -157,9 +157,9 @@ void print_lif_rdma_stats(const card_s& card, const jvx_lif_info_s& lif, const b
 }
 
 void generate_lif_rdma_stats_json_output(const rdma_qstate_s& q, json_obj_s* obj) {
-    json_obj_s* spec = json_put_obj(obj, "spec");
-    json_put(spec, "type", qtype_to_str(static_cast<uint8_t>(q.type)));
-    put_num(spec, "id", q.id);
+    json_obj_s* conf = json_put_obj(obj, "spec");
+    json_put(conf, "type", qtype_to_str(static_cast<uint8_t>(q.type)));
+    put_num(conf, "id", q.id);
     json_obj_s* stats = json_put_obj(obj, "statistics");
     switch (q.type) {
         case RDMA_QTYPE_SEND: generate_sq_stats_json_output(q.sq.stats, stats); break;

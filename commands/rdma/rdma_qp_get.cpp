@@ -40,7 +40,7 @@ constexpr rdma_field_ref_s k_rq_err_disabled = rq("rqcb4.tx_qp_err_disabled");
 constexpr rdma_field_ref_s k_rq_state = rq("rqcb1.state");
 constexpr rdma_field_ref_s k_rq_service = rq("rqcb1.service");
 constexpr rdma_field_ref_s k_rq_proxy_pindex = rq("rqcb1.proxy_pindex");
-constexpr rdma_field_ref_s k_rq_spec_cindex = rq("rqcb1.s0.rc.spec_cindex");
+constexpr rdma_field_ref_s k_rq_conf_cindex = rq("rqcb1.s0.rc.spec_cindex");
 constexpr rdma_field_ref_s k_sq_rings[][2] = {
     {sq("sqcb0.ring0.pi"), sq("sqcb0.ring0.ci")},
     {sq("sqcb0.ring1.pi"), sq("sqcb0.ring1.ci")},
@@ -101,7 +101,7 @@ bool state_selected(const rdma_qp_get_req_s& req, const uint8_t* sqr, const uint
             return req.state_in_progress &&
                    (rings_busy(sqr, k_sq_rings) || rings_busy(rqr, k_rq_rings) ||
                     (rdma_get(rqr, k_rq_service) == 0 &&
-                     rdma_get(rqr, k_rq_proxy_pindex) != rdma_get(rqr, k_rq_spec_cindex)));
+                     rdma_get(rqr, k_rq_proxy_pindex) != rdma_get(rqr, k_rq_conf_cindex)));
         default: return req.state_error;  // 2, 5, 6, 7
     }
 }

@@ -27,7 +27,7 @@ constexpr rdma_field_ref_s k_rq_dst_qp = rdma_field(k_rdma_rq_record, "rqcb0.dst
 constexpr rdma_field_ref_s k_rq_tx_err_disabled = rdma_field(k_rdma_rq_record, "rqcb4.tx_qp_err_disabled");
 constexpr rdma_field_ref_s k_rq_service = rdma_field(k_rdma_rq_record, "rqcb1.service");
 constexpr rdma_field_ref_s k_rq_proxy_pindex = rdma_field(k_rdma_rq_record, "rqcb1.proxy_pindex");
-constexpr rdma_field_ref_s k_rq_spec_cindex = rdma_field(k_rdma_rq_record, "rqcb1.s0.rc.spec_cindex");
+constexpr rdma_field_ref_s k_rq_conf_cindex = rdma_field(k_rdma_rq_record, "rqcb1.s0.rc.spec_cindex");
 constexpr rdma_field_ref_s k_rq_ring[6][2] = {
     {rdma_field(k_rdma_rq_record, "rqcb0.ring0.pi"), rdma_field(k_rdma_rq_record, "rqcb0.ring0.ci")},
     {rdma_field(k_rdma_rq_record, "rqcb0.ring1.pi"), rdma_field(k_rdma_rq_record, "rqcb0.ring1.ci")},
@@ -68,7 +68,7 @@ bool rdma_rq_filter_match(uint32_t id, const queue_info_s& rq, const rdma_q_stat
     // index is ahead of its speculative consumer index.
     const auto busy = [&rec] {
         return rings_busy(rec, k_rq_ring) || (rdma_get(rec, k_rq_service) == 0 &&
-                                              rdma_get(rec, k_rq_proxy_pindex) != rdma_get(rec, k_rq_spec_cindex));
+                                              rdma_get(rec, k_rq_proxy_pindex) != rdma_get(rec, k_rq_conf_cindex));
     };
     if (!state_test(sel, rdma_get(rec, k_rq_tx_err_disabled) != 0, state, busy)) return false;
     return rdma_get(rec, k_rq_dst_qp) != 0 || state != 0;

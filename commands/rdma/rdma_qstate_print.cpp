@@ -107,7 +107,7 @@ void print_dcqcn_status(const rdma_dcqcn_status_s& s, std::string& out, const ch
     u64_line(s.token_bucket_size, "Token bucket size", out, indent);
 }
 
-void print_dcqcn_spec(const rdma_dcqcn_spec_s& s, std::string& out, const char* indent) {
+void print_dcqcn_conf(const rdma_dcqcn_conf_s& s, std::string& out, const char* indent) {
     rdma_line_append(out, "%s%s : %s\n", indent, "DCQCN spec", "");
     const auto num = [&](const char* label, uint32_t v) {
         rdma_line_append(out, "%s  %-56s : %u\n", indent, label, v);
@@ -144,7 +144,7 @@ void print_rq_state(const rdma_rq_status_s& s, std::string& out, const char* ind
     err_lines(s.tx.err_disabled, s.tx.err_dis_reason, out, indent);
     rdma_line_append(out, "%s%s :%s\n", indent, "Responder RX status", "");
     rdma_line_append(out, "%s  %-56s : %u/%u\n", indent, "Proxy producer index/speculative consumer index",
-                     s.rx.proxy_pindex, s.rx.spec_cindex);
+                     s.rx.proxy_pindex, s.rx.conf_cindex);
     err_lines(s.rx.err_disabled, s.rx.err_dis_reason, out, indent);
     if (s.dcqcn_status.valid) print_dcqcn_status(s.dcqcn_status, out, indent);
 }
@@ -191,7 +191,7 @@ void generate_dcqcn_status_json_output(const rdma_dcqcn_status_s& s, json_obj_s*
     put_num(obj, "token_bucket_size", s.token_bucket_size);
 }
 
-void generate_queue_spec_json_output(uint32_t queue_id, const rdma_sq_spec_s& s, json_obj_s* tree) {
+void generate_queue_conf_json_output(uint32_t queue_id, const rdma_sq_conf_s& s, json_obj_s* tree) {
     put_num(tree, "queue_id", queue_id);
     put_num(tree, "protection_domain", s.pd);
     put_num(tree, "destination_queue_pair", s.dst_qp);
@@ -199,7 +199,7 @@ void generate_queue_spec_json_output(uint32_t queue_id, const rdma_sq_spec_s& s,
     put_num(tree, "num_host_ring", s.host);
     // Every slot, whatever the ring counts.
     json_obj_s* rings = json_put_obj(json_put_obj(tree, "queue_ring_spec"), "ring");
-    for (const rdma_ring_spec_s& r : s.rings) {
+    for (const rdma_ring_conf_s& r : s.rings) {
         json_obj_s* ring = json_put_obj(rings, "");
         put_num(ring, "ring_id", r.ring_id);
         put_num(ring, "class_of_service", r.cos);
@@ -213,7 +213,7 @@ void generate_queue_spec_json_output(uint32_t queue_id, const rdma_sq_spec_s& s,
     put_num(tree, "max_error_retry_count", s.err_retry_ctr);
     put_num(tree, "max_rnr_retry_count", s.rnr_retry_ctr);
     json_obj_s* d = json_put_obj(tree, "dcqcn_spec");
-    const rdma_dcqcn_spec_s& p = s.dcqcn_spec;
+    const rdma_dcqcn_conf_s& p = s.dcqcn_conf;
     put_num(d, "dcqcn_profile_id", s.dcqcn_cfg_id);
     put_num(d, "cnp_pcp_priority", p.cnp_pcp_priority);
     put_num(d, "cnp_dscp", p.cnp_dscp);
@@ -248,7 +248,7 @@ void generate_rq_status_json_output(const rdma_rq_status_s& s, json_obj_s* tree)
     json_obj_s* rx = json_put_obj(tree, "responder_rx_status");
     json_obj_s* proxy = json_put_obj(rx, "proxy_speculative_ring");
     put_num(proxy, "producer index", s.rx.proxy_pindex);
-    put_num(proxy, "consumer_index", s.rx.spec_cindex);
+    put_num(proxy, "consumer_index", s.rx.conf_cindex);
     err_json(s.rx.err_disabled, s.rx.err_dis_reason, rx);
     generate_dcqcn_status_json_output(s.dcqcn_status, tree);
 }

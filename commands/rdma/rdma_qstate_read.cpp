@@ -63,7 +63,7 @@ constexpr rdma_field_ref_s k_cq_rings[RDMA_CQ_RINGS][2] = {
 
 // The ring list: entries below total, at most the record's slots.
 template <size_t N>
-void rings_spec(const uint8_t* rec, const header_refs_s& h, rdma_ring_spec_s (&rings)[N]) {
+void rings_conf(const uint8_t* rec, const header_refs_s& h, rdma_ring_conf_s (&rings)[N]) {
     const uint64_t total = rdma_get(rec, h.total);
     const uint64_t sel = rdma_get(rec, h.cos_sel);
     for (uint32_t r = 0; r < total && r < N; r++) {
@@ -149,8 +149,8 @@ constexpr rdma_field_ref_s k_rq_tx_first = blk(k_rqcb4_fields, "tx_qp_err_dis_rk
 constexpr rdma_field_ref_s k_rq_tx_last = blk(k_rqcb4_fields, "tx_qp_err_dis_resp_rx");
 static_assert(k_rq_tx_first.lsb - k_rq_tx_last.lsb + 1 == 7);
 
-void dcqcn_profile_read_if(uint8_t cfg_id, uint64_t table, rdma_dcqcn_spec_s* spec) {
-    if (cfg_id != 0) rdma_dcqcn_profile_read(cfg_id, table, spec);
+void dcqcn_profile_read_if(uint8_t cfg_id, uint64_t table, rdma_dcqcn_conf_s* conf) {
+    if (cfg_id != 0) rdma_dcqcn_profile_read(cfg_id, table, conf);
 }
 
 }  // namespace
@@ -165,7 +165,7 @@ uint64_t rq_rx_err_dis_reason_get(const uint8_t* block) { return flag_run(block,
 
 uint64_t rq_tx_err_dis_reason_get(const uint8_t* block) { return flag_run(block, k_rq_tx_first, k_rq_tx_last); }
 
-void rdma_dcqcn_profile_read(uint32_t index, uint64_t table_addr, rdma_dcqcn_spec_s* out) {
+void rdma_dcqcn_profile_read(uint32_t index, uint64_t table_addr, rdma_dcqcn_conf_s* out) {
     uint8_t e[RDMA_DCQCN_PROFILE_SIZE];
     rdma_record_read(table_addr + static_cast<uint64_t>(index) * RDMA_DCQCN_PROFILE_SIZE, e, sizeof(e));
     out->cnp_pcp_priority = get<u8>(e, prof("cnp_pcp_priority"));
@@ -235,7 +235,7 @@ void rdma_rq_status_decode(const uint8_t* rec, rdma_rq_status_s* s) {
     s->tx.err_disabled = get<u8>(rec, rq("rqcb4.tx_qp_err_disabled"));
     s->tx.err_dis_reason = rq_tx_err_dis_reason_get(rdma_block(rec, RDMA_RQ_RECORD_SIZE, 4));
     s->rx.proxy_pindex = get<u8>(rec, rq("rqcb1.proxy_pindex"));
-    s->rx.spec_cindex = get<u8>(rec, rq("rqcb1.s0.rc.spec_cindex"));
+    s->rx.conf_cindex = get<u8>(rec, rq("rqcb1.s0.rc.spec_cindex"));
     s->rx.err_disabled = get<u8>(rec, rq("rqcb5.qp_err_disabled"));
     s->rx.err_dis_reason = rq_rx_err_dis_reason_get(rdma_block(rec, RDMA_RQ_RECORD_SIZE, 5));
     if (rdma_get(rec, rq("rqcb0.dcqcn_cfg_id")) != 0) {
@@ -334,12 +334,12 @@ void rdma_sq_state_read(uint32_t id, const queue_info_s* table, uint64_t dcqcn_p
     uint8_t rec[RDMA_SQ_RECORD_SIZE];
     rdma_record_read(rdma_record_addr(*table, id), rec, sizeof(rec));
     if (setup) {
-        rdma_sq_spec_s& s = out->sq.spec;
+        rdma_sq_conf_s& s = out->sq.conf;
         s.pd = rdma_get(rec, sq("sqcb0.pd"));
         s.dst_qp = get<uint32_t>(rec, sq("sqcb2.dst_qp"));
         s.total = get<u8>(rec, k_sq_header.total);
         s.host = get<u8>(rec, k_sq_header.host);
-        rings_spec(rec, k_sq_header, s.rings);
+        rings_conf(rec, k_sq_header, s.rings);
         s.log_num_wqes = get<uint32_t>(rec, sq("sqcb0.log_num_wqes"));
         s.log_wqe_size = get<uint32_t>(rec, sq("sqcb0.log_wqe_size"));
         s.log_pmtu = get<uint32_t>(rec, sq("sqcb0.log_pmtu"));
@@ -349,7 +349,7 @@ void rdma_sq_state_read(uint32_t id, const queue_info_s* table, uint64_t dcqcn_p
         s.dcqcn_cfg_id = get<u8>(rec, sq("sqcb0.dcqcn_cfg_id"));
         s.err_retry_ctr = rdma_get(rec, sq("sqcb2.err_retry_ctr"));
         s.rnr_retry_ctr = rdma_get(rec, sq("sqcb2.rnr_retry_ctr"));
-        dcqcn_profile_read_if(s.dcqcn_cfg_id, dcqcn_profile_addr, &s.dcqcn_spec);
+        dcqcn_profile_read_if(s.dcqcn_cfg_id, dcqcn_profile_addr, &s.dcqcn_conf);
     }
     if (status) rdma_sq_status_decode(rec, &out->sq.status);
     if (statistics) sq_stats_decode(rec, &out->sq.stats);
@@ -360,19 +360,19 @@ void rdma_rq_state_read(uint32_t id, const queue_info_s* table, uint64_t dcqcn_p
     uint8_t rec[RDMA_RQ_RECORD_SIZE];
     rdma_record_read(rdma_record_addr(*table, id), rec, sizeof(rec));
     if (setup) {
-        rdma_rq_spec_s& s = out->rq.spec;
+        rdma_rq_conf_s& s = out->rq.conf;
         s.pd = rdma_get(rec, rq("rqcb2.pd"));
         s.dst_qp = get<uint32_t>(rec, rq("rqcb0.dst_qp"));
         s.total = get<u8>(rec, k_rq_header.total);
         s.host = get<u8>(rec, k_rq_header.host);
-        rings_spec(rec, k_rq_header, s.rings);
+        rings_conf(rec, k_rq_header, s.rings);
         s.log_num_wqes = get<uint32_t>(rec, rq("rqcb0.log_num_wqes"));
         s.log_wqe_size = get<uint32_t>(rec, rq("rqcb0.log_wqe_size"));
         s.log_pmtu = get<uint32_t>(rec, rq("rqcb0.log_pmtu"));
         s.cq_id = get<uint32_t>(rec, rq("rqcb1.cq_id"));
         s.congestion_mgmt_type = get<u8>(rec, rq("rqcb0.congestion_mgmt_type"));
         s.dcqcn_cfg_id = get<u8>(rec, rq("rqcb0.dcqcn_cfg_id"));
-        dcqcn_profile_read_if(s.dcqcn_cfg_id, dcqcn_profile_addr, &s.dcqcn_spec);
+        dcqcn_profile_read_if(s.dcqcn_cfg_id, dcqcn_profile_addr, &s.dcqcn_conf);
     }
     if (status) rdma_rq_status_decode(rec, &out->rq.status);
     if (statistics) rq_stats_decode(rec, &out->rq.stats);
@@ -383,7 +383,7 @@ void rdma_aq_state_read(uint32_t id, const queue_info_s* table, bool setup, bool
     uint8_t rec[RDMA_AQ_RECORD_SIZE];
     rdma_record_read(rdma_record_addr(*table, id), rec, sizeof(rec));
     if (setup) {
-        rdma_aq_spec_s& s = out->aq.spec;
+        rdma_aq_conf_s& s = out->aq.conf;
         s.cq_id = get<uint32_t>(rec, aq("aqcb0.cq_id"));
         s.log_num_wqes = get<uint32_t>(rec, aq("aqcb0.log_num_wqes"));
         s.log_wqe_size = get<uint32_t>(rec, aq("aqcb0.log_wqe_size"));
@@ -419,7 +419,7 @@ void rdma_cq_state_read(uint32_t id, const queue_info_s* table, bool setup, bool
     uint8_t rec[RDMA_CQ_RECORD_SIZE];
     rdma_record_read(rdma_record_addr(*table, id), rec, sizeof(rec));
     if (setup) {
-        rdma_cq_spec_s& s = out->cq.spec;
+        rdma_cq_conf_s& s = out->cq.conf;
         s.event_queue_id = get<uint32_t>(rec, cq("event_queue_id"));
         s.log_num_wqes = get<uint32_t>(rec, cq("log_num_wqes"));
         s.log_wqe_size = get<uint32_t>(rec, cq("log_wqe_size"));

@@ -18,7 +18,7 @@ constexpr uint32_t RDMA_RQ_RINGS = 6;
 constexpr uint32_t RDMA_CQ_RINGS = 3;
 
 // One entry of a LIF's DCQCN profile table.
-struct rdma_dcqcn_spec_s {
+struct rdma_dcqcn_conf_s {
     uint8_t cnp_pcp_priority;
     uint8_t cnp_dscp;
     uint32_t min_target_rate;
@@ -56,7 +56,7 @@ struct rdma_dcqcn_status_s {
     uint64_t token_bucket_size;
 };
 
-struct rdma_ring_spec_s {
+struct rdma_ring_conf_s {
     uint32_t ring_id;
     uint32_t cos;  // the header's cosA when bit ring_id of cos_sel is 1, else cosB
 };
@@ -66,12 +66,12 @@ struct rdma_ring_status_s {
     uint16_t pi;
 };
 
-struct rdma_sq_spec_s {
+struct rdma_sq_conf_s {
     uint64_t pd;
     uint32_t dst_qp;
     uint8_t total;  // rings of the queue; the ring list holds at most RDMA_SQ_RINGS
     uint8_t host;
-    rdma_ring_spec_s rings[RDMA_SQ_RINGS];
+    rdma_ring_conf_s rings[RDMA_SQ_RINGS];
     uint32_t log_num_wqes;
     uint32_t log_wqe_size;
     uint32_t log_pmtu;
@@ -79,7 +79,7 @@ struct rdma_sq_spec_s {
     uint32_t cq_id;
     uint8_t congestion_mgmt_type;
     uint8_t dcqcn_cfg_id;
-    rdma_dcqcn_spec_s dcqcn_spec;  // only when dcqcn_cfg_id is not 0
+    rdma_dcqcn_conf_s dcqcn_conf;  // only when dcqcn_cfg_id is not 0
     uint64_t err_retry_ctr;
     uint64_t rnr_retry_ctr;
 };
@@ -117,19 +117,19 @@ struct rdma_sq_status_s {
     } rx;
 };
 
-struct rdma_rq_spec_s {
+struct rdma_rq_conf_s {
     uint64_t pd;
     uint32_t dst_qp;
     uint8_t total;
     uint8_t host;
-    rdma_ring_spec_s rings[RDMA_RQ_RINGS];
+    rdma_ring_conf_s rings[RDMA_RQ_RINGS];
     uint32_t log_num_wqes;
     uint32_t log_wqe_size;
     uint32_t log_pmtu;
     uint32_t cq_id;
     uint8_t congestion_mgmt_type;
     uint8_t dcqcn_cfg_id;
-    rdma_dcqcn_spec_s dcqcn_spec;
+    rdma_dcqcn_conf_s dcqcn_conf;
 };
 
 // The responder side's state.
@@ -144,13 +144,13 @@ struct rdma_rq_status_s {
     } tx;
     struct {
         uint8_t proxy_pindex;  // low 8 bits
-        uint8_t spec_cindex;   // low 8 bits
+        uint8_t conf_cindex;   // low 8 bits
         uint8_t err_disabled;
         uint64_t err_dis_reason;
     } rx;
 };
 
-struct rdma_aq_spec_s {
+struct rdma_aq_conf_s {
     uint32_t cq_id;
     uint32_t log_num_wqes;
     uint32_t log_wqe_size;
@@ -181,7 +181,7 @@ struct rdma_aq_stats_s {
     uint64_t num_stats_vals;
 };
 
-struct rdma_cq_spec_s {
+struct rdma_cq_conf_s {
     uint32_t event_queue_id;
     uint32_t log_num_wqes;
     uint32_t log_wqe_size;
@@ -208,22 +208,22 @@ struct rdma_qstate_s {
     uint32_t id;
     uint32_t type;  // rdma_qtype_e
     struct {
-        rdma_sq_spec_s spec;
+        rdma_sq_conf_s conf;
         rdma_sq_status_s status;
         rdma_sq_stats_s stats;
     } sq;
     struct {
-        rdma_rq_spec_s spec;
+        rdma_rq_conf_s conf;
         rdma_rq_status_s status;
         rdma_rq_stats_s stats;
     } rq;
     struct {
-        rdma_aq_spec_s spec;
+        rdma_aq_conf_s conf;
         rdma_aq_status_s status;
         rdma_aq_stats_s stats;
     } aq;
     struct {
-        rdma_cq_spec_s spec;
+        rdma_cq_conf_s conf;
         rdma_cq_status_s status;
     } cq;
 };
@@ -245,7 +245,7 @@ void rdma_sq_status_decode(const uint8_t* rec, rdma_sq_status_s* out);
 void rdma_rq_status_decode(const uint8_t* rec, rdma_rq_status_s* out);
 
 // Entry index of the table at table_addr, all twenty values.
-void rdma_dcqcn_profile_read(uint32_t index, uint64_t table_addr, rdma_dcqcn_spec_s* out);
+void rdma_dcqcn_profile_read(uint32_t index, uint64_t table_addr, rdma_dcqcn_conf_s* out);
 // The control block of a header template address field, read and reversed
 // into buf (RDMA_DCQCN_CB_SIZE bytes).
 void rdma_dcqcn_cb_read(uint32_t header_template_addr, uint8_t* buf);

@@ -74,51 +74,51 @@ bool selected(uint32_t type, uint32_t id, const queue_info_s& table, const rdma_
     }
 }
 
-void rq_spec_json(uint32_t id, const rdma_rq_spec_s& s, json_obj_s* spec) {
-    put_num(spec, "queue_id", id);
-    put_num(spec, "protection_domain", s.pd);
-    put_num(spec, "destination_queue_pair", s.dst_qp);
-    put_num(spec, "num_local_ring", s.total);
-    put_num(spec, "num_host_ring", s.host);
-    json_obj_s* rings = json_put_obj(json_put_obj(spec, "queue_ring_spec"), "ring");
+void rq_conf_json(uint32_t id, const rdma_rq_conf_s& s, json_obj_s* conf) {
+    put_num(conf, "queue_id", id);
+    put_num(conf, "protection_domain", s.pd);
+    put_num(conf, "destination_queue_pair", s.dst_qp);
+    put_num(conf, "num_local_ring", s.total);
+    put_num(conf, "num_host_ring", s.host);
+    json_obj_s* rings = json_put_obj(json_put_obj(conf, "queue_ring_spec"), "ring");
     for (size_t r = 0; r < 4; r++) {
         json_obj_s* ring = json_put_obj(rings, "");
         put_num(ring, "ring_id", s.rings[r].ring_id);
         put_num(ring, "class_of_service", s.rings[r].cos);
     }
-    put_num(spec, "work_queue_entry_size", s.log_wqe_size);
-    put_num(spec, "max_num_work_queue_entry", s.log_num_wqes);
-    put_num(spec, "path_mtu", s.log_pmtu);
-    put_num(spec, "cq_id", s.cq_id);
-    json_put(spec, "congestion_control_protocol", congestion_mgmt_type_to_str(s.congestion_mgmt_type));
-    put_num(spec, "dcqcn_profile_id", s.dcqcn_cfg_id);
+    put_num(conf, "work_queue_entry_size", s.log_wqe_size);
+    put_num(conf, "max_num_work_queue_entry", s.log_num_wqes);
+    put_num(conf, "path_mtu", s.log_pmtu);
+    put_num(conf, "cq_id", s.cq_id);
+    json_put(conf, "congestion_control_protocol", congestion_mgmt_type_to_str(s.congestion_mgmt_type));
+    put_num(conf, "dcqcn_profile_id", s.dcqcn_cfg_id);
 }
 
-void aq_json(uint32_t id, const rdma_qstate_s& q, json_obj_s* spec, json_obj_s* status) {
-    put_num(spec, "queue_id", id);
-    put_num(spec, "completion_queue_id", q.aq.spec.cq_id);
-    put_num(spec, "work_queue_entry_size", q.aq.spec.log_wqe_size);
-    put_num(spec, "maximum_num_work_queue_entries", q.aq.spec.log_num_wqes);
-    put_num(spec, "uplink_port_for_no_drop_class", q.aq.spec.uplink_num);
-    put_flag(spec, "debug", q.aq.spec.debug);
+void aq_json(uint32_t id, const rdma_qstate_s& q, json_obj_s* conf, json_obj_s* status) {
+    put_num(conf, "queue_id", id);
+    put_num(conf, "completion_queue_id", q.aq.conf.cq_id);
+    put_num(conf, "work_queue_entry_size", q.aq.conf.log_wqe_size);
+    put_num(conf, "maximum_num_work_queue_entries", q.aq.conf.log_num_wqes);
+    put_num(conf, "uplink_port_for_no_drop_class", q.aq.conf.uplink_num);
+    put_flag(conf, "debug", q.aq.conf.debug);
     put_num(status, "queue_base_address", q.aq.status.phy_base_addr);
     put_num(status, "completion_queue_id", q.aq.status.cq_id);
     put_num(status, "completion_queue_address", q.aq.status.cqcb_addr);
 }
 
-void cq_json(uint32_t id, const rdma_qstate_s& q, json_obj_s* spec, json_obj_s* status) {
-    const rdma_cq_spec_s& s = q.cq.spec;
-    put_num(spec, "queue_id", id);
-    put_num(spec, "event_queue_id", s.event_queue_id);
-    put_num(spec, "work_queue_entry_size", s.log_wqe_size);
-    put_num(spec, "max_num_work_queue_entry", s.log_num_wqes);
-    put_num(spec, "num_local_ring", s.total);
-    put_num(spec, "num_host_ring", s.host);
-    put_flag(spec, "wake_up_datapath_thread", s.wake_up_datapath_thread);
-    put_num(spec, "wake_up_lif_id", s.wake_up_lif_id);
-    json_put(spec, "wake_up_queue_type", qtype_to_str(s.wake_up_queue_type));
-    put_num(spec, "wake_up_queue_id", s.wake_up_queue_id);
-    put_num(spec, "wake_up_ring_id", s.wake_up_ring_id);
+void cq_json(uint32_t id, const rdma_qstate_s& q, json_obj_s* conf, json_obj_s* status) {
+    const rdma_cq_conf_s& s = q.cq.conf;
+    put_num(conf, "queue_id", id);
+    put_num(conf, "event_queue_id", s.event_queue_id);
+    put_num(conf, "work_queue_entry_size", s.log_wqe_size);
+    put_num(conf, "max_num_work_queue_entry", s.log_num_wqes);
+    put_num(conf, "num_local_ring", s.total);
+    put_num(conf, "num_host_ring", s.host);
+    put_flag(conf, "wake_up_datapath_thread", s.wake_up_datapath_thread);
+    put_num(conf, "wake_up_lif_id", s.wake_up_lif_id);
+    json_put(conf, "wake_up_queue_type", qtype_to_str(s.wake_up_queue_type));
+    put_num(conf, "wake_up_queue_id", s.wake_up_queue_id);
+    put_num(conf, "wake_up_ring_id", s.wake_up_ring_id);
     const rdma_cq_status_s& st = q.cq.status;
     json_obj_s* rings = json_put_obj(json_put_obj(status, "queue_ring_status"), "ring");
     for (uint32_t r = 0; r < st.num_ring && r < RDMA_CQ_RINGS; r++) {
@@ -138,17 +138,17 @@ struct q_walk_s {
     rdma_lif_q_get_rsp_s& rsp;
     rdma_qstate_s q;
 
-    void read(uint32_t type, uint32_t id, bool spec, bool status) {
+    void read(uint32_t type, uint32_t id, bool conf, bool status) {
         q = {};
         q.id = id;
         q.type = type;
         const queue_info_s* table = &info[type];
         const uint64_t profiles = lif.desc.dcqcn_profile_addr;
         switch (type) {
-            case RDMA_QTYPE_ADMIN: rdma_aq_state_read(id, table, spec, status, false, &q); break;
-            case RDMA_QTYPE_SEND: rdma_sq_state_read(id, table, profiles, spec, status, false, &q); break;
-            case RDMA_QTYPE_RECV: rdma_rq_state_read(id, table, profiles, spec, status, false, &q); break;
-            default: rdma_cq_state_read(id, table, spec, status, &q); break;
+            case RDMA_QTYPE_ADMIN: rdma_aq_state_read(id, table, conf, status, false, &q); break;
+            case RDMA_QTYPE_SEND: rdma_sq_state_read(id, table, profiles, conf, status, false, &q); break;
+            case RDMA_QTYPE_RECV: rdma_rq_state_read(id, table, profiles, conf, status, false, &q); break;
+            default: rdma_cq_state_read(id, table, conf, status, &q); break;
         }
     }
 
@@ -175,19 +175,19 @@ struct q_walk_s {
     void json(uint32_t type, uint32_t id, json_obj_s* array) {
         read(type, id, true, true);
         json_obj_s* obj = json_put_obj(array, "");
-        json_obj_s* spec = json_put_obj(obj, "spec");
+        json_obj_s* conf = json_put_obj(obj, "spec");
         json_obj_s* status = json_put_obj(obj, "status");
         switch (type) {
-            case RDMA_QTYPE_ADMIN: aq_json(id, q, spec, status); break;
+            case RDMA_QTYPE_ADMIN: aq_json(id, q, conf, status); break;
             case RDMA_QTYPE_SEND:
-                generate_queue_spec_json_output(id, q.sq.spec, spec);
+                generate_queue_conf_json_output(id, q.sq.conf, conf);
                 generate_sq_status_json_output(q.sq.status, status);
                 break;
             case RDMA_QTYPE_RECV:
-                rq_spec_json(id, q.rq.spec, spec);
+                rq_conf_json(id, q.rq.conf, conf);
                 generate_rq_status_json_output(q.rq.status, status);
                 break;
-            default: cq_json(id, q, spec, status); break;
+            default: cq_json(id, q, conf, status); break;
         }
     }
 

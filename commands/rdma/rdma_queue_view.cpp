@@ -36,7 +36,7 @@ struct detail_lines_s {
 
     // What the send and receive queues share before their own lines.
     template <size_t N>
-    void rings_head(uint64_t pd, uint32_t dst_qp, uint8_t total, uint8_t host, const rdma_ring_spec_s (&rings)[N]) {
+    void rings_head(uint64_t pd, uint32_t dst_qp, uint8_t total, uint8_t host, const rdma_ring_conf_s (&rings)[N]) {
         static_assert(N >= 4);
         u64("Protection domain", pd);
         num_nz("Destination queue pair", dst_qp);
@@ -49,19 +49,19 @@ struct detail_lines_s {
             ring("Class of service", rings[r].cos);
         }
     }
-    void dcqcn(uint8_t cfg_id, const rdma_dcqcn_spec_s& spec) {
+    void dcqcn(uint8_t cfg_id, const rdma_dcqcn_conf_s& conf) {
         if (!cfg_id) return;
         num("DCQCN profile id", cfg_id);
-        print_dcqcn_spec(spec, out, prefix);
+        print_dcqcn_conf(conf, out, prefix);
     }
 };
 
 // False for a type that has no set-up lines: the text then ends without
 // its blank line.
-bool spec_lines(detail_lines_s& l, const rdma_qstate_s& q) {
+bool conf_lines(detail_lines_s& l, const rdma_qstate_s& q) {
     switch (q.type) {
         case RDMA_QTYPE_ADMIN: {
-            const rdma_aq_spec_s& s = q.aq.spec;
+            const rdma_aq_conf_s& s = q.aq.conf;
             l.num("Completion queue id", s.cq_id);
             l.num_nz("Work queue entry size", s.log_wqe_size);
             l.num_nz("Maximum number of work queue entries", s.log_num_wqes);
@@ -70,7 +70,7 @@ bool spec_lines(detail_lines_s& l, const rdma_qstate_s& q) {
             return true;
         }
         case RDMA_QTYPE_SEND: {
-            const rdma_sq_spec_s& s = q.sq.spec;
+            const rdma_sq_conf_s& s = q.sq.conf;
             l.rings_head(s.pd, s.dst_qp, s.total, s.host, s.rings);
             l.num_nz("Work queue entry size", s.log_wqe_size);
             l.num_nz("Maximum number of work queue entries", s.log_num_wqes);
@@ -80,22 +80,22 @@ bool spec_lines(detail_lines_s& l, const rdma_qstate_s& q) {
             l.text("Congestion control protocol", congestion_mgmt_type_to_str(s.congestion_mgmt_type));
             l.u64_nz("Maximum error retry count", s.err_retry_ctr);
             l.u64_nz("Maximum receiver-not-ready retry count", s.rnr_retry_ctr);
-            l.dcqcn(s.dcqcn_cfg_id, s.dcqcn_spec);
+            l.dcqcn(s.dcqcn_cfg_id, s.dcqcn_conf);
             return true;
         }
         case RDMA_QTYPE_RECV: {
-            const rdma_rq_spec_s& s = q.rq.spec;
+            const rdma_rq_conf_s& s = q.rq.conf;
             l.rings_head(s.pd, s.dst_qp, s.total, s.host, s.rings);
             l.num_nz("Work queue entry size", s.log_wqe_size);
             l.num_nz("Maximum number of work queue entries", s.log_num_wqes);
             l.num_nz("Path payload MTU", s.log_pmtu);
             l.num("Completion queue id", s.cq_id);
             l.text("Congestion control protocol", congestion_mgmt_type_to_str(s.congestion_mgmt_type));
-            l.dcqcn(s.dcqcn_cfg_id, s.dcqcn_spec);
+            l.dcqcn(s.dcqcn_cfg_id, s.dcqcn_conf);
             return true;
         }
         case RDMA_QTYPE_COMPLETION: {
-            const rdma_cq_spec_s& s = q.cq.spec;
+            const rdma_cq_conf_s& s = q.cq.conf;
             l.num("Event queue id", s.event_queue_id);
             l.num_nz("Work queue entry size", s.log_wqe_size);
             l.num_nz("Maximum number of work queue entries", s.log_num_wqes);
@@ -158,7 +158,7 @@ void print_rdma_queue_detail(const card_s& card, const jvx_lif_info_s& lif, cons
     l.num("Queue id", q.id);
     if (*status) {
         status_lines(l, q);
-    } else if (!spec_lines(l, q)) {
+    } else if (!conf_lines(l, q)) {
         return;
     }
     out.push_back('\n');
@@ -191,21 +191,21 @@ void print_qp_summary(const card_s& card, const jvx_lif_info_s& lif, const bool*
 }
 
 void generate_rdma_qp_json_output(const rdma_qp_info_s& qp, json_obj_s* node) {
-    json_obj_s* spec = json_put_obj(node, "spec");
-    put_num(spec, "local_qp_id", qp.local_qp_id);
-    put_num(spec, "remote_qp_id", qp.remote_qp_id);
+    json_obj_s* conf = json_put_obj(node, "spec");
+    put_num(conf, "local_qp_id", qp.local_qp_id);
+    put_num(conf, "remote_qp_id", qp.remote_qp_id);
     std::string service = rdma_service_type_to_str(qp.service_type);
     for (char& c : service) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    json_put(spec, "service_type", service);
-    json_put(spec, "source_mac_address", mac_to_str(qp.src_mac));
-    json_put(spec, "destination_mac_address", mac_to_str(qp.dst_mac));
-    json_put(spec, "source_ip_address", ip_addr_to_str(qp.src_ip));
-    json_put(spec, "destination_ip_address", ip_addr_to_str(qp.dst_ip));
-    json_put(spec, "ip_protocol", ip_proto_to_str(qp.ip_proto));
-    put_num(spec, "source_port", qp.src_port);
-    put_num(spec, "destination_port", qp.dst_port);
-    put_num(spec, "vlan_priority", qp.vlan_pcp);
-    put_num(spec, "dscp_or_traffic_class", qp.dscp);
+    json_put(conf, "service_type", service);
+    json_put(conf, "source_mac_address", mac_to_str(qp.src_mac));
+    json_put(conf, "destination_mac_address", mac_to_str(qp.dst_mac));
+    json_put(conf, "source_ip_address", ip_addr_to_str(qp.src_ip));
+    json_put(conf, "destination_ip_address", ip_addr_to_str(qp.dst_ip));
+    json_put(conf, "ip_protocol", ip_proto_to_str(qp.ip_proto));
+    put_num(conf, "source_port", qp.src_port);
+    put_num(conf, "destination_port", qp.dst_port);
+    put_num(conf, "vlan_priority", qp.vlan_pcp);
+    put_num(conf, "dscp_or_traffic_class", qp.dscp);
     json_obj_s* status = json_put_obj(node, "status");
     generate_sq_status_json_output(qp.sq_status, json_put_obj(status, "send_queue"));
     generate_rq_status_json_output(qp.rq_status, json_put_obj(status, "receive_queue"));

@@ -24,7 +24,7 @@
 
 namespace {
 
-struct table_spec_s {
+struct table_conf_s {
     const char* key;
     std::vector<int> widths;  // bytes of each field of an entry, in wire order
     size_t capacity;          // entries a page holds
@@ -43,11 +43,11 @@ std::vector<uint64_t> rss_indir_made_up(uint32_t i, int card) {
     return {i / 128, i % 128, i % 3 != 0, (i + card) % 64};
 }
 
-const table_spec_s k_decode{"decode_roce_opcode", {4, 1, 1, 1, 2, 1, 1}, decode_roce_opcode_rsp_s::capacity,
+const table_conf_s k_decode{"decode_roce_opcode", {4, 1, 1, 1, 2, 1, 1}, decode_roce_opcode_rsp_s::capacity,
                             sizeof(decode_roce_opcode_rsp_s), PIPELINE_TABLE_END, decode_made_up};
-const table_spec_s k_checksum{"checksum", {4, 1, 1, 1}, checksum_rsp_s::capacity, sizeof(checksum_rsp_s),
+const table_conf_s k_checksum{"checksum", {4, 1, 1, 1}, checksum_rsp_s::capacity, sizeof(checksum_rsp_s),
                               PIPELINE_TABLE_END, checksum_made_up};
-const table_spec_s k_rss_indir{"rss_indir", {4, 1, 1, 1}, rss_indir_rsp_s::capacity, sizeof(rss_indir_rsp_s),
+const table_conf_s k_rss_indir{"rss_indir", {4, 1, 1, 1}, rss_indir_rsp_s::capacity, sizeof(rss_indir_rsp_s),
                                RSS_INDIR_TABLE_LAST + 1, rss_indir_made_up};
 
 bool parse_u64(const std::string& s, uint64_t* out) {
@@ -77,7 +77,7 @@ struct table_entries_s {
     std::vector<std::vector<uint64_t>> list;
 };
 
-bool entries_parse(const table_spec_s& spec, const std::string& v, table_entries_s* out) {
+bool entries_parse(const table_conf_s& conf, const std::string& v, table_entries_s* out) {
     if (v.empty()) return true;
     if (parse_u64(v, &out->count)) return out->count <= 0x100000;
     out->made_up = false;
@@ -88,15 +88,15 @@ bool entries_parse(const table_spec_s& spec, const std::string& v, table_entries
             if (!parse_u64(f, &n)) return false;
             fields.push_back(n);
         }
-        if (fields.size() != spec.widths.size()) return false;
+        if (fields.size() != conf.widths.size()) return false;
         out->list.push_back(std::move(fields));
     }
     return true;
 }
 
-std::string check_entries(const table_spec_s& spec, const std::string& v) {
+std::string check_entries(const table_conf_s& conf, const std::string& v) {
     table_entries_s e;
-    return entries_parse(spec, v, &e) ? "" : "a count of entries, or entries of " + std::to_string(spec.widths.size()) +
+    return entries_parse(conf, v, &e) ? "" : "a count of entries, or entries of " + std::to_string(conf.widths.size()) +
                                                   " ':'-separated fields, ','-separated";
 }
 
@@ -117,24 +117,24 @@ void put_le(uint8_t* at, uint64_t v, int width) {
 // table's _page when set), of which what the reply holds is carried; the next
 // index after them, the table's end once none is left, or the next of its
 // scripted _next. put lays one entry's fields at its place in the reply.
-template <class Spec, class Put>
-void serve_entries(const Spec& spec, const table_entries_s& entries, uint64_t default_page, size_t entry_size,
+template <class Conf, class Put>
+void serve_entries(const Conf& conf, const table_entries_s& entries, uint64_t default_page, size_t entry_size,
                    Put put, emu::card_state& card, uint32_t start, emu::reply& rsp) {
     const uint64_t total = entries.made_up ? entries.count : entries.list.size();
-    const std::string page_key = std::string(spec.key) + "_page";
+    const std::string page_key = std::string(conf.key) + "_page";
     const uint64_t page = card.str(page_key).empty() ? default_page : std::max<uint64_t>(1, card.num(page_key));
     const uint64_t left = start < total ? total - start : 0;
     const uint64_t count = std::min(page, left);
-    const uint64_t carried = std::min<uint64_t>(count, spec.capacity);
-    std::vector<uint8_t> out(spec.rsp_size, 0);
+    const uint64_t carried = std::min<uint64_t>(count, conf.capacity);
+    std::vector<uint8_t> out(conf.rsp_size, 0);
     for (uint64_t k = 0; k < carried; k++) {
         const uint64_t i = start + k;
         const std::vector<uint64_t> fields =
-            entries.made_up ? spec.made_up(static_cast<uint32_t>(i), card.topo.index) : entries.list[i];
+            entries.made_up ? conf.made_up(static_cast<uint32_t>(i), card.topo.index) : entries.list[i];
         put(fields, out.data() + sizeof(pipeline_table_head_s) + k * entry_size);
     }
-    uint64_t next = start + carried >= total ? spec.end : start + carried;
-    const std::string next_key = std::string(spec.key) + "_next";
+    uint64_t next = start + carried >= total ? conf.end : start + carried;
+    const std::string next_key = std::string(conf.key) + "_next";
     const std::string scripted = card.str(next_key);
     if (!scripted.empty()) {
         const size_t comma = scripted.find(',');
@@ -146,19 +146,19 @@ void serve_entries(const Spec& spec, const table_entries_s& entries, uint64_t de
     rsp.data = std::move(out);
 }
 
-void serve_page(const table_spec_s& spec, emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+void serve_page(const table_conf_s& conf, emu::card_state& card, const emu::request& req, emu::reply& rsp) {
     const uint32_t start = req.as<pipeline_table_req_s>().start;
     table_entries_s entries;
-    entries_parse(spec, card.str(spec.key), &entries);
+    entries_parse(conf, card.str(conf.key), &entries);
     size_t entry_size = 0;
-    for (int w : spec.widths) entry_size += static_cast<size_t>(w);
-    const auto put = [&spec](const std::vector<uint64_t>& fields, uint8_t* at) {
+    for (int w : conf.widths) entry_size += static_cast<size_t>(w);
+    const auto put = [&conf](const std::vector<uint64_t>& fields, uint8_t* at) {
         for (size_t f = 0; f < fields.size(); f++) {
-            put_le(at, fields[f], spec.widths[f]);
-            at += spec.widths[f];
+            put_le(at, fields[f], conf.widths[f]);
+            at += conf.widths[f];
         }
     };
-    serve_entries(spec, entries, spec.capacity, entry_size, put, card, start, rsp);
+    serve_entries(conf, entries, conf.capacity, entry_size, put, card, start, rsp);
 }
 
 std::string no_default(const emu::card_topology&) { return ""; }
@@ -199,7 +199,7 @@ void rss_indir_table_get(emu::card_state& card, const emu::request& req, emu::re
 // with _page and _next as for the tables above. The MAC/VLAN filter's
 // one-index read answers a page of one entry (its _page raises the count).
 
-struct row_spec_s {
+struct row_conf_s {
     const char* key;
     std::vector<int> widths;  // bytes of each field of an entry, in wire order; over 8: a run of bytes from the value
     size_t capacity;          // entries a page holds
@@ -253,15 +253,15 @@ std::vector<uint64_t> mac_vlan_made_up(uint32_t i, int card) {
             i % 7, i % 2048};
 }
 
-const row_spec_s k_rss_params{"rss_params", {4, 1, 1, 1, 40}, rss_params_rsp_s::capacity, sizeof(rss_params_rsp_s),
+const row_conf_s k_rss_params{"rss_params", {4, 1, 1, 1, 40}, rss_params_rsp_s::capacity, sizeof(rss_params_rsp_s),
                               RSS_PARAMS_TABLE_LAST + 1, rss_params_made_up};
-const row_spec_s k_s2h{"lif_properties_s2h", {4, 1, 1, 1, 1}, lif_properties_s2h_rsp_s::capacity,
+const row_conf_s k_s2h{"lif_properties_s2h", {4, 1, 1, 1, 1}, lif_properties_s2h_rsp_s::capacity,
                        sizeof(lif_properties_s2h_rsp_s), LIF_PROPERTIES_S2H_TABLE_LAST + 1, s2h_made_up};
-const row_spec_s k_nacl{"nacl", {4, 1, 2, 1, 4, 1, 2, 2, 1, 7}, nacl_rsp_s::capacity, sizeof(nacl_rsp_s),
+const row_conf_s k_nacl{"nacl", {4, 1, 2, 1, 4, 1, 2, 2, 1, 7}, nacl_rsp_s::capacity, sizeof(nacl_rsp_s),
                         NACL_TABLE_LAST + 1, nacl_made_up, nacl_encode};
-const row_spec_s k_h2s{"lif_properties_h2s", {4, 1, 2, 1, 1, 1, 6, 1}, 1, sizeof(lif_properties_h2s_rsp_s), 0,
+const row_conf_s k_h2s{"lif_properties_h2s", {4, 1, 2, 1, 1, 1, 6, 1}, 1, sizeof(lif_properties_h2s_rsp_s), 0,
                        h2s_made_up};
-const row_spec_s k_mac_vlan{"mac_vlan_filter", {4, 1, 6, 2, 1, 6, 2, 1, 2, 1, 2}, mac_vlan_filter_rsp_s::capacity,
+const row_conf_s k_mac_vlan{"mac_vlan_filter", {4, 1, 6, 2, 1, 6, 2, 1, 2, 1, 2}, mac_vlan_filter_rsp_s::capacity,
                             sizeof(mac_vlan_filter_rsp_s), MAC_VLAN_FILTER_TABLE_SIZE, mac_vlan_made_up};
 
 // The filter's list has no reserved fields: they are put in as zeros.
@@ -269,49 +269,49 @@ std::vector<uint64_t> mac_vlan_wire(const std::vector<uint64_t>& f) {
     return {f[0], f[1], f[2], f[3], f[4], f[5], f[6], 0, f[7], 0, f[8]};
 }
 
-bool row_entries_parse(const row_spec_s& spec, const std::string& v, table_entries_s* out) {
-    table_spec_s as{spec.key, spec.widths, spec.capacity, spec.rsp_size, spec.end, spec.made_up};
-    if (&spec == &k_mac_vlan) as.widths.resize(9);  // its list leaves out the reserved fields
+bool row_entries_parse(const row_conf_s& conf, const std::string& v, table_entries_s* out) {
+    table_conf_s as{conf.key, conf.widths, conf.capacity, conf.rsp_size, conf.end, conf.made_up};
+    if (&conf == &k_mac_vlan) as.widths.resize(9);  // its list leaves out the reserved fields
     return entries_parse(as, v, out);
 }
 
-std::string row_check(const row_spec_s& spec, const std::string& v) {
+std::string row_check(const row_conf_s& conf, const std::string& v) {
     table_entries_s e;
-    const size_t fields = &spec == &k_mac_vlan ? 9 : spec.widths.size();
-    return row_entries_parse(spec, v, &e) ? "" : "a count of entries, or entries of " + std::to_string(fields) +
+    const size_t fields = &conf == &k_mac_vlan ? 9 : conf.widths.size();
+    return row_entries_parse(conf, v, &e) ? "" : "a count of entries, or entries of " + std::to_string(fields) +
                                                      " ':'-separated fields, ','-separated";
 }
 
-void row_entry_put(const row_spec_s& spec, const std::vector<uint64_t>& fields, uint8_t* at) {
-    if (spec.encode) {
-        spec.encode(fields, at);
-    } else if (&spec == &k_mac_vlan) {
-        put_fields(spec.widths, mac_vlan_wire(fields), at);
+void row_entry_put(const row_conf_s& conf, const std::vector<uint64_t>& fields, uint8_t* at) {
+    if (conf.encode) {
+        conf.encode(fields, at);
+    } else if (&conf == &k_mac_vlan) {
+        put_fields(conf.widths, mac_vlan_wire(fields), at);
     } else {
-        put_fields(spec.widths, fields, at);
+        put_fields(conf.widths, fields, at);
     }
 }
 
-size_t row_entry_size(const row_spec_s& spec) {
+size_t row_entry_size(const row_conf_s& conf) {
     size_t n = 0;
-    for (int w : spec.widths) n += static_cast<size_t>(w);
+    for (int w : conf.widths) n += static_cast<size_t>(w);
     return n;
 }
 
 // A page from start of the list the key names; the next index as the tables
 // above have it.
-void serve_rows(const row_spec_s& spec, const std::string& key, uint64_t default_page, emu::card_state& card,
+void serve_rows(const row_conf_s& conf, const std::string& key, uint64_t default_page, emu::card_state& card,
                 uint32_t start, emu::reply& rsp) {
     table_entries_s entries;
-    row_entries_parse(spec, card.str(key), &entries);
-    const auto put = [&spec](const std::vector<uint64_t>& fields, uint8_t* at) { row_entry_put(spec, fields, at); };
-    serve_entries(spec, entries, default_page, row_entry_size(spec), put, card, start, rsp);
+    row_entries_parse(conf, card.str(key), &entries);
+    const auto put = [&conf](const std::vector<uint64_t>& fields, uint8_t* at) { row_entry_put(conf, fields, at); };
+    serve_entries(conf, entries, default_page, row_entry_size(conf), put, card, start, rsp);
 }
 
-void serve_pass(const row_spec_s& spec, emu::card_state& card, const emu::request& req, emu::reply& rsp) {
+void serve_pass(const row_conf_s& conf, emu::card_state& card, const emu::request& req, emu::reply& rsp) {
     const pipeline_table_pass_req_s r = req.as<pipeline_table_pass_req_s>();
-    const std::string key = r.pass ? std::string(spec.key) + "_pass1" : std::string(spec.key);
-    serve_rows(spec, key, spec.capacity, card, r.start, rsp);
+    const std::string key = r.pass ? std::string(conf.key) + "_pass1" : std::string(conf.key);
+    serve_rows(conf, key, conf.capacity, card, r.start, rsp);
 }
 
 void rss_params_table_get(emu::card_state& card, const emu::request& req, emu::reply& rsp) {

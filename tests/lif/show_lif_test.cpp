@@ -87,28 +87,28 @@ TEST_F(ShowLif, JsonOfEachKindOfLif) {
     EXPECT_EQ(card.get<std::string>("id"), uuid(0));
     std::vector<std::string> ids;
     for (const auto& [key, lif] : card.get_child("lif")) {
-        const ptree& spec = lif.get_child("spec");
+        const ptree& conf = lif.get_child("spec");
         const uint32_t hw_id = static_cast<uint32_t>(std::stoul(lif.get<std::string>("status.hw_id")));
-        ids.push_back(spec.get<std::string>("id"));
-        EXPECT_EQ(spec.front().first, "id");
-        EXPECT_EQ(spec.count("pf_id") + spec.count("vf_id"), 1u) << hw_id;
+        ids.push_back(conf.get<std::string>("id"));
+        EXPECT_EQ(conf.front().first, "id");
+        EXPECT_EQ(conf.count("pf_id") + conf.count("vf_id"), 1u) << hw_id;
         if (hw_id == 0x105) {
-            EXPECT_EQ(spec.get<std::string>("vf_id"), "3");
-            EXPECT_EQ(spec.get<std::string>("type"), "datapath");
-            EXPECT_EQ(spec.get<std::string>("rdma_mtu"), "2048");
+            EXPECT_EQ(conf.get<std::string>("vf_id"), "3");
+            EXPECT_EQ(conf.get<std::string>("type"), "datapath");
+            EXPECT_EQ(conf.get<std::string>("rdma_mtu"), "2048");
             EXPECT_EQ(lif.get<std::string>("status.name"), "dp0");
         } else {
-            EXPECT_EQ(spec.count("pf_id"), 1u) << hw_id;
+            EXPECT_EQ(conf.count("pf_id"), 1u) << hw_id;
         }
         if (hw_id == 1) {
-            EXPECT_EQ(spec.get<std::string>("rdma_mtu"), "4096");
+            EXPECT_EQ(conf.get<std::string>("rdma_mtu"), "4096");
         }
         if (hw_id == 2) {
-            EXPECT_EQ(spec.get<std::string>("rdma_mtu"), "-");
+            EXPECT_EQ(conf.get<std::string>("rdma_mtu"), "-");
             EXPECT_EQ(lif.get<std::string>("status.oper_state"), "down");
         }
         if (hw_id == 3) {
-            EXPECT_EQ(spec.get<std::string>("type"), "oob");
+            EXPECT_EQ(conf.get<std::string>("type"), "oob");
         }
     }
     EXPECT_EQ(ids, (std::vector<std::string>{"01000070-0100-0000-4242-0a0b0c0d0e0f",

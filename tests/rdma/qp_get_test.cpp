@@ -61,10 +61,10 @@ class QpGet : public RdmaLif {
     }
     std::string header() const { return "NIC/Lif : " + card.uuid + " (" + card.bdf + ") / " + lif.lif_uuid + " (5)"; }
 
-    static void tmpl(uint64_t unit, const std::string& spec) {
+    static void tmpl(uint64_t unit, const std::string& conf) {
         char a[32];
         snprintf(a, sizeof(a), "0x%lx:", unit);
-        emu::ctl({"set", "0", "rdma_header_template", a + spec});
+        emu::ctl({"set", "0", "rdma_header_template", a + conf});
     }
     // Pair q ready to send and receive, its template at unit.
     static void pair(uint32_t q, uint64_t unit, uint32_t size, const std::string& more = "") {
@@ -122,7 +122,7 @@ TEST_F(QpGet, ListRowOfIpv4Pair) {
 TEST_F(QpGet, TemplateForms) {
     struct form_case {
         uint32_t size;
-        const char* spec;
+        const char* conf;
         std::vector<std::string> lines;  // of the pair's detail block
     } cases[] = {
         {46,
@@ -145,8 +145,8 @@ TEST_F(QpGet, TemplateForms) {
     };
     req.detail = true;
     for (const form_case& c : cases) {
-        SCOPED_TRACE(c.spec);
-        tmpl(k_tmpl, c.spec);
+        SCOPED_TRACE(c.conf);
+        tmpl(k_tmpl, c.conf);
         pair(4, k_tmpl, c.size);
         ASSERT_EQ(get(), 0);
         const std::string text = one().output;
@@ -154,7 +154,7 @@ TEST_F(QpGet, TemplateForms) {
         if (c.size != 42) {
             EXPECT_EQ(text.find("ACK DSCP"), std::string::npos);
         }
-        if (c.size == 46 && std::string(c.spec).find("pcp") == std::string::npos) {
+        if (c.size == 46 && std::string(c.conf).find("pcp") == std::string::npos) {
             EXPECT_EQ(text.find("VLAN priority"), std::string::npos);
         }
     }

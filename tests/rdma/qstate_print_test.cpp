@@ -99,7 +99,7 @@ TEST(QstatePrint, ReceiveQueueState) {
     s.num_ring = 9;  // more rings than the record's six slots
     for (int r = 0; r < 6; r++) s.ring_status[r] = {uint16_t(r), uint16_t(10 + r)};
     s.rx.proxy_pindex = 0x34;
-    s.rx.spec_cindex = 0x12;
+    s.rx.conf_cindex = 0x12;
     s.rx.err_disabled = 1;
     s.rx.err_dis_reason = 0x10000000;
     s.tx.err_dis_reason = 0x7f;  // not error-disabled: not shown
@@ -143,12 +143,12 @@ TEST(QstatePrint, DcqcnBlocks) {
     print_dcqcn_status(st, out, "  ");
     EXPECT_EQ(out, "  DCQCN status : \n");
 
-    rdma_dcqcn_spec_s sp{};
+    rdma_dcqcn_conf_s sp{};
     sp.cnp_dscp = 46;
     sp.clamp_target_rate_alpha_time_increase_enable = true;
     sp.token_bucket_size = 1ull << 33;
     out.clear();
-    print_dcqcn_spec(sp, out, "  ");
+    print_dcqcn_conf(sp, out, "  ");
     std::vector<std::string> lines;
     std::istringstream in(out);
     for (std::string l; std::getline(in, l);) lines.push_back(l + "\n");
@@ -224,14 +224,14 @@ std::vector<std::string> keys_of(const pt::ptree& t) {
     return out;
 }
 
-TEST(QstateJson, SendSpecHasFourRings) {
-    rdma_sq_spec_s s{};
+TEST(QstateJson, SendConfHasFourRings) {
+    rdma_sq_conf_s s{};
     s.total = 1;
     s.host = 1;
     s.rings[0] = {0, 3};
     s.congestion_mgmt_type = 1;
     s.dcqcn_cfg_id = 0;
-    const pt::ptree t = json_of([&](json_obj_s* o) { generate_queue_spec_json_output(9, s, o); });
+    const pt::ptree t = json_of([&](json_obj_s* o) { generate_queue_conf_json_output(9, s, o); });
     EXPECT_EQ(keys_of(t),
               (std::vector<std::string>{"queue_id", "protection_domain", "destination_queue_pair", "num_local_ring",
                                         "num_host_ring", "queue_ring_spec", "work_queue_entry_size",
@@ -274,7 +274,7 @@ TEST(QstateJson, StatusBlocks) {
     rdma_rq_status_s r{};
     r.state = 6;
     r.rx.proxy_pindex = 200;
-    r.rx.spec_cindex = 7;
+    r.rx.conf_cindex = 7;
     const pt::ptree rt = json_of([&](json_obj_s* o) { generate_rq_status_json_output(r, o); });
     EXPECT_EQ(rt.get<std::string>("queue_state"), "queue-drained");
     EXPECT_EQ(rt.get<std::string>("header_template_address"), "0");

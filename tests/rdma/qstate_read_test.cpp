@@ -58,15 +58,15 @@ TEST_F(QstateRead, RingsAndIndices) {
     rdma_qstate_s q = sentinel();
     rdma_sq_state_read(1, sq(), profiles, true, true, false, &q);
     EXPECT_EQ(q.sq.status.num_ring, 9);
-    EXPECT_EQ(q.sq.spec.total, 9);
-    EXPECT_EQ(q.sq.spec.host, 2);
+    EXPECT_EQ(q.sq.conf.total, 9);
+    EXPECT_EQ(q.sq.conf.host, 2);
     const uint16_t sq_pi[4] = {0x0201, 0x0102, 0xb0a0, 0}, sq_ci[4] = {0x0403, 0x0304, 0, 0x0506};
     const uint32_t cos[4] = {7, 2, 7, 2};
     for (int r = 0; r < 4; r++) {
         EXPECT_EQ(q.sq.status.ring_status[r].pi, sq_pi[r]) << r;
         EXPECT_EQ(q.sq.status.ring_status[r].ci, sq_ci[r]) << r;
-        EXPECT_EQ(q.sq.spec.rings[r].ring_id, uint32_t(r));
-        EXPECT_EQ(q.sq.spec.rings[r].cos, cos[r]) << r;
+        EXPECT_EQ(q.sq.conf.rings[r].ring_id, uint32_t(r));
+        EXPECT_EQ(q.sq.conf.rings[r].cos, cos[r]) << r;
     }
     EXPECT_EQ(q.sq.stats.tx.num_byte, k_5a64);  // statistics not asked for
 
@@ -77,17 +77,17 @@ TEST_F(QstateRead, RingsAndIndices) {
     EXPECT_EQ(q.rq.status.ring_status[2].pi, 0x0201);
     EXPECT_EQ(q.rq.status.ring_status[2].ci, 0x0403);
     EXPECT_EQ(q.rq.status.ring_status[5].pi, 0x5a5a) << "ring 5 is beyond total";
-    EXPECT_EQ(q.rq.spec.rings[3].ring_id, 0x5a5a5a5au);
+    EXPECT_EQ(q.rq.conf.rings[3].ring_id, 0x5a5a5a5au);
     EXPECT_EQ(q.rq.status.rx.proxy_pindex, 0x34);
-    EXPECT_EQ(q.rq.status.rx.spec_cindex, 0x78);
+    EXPECT_EQ(q.rq.status.rx.conf_cindex, 0x78);
 
     rdma_cq_state_read(1, &info[RDMA_QTYPE_COMPLETION], true, true, &q);
     EXPECT_EQ(q.cq.status.num_ring, 5);
     EXPECT_EQ(q.cq.status.ring_status[0].pi, 0x0102);  // no exchange for completion rings
     EXPECT_EQ(q.cq.status.ring_status[2].ci, 0x0304);
     EXPECT_EQ(q.cq.status.queue_full, 1);
-    EXPECT_EQ(q.cq.spec.wake_up_lif_id, 0x9ab);
-    EXPECT_EQ(q.cq.spec.wake_up_queue_type, 0xab);
+    EXPECT_EQ(q.cq.conf.wake_up_lif_id, 0x9ab);
+    EXPECT_EQ(q.cq.conf.wake_up_queue_type, 0xab);
 }
 
 TEST_F(QstateRead, ReasonBitmaps) {
@@ -174,11 +174,11 @@ TEST_F(QstateRead, DcqcnProfileAndControlBlock) {
     fields(1, "receive", 8, "rqcb0.dcqcn_cfg_id=2,rqcb0.header_template_addr=" + std::to_string(templ));
     rdma_qstate_s q{};
     rdma_sq_state_read(8, sq(), profiles, true, true, true, &q);
-    EXPECT_EQ(q.sq.spec.dcqcn_cfg_id, 3);
-    EXPECT_EQ(q.sq.spec.dcqcn_spec.cnp_dscp, 46);
-    EXPECT_TRUE(q.sq.spec.dcqcn_spec.clamp_target_rate_enable);
-    EXPECT_FALSE(q.sq.spec.dcqcn_spec.clamp_target_rate_alpha_time_increase_enable);
-    EXPECT_EQ(q.sq.spec.dcqcn_spec.token_bucket_size, 800000u);
+    EXPECT_EQ(q.sq.conf.dcqcn_cfg_id, 3);
+    EXPECT_EQ(q.sq.conf.dcqcn_conf.cnp_dscp, 46);
+    EXPECT_TRUE(q.sq.conf.dcqcn_conf.clamp_target_rate_enable);
+    EXPECT_FALSE(q.sq.conf.dcqcn_conf.clamp_target_rate_alpha_time_increase_enable);
+    EXPECT_EQ(q.sq.conf.dcqcn_conf.token_bucket_size, 800000u);
     EXPECT_EQ(q.sq.status.header_template_addr, templ);
     EXPECT_EQ(q.sq.status.dcqcn_status.valid, 1);
     EXPECT_EQ(q.sq.status.dcqcn_status.target_rate, 100u);
@@ -189,7 +189,7 @@ TEST_F(QstateRead, DcqcnProfileAndControlBlock) {
     EXPECT_EQ(q.sq.stats.dcqcn_stats.num_cnp_rcvd, 7u);
     EXPECT_EQ(q.sq.stats.dcqcn_stats.num_cnp_processed, 6u);
     rdma_rq_state_read(8, rq(), profiles, true, true, true, &q);
-    EXPECT_EQ(q.rq.spec.dcqcn_spec.cnp_dscp, 11);
+    EXPECT_EQ(q.rq.conf.dcqcn_conf.cnp_dscp, 11);
     EXPECT_EQ(q.rq.status.dcqcn_status.target_rate, 100u);
     EXPECT_EQ(q.rq.stats.dcqcn_stats.num_cnp_processed, 6u);
 }
@@ -224,11 +224,11 @@ TEST_F(QstateRead, AdminRecord) {
 
     rdma_qstate_s q = sentinel();
     rdma_aq_state_read(1, aq, true, false, false, &q);
-    EXPECT_EQ(q.aq.spec.cq_id, 0xabcdefu);
-    EXPECT_EQ(q.aq.spec.log_num_wqes, 9u);
-    EXPECT_EQ(q.aq.spec.log_wqe_size, 6u);
-    EXPECT_EQ(q.aq.spec.uplink_num, 3u);
-    EXPECT_TRUE(q.aq.spec.debug) << "any value but 0";
+    EXPECT_EQ(q.aq.conf.cq_id, 0xabcdefu);
+    EXPECT_EQ(q.aq.conf.log_num_wqes, 9u);
+    EXPECT_EQ(q.aq.conf.log_wqe_size, 6u);
+    EXPECT_EQ(q.aq.conf.uplink_num, 3u);
+    EXPECT_TRUE(q.aq.conf.debug) << "any value but 0";
     EXPECT_EQ(q.aq.status.phy_base_addr, k_5a64);
     EXPECT_EQ(q.aq.stats.num_create_cq, k_5a64);
 
@@ -237,7 +237,7 @@ TEST_F(QstateRead, AdminRecord) {
     EXPECT_EQ(q.aq.status.phy_base_addr, 0x123456789au);
     EXPECT_EQ(q.aq.status.cq_id, 0xabcdefu);
     EXPECT_EQ(q.aq.status.cqcb_addr, 0xfedcba9876u);
-    EXPECT_EQ(q.aq.spec.log_num_wqes, 0x5a5a5a5au);
+    EXPECT_EQ(q.aq.conf.log_num_wqes, 0x5a5a5a5au);
     EXPECT_EQ(q.aq.stats.num_stats_vals, k_5a64);
 
     q = sentinel();
@@ -245,13 +245,13 @@ TEST_F(QstateRead, AdminRecord) {
     for (size_t i = 0; i < std::size(counters); i++) {
         EXPECT_EQ(q.aq.stats.*counters[i].member, 0x100 + i) << counters[i].name;
     }
-    EXPECT_EQ(q.aq.spec.cq_id, 0x5a5a5a5au);
+    EXPECT_EQ(q.aq.conf.cq_id, 0x5a5a5a5au);
     EXPECT_EQ(q.aq.status.cqcb_addr, k_5a64);
 
     // A zero record: debug false.
     rdma_aq_state_read(0, aq, true, false, false, &q);
-    EXPECT_FALSE(q.aq.spec.debug);
-    EXPECT_EQ(q.aq.spec.cq_id, 0u);
+    EXPECT_FALSE(q.aq.conf.debug);
+    EXPECT_EQ(q.aq.conf.cq_id, 0u);
 }
 
 // A send queue far beyond its table reads as 0xff bytes: profile id 15 and
@@ -260,10 +260,10 @@ TEST_F(QstateRead, QueueBeyondItsTableDecodesAllOnes) {
     emu::ctl({"set", "0", "rdma_dcqcn_profile", "1:15:cnp_dscp=15,min_rate=1515"});
     rdma_qstate_s q{};
     rdma_sq_state_read(0x400000, sq(), profiles, true, true, true, &q);
-    EXPECT_EQ(q.sq.spec.dst_qp, 0xffffffu);
-    EXPECT_EQ(q.sq.spec.dcqcn_cfg_id, 15);
-    EXPECT_EQ(q.sq.spec.dcqcn_spec.cnp_dscp, 15);
-    EXPECT_EQ(q.sq.spec.dcqcn_spec.min_rate, 1515u);
+    EXPECT_EQ(q.sq.conf.dst_qp, 0xffffffu);
+    EXPECT_EQ(q.sq.conf.dcqcn_cfg_id, 15);
+    EXPECT_EQ(q.sq.conf.dcqcn_conf.cnp_dscp, 15);
+    EXPECT_EQ(q.sq.conf.dcqcn_conf.min_rate, 1515u);
     EXPECT_EQ(q.sq.status.state, 7);
     EXPECT_EQ(q.sq.status.header_template_addr, 0xffffffffu);
     EXPECT_EQ(q.sq.status.dcqcn_status.valid, 1);
@@ -289,10 +289,10 @@ TEST(QstateReadNoCard, NoDcqcnReadsNothingMore) {
     EXPECT_EQ(q.sq.status.dcqcn_status.target_rate, 0x5a5a5a5au);
     EXPECT_EQ(q.sq.stats.dcqcn_stats.valid, 0u);
     EXPECT_EQ(q.sq.stats.dcqcn_stats.num_cnp_rcvd, k_5a64);
-    EXPECT_EQ(q.sq.spec.dcqcn_spec.cnp_dscp, 0x5a);
+    EXPECT_EQ(q.sq.conf.dcqcn_conf.cnp_dscp, 0x5a);
     EXPECT_EQ(q.rq.status.dcqcn_status.valid, 0);
     EXPECT_EQ(q.rq.stats.dcqcn_stats.valid, 0u);
-    EXPECT_EQ(q.rq.spec.dcqcn_spec.min_rate, 0x5a5a5a5au);
+    EXPECT_EQ(q.rq.conf.dcqcn_conf.min_rate, 0x5a5a5a5au);
     EXPECT_EQ(q.sq.status.state, 0);
 }
 

@@ -255,14 +255,14 @@ TEST_F(QueueGet, JsonOfEveryType) {
     const pt::ptree rc = json();
     const pt::ptree& rl = rc.get_child("lif").begin()->second;
     EXPECT_EQ(keys_of(rl), (std::vector<std::string>{"id", "receive_queue"}));
-    const pt::ptree& spec = rl.get_child("receive_queue").begin()->second.get_child("spec");
-    EXPECT_EQ(keys_of(spec),
+    const pt::ptree& conf = rl.get_child("receive_queue").begin()->second.get_child("spec");
+    EXPECT_EQ(keys_of(conf),
               (std::vector<std::string>{"queue_id", "protection_domain", "destination_queue_pair", "num_local_ring",
                                         "num_host_ring", "queue_ring_spec", "work_queue_entry_size",
                                         "max_num_work_queue_entry", "path_mtu", "cq_id", "congestion_control_protocol",
                                         "dcqcn_profile_id"}));
-    EXPECT_EQ(spec.get<std::string>("destination_queue_pair"), "44");
-    EXPECT_EQ(spec.get_child("queue_ring_spec.ring").size(), 4u);
+    EXPECT_EQ(conf.get<std::string>("destination_queue_pair"), "44");
+    EXPECT_EQ(conf.get_child("queue_ring_spec.ring").size(), 4u);
     EXPECT_EQ(keys_of(rl.get_child("receive_queue").begin()->second), (std::vector<std::string>{"spec", "status"}));
 }
 

@@ -92,13 +92,13 @@ TEST_F(QueueView, OptionalLinesAppearWhenSet) {
          3,
          false,
          [](rdma_qstate_s& s) {
-             s.sq.spec.dst_qp = 12;
-             s.sq.spec.total = 2;
-             s.sq.spec.host = 1;
-             s.sq.spec.log_rrq_size = 3;
-             s.sq.spec.err_retry_ctr = 7;
-             s.sq.spec.dcqcn_cfg_id = 2;
-             s.sq.spec.congestion_mgmt_type = 1;
+             s.sq.conf.dst_qp = 12;
+             s.sq.conf.total = 2;
+             s.sq.conf.host = 1;
+             s.sq.conf.log_rrq_size = 3;
+             s.sq.conf.err_retry_ctr = 7;
+             s.sq.conf.dcqcn_cfg_id = 2;
+             s.sq.conf.congestion_mgmt_type = 1;
          },
          {line("Destination queue pair", "12"), line("Number of local rings", "2"), line("Number of host rings", "1"),
           line("Requester read queue size", "3"), line("Congestion control protocol", "DCQCN"),
@@ -107,15 +107,15 @@ TEST_F(QueueView, OptionalLinesAppearWhenSet) {
         {"receive has no read queue or retry lines",
          4,
          false,
-         [](rdma_qstate_s& s) { s.rq.spec.log_pmtu = 10; },
+         [](rdma_qstate_s& s) { s.rq.conf.log_pmtu = 10; },
          {line("Path payload MTU", "10"), line("Completion queue id", "0")},
          {"Requester read queue size", "Maximum error retry count", "DCQCN profile id"}},
         {"admin set-up with debug",
          2,
          false,
          [](rdma_qstate_s& s) {
-             s.aq.spec.cq_id = 4;
-             s.aq.spec.debug = true;
+             s.aq.conf.cq_id = 4;
+             s.aq.conf.debug = true;
          },
          {line("Completion queue id", "4"), line("Uplink port for no-drop class", "0"), line("Debug", "1")},
          {"Work queue entry size"}},
@@ -146,8 +146,8 @@ TEST_F(QueueView, OptionalLinesAppearWhenSet) {
          5,
          false,
          [](rdma_qstate_s& s) {
-             s.cq.spec.wake_up_datapath_thread = 1;
-             s.cq.spec.wake_up_queue_type = 3;
+             s.cq.conf.wake_up_datapath_thread = 1;
+             s.cq.conf.wake_up_queue_type = 3;
          },
          {line("Event queue id", "0"), line("Wake up datapath thread", "true"), line("Wake up queue type", "send")},
          {"Wake up lif id", "Wake up ring id", "Number of local rings"}},
@@ -223,12 +223,12 @@ TEST_F(QueueView, PairSummaryAndJson) {
     pt::ptree t;
     std::istringstream in(json_doc_text(doc));
     pt::read_json(in, t);
-    const pt::ptree& spec = t.get_child("nic").begin()->second.get_child("spec");
-    EXPECT_EQ(spec.get<std::string>("service_type"), "unk");
-    EXPECT_EQ(spec.get<std::string>("vlan_priority"), "0");
-    EXPECT_EQ(spec.get<std::string>("dscp_or_traffic_class"), "0");
-    EXPECT_EQ(spec.get<std::string>("ip_protocol"), "UDP");
-    EXPECT_EQ(spec.count("ack_dscp"), 0u);
+    const pt::ptree& conf = t.get_child("nic").begin()->second.get_child("spec");
+    EXPECT_EQ(conf.get<std::string>("service_type"), "unk");
+    EXPECT_EQ(conf.get<std::string>("vlan_priority"), "0");
+    EXPECT_EQ(conf.get<std::string>("dscp_or_traffic_class"), "0");
+    EXPECT_EQ(conf.get<std::string>("ip_protocol"), "UDP");
+    EXPECT_EQ(conf.count("ack_dscp"), 0u);
     const pt::ptree& status = t.get_child("nic").begin()->second.get_child("status");
     EXPECT_EQ(status.get<std::string>("send_queue.queue_state"), "ready-to-send");
     EXPECT_EQ(status.get<std::string>("receive_queue.queue_state"), "ready-to-receive");
