@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -100,6 +102,42 @@ inline void rdma_pairs_plain_pass(const queue_info_s info[RDMA_QTYPES], uint32_t
         rdma_record_read(rdma_record_addr(sq, q), rec.data(), RDMA_SQ_RECORD_SIZE);
         rdma_record_read(rdma_record_addr(rq, q), rec.data(), RDMA_RQ_RECORD_SIZE);
     }
+}
+
+// Rounds of the plain pass beside one reader of every pair of the LIF, in
+// turn, then their ratio against the target. read gives the reader's row
+// count, or -1 when it failed. 0, 1 on a failure, 2 on a missed target.
+template <class Read>
+int rdma_pairs_bench(const char* name, const char* label, double target, const queue_info_s info[RDMA_QTYPES],
+                     uint32_t queues, int rounds, Read read) {
+    auto seconds_since = [](clock_s::time_point t0) {
+        return std::chrono::duration<double>(clock_s::now() - t0).count();
+    };
+    std::vector<double> plain, timed;
+    printf("%d rounds; LIF of %u queue pairs; load average at the start %s\n", rounds, queues, loadavg().c_str());
+    for (int round = 0; round < rounds; round++) {
+        auto t0 = clock_s::now();
+        rdma_pairs_plain_pass(info, queues);
+        plain.push_back(seconds_since(t0));
+
+        t0 = clock_s::now();
+        const long long rows = read();
+        timed.push_back(seconds_since(t0));
+        if (rows < 0) {
+            fprintf(stderr, "%s: %s failed\n", name, label);
+            return 1;
+        }
+        if (rows != queues - 1) {
+            fprintf(stderr, "%s: %lld rows, not %u\n", name, rows, queues - 1);
+            return 1;
+        }
+    }
+    printf("load average at the end %s\n\n", loadavg().c_str());
+    std::vector<prog_s> progs = {
+        {"plain pass: read and reverse every send and receive record", {}, 0, 0, plain},
+        {label, {}, target, 0, timed},
+    };
+    return report_ratios(progs) ? 0 : 2;
 }
 
 }  // namespace bench

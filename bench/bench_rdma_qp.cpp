@@ -24,10 +24,6 @@ constexpr uint32_t k_queues = 1u << k_log_queues;
 // users (8-byte units).
 constexpr uint64_t k_template = 0x1e800000;
 
-using bench::clock_s;
-
-double seconds_since(clock_s::time_point t0) { return std::chrono::duration<double>(clock_s::now() - t0).count(); }
-
 bool fill(const queue_info_s info[RDMA_QTYPES]) {
     const std::string tmpl = std::to_string(k_template) +
                              ":size=42,smac=02:00:00:00:00:01,dmac=02:00:00:00:00:02,sip=10.0.0.1,dip=10.0.0.2,"
@@ -60,32 +56,11 @@ int main() {
     req.lifs = {bench::rdma_bench_lif(k_lif)};
     req.state_all = true;
     req.show_mac = true;
-
-    std::vector<double> plain, list;
-    printf("%d rounds; LIF of %u queue pairs; load average at the start %s\n", k_rounds, k_queues,
-           bench::loadavg().c_str());
-    for (int round = 0; round < k_rounds; round++) {
-        auto t0 = clock_s::now();
-        bench::rdma_pairs_plain_pass(info, k_queues);
-        plain.push_back(seconds_since(t0));
-
-        t0 = clock_s::now();
-        rdma_qp_get_rsp_s rsp;
-        if (card_rdma_queue_pair_get(card, req, &rsp) != 0 || rsp.lif_rsps.size() != 1) {
-            fprintf(stderr, "bench_rdma_qp: the query failed\n");
-            return 1;
-        }
-        list.push_back(seconds_since(t0));
-        if (rsp.lif_rsps[0].count != k_queues - 1) {
-            fprintf(stderr, "bench_rdma_qp: %u rows, not %u\n", rsp.lif_rsps[0].count, k_queues - 1);
-            return 1;
-        }
-    }
-    printf("load average at the end %s\n\n", bench::loadavg().c_str());
-
-    std::vector<bench::prog_s> progs = {
-        {"plain pass: read and reverse every send and receive record", {}, 0, 0, plain},
-        {"card_rdma_queue_pair_get, list mode, every pair a row", {}, 5, 0, list},
-    };
-    return bench::report_ratios(progs) ? 0 : 2;
+    return bench::rdma_pairs_bench("bench_rdma_qp", "card_rdma_queue_pair_get, list mode, every pair a row", 5, info,
+                                   k_queues, k_rounds, [&]() -> long long {
+                                       rdma_qp_get_rsp_s rsp;
+                                       if (card_rdma_queue_pair_get(card, req, &rsp) != 0 || rsp.lif_rsps.size() != 1)
+                                           return -1;
+                                       return rsp.lif_rsps[0].count;
+                                   });
 }

@@ -20,10 +20,6 @@ constexpr uint16_t k_lif = 5;
 constexpr uint32_t k_log_queues = 16;
 constexpr uint32_t k_queues = 1u << k_log_queues;
 
-using bench::clock_s;
-
-double seconds_since(clock_s::time_point t0) { return std::chrono::duration<double>(clock_s::now() - t0).count(); }
-
 bool fill(const queue_info_s info[RDMA_QTYPES]) {
     using bench::record_writer_s;
     return bench::rdma_pairs_write(info, k_queues, [](record_writer_s& s, record_writer_s& r, uint32_t q) {
@@ -52,32 +48,9 @@ int main() {
     req.lifs = {bench::rdma_bench_lif(k_lif)};
     req.state_all = true;
     req.brief = true;
-
-    std::vector<double> plain, brief;
-    printf("%d rounds; LIF of %u queue pairs; load average at the start %s\n", k_rounds, k_queues,
-           bench::loadavg().c_str());
-    for (int round = 0; round < k_rounds; round++) {
-        auto t0 = clock_s::now();
-        bench::rdma_pairs_plain_pass(info, k_queues);
-        plain.push_back(seconds_since(t0));
-
-        t0 = clock_s::now();
+    return bench::rdma_pairs_bench("bench_rdma_qp_stats", "card_rdma_queue_pair_stats_get, brief table, every pair a row", 5, info, k_queues, k_rounds, [&]() -> long long {
         rdma_qp_stats_get_rsp_s rsp;
-        if (card_rdma_queue_pair_stats_get(card, req, &rsp) != 0 || rsp.lif_rsps.size() != 1) {
-            fprintf(stderr, "bench_rdma_qp_stats: the statistics failed\n");
-            return 1;
-        }
-        brief.push_back(seconds_since(t0));
-        if (rsp.lif_rsps[0].count != k_queues - 1) {
-            fprintf(stderr, "bench_rdma_qp_stats: %u rows, not %u\n", rsp.lif_rsps[0].count, k_queues - 1);
-            return 1;
-        }
-    }
-    printf("load average at the end %s\n\n", bench::loadavg().c_str());
-
-    std::vector<bench::prog_s> progs = {
-        {"plain pass: read and reverse every send and receive record", {}, 0, 0, plain},
-        {"card_rdma_queue_pair_stats_get, brief table, every pair a row", {}, 5, 0, brief},
-    };
-    return bench::report_ratios(progs) ? 0 : 2;
+        if (card_rdma_queue_pair_stats_get(card, req, &rsp) != 0 || rsp.lif_rsps.size() != 1) return -1;
+        return rsp.lif_rsps[0].count;
+    });
 }
