@@ -486,6 +486,8 @@ public:
     // Output, to out_.
     void Usage();
     void Help();
+    // out_, with the standard streams ready (see std_streams.cpp).
+    std::ostream& Out();
 
     // Used by Convert: binds the run hook to X::Run, or to the not-runnable
     // failure for a class without one.

@@ -1,10 +1,10 @@
 // Command nodes, the tree, and the execution of one command line.
 #include <algorithm>
 #include <cctype>
-#include <iostream>
 #include <utility>
 
 #include "cli/cobalt.h"
+#include "cli/std_streams.h"
 
 namespace Cobalt::detail {
 
@@ -282,7 +282,7 @@ void Command::ReportUnknownArgument(const std::string& word) {
         }
     }
     text += suggestions.empty() ? "\n" : "\n\nDid you mean this?\n" + suggestions;
-    std::cerr << text << "\n";
+    std_err() << text << "\n";
 }
 
 int Command::RunHooks(const Args& args) {
@@ -319,9 +319,9 @@ int Command::RunHooks(const Args& args) {
         // process. The framework's own exceptions carry a complete message.
         const bool own =
             dynamic_cast<const UnknownFlagException*>(&e) || dynamic_cast<const TalkbackNotFoundException*>(&e);
-        std::cerr << (own ? "" : "Error : ") << e.what() << "\n";
+        std_err() << (own ? "" : "Error : ") << e.what() << "\n";
     } catch (...) {
-        std::cerr << "Error : Unknown exception\n";
+        std_err() << "Error : Unknown exception\n";
     }
     return -1;
 }
@@ -352,7 +352,7 @@ int Command::Execute(Args args) {
     try {
         ParseFlags(target->AllFlags(), flags);
     } catch (const UnknownFlagException& e) {
-        std::cerr << e.what() << "\n";
+        std_err() << e.what() << "\n";
         target->Usage();
         return -1;
     } catch (...) {

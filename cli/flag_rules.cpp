@@ -189,7 +189,7 @@ int Command::CheckFlagRules(std::span<const FlagRule> rules) {
         std::optional<std::string> failure = rule_check(rule, ctx);
         if (!failure) continue;
         fputs(failure->c_str(), stderr);
-        if (rule.help_blank) *out_ << '\n';
+        if (rule.help_blank) Out() << '\n';
         if (rule.help) Help();
         return -1;
     }

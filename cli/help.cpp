@@ -98,7 +98,7 @@ std::string Command::UsageText() {
     return text;
 }
 
-void Command::Usage() { *out_ << UsageText(); }
+void Command::Usage() { Out() << UsageText(); }
 
 void Command::Help() {
     std::string text;
@@ -111,7 +111,7 @@ void Command::Help() {
     if (IsRunnable() || !children_.empty()) {
         text += UsageText();
     }
-    *out_ << text;
+    Out() << text;
 }
 
 }  // namespace Cobalt::detail

@@ -302,8 +302,8 @@ std::vector<card_read_s> card_info_read_all(const std::vector<std::string>& bdfs
         }
     }
     // While the cards answer, the stacks of the workers that will follow
-    // for them are made ready.
-    if (sent) card_worker_stacks_prepare(to_read.size());
+    // for them are mapped.
+    if (sent) card_worker_stacks_prepare();
     {
         sdk::deadline_scope scope(deadline);
         card_inflight_collect(inflight.get(), sent);

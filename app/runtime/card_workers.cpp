@@ -56,12 +56,10 @@ std::atomic<size_t> g_card_workers_left_running{0};
 // worker of an earlier run) may be on it; such a run maps stacks of its own.
 constexpr size_t k_worker_stack = 8u << 20;
 constexpr size_t k_worker_guard = 4096;
-// The top of each stack, where the C library puts the thread's descriptor
-// and a card's worker keeps its frames, is made present before the stack's
-// first thread starts: one system call in place of a page fault for every
-// page the new thread touches first (costly on a virtual machine). Only the
-// stacks a run uses, and each once per mapping.
-constexpr size_t k_worker_stack_present = 32u << 10;
+// A stack's pages come as its thread first touches them: each worker faults
+// in its own, side by side with the others. (Making the tops present from the
+// runner before each start, one system call per stack, was measured slower:
+// the runner did serially what the workers do in parallel.)
 constexpr size_t k_worker_stacks_size = NIC_IPC_MAX_CARDS * (k_worker_stack + k_worker_guard);
 
 std::mutex g_worker_stacks_lock;
@@ -83,22 +81,9 @@ uint8_t* worker_stacks_map() {
     return stacks;
 }
 
-size_t g_worker_stacks_present = 0;  // of the shared mapping: stacks 0 to this - 1 have their tops present
-
-// Makes the tops of a mapping's stacks *present to n - 1 present. A kernel
-// without the advice refuses it: the pages then come on first touch.
-void stacks_present_upto(uint8_t* base, size_t* present, size_t n) {
-    for (; *present < n; ++*present) {
-        uint8_t* top = base + (*present + 1) * (k_worker_stack + k_worker_guard);
-        madvise(top - k_worker_stack_present, k_worker_stack_present, MADV_POPULATE_WRITE);
-    }
-}
-
 struct worker_stacks_s {
     uint8_t* base = nullptr;  // null: the C library's own stacks
     bool abandoned = false;   // a worker was left running on them
-    size_t own_present = 0;
-    size_t* present = &own_present;  // the mapping's stacks with their tops present, from the first
 
     worker_stacks_s() {
         std::lock_guard<std::mutex> guard(g_worker_stacks_lock);
@@ -106,8 +91,6 @@ struct worker_stacks_s {
             if (!g_worker_stacks) g_worker_stacks = worker_stacks_map();
             g_worker_stacks_busy = g_worker_stacks != nullptr;
             base = g_worker_stacks;
-            // Only the run that has the shared mapping counts its stacks.
-            present = &g_worker_stacks_present;
             return;
         }
         base = worker_stacks_map();
@@ -121,11 +104,8 @@ struct worker_stacks_s {
             munmap(base, k_worker_stacks_size);
         }
     }
-    // Stack i, its top present.
-    void* stack(size_t i) {
-        stacks_present_upto(base, present, i + 1);
-        return base + i * (k_worker_stack + k_worker_guard) + k_worker_guard;
-    }
+    // Stack i.
+    void* stack(size_t i) const { return base + i * (k_worker_stack + k_worker_guard) + k_worker_guard; }
 };
 
 void* card_job_main(void* arg) {
@@ -197,11 +177,10 @@ std::chrono::steady_clock::time_point card_workers_deadline(std::chrono::millise
     return deadline + grace;
 }
 
-void card_worker_stacks_prepare(size_t n) {
+void card_worker_stacks_prepare() {
     std::lock_guard<std::mutex> guard(g_worker_stacks_lock);
     if (g_worker_stacks_busy) return;
     if (!g_worker_stacks) g_worker_stacks = worker_stacks_map();
-    if (g_worker_stacks) stacks_present_upto(g_worker_stacks, &g_worker_stacks_present, std::min<size_t>(n, NIC_IPC_MAX_CARDS));
 }
 
 size_t card_workers_left_running() { return g_card_workers_left_running.load(); }

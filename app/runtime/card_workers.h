@@ -202,11 +202,11 @@ std::vector<int> card_jobs_run_until(std::vector<card_job_t>&& jobs, std::chrono
 // The jobs, each waited for per_join from when its turn comes, in order.
 std::vector<int> card_jobs_run_per_join(std::vector<card_job_t>&& jobs, std::chrono::milliseconds per_join);
 
-// Makes the tops of the first n worker stacks present ahead of the runs that
-// will use them, for a caller with time to spare while it waits (card
-// selection, while its cards answer): the runs then start their threads
-// sooner. Nothing when another run holds the stacks.
-void card_worker_stacks_prepare(size_t n);
+// Maps the worker stacks ahead of the runs that will use them, for a caller
+// with time to spare while it waits (card selection, while its cards
+// answer): the runs then start their threads sooner. Nothing when they are
+// mapped already or another run holds them.
+void card_worker_stacks_prepare();
 
 // Inside a worker: true once the runner has given up on it. A worker with a
 // long or open-ended loop may stop early; its results are not read anyway.

@@ -11,37 +11,32 @@
 #include "cardmsg/jvx_card_svc_msg.h"
 #include "commands/rdma/rdma_host.h"
 
-const std::unordered_map<std::string, std::string> g_dcqcn_param_desc = {
-    {"ai_rate", "Rate increase in AI phase"},
-    {"byte_reset", "Rate increase byte count"},
-    {"clamp_tgt_rate", "Clamp target rate"},
-    {"dce_tcp_g", "Alpha update G value"},
-    {"dce_tcp_rtt", "Alpha update interval"},
-    {"hai_rate", "Rate increase in HAI phase"},
-    {"initial_alpha_value", "Initial alpha value"},
-    {"min_rate", "Minimum rate"},
-    {"rate_reduce_monitor_period", "Rate reduce monitor period"},
-    {"threshold", "Rate increase threshold"},
-    {"time_reset", "Rate increase interval"},
-    {"token_bucket_size", "Token bucket size"},
-    {"cnp_dscp", "DSCP value used for CNP"},
+namespace {
+
+constexpr dcqcn_param_s k_dcqcn_params[] = {
+    {"ai_rate", "Rate increase in AI phase", "rate_increase_in_ai_phase"},
+    {"byte_reset", "Rate increase byte count", "rate_increase_byte_count"},
+    {"clamp_tgt_rate", "Clamp target rate", "clamp_target_rate"},
+    {"dce_tcp_g", "Alpha update G value", "alpha_update_g_value"},
+    {"dce_tcp_rtt", "Alpha update interval", "alpha_update_interval"},
+    {"hai_rate", "Rate increase in HAI phase", "rate_increase_in_hai_phase"},
+    {"initial_alpha_value", "Initial alpha value", "initial_alpha_value"},
+    {"min_rate", "Minimum rate", "minimum_rate"},
+    {"rate_reduce_monitor_period", "Rate reduce monitor period", "rate_reduce_monitor_period"},
+    {"threshold", "Rate increase threshold", "rate_increase_threshold"},
+    {"time_reset", "Rate increase interval", "rate_increase_interval"},
+    {"token_bucket_size", "Token bucket size", "token_bucket_size"},
+    {"cnp_dscp", "DSCP value used for CNP", "dscp_value_used_for_cnp"},
 };
 
-const std::unordered_map<std::string, std::string> g_dcqcn_param_json = {
-    {"ai_rate", "rate_increase_in_ai_phase"},
-    {"byte_reset", "rate_increase_byte_count"},
-    {"clamp_tgt_rate", "clamp_target_rate"},
-    {"dce_tcp_g", "alpha_update_g_value"},
-    {"dce_tcp_rtt", "alpha_update_interval"},
-    {"hai_rate", "rate_increase_in_hai_phase"},
-    {"initial_alpha_value", "initial_alpha_value"},
-    {"min_rate", "minimum_rate"},
-    {"rate_reduce_monitor_period", "rate_reduce_monitor_period"},
-    {"threshold", "rate_increase_threshold"},
-    {"time_reset", "rate_increase_interval"},
-    {"token_bucket_size", "token_bucket_size"},
-    {"cnp_dscp", "dscp_value_used_for_cnp"},
-};
+}  // namespace
+
+const dcqcn_param_s* dcqcn_param_find(std::string_view file) {
+    for (const dcqcn_param_s& p : k_dcqcn_params) {
+        if (p.file == file) return &p;
+    }
+    return nullptr;
+}
 
 int card_config_preference_get(const jvx_card_handle_s& handle, uint8_t* mode, std::string* error) {
     card_s card;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "api/jvx_card_handle.h"
@@ -14,11 +14,17 @@
 // A profile id, or a parameter, that was not given.
 constexpr uint32_t DCQCN_NOT_GIVEN = 0xffffffff;
 
-// The host driver's parameter files a view shows, by file name: their labels
-// and their JSON keys. A file not named here (icnp_802p_prio) is not shown.
-// Built before main and never changed: the workers read them unlocked.
-extern const std::unordered_map<std::string, std::string> g_dcqcn_param_desc;
-extern const std::unordered_map<std::string, std::string> g_dcqcn_param_json;
+// A parameter file of the host driver that a view shows: its file name, its
+// label in text and its JSON key.
+struct dcqcn_param_s {
+    std::string_view file;
+    std::string_view label;
+    std::string_view json_key;
+};
+
+// The parameter of a file name; null for a file a view does not show
+// (icnp_802p_prio). A constant table: the workers read it unlocked.
+const dcqcn_param_s* dcqcn_param_find(std::string_view file);
 
 // The card's configuration preference mode into *mode: 0, or -1 with the
 // card's whole error text (card prefix and line end) in *error.

@@ -35,9 +35,9 @@ std::string first_line(const std::string& path) {
     return line.substr(0, line.find('\n'));
 }
 
-std::string field(const char* label, int width, const std::string& value) {
+std::string field(std::string_view label, int width, const std::string& value) {
     char buf[64];
-    snprintf(buf, sizeof(buf), "%-*s : ", width, label);
+    snprintf(buf, sizeof(buf), "%-*.*s : ", width, static_cast<int>(label.size()), label.data());
     return buf + value + "\n";
 }
 
@@ -48,13 +48,12 @@ void params_read(const std::string& dir, std::string* text, dcqcn_json_fields_t*
     if (!d) return;
     while (const dirent* e = readdir(d.get())) {
         if (!is_type(d.get(), e, S_IFREG)) continue;
-        const auto label = g_dcqcn_param_desc.find(e->d_name);
-        const auto key = g_dcqcn_param_json.find(e->d_name);
-        if (label == g_dcqcn_param_desc.end() || key == g_dcqcn_param_json.end()) continue;
+        const dcqcn_param_s* param = dcqcn_param_find(e->d_name);
+        if (!param) continue;
         unsigned value = 0;
         if (sscanf(first_line(dir + "/" + e->d_name).c_str(), "%u", &value) != 1) continue;
-        json->emplace_back(key->second, std::to_string(value));
-        if (value != 0) *text += "  " + field(label->second.c_str(), 40, std::to_string(value));
+        json->emplace_back(param->json_key, std::to_string(value));
+        if (value != 0) *text += "  " + field(param->label, 40, std::to_string(value));
     }
 }
 

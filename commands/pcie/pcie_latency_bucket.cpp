@@ -9,6 +9,7 @@
 #include "app/runtime/card_sdk.h"
 #include "app/runtime/output.h"
 #include "app/runtime/runtime.h"
+#include "base/round_half_up.h"
 
 using Cobalt::detail::Command;
 
@@ -39,7 +40,7 @@ int32_t pcie_latency_item_parse(const std::string& item, int64_t* hundredths, st
         *why = invalid;
         return -1;
     }
-    *hundredths = scaled <= 0 ? 0 : std::llround(scaled);
+    *hundredths = scaled <= 0 ? 0 : round_half_up(scaled);
     return 0;
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/runtime/card_ipc.h"
 #include "base/card_prefix.h"
+#include "base/round_half_up.h"
 #include "sdk/include/sdk/sdk_ret.h"
 
 std::string port_change_wording(const card_msg_fail_s& f) {
@@ -181,7 +182,7 @@ std::string port_rate_to_str(uint64_t value) {
     } else {
         return std::to_string(value) + " ";
     }
-    const float hundredths = roundf(f / scale * 100.0f);
+    const auto hundredths = static_cast<float>(round_half_up(f / scale * 100.0f));
     char text[64];
     snprintf(text, sizeof(text), "%f", hundredths / 100.0);
     std::string s = text;

@@ -33,41 +33,52 @@ const std::unordered_map<std::string, int32_t> fwname_to_weight = {
 
 namespace {
 
-const fw_name_map_t k_fwname_to_fwobj_rev2 = {
-    {"partition_table", "partition_table"},
-    {"uboot_tpl", "uboot_tpl"},
-    {"suc", "suc"},
-    {"soc", "soc"},
-    {"dtb", "device_config"},
-    {"cpld", "cpld"},
-    {"oprom", "oprom"},
-    {"fw_cfg", "fw_cfg"},
-    {"goldfw", "gold"},
+struct fw_rev_tables_s {
+    fw_name_map_t fwname_to_fwobj;
+    fw_name_map_t fwobj_to_fwtype;
+    fw_files_map_t fwtype_to_files;
 };
 
-// No type for "oprom": the option ROM installer does not go by file lists.
-const fw_name_map_t k_fwobj_to_fwtype_rev2 = {
-    {"partition_table", "partition_table"},
-    {"uboot_tpl", "uboot_tpl"},
-    {"suc", "suc"},
-    {"soc", "soc"},
-    {"device_config", "device_config"},
-    {"cpld", "cpld"},
-    {"fw_cfg", "fw_cfg"},
-    {"gold", "gold"},
-};
-
-const fw_files_map_t k_fwtype_to_files_rev2 = {
-    {"partition_table", {"image"}},
-    {"uboot_tpl", {"image"}},
-    {"suc", {"kernel_fit", "boot"}},
-    {"soc", {"kernel_fit", "uboot", "uboot_spl"}},
-    {"device_config", {"device_config"}},
-    {"cpld", {"cpld"}},
-    {"goldcpld", {"cpld"}},
-    {"fw_cfg", {"fw_cfg"}},
-    {"gold", {"kernel_fit", "goldubootspl"}},
-};
+// The "rev2" set, made by the first thread that selects it: only a firmware
+// installation reads it, so no other command line builds its maps.
+const fw_rev_tables_s& fw_rev2_tables() {
+    static const fw_rev_tables_s tables{
+        .fwname_to_fwobj = {
+            {"partition_table", "partition_table"},
+            {"uboot_tpl", "uboot_tpl"},
+            {"suc", "suc"},
+            {"soc", "soc"},
+            {"dtb", "device_config"},
+            {"cpld", "cpld"},
+            {"oprom", "oprom"},
+            {"fw_cfg", "fw_cfg"},
+            {"goldfw", "gold"},
+        },
+        // No type for "oprom": the option ROM installer does not go by file lists.
+        .fwobj_to_fwtype = {
+            {"partition_table", "partition_table"},
+            {"uboot_tpl", "uboot_tpl"},
+            {"suc", "suc"},
+            {"soc", "soc"},
+            {"device_config", "device_config"},
+            {"cpld", "cpld"},
+            {"fw_cfg", "fw_cfg"},
+            {"gold", "gold"},
+        },
+        .fwtype_to_files = {
+            {"partition_table", {"image"}},
+            {"uboot_tpl", {"image"}},
+            {"suc", {"kernel_fit", "boot"}},
+            {"soc", {"kernel_fit", "uboot", "uboot_spl"}},
+            {"device_config", {"device_config"}},
+            {"cpld", {"cpld"}},
+            {"goldcpld", {"cpld"}},
+            {"fw_cfg", {"fw_cfg"}},
+            {"gold", {"kernel_fit", "goldubootspl"}},
+        },
+    };
+    return tables;
+}
 
 }  // namespace
 
@@ -77,9 +88,10 @@ thread_local fw_files_map_t fwtype_to_files;
 
 void fw_tables_select_by_package_rev(const std::string& rev) {
     if (rev == "rev2") {
-        fwname_to_fwobj = k_fwname_to_fwobj_rev2;
-        fwobj_to_fwtype = k_fwobj_to_fwtype_rev2;
-        fwtype_to_files = k_fwtype_to_files_rev2;
+        const fw_rev_tables_s& rev2 = fw_rev2_tables();
+        fwname_to_fwobj = rev2.fwname_to_fwobj;
+        fwobj_to_fwtype = rev2.fwobj_to_fwtype;
+        fwtype_to_files = rev2.fwtype_to_files;
     } else if (rev == "rev3") {
         // Revision 3 packages have no tables yet: every lookup finds nothing.
         fwname_to_fwobj.clear();
