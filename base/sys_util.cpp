@@ -19,13 +19,16 @@
 extern char** environ;
 
 int32_t dir_create(const std::string& dir, std::string* err) {
+    // Every tarvok start makes sure of its two directories: one look when
+    // they are there already, in place of a mkdir per path component.
+    struct stat st;
+    if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 0;
     int32_t rc = 0;
     for (size_t pos = 0; rc == 0 && pos != std::string::npos;) {
         pos = dir.find('/', pos + 1);
         std::string path = dir.substr(0, pos);
         if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) rc = errno;
     }
-    struct stat st;
     if (rc == 0 && stat(dir.c_str(), &st) != 0) rc = errno;
     // Something other than a directory already has the name (mkdir -p says so).
     if (rc == 0 && !S_ISDIR(st.st_mode)) rc = EEXIST;
