@@ -52,15 +52,23 @@ using pb_print_fn = void (*)(out_fields_s&, const card_pb_ctxt_s&);
 
 // The worker's take of its child's result, then, with --json, the card's
 // object: a card's runs to some 200 KB of text, and made by the report they
-// would be made one after another once the last card is in.
+// would be made one after another once the last card is in. The result is
+// taken into a copy of the context made here, which only the JSON reads: the
+// context itself was in place before the later cards' children were forked,
+// and every page of it a worker writes is copied first, each copy with the
+// other processors told (the record alone is 14 pages).
 template <const card_work_fork_s<card_pb_ctxt_s>& Fork, pb_print_fn Print, bool EmptyAsList>
 void pb_take_json(card_pb_ctxt_s& c, card_fork_result_s& r) {
-    Fork.take(c, r);
-    if (!c.json || c.status != 0) return;
+    if (!c.json) return Fork.take(c, r);
+    const auto taken = std::make_unique<card_pb_ctxt_s>(c);
+    Fork.take(*taken, r);
+    c.status = taken->status;
+    c.error = std::move(taken->error);
+    if (c.status != 0) return;
     json_doc_s doc;
     doc.empty_as_list = EmptyAsList;
     out_fields_s out{.json = json_nic_add(&doc)};
-    Print(out, c);
+    Print(out, *taken);
     c.json_text = pb_json_card_text(doc);
 }
 
