@@ -293,12 +293,9 @@ constexpr std::string_view k_json_tail = "\n    ]\n}\n";
 
 }  // namespace
 
-std::string pb_json_card_text(const json_doc_s& doc) {
-    std::string text = json_doc_text(doc);
+std::string_view pb_json_card_text(std::string_view doc_text) {
     const size_t head = k_json_head.size() + k_json_indent.size();
-    text.erase(text.size() - k_json_tail.size());
-    text.erase(0, head);
-    return text;
+    return doc_text.substr(head, doc_text.size() - head - k_json_tail.size());
 }
 
 void pb_json_cards_print(const std::vector<std::string_view>& cards) {

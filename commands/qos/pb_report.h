@@ -32,7 +32,7 @@ void print_pb_queue_header();
 
 // A JSON view's cards are made apart, each in a document of its own, and
 // written as one document (json_doc_print's, byte for byte).
-// The card's object out of the text of a document that holds that card alone.
-std::string pb_json_card_text(const json_doc_s& doc);
+// The card's object in the text of a document that holds that card alone.
+std::string_view pb_json_card_text(std::string_view doc_text);
 // The document of the cards' objects, in order; nothing without any.
 void pb_json_cards_print(const std::vector<std::string_view>& cards);

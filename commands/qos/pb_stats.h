@@ -57,7 +57,8 @@ struct card_pb_ctxt_s {
     int32_t status = 0;
     std::string error;  // card-prefixed lines
     // With --json, the card's object of the document, made by the card's
-    // worker once its result is in (commands/qos/show_card_pb_stats.cpp).
+    // worker once its result is in (commands/qos/show_card_pb_stats.cpp): the
+    // text of a document that holds this card alone.
     uint8_t json = 0;
     std::string json_text;
     asic_pb_stats_s stats{};

@@ -69,7 +69,7 @@ void pb_take_json(card_pb_ctxt_s& c, card_fork_result_s& r) {
     doc.empty_as_list = EmptyAsList;
     out_fields_s out{.json = json_nic_add(&doc)};
     Print(out, *taken);
-    c.json_text = pb_json_card_text(doc);
+    c.json_text = json_doc_text(doc);
 }
 
 // What the three views share: the selection (checks after it), the workers,
@@ -96,7 +96,7 @@ int pb_view_run(X* cmd, std::function<int32_t()> checks, std::function<void(card
             const card_report_s rep = card_error_pass(ctxts, {});
             if (json) {
                 std::vector<std::string_view> objects;
-                card_output_pass(ctxts, [&](const card_pb_ctxt_s& c) { objects.push_back(c.json_text); });
+                card_output_pass(ctxts, [&](const card_pb_ctxt_s& c) { objects.push_back(pb_json_card_text(c.json_text)); });
                 pb_json_cards_print(objects);
             } else {
                 card_output_pass(ctxts, [&](const card_pb_ctxt_s& c) {

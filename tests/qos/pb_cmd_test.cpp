@@ -79,19 +79,21 @@ TEST(PbReport, CardObjectsMadeApartPrintAsOneDocument) {
     for (const case_s& c : cases) {
         json_doc_s whole;
         whole.empty_as_list = c.empty_as_list;
-        std::vector<std::string> apart;
+        std::vector<std::string> apart;  // the one-card documents' texts
         for (card_fn fill : c.cards) {
             fill(json_nic_add(&whole));
             json_doc_s one;
             one.empty_as_list = c.empty_as_list;
             fill(json_nic_add(&one));
-            apart.push_back(pb_json_card_text(one));
+            apart.push_back(json_doc_text(one));
         }
         testing::internal::CaptureStdout();
         json_doc_print(whole);
         const std::string want = testing::internal::GetCapturedStdout();
         testing::internal::CaptureStdout();
-        pb_json_cards_print(std::vector<std::string_view>(apart.begin(), apart.end()));
+        std::vector<std::string_view> objects;
+        for (const std::string& text : apart) objects.push_back(pb_json_card_text(text));
+        pb_json_cards_print(objects);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), want) << c.cards.size() << " " << c.empty_as_list;
     }
 }
