@@ -53,14 +53,16 @@ using pb_print_fn = void (*)(out_fields_s&, const card_pb_ctxt_s&);
 // The worker's take of its child's result, then, with --json, the card's
 // object: a card's runs to some 200 KB of text, and made by the report they
 // would be made one after another once the last card is in. The result is
-// taken into a copy of the context made here, which only the JSON reads: the
-// context itself was in place before the later cards' children were forked,
-// and every page of it a worker writes is copied first, each copy with the
-// other processors told (the record alone is 14 pages).
+// taken into a context made here, which only the object's printers read (the
+// card and its record): the card's own context was in place before the later
+// cards' children were forked, and every page of it a worker writes is copied
+// first, each copy with the other processors told (the record alone is 14
+// pages).
 template <const card_work_fork_s<card_pb_ctxt_s>& Fork, pb_print_fn Print, bool EmptyAsList>
 void pb_take_json(card_pb_ctxt_s& c, card_fork_result_s& r) {
     if (!c.json) return Fork.take(c, r);
-    const auto taken = std::make_unique<card_pb_ctxt_s>(c);
+    const auto taken = std::make_unique<card_pb_ctxt_s>();
+    taken->card = c.card;
     Fork.take(*taken, r);
     c.status = taken->status;
     c.error = std::move(taken->error);
