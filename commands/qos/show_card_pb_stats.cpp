@@ -51,8 +51,8 @@ void card_header(const out_fields_s& out, const card_pb_ctxt_s& c) {
 using pb_print_fn = void (*)(out_fields_s&, const card_pb_ctxt_s&);
 
 // The worker's take of its child's result, then, with --json, the card's
-// object: a card's runs to some 200 KB of text, and made by the report they
-// would be made one after another once the last card is in. The result is
+// object: a card's runs to some 200 KB of text, and the report would make
+// them one after another once the last card is in. The result is
 // taken into a context made here, which only the object's printers read (the
 // card and its record): the card's own context was in place before the later
 // cards' children were forked, and every page of it a worker writes is copied
@@ -98,7 +98,8 @@ int pb_view_run(X* cmd, std::function<int32_t()> checks, std::function<void(card
             const card_report_s rep = card_error_pass(ctxts, {});
             if (json) {
                 std::vector<std::string_view> objects;
-                card_output_pass(ctxts, [&](const card_pb_ctxt_s& c) { objects.push_back(pb_json_card_text(c.json_text)); });
+                card_output_pass(ctxts,
+                                 [&](const card_pb_ctxt_s& c) { objects.push_back(pb_json_card_text(c.json_text)); });
                 pb_json_cards_print(objects);
             } else {
                 card_output_pass(ctxts, [&](const card_pb_ctxt_s& c) {
