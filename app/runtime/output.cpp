@@ -123,6 +123,13 @@ bool json_plain(unsigned char c) {
     return c == 0x20 || c == 0x21 || (c >= 0x23 && c <= 0x2E) || (c >= 0x30 && c <= 0x5B) || c >= 0x5D;
 }
 
+bool json_all_plain(std::string_view s) {
+    for (char c : s) {
+        if (!json_plain(static_cast<unsigned char>(c))) return false;
+    }
+    return true;
+}
+
 void json_escape_put(std::string* out, std::string_view s) {
     static const char hex[] = "0123456789ABCDEF";
     size_t i = 0;
@@ -202,8 +209,30 @@ void json_node_put(json_out_s* w, const json_obj_s& node, int indent, bool membe
         for (const json_obj_s* kid = node.first; kid && array; kid = kid->next) array = kid->key.empty();
     }
     out->append(array ? "[\n" : "{\n");
+    const size_t pad = static_cast<size_t>(4 * (indent + 1));
     for (const json_obj_s* kid = node.first; kid; kid = kid->next) {
-        out->append(static_cast<size_t>(4 * (indent + 1)), ' ');
+        // A text with nothing to escape, the bulk of a large document: its
+        // line written at once (the same bytes as the general way below).
+        if (kid->kind == JSON_NODE_STRING && !kid->first && !kid->value.empty() && json_all_plain(kid->value) &&
+            (array || json_all_plain(kid->key))) {
+            const size_t at = out->size();
+            out->resize(at + pad + (array ? 0 : kid->key.size() + 4) + kid->value.size() + (kid->next ? 4 : 3));
+            char* p = out->data() + at;
+            p = static_cast<char*>(memset(p, ' ', pad)) + pad;
+            if (!array) {
+                *p++ = '"';
+                p = static_cast<char*>(memcpy(p, kid->key.data(), kid->key.size())) + kid->key.size();
+                p = static_cast<char*>(memcpy(p, "\": ", 3)) + 3;
+            }
+            *p++ = '"';
+            p = static_cast<char*>(memcpy(p, kid->value.data(), kid->value.size())) + kid->value.size();
+            *p++ = '"';
+            if (kid->next) *p++ = ',';
+            *p = '\n';
+            w->step();
+            continue;
+        }
+        out->append(pad, ' ');
         if (!array) {
             out->push_back('"');
             json_escape_put(out, kid->key);

@@ -154,15 +154,17 @@ bool pb_block_take(card_pb_ctxt_s& ctxt, const card_fork_result_s& r, Rec* rec) 
     return true;
 }
 
-// The query of a child that hands back one fixed record (filled by routine in
-// the child's copy of the context) and its text. The lock's place is read by
+// The query of a child that hands back one fixed record (filled by routine,
+// starting cleared) and its text. The record is made in the block it is sent
+// in, not in the child's copy of the context: those pages are the parent's
+// until written, and each would be copied first. The lock's place is read by
 // the thread that forks.
 template <class Rec>
-card_fork_fn pb_block_fn(card_pb_ctxt_s& ctxt, Rec* rec, std::function<int32_t(std::string& error)> routine) {
-    return [&ctxt, rec, routine = std::move(routine), where = pb_lock_where()](std::string (&blocks)[2]) {
-        const int32_t rc = pb_locked(ctxt.card, where, blocks[1], [&] { return routine(blocks[1]); });
-        blocks[0].assign(reinterpret_cast<const char*>(rec), sizeof(Rec));
-        return rc;
+card_fork_fn pb_block_fn(card_pb_ctxt_s& ctxt, std::function<int32_t(Rec* out, std::string& error)> routine) {
+    return [&ctxt, routine = std::move(routine), where = pb_lock_where()](std::string (&blocks)[2]) {
+        blocks[0].assign(sizeof(Rec), '\0');
+        Rec* out = reinterpret_cast<Rec*>(blocks[0].data());
+        return pb_locked(ctxt.card, where, blocks[1], [&] { return routine(out, blocks[1]); });
     };
 }
 
@@ -174,14 +176,16 @@ void pb_block_take_result(card_pb_ctxt_s& ctxt, Rec* rec, const card_fork_result
 }
 
 card_fork_fn pb_stats_fn(card_pb_ctxt_s& ctxt) {
-    return pb_block_fn(ctxt, &ctxt.stats,
-                       [&ctxt](std::string& error) { return card_pb_stats_get(ctxt.card, &ctxt.stats, error); });
+    return pb_block_fn<asic_pb_stats_s>(ctxt, [&ctxt](asic_pb_stats_s* out, std::string& error) {
+        return card_pb_stats_get(ctxt.card, out, error);
+    });
 }
 
 card_fork_fn pb_summary_fn(card_pb_ctxt_s& ctxt) {
-    return pb_block_fn(ctxt, &ctxt.summary, [&ctxt](std::string& error) {
-        return card_pb_stats_summary_get(ctxt.card, &ctxt.summary, error);
-    });
+    return pb_block_fn<sdk::qos::tm_debug_stats_summary_s>(
+        ctxt, [&ctxt](sdk::qos::tm_debug_stats_summary_s* out, std::string& error) {
+            return card_pb_stats_summary_get(ctxt.card, out, error);
+        });
 }
 
 card_fork_fn pb_clear_fn(card_pb_clear_ctxt_s& ctxt) {

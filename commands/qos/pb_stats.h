@@ -34,13 +34,20 @@ struct asic_pb_port_stats_s {
 
 // The packet-buffer statistics of one card: ports[0 .. count - 1] in
 // ascending TM port order, a port that could not be read leaving no gap.
+// Nothing past count is ever read (a context's record is not even cleared
+// before one is taken: card_pb_ctxt_s).
 struct asic_pb_stats_s {
-    uint32_t count;
+    uint32_t count = 0;
     asic_pb_port_stats_s ports[OSTREL_TM_MAX_PORTS];
 };
 static_assert(sizeof(asic_pb_stats_s) == 57104);
 
 struct card_pb_ctxt_s {
+    // The runner makes each card's context between the forks of the cards'
+    // children, in turn: the record's 14 pages are left as they come until a
+    // record is taken, whole, from the child (a context made with () too).
+    card_pb_ctxt_s() {}
+
     card_s card;
     // What show card statistics packet-buffer was asked for.
     uint8_t peak = 0;
@@ -56,7 +63,12 @@ struct card_pb_ctxt_s {
     // or its result could not be read) or the child's wait status.
     int32_t status = 0;
     std::string error;  // card-prefixed lines
-    asic_pb_stats_s stats{};
+    // With --json, the card's object of the document, made by the card's
+    // worker once its result is in (commands/qos/show_card_pb_stats.cpp): the
+    // text of a document that holds this card alone.
+    uint8_t json = 0;
+    std::string json_text;
+    asic_pb_stats_s stats;  // no ports until a record is taken
     sdk::qos::tm_debug_stats_summary_s summary{};
 };
 

@@ -48,30 +48,65 @@ void card_header(const out_fields_s& out, const card_pb_ctxt_s& c) {
     out_textf(out, "NIC  : %s (%s)\n\n", c.card.uuid.c_str(), c.card.bdf.c_str());
 }
 
+using pb_print_fn = void (*)(out_fields_s&, const card_pb_ctxt_s&);
+
+// The worker's take of its child's result, then, with --json, the card's
+// object: a card's runs to some 200 KB of text, and the report would make
+// them one after another once the last card is in. The result is
+// taken into a context made here, which only the object's printers read (the
+// card and its record): the card's own context was in place before the later
+// cards' children were forked, and every page of it a worker writes is copied
+// first, each copy with the other processors told (the record alone is 14
+// pages).
+template <const card_work_fork_s<card_pb_ctxt_s>& Fork, pb_print_fn Print, bool EmptyAsList>
+void pb_take_json(card_pb_ctxt_s& c, card_fork_result_s& r) {
+    if (!c.json) return Fork.take(c, r);
+    const auto taken = std::make_unique<card_pb_ctxt_s>();
+    taken->card = c.card;
+    Fork.take(*taken, r);
+    c.status = taken->status;
+    c.error = std::move(taken->error);
+    if (c.status != 0) return;
+    json_doc_s doc;
+    doc.empty_as_list = EmptyAsList;
+    out_fields_s out{.json = json_nic_add(&doc)};
+    Print(out, *taken);
+    c.json_text = json_doc_text(doc);
+}
+
 // What the three views share: the selection (checks after it), the workers,
 // the failed cards' texts on stderr (fallback where a card left none), then
-// each card that succeeded as text or into the JSON document. empty_as_list:
-// the document's empty values become [] (only the main view does this).
-template <class X>
-int pb_view_run(X* cmd, std::function<int32_t()> checks, const card_work_s<card_pb_ctxt_s>& work,
-                const char* fallback, void (*print)(out_fields_s&, const card_pb_ctxt_s&), bool empty_as_list) {
+// each card that succeeded as text, or its object (made by its worker) into
+// the JSON document. EmptyAsList: the document's empty values become [] (only
+// the main view does this).
+template <const card_work_fork_s<card_pb_ctxt_s>& Fork, pb_print_fn Print, bool EmptyAsList, class X>
+int pb_view_run(X* cmd, std::function<int32_t()> checks, std::function<void(card_pb_ctxt_s&)> fill,
+                const char* fallback) {
+    const bool json = cmd->json;
     return card_view_run<card_pb_ctxt_s>(cmd, {
         .checks = std::move(checks),
-        .work = work,
+        .work = {.fill =
+                     [fill = std::move(fill), json](card_pb_ctxt_s& c) {
+                         if (fill) fill(c);
+                         c.json = json;
+                     },
+                 .fork = {.query = Fork.query, .opts = Fork.opts, .take = pb_take_json<Fork, Print, EmptyAsList>}},
         .report = [&](const std::vector<std::shared_ptr<card_pb_ctxt_s>>& ctxts) {
             for (auto& c : ctxts) {
                 if (c->status != 0 && c->error.empty()) c->error = nic_msg_format(c->card, fallback);
             }
             const card_report_s rep = card_error_pass(ctxts, {});
-            json_doc_s doc;
-            doc.empty_as_list = empty_as_list;
-            card_output_pass(ctxts, [&](const card_pb_ctxt_s& c) {
-                out_fields_s out{.json = cmd->json ? json_nic_add(&doc) : nullptr};
-                print(out, c);
-            });
-            // Written as it is made, a block at a time: the document of 16
-            // cards runs to megabytes.
-            if (cmd->json) json_doc_print(doc);
+            if (json) {
+                std::vector<std::string_view> objects;
+                card_output_pass(ctxts,
+                                 [&](const card_pb_ctxt_s& c) { objects.push_back(pb_json_card_text(c.json_text)); });
+                pb_json_cards_print(objects);
+            } else {
+                card_output_pass(ctxts, [&](const card_pb_ctxt_s& c) {
+                    out_fields_s out;
+                    Print(out, c);
+                });
+            }
             return card_report_result(rep, cmd->failed_cards);
         },
     });
@@ -183,21 +218,20 @@ int ShowCardPBStatsCommand::Run(const std::vector<std::string>& args) {
         }
         return 0;
     };
-    return pb_view_run(this, checks,
-                       {.fill =
-                            [&](card_pb_ctxt_s& c) {
-                                c.peak = peak;
-                                c.input = input;
-                                c.output = output;
-                                c.pf_statistics = pf_statistics;
-                                c.occupancy = occupancy;
-                                c.shared_pool = shared_pool;
-                                c.port_monitor = port_monitor;
-                                c.egress = egress;
-                                c.ingress = ingress;
-                            },
-                        .fork = k_card_pb_stats_fork},
-                       "ERROR - Failed to get packet buffer statistics\n", print_card_pb_stats, true);
+    return pb_view_run<k_card_pb_stats_fork, print_card_pb_stats, true>(
+        this, checks,
+        [&](card_pb_ctxt_s& c) {
+            c.peak = peak;
+            c.input = input;
+            c.output = output;
+            c.pf_statistics = pf_statistics;
+            c.occupancy = occupancy;
+            c.shared_pool = shared_pool;
+            c.port_monitor = port_monitor;
+            c.egress = egress;
+            c.ingress = ingress;
+        },
+        "ERROR - Failed to get packet buffer statistics\n");
 }
 
 void ShowCardPBStatsDropCommand::RegisterFlags() {
@@ -205,9 +239,8 @@ void ShowCardPBStatsDropCommand::RegisterFlags() {
 }
 
 int ShowCardPBStatsDropCommand::Run(const std::vector<std::string>& args) {
-    return pb_view_run(this, nullptr, {.fork = k_card_pb_stats_fork},
-                       "ERROR - Failed to get packet buffer drop statistics\n",
-                       print_card_pb_drops, false);
+    return pb_view_run<k_card_pb_stats_fork, print_card_pb_drops, false>(
+        this, nullptr, nullptr, "ERROR - Failed to get packet buffer drop statistics\n");
 }
 
 void ShowCardPBStatsSummaryCommand::RegisterFlags() {
@@ -215,7 +248,6 @@ void ShowCardPBStatsSummaryCommand::RegisterFlags() {
 }
 
 int ShowCardPBStatsSummaryCommand::Run(const std::vector<std::string>& args) {
-    return pb_view_run(this, nullptr, {.fork = k_card_pb_summary_fork},
-                       "ERROR - Failed to get PB statistics summary\n",
-                       print_card_pb_summary, false);
+    return pb_view_run<k_card_pb_summary_fork, print_card_pb_summary, false>(
+        this, nullptr, nullptr, "ERROR - Failed to get PB statistics summary\n");
 }

@@ -71,6 +71,28 @@ TEST(Json, KeysKeepTheirOrderAndStayLiteral) {
               "            \"sub\": {\n                \"k\": \"\"\n            }\n        }\n    ]\n}\n");
 }
 
+// A line whose key and text need no escape is written at once, every other
+// line the general way: both give the same bytes, commas and all, in an
+// object and in an array.
+TEST(Json, PlainAndEscapedLinesAlike) {
+    json_doc_s doc;
+    json_obj_s* card = json_nic_add(&doc);
+    json_put(card, "plain", "1");
+    json_put(card, "key\"q", "2");
+    json_put(card, "v", "a/b");
+    json_obj_s* list = json_put_arr(card, "list");
+    json_put(list, "", "x");
+    json_put(list, "", "y\n");
+    json_put(list, "", "z");
+    json_put(card, "last", "3");
+    EXPECT_EQ(json_doc_text(doc),
+              "{\n    \"nic\": [\n        {\n            \"plain\": \"1\",\n"
+              "            \"key\\\"q\": \"2\",\n"
+              "            \"v\": \"a\\/b\",\n"
+              "            \"list\": [\n                \"x\",\n                \"y\\n\",\n                \"z\"\n"
+              "            ],\n            \"last\": \"3\"\n        }\n    ]\n}\n");
+}
+
 // Some views print a key without a value as []: an empty text or an object
 // without members, never an empty element of an array, and never a text
 // that only looks like one.

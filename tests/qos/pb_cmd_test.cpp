@@ -5,9 +5,11 @@
 
 #include <sstream>
 
+#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include "commands/qos/pb_report.h"
+#include "sdk/include/sdk/json_read.h"
 #include "tests/card/card_test_util.h"
 
 namespace {
@@ -40,6 +42,60 @@ size_t count_of(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) n++;
     return n;
+}
+
+boost::property_tree::ptree json_of(const std::string& text) {
+    boost::property_tree::ptree tree;
+    std::istringstream in(text);
+    sdk::json_read_bounded(in, tree, "");
+    return tree;
+}
+
+// The cards' objects, each made in a document of its own, printed as one
+// document: what the emitter prints of one document that holds them all.
+// Empty values and lists are where the two forms could part.
+TEST(PbReport, CardObjectsMadeApartPrintAsOneDocument) {
+    using card_fn = void (*)(json_obj_s*);
+    const card_fn plain = [](json_obj_s* o) { json_put(o, "id", "a\"b"); };
+    const card_fn nested = [](json_obj_s* o) {
+        json_put(o, "id", "n");
+        json_obj_s* ports = json_put_arr(o, "ports");
+        json_put(json_push_obj(o, "queues"), "depth", "");
+        json_put(json_put_obj(ports, {}), "port", "UPLINK0");
+        json_put_obj(o, "empty_section");
+        json_put_arr(o, "no_items", JSON_EMPTY_TEXT);
+    };
+    struct case_s {
+        std::vector<card_fn> cards;
+        bool empty_as_list;
+    };
+    const case_s cases[] = {
+        {{}, false},
+        {{plain}, false},
+        {{nested}, true},
+        {{plain, nested, plain}, false},
+        {{nested, plain, nested}, true},
+    };
+    for (const case_s& c : cases) {
+        json_doc_s whole;
+        whole.empty_as_list = c.empty_as_list;
+        std::vector<std::string> apart;  // the one-card documents' texts
+        for (card_fn fill : c.cards) {
+            fill(json_nic_add(&whole));
+            json_doc_s one;
+            one.empty_as_list = c.empty_as_list;
+            fill(json_nic_add(&one));
+            apart.push_back(json_doc_text(one));
+        }
+        testing::internal::CaptureStdout();
+        json_doc_print(whole);
+        const std::string want = testing::internal::GetCapturedStdout();
+        testing::internal::CaptureStdout();
+        std::vector<std::string_view> objects;
+        for (const std::string& text : apart) objects.push_back(pb_json_card_text(text));
+        pb_json_cards_print(objects);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), want) << c.cards.size() << " " << c.empty_as_list;
+    }
 }
 
 class PbCmd : public CardCmd {
@@ -194,6 +250,41 @@ TEST_F(PbCmd, Json) {
 
     auto p = tarvok({"show", "card", "statistics", "packet-buffer", "-j", "--peak", "-c", uuid(0)});
     EXPECT_EQ(p.out, r.out);
+}
+
+// Over every card, each view's document holds each card's object as the card
+// alone shows it, in card order; a failed card leaves the others' document
+// whole.
+TEST_F(PbCmd, JsonOfEveryCard) {
+    using boost::property_tree::ptree;
+    for (const char* view : {"", "drop", "summary"}) {
+        std::vector<std::string> args = {"show", "card", "statistics", "packet-buffer"};
+        if (*view) args.push_back(view);
+        args.push_back("-j");
+        std::vector<ptree> alone;
+        for (int i = 0; i < 2; i++) {
+            std::vector<std::string> one = args;
+            one.insert(one.end(), {"-c", uuid(i)});
+            auto r = tarvok(one);
+            ASSERT_EQ(r.status, 0) << view << r.err;
+            alone.push_back(json_of(r.out).get_child("nic").front().second);
+        }
+        auto r = tarvok(args);
+        ASSERT_EQ(r.status, 0) << view << r.err;
+        EXPECT_EQ(r.out.substr(r.out.size() - 3), "}\n\n");
+        const ptree nic = json_of(r.out).get_child("nic");
+        ASSERT_EQ(nic.size(), 2u) << view;
+        EXPECT_TRUE(nic.front().second == alone[0]) << view;
+        EXPECT_TRUE(nic.back().second == alone[1]) << view;
+    }
+
+    emu::ctl("fault add 0 17 42 status 5 skip=5 times=1");
+    auto r = tarvok({"show", "card", "statistics", "packet-buffer", "-j"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_NE(r.err.find(prefix(0) + "ERROR - Failed to get uplink TM port 5 statistics\n"), std::string::npos) << r.err;
+    const ptree nic = json_of(r.out).get_child("nic");
+    ASSERT_EQ(nic.size(), 1u);
+    EXPECT_EQ(nic.front().second.get<std::string>("id"), uuid(1));
 }
 
 TEST_F(PbCmd, DropAndSummary) {
