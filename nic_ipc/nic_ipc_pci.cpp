@@ -393,7 +393,16 @@ int32_t nic_ipc_card_serial_get(const char* bdf, char serial[15]) {
     memset(serial, 0, 14);
     // The BDF names a sysfs path: nothing but a well-formed BDF may.
     if (!bdf || !sdk::bdf_format_ok(bdf)) return -1;
-    std::string sn = vpd_serial(std::string(PCI_DEVICES) + bdf + "/vpd");
+    // A handle selection lists the cards and then reads their records: within
+    // one scan the vital product data is read once per function.
+    std::map<std::string, std::string>* seen = t_nic_ipc_scan ? &t_nic_ipc_scan->serials : nullptr;
+    std::string sn;
+    if (seen && seen->count(bdf)) {
+        sn = seen->at(bdf);
+    } else {
+        sn = vpd_serial(std::string(PCI_DEVICES) + bdf + "/vpd");
+        if (seen) seen->emplace(bdf, sn);
+    }
     if (sn.empty()) return -1;
     strncpy(serial, sn.c_str(), 14);
     serial[14] = '\0';

@@ -23,6 +23,7 @@ struct nic_ipc_scan_fns_s {
 struct nic_ipc_scan_s {
     std::shared_ptr<const nic_ipc_scan_fns_s> found;
     std::map<std::string, std::string> nodes;  // driver directory -> device node found there ("" for none)
+    std::map<std::string, std::string> serials;  // function -> serial number of its vital product data ("" for none)
 };
 
 // The scan of this thread's innermost live scope, or null.
