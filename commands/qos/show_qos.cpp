@@ -347,5 +347,8 @@ int ShowQosCommand::Run(const std::vector<std::string>& args) {
         .work = qos_work(this, handle_qos_all_get_cb),
         .errors = k_qos_show_errors,
         .row = qos_show_row,
+        // Thirty-two lists of priorities for two ports a card: each card's
+        // object is made while the cards after it are still read.
+        .json_rows_early = true,
     });
 }
