@@ -200,9 +200,13 @@ uint64_t dscp_mask(const std::vector<uint32_t>& values) {
 // The priority maps, which the text shows by ranges of the map the port
 // classifies by, and JSON by code point, both maps.
 void prio_maps(out_fields_s& out, const qos_port_info_s& info) {
+    const std::vector<qos_prio_map_entry_s> dscp_groups =
+        qos_prio_groups(info.dscp_to_priority.data(), info.dscp_to_priority.size());
+    const std::vector<qos_prio_map_entry_s> pcp_groups =
+        qos_prio_groups(info.pcp_to_priority.data(), info.pcp_to_priority.size());
     if (!out_is_text(out)) {
         const out_list_s pcp = out_list(out, {.key = "pcp_priority_mapping"});
-        for (const auto& g : info.pcp_to_priority) {
+        for (const auto& g : pcp_groups) {
             for (const uint32_t v : g.values) {
                 out_item(out, pcp, [&] {
                     out_field(out, nullptr, "pcp", out_val_s::num(v).quoted());
@@ -210,20 +214,20 @@ void prio_maps(out_fields_s& out, const qos_port_info_s& info) {
                 });
             }
         }
-        qos_prio_map_json(out, "dscp_priority_mapping", "dscp", info.dscp_to_priority);
+        qos_prio_map_json(out, "dscp_priority_mapping", "dscp", dscp_groups);
         return;
     }
     if (info.classification_type == JVX_QOS_CLASSIFICATION_DSCP) {
         printf("  %s :\n", "DSCP-to-priority");
-        for (const auto& g : info.dscp_to_priority) {
+        for (const auto& g : dscp_groups) {
             printf("    %-25s : 0x%016" PRIx64 " ==> priority : %u\n", "DSCP bitmap", dscp_mask(g.values), g.priority);
         }
-        for (const auto& g : info.dscp_to_priority) {
+        for (const auto& g : dscp_groups) {
             printf("    %-25s : %s ==> priority : %u\n", "DSCP", range_str(g.values).c_str(), g.priority);
         }
     } else {
         printf("  %s :\n", "PCP-to-priority");
-        for (const auto& g : info.pcp_to_priority) {
+        for (const auto& g : pcp_groups) {
             printf("    %-25s : %s ==> priority : %u\n", "PCP", range_str(g.values).c_str(), g.priority);
         }
     }
@@ -280,11 +284,11 @@ void handle_qos_all_get_cb(qos_show_ctxt_s& ctxt) {
                   });
         port_read(ctxt, dscp_prio_req, port, jvx_dscp_to_prio_mapping_get,
                   [&](const jvx_dscp_to_prio_mapping_get_rsp_s& r) {
-                      info.dscp_to_priority = qos_prio_groups(r.pairs, std::min<size_t>(r.count, QOS_MAX_DSCP));
+                      info.dscp_to_priority.assign(r.pairs, r.pairs + std::min<size_t>(r.count, QOS_MAX_DSCP));
                   });
         port_read(ctxt, pcp_prio_req, port, jvx_pcp_to_prio_mapping_get,
                   [&](const jvx_pcp_to_prio_mapping_get_rsp_s& r) {
-                      info.pcp_to_priority = qos_prio_groups(r.pairs, std::min<size_t>(r.count, QOS_MAX_PCP));
+                      info.pcp_to_priority.assign(r.pairs, r.pairs + std::min<size_t>(r.count, QOS_MAX_PCP));
                   });
         port_read(ctxt, sched_req, port, jvx_qos_priority_scheduling_get,
                   [&](const jvx_qos_priority_scheduling_get_rsp_s& r) { info.scheduling = qos_sched_entries(r); });
