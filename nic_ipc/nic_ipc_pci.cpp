@@ -239,8 +239,10 @@ int32_t node_from_dir(const char* dir, const char* needle, const char* prefix, c
     // Within one card selection a card's node is looked up for its identity
     // and again for every channel opened to it.
     if (t_nic_ipc_scan) {
-        auto it = t_nic_ipc_scan->nodes.find(dir);
-        if (it != t_nic_ipc_scan->nodes.end()) {
+        const std::map<std::string, std::string>* own = &t_nic_ipc_scan->nodes;
+        for (const auto* nodes : {own, &t_nic_ipc_scan->found->nodes}) {
+            auto it = nodes->find(dir);
+            if (it == nodes->end()) continue;
             if (it->second.empty()) return -1;
             snprintf(path, NIC_IPC_PATH_MAX, "%s", it->second.c_str());
             return 0;
@@ -393,7 +395,16 @@ int32_t nic_ipc_card_serial_get(const char* bdf, char serial[15]) {
     memset(serial, 0, 14);
     // The BDF names a sysfs path: nothing but a well-formed BDF may.
     if (!bdf || !sdk::bdf_format_ok(bdf)) return -1;
-    std::string sn = vpd_serial(std::string(PCI_DEVICES) + bdf + "/vpd");
+    // A handle selection lists the cards and then reads their records: within
+    // one scan the vital product data is read once per function.
+    std::map<std::string, std::string>* seen = t_nic_ipc_scan ? &t_nic_ipc_scan->serials : nullptr;
+    std::string sn;
+    if (seen && seen->count(bdf)) {
+        sn = seen->at(bdf);
+    } else {
+        sn = vpd_serial(std::string(PCI_DEVICES) + bdf + "/vpd");
+        if (seen) seen->emplace(bdf, sn);
+    }
     if (sn.empty()) return -1;
     strncpy(serial, sn.c_str(), 14);
     serial[14] = '\0';
@@ -626,13 +637,22 @@ nic_ipc_scan_scope::nic_ipc_scan_scope() : nic_ipc_scan_scope(nullptr) {}
 nic_ipc_scan_scope::nic_ipc_scan_scope(std::shared_ptr<const nic_ipc_scan_fns_s> found) {
     if (t_nic_ipc_scan) return;  // an outer scope's view stands
     scan_ = std::make_unique<nic_ipc_scan_s>();
-    if (!found) found = std::make_shared<const nic_ipc_scan_fns_s>(nic_ipc_scan_fns_s{pci_scan()});
+    if (!found) found = std::make_shared<const nic_ipc_scan_fns_s>(nic_ipc_scan_fns_s{pci_scan(), {}});
     scan_->found = std::move(found);
     t_nic_ipc_scan = scan_.get();
 }
 
 std::shared_ptr<const nic_ipc_scan_fns_s> nic_ipc_scan_scope::shared() {
-    return t_nic_ipc_scan ? t_nic_ipc_scan->found : nullptr;
+    if (!t_nic_ipc_scan) return nullptr;
+    if (t_nic_ipc_scan->nodes.empty()) return t_nic_ipc_scan->found;
+    // One copy for all the workers, which only read it.
+    auto found = std::make_shared<nic_ipc_scan_fns_s>(*t_nic_ipc_scan->found);
+    found->nodes.insert(t_nic_ipc_scan->nodes.begin(), t_nic_ipc_scan->nodes.end());
+    return found;
+}
+
+void nic_ipc_scan_scope::nodes_forget() {
+    if (t_nic_ipc_scan) t_nic_ipc_scan->nodes.clear();
 }
 
 nic_ipc_scan_scope::~nic_ipc_scan_scope() {

@@ -95,9 +95,13 @@ class nic_ipc_scan_scope {
     // (shared()), with a device-node cache of this thread's own; null scans.
     explicit nic_ipc_scan_scope(std::shared_ptr<const nic_ipc_scan_fns_s> found);
     ~nic_ipc_scan_scope();
-    // What the live scope of this thread found, for its workers; null when
-    // none is live.
+    // What the live scope of this thread found, for its workers: the
+    // functions, and the device nodes looked up so far; null when none is
+    // live.
     static std::shared_ptr<const nic_ipc_scan_fns_s> shared();
+    // The device nodes this thread's scope has looked up are looked up again
+    // (a default-configuration line may have had a card's drivers move them).
+    static void nodes_forget();
     nic_ipc_scan_scope(const nic_ipc_scan_scope&) = delete;
     nic_ipc_scan_scope& operator=(const nic_ipc_scan_scope&) = delete;
 

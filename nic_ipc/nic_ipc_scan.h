@@ -18,11 +18,16 @@ struct pci_fn_id_s {
 // share it.
 struct nic_ipc_scan_fns_s {
     std::vector<pci_fn_id_s> fns;  // every function, in bus order
+    // The device nodes the scanning thread had found when it shared the scan
+    // (as nic_ipc_scan_s::nodes): its workers look there before they list a
+    // driver directory themselves.
+    std::map<std::string, std::string> nodes;
 };
 
 struct nic_ipc_scan_s {
     std::shared_ptr<const nic_ipc_scan_fns_s> found;
     std::map<std::string, std::string> nodes;  // driver directory -> device node found there ("" for none)
+    std::map<std::string, std::string> serials;  // function -> serial number of its vital product data ("" for none)
 };
 
 // The scan of this thread's innermost live scope, or null.

@@ -291,6 +291,12 @@ struct card_view_s {
     bool json_always = false;
     // The extra line feed after the document that most views print.
     bool json_line_after = true;
+    // With --json, each good card's object made as soon as its worker has
+    // returned, in card order, while the cards after it still answer, rather
+    // than once every worker is done: for a row that writes its card's JSON
+    // only (nothing on stdout or stderr) and reads nothing but its context.
+    // The document is the same; it is printed at the same point.
+    bool json_rows_early = false;
 };
 
 // The output pass of a view, whatever its card context.
@@ -413,10 +419,15 @@ std::chrono::milliseconds timeout_of(const card_work_s<Ctx>& work) {
 // The workers of a command on its selected cards, to their end; with a
 // progress table, drawn while they run; with termination signals held
 // (work.interrupt), taken while they run.
+//
+// each_returned (not with a progress table, held signals or per_join): called
+// in card order, from the runner's thread, with each card whose worker
+// returned in time, as soon as it has (its context is then final).
 template <class Ctx, class X>
 std::vector<std::shared_ptr<Ctx>> workers_run(X* cmd, const card_work_s<Ctx>& given,
                                               const card_progress_s<Ctx>* progress,
-                                              card_signals_hold_s* held = nullptr) {
+                                              card_signals_hold_s* held = nullptr,
+                                              const std::function<void(const Ctx&)>& each_returned = nullptr) {
     card_work_s<Ctx> work = work_of(cmd, given);
     card_job_wrap_t wrap = nullptr;
     if (work.bus_scan_shared) {
@@ -435,6 +446,13 @@ std::vector<std::shared_ptr<Ctx>> workers_run(X* cmd, const card_work_s<Ctx>& gi
             }
         }
         const bool table = progress && progress->layout.row_fmt;
+        if (!table && !held && each_returned && !work.per_join) {
+            card_workers_async<Ctx> workers(ids, work, std::chrono::seconds(0), wrap);
+            for (size_t i = 0; i < ids.size(); i++) {
+                if (workers.returned_in_time(i)) each_returned(workers.live(i));
+            }
+            return workers.join();
+        }
         if (!table && !held) return card_workers_run<Ctx>(ids, work, wrap);
         card_workers_async<Ctx> workers(ids, work, std::chrono::seconds(table ? progress->hard_grace_s : 0), wrap);
         // The first signal asks every card still running to stop where it
@@ -488,16 +506,34 @@ int card_view_run(X* cmd, const card_view_s<Ctx>& view) {
     if (const int32_t rc = card_run_detail::select<Ctx>(cmd, view.select, view.selection, view.checks)) {
         return rc == CARD_RUN_NOTHING_TO_DO ? 0 : rc;
     }
-    auto ctxts = card_run_detail::workers_run<Ctx>(cmd, view.work, nullptr);
-    if (view.report) return view.report(ctxts);
-
-    card_report_s rep = card_error_pass(ctxts, view.errors);
     const bool json = cmd->json;
-    if (!json && !view.legend.empty() && rep.written < ctxts.size()) fputs(view.legend.c_str(), stdout);
     card_view_pass_s pass(json, view.detail, view.table, view.detail_fmt, view.card_head, view.card_tail,
                           view.table_blank_unless_errors);
     pass.json_form(view.json_always, view.json_line_after);
-    if (view.text && view.text_failed && !json) {
+    // A card's JSON object is the same whenever it is made; made early, it
+    // is made while the other cards' workers still run.
+    const bool early = json && view.json_rows_early && !view.report && !view.json_failed && !view.work.per_join;
+    auto row_of = [&](const Ctx& ctxt) {
+        if (view.skip && view.skip(ctxt)) return;
+        const auto& id = card_ctxt_id(ctxt);
+        view.row(pass.card_begin(id.uuid, id.bdf), ctxt);
+        pass.card_end();
+    };
+    std::function<void(const Ctx&)> each_returned;
+    if (early) {
+        each_returned = [&](const Ctx& ctxt) {
+            if (ctxt.status == 0) row_of(ctxt);
+        };
+    }
+    auto ctxts = card_run_detail::workers_run<Ctx>(cmd, view.work, nullptr, nullptr, each_returned);
+    if (view.report) return view.report(ctxts);
+
+    card_report_s rep = card_error_pass(ctxts, view.errors);
+    if (!json && !view.legend.empty() && rep.written < ctxts.size()) fputs(view.legend.c_str(), stdout);
+    if (early) {
+        // Every card whose worker returned in time has its object already;
+        // the others failed.
+    } else if (view.text && view.text_failed && !json) {
         for (const auto& ctxt : ctxts) {
             if (view.skip && ctxt->status == 0 && view.skip(*ctxt)) continue;
             view.text(*ctxt);
@@ -511,11 +547,11 @@ int card_view_run(X* cmd, const card_view_s<Ctx>& view) {
         }
     } else {
         card_output_pass(ctxts, [&](const Ctx& ctxt) {
-            if (view.skip && view.skip(ctxt)) return;
-            if (view.text && !json) return view.text(ctxt);
-            const auto& id = card_ctxt_id(ctxt);
-            view.row(pass.card_begin(id.uuid, id.bdf), ctxt);
-            pass.card_end();
+            if (view.text && !json) {
+                if (!(view.skip && view.skip(ctxt))) view.text(ctxt);
+                return;
+            }
+            row_of(ctxt);
         });
     }
     pass.end(rep);

@@ -355,7 +355,9 @@ int32_t card_select(std::string& uuids, std::string& bdfs, std::vector<card_s>* 
     if (!(flags & CARD_SELECT_NO_REPLAY)) {
         // The lines may have changed what a card reports, and where its
         // drivers put its nodes: its workers ask again.
-        for (const std::string& bdf : card_default_config_apply(answered, false, nullptr)) {
+        const std::vector<std::string> replayed = card_default_config_apply(answered, false, nullptr);
+        if (!replayed.empty()) nic_ipc_scan_scope::nodes_forget();
+        for (const std::string& bdf : replayed) {
             for (card_s& card : selected) {
                 if (card.bdf != bdf) continue;
                 card.device_info.reset();
@@ -429,7 +431,9 @@ int32_t card_select_jvx(std::string& uuids, std::string& bdfs, std::vector<jvx_c
     if (!card_version_check(records)) return -1;
     const char* debug_env = getenv("TARVOK_CARD_STATE_DEBUG");
     if (debug_env && strtol(debug_env, nullptr, 10) != 0 && !debug.empty()) fputs(debug.c_str(), stdout);
-    card_default_config_apply(std::move(records), false, nullptr);
+    // The lines may have had a card's drivers move its nodes: the channels
+    // opened after them look again.
+    if (!card_default_config_apply(std::move(records), false, nullptr).empty()) nic_ipc_scan_scope::nodes_forget();
     handles->insert(handles->end(), selected.begin(), selected.end());
     return 0;
 }

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
-#include <map>
+#include <utility>
+#include <vector>
 
 #include "app/runtime/card_flags.h"
 #include "app/runtime/runtime.h"
@@ -24,19 +25,30 @@ void ShowQosCommand::RegisterFlags() {
 // --- shared by the views ---
 
 std::vector<qos_prio_map_entry_s> qos_prio_groups(const jvx_qos_prio_map_pair_s* pairs, size_t count) {
+    // Sized before they are filled: the workers of every card allocate from
+    // one heap, and a list grown value by value takes its lock again and
+    // again.
+    size_t sizes[QOS_MAX_PRIORITIES] = {};
+    size_t used = 0;
+    for (size_t i = 0; i < count; i++) {
+        if (pairs[i].priority < QOS_MAX_PRIORITIES && sizes[pairs[i].priority]++ == 0) used++;
+    }
     std::vector<qos_prio_map_entry_s> groups;
+    groups.reserve(used);
     for (uint32_t p = 0; p < QOS_MAX_PRIORITIES; p++) {
-        qos_prio_map_entry_s group{p, {}};
+        if (sizes[p] == 0) continue;
+        qos_prio_map_entry_s& group = groups.emplace_back(qos_prio_map_entry_s{p, {}});
+        group.values.reserve(sizes[p]);
         for (size_t i = 0; i < count; i++) {
             if (pairs[i].priority == p) group.values.push_back(pairs[i].value);
         }
-        if (!group.values.empty()) groups.push_back(std::move(group));
     }
     return groups;
 }
 
 std::vector<qos_sched_item_s> qos_sched_entries(const jvx_qos_priority_scheduling_get_rsp_s& rsp) {
     std::vector<qos_sched_item_s> entries;
+    entries.reserve(std::min<size_t>(rsp.count, QOS_MAX_PRIORITIES));
     for (size_t i = 0; i < std::min<size_t>(rsp.count, QOS_MAX_PRIORITIES); i++) {
         const jvx_qos_sched_entry_s& e = rsp.entries[i];
         const bool strict = e.type == JVX_QOS_SCHED_STRICT;
@@ -49,6 +61,7 @@ std::vector<qos_sched_item_s> qos_sched_entries(const jvx_qos_priority_schedulin
 std::vector<qos_purpose_entry_s> qos_purpose_entries(const jvx_qos_purpose_pair_s* pairs, size_t count,
                                                      uint8_t mask) {
     std::vector<qos_purpose_entry_s> entries;
+    entries.reserve(count);
     for (size_t i = 0; i < count; i++) {
         entries.push_back({pairs[i].value, static_cast<uint32_t>(pairs[i].purpose & mask)});
     }
@@ -97,13 +110,18 @@ void qos_sched_list(out_fields_s& out, const char* indent, const std::vector<qos
 void qos_prio_map_json(out_fields_s& out, const char* key, const char* code,
                        const std::vector<qos_prio_map_entry_s>& groups) {
     if (out_is_text(out)) return;
-    // A code point listed under two priorities keeps the later (higher) one.
-    std::map<uint32_t, uint32_t> prio_of;
+    // By code point; a code point listed under two priorities keeps the later
+    // (higher) one: the last of its run once sorted stably. One vector for
+    // the port, not a tree node per code point.
+    std::vector<std::pair<uint32_t, uint32_t>> prio_of;
     for (const auto& g : groups) {
-        for (const uint32_t v : g.values) prio_of[v] = g.priority;
+        for (const uint32_t v : g.values) prio_of.emplace_back(v, g.priority);
     }
+    std::stable_sort(prio_of.begin(), prio_of.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     const out_list_s list = out_list(out, {.key = key});
-    for (const auto& [v, p] : prio_of) {
+    for (size_t i = 0; i < prio_of.size(); i++) {
+        if (i + 1 < prio_of.size() && prio_of[i + 1].first == prio_of[i].first) continue;
+        const auto [v, p] = prio_of[i];
         out_item(out, list, [&] {
             out_field(out, nullptr, code, out_val_s::num(v).quoted());
             out_field(out, nullptr, "priority", out_val_s::num(p).quoted());
@@ -140,10 +158,13 @@ void qos_no_drop_json(out_fields_s& out, const std::vector<uint32_t>& priorities
 
 namespace {
 
-// One read of a port; a failure fails the card with the read's text.
+// One read of a port, on the card's request record of that read (made once
+// for the card and given each port in turn: the workers of every card
+// allocate from one heap); a failure fails the card with the read's text.
 template <class Req, class Rsp, class Take>
-void port_read(qos_show_ctxt_s& ctxt, const std::string& port, jvx_status_e (*call)(Req*, Rsp*), Take take) {
-    Req req{ctxt.handle, port};
+void port_read(qos_show_ctxt_s& ctxt, Req& req, const std::string& port, jvx_status_e (*call)(Req*, Rsp*),
+               Take take) {
+    req.port_uuid = port;
     Rsp rsp;
     if (call(&req, &rsp) == JVX_STATUS_OK) {
         take(rsp);
@@ -179,9 +200,13 @@ uint64_t dscp_mask(const std::vector<uint32_t>& values) {
 // The priority maps, which the text shows by ranges of the map the port
 // classifies by, and JSON by code point, both maps.
 void prio_maps(out_fields_s& out, const qos_port_info_s& info) {
+    const std::vector<qos_prio_map_entry_s> dscp_groups =
+        qos_prio_groups(info.dscp_to_priority.data(), info.dscp_to_priority.size());
+    const std::vector<qos_prio_map_entry_s> pcp_groups =
+        qos_prio_groups(info.pcp_to_priority.data(), info.pcp_to_priority.size());
     if (!out_is_text(out)) {
         const out_list_s pcp = out_list(out, {.key = "pcp_priority_mapping"});
-        for (const auto& g : info.pcp_to_priority) {
+        for (const auto& g : pcp_groups) {
             for (const uint32_t v : g.values) {
                 out_item(out, pcp, [&] {
                     out_field(out, nullptr, "pcp", out_val_s::num(v).quoted());
@@ -189,20 +214,20 @@ void prio_maps(out_fields_s& out, const qos_port_info_s& info) {
                 });
             }
         }
-        qos_prio_map_json(out, "dscp_priority_mapping", "dscp", info.dscp_to_priority);
+        qos_prio_map_json(out, "dscp_priority_mapping", "dscp", dscp_groups);
         return;
     }
     if (info.classification_type == JVX_QOS_CLASSIFICATION_DSCP) {
         printf("  %s :\n", "DSCP-to-priority");
-        for (const auto& g : info.dscp_to_priority) {
+        for (const auto& g : dscp_groups) {
             printf("    %-25s : 0x%016" PRIx64 " ==> priority : %u\n", "DSCP bitmap", dscp_mask(g.values), g.priority);
         }
-        for (const auto& g : info.dscp_to_priority) {
+        for (const auto& g : dscp_groups) {
             printf("    %-25s : %s ==> priority : %u\n", "DSCP", range_str(g.values).c_str(), g.priority);
         }
     } else {
         printf("  %s :\n", "PCP-to-priority");
-        for (const auto& g : info.pcp_to_priority) {
+        for (const auto& g : pcp_groups) {
             printf("    %-25s : %s ==> priority : %u\n", "PCP", range_str(g.values).c_str(), g.priority);
         }
     }
@@ -241,31 +266,42 @@ void port_fields(out_fields_s& out, const qos_port_info_s& info) {
 void handle_qos_all_get_cb(qos_show_ctxt_s& ctxt) {
     jvx_card_channel_keep kept;  // one channel for the card's seven reads per port
     ctxt.status = 0;
+    ctxt.results.reserve(ctxt.ports.size());
+    jvx_qos_classification_type_get_req_s class_req{ctxt.handle, {}};
+    jvx_dscp_to_prio_mapping_get_req_s dscp_prio_req{ctxt.handle, {}};
+    jvx_pcp_to_prio_mapping_get_req_s pcp_prio_req{ctxt.handle, {}};
+    jvx_qos_priority_scheduling_get_req_s sched_req{ctxt.handle, {}};
+    jvx_qos_pfc_priority_get_req_s pfc_req{ctxt.handle, {}};
+    jvx_dscp_to_purpose_get_req_s dscp_purpose_req{ctxt.handle, {}};
+    jvx_pcp_to_purpose_get_req_s pcp_purpose_req{ctxt.handle, {}};
     for (const std::string& port : ctxt.ports) {
         if (card_worker_abandoned()) return;
         qos_port_info_s info;
         info.port = port;
-        port_read(ctxt, port, jvx_qos_classification_type_get, [&](const jvx_qos_classification_type_get_rsp_s& r) {
-            info.classification_type = static_cast<uint8_t>(r.classification_type);
-        });
-        port_read(ctxt, port, jvx_dscp_to_prio_mapping_get, [&](const jvx_dscp_to_prio_mapping_get_rsp_s& r) {
-            info.dscp_to_priority = qos_prio_groups(r.pairs, std::min<size_t>(r.count, QOS_MAX_DSCP));
-        });
-        port_read(ctxt, port, jvx_pcp_to_prio_mapping_get, [&](const jvx_pcp_to_prio_mapping_get_rsp_s& r) {
-            info.pcp_to_priority = qos_prio_groups(r.pairs, std::min<size_t>(r.count, QOS_MAX_PCP));
-        });
-        port_read(ctxt, port, jvx_qos_priority_scheduling_get,
+        port_read(ctxt, class_req, port, jvx_qos_classification_type_get,
+                  [&](const jvx_qos_classification_type_get_rsp_s& r) {
+                      info.classification_type = static_cast<uint8_t>(r.classification_type);
+                  });
+        port_read(ctxt, dscp_prio_req, port, jvx_dscp_to_prio_mapping_get,
+                  [&](const jvx_dscp_to_prio_mapping_get_rsp_s& r) {
+                      info.dscp_to_priority.assign(r.pairs, r.pairs + std::min<size_t>(r.count, QOS_MAX_DSCP));
+                  });
+        port_read(ctxt, pcp_prio_req, port, jvx_pcp_to_prio_mapping_get,
+                  [&](const jvx_pcp_to_prio_mapping_get_rsp_s& r) {
+                      info.pcp_to_priority.assign(r.pairs, r.pairs + std::min<size_t>(r.count, QOS_MAX_PCP));
+                  });
+        port_read(ctxt, sched_req, port, jvx_qos_priority_scheduling_get,
                   [&](const jvx_qos_priority_scheduling_get_rsp_s& r) { info.scheduling = qos_sched_entries(r); });
-        port_read(ctxt, port, jvx_qos_pfc_priority_get, [&](const jvx_qos_pfc_priority_get_rsp_s& r) {
-            for (size_t i = 0; i < std::min<size_t>(r.count, QOS_MAX_PRIORITIES); i++) {
-                info.no_drop_priorities.push_back(r.priorities[i].priority);
-            }
+        port_read(ctxt, pfc_req, port, jvx_qos_pfc_priority_get, [&](const jvx_qos_pfc_priority_get_rsp_s& r) {
+            const size_t count = std::min<size_t>(r.count, QOS_MAX_PRIORITIES);
+            info.no_drop_priorities.reserve(count);
+            for (size_t i = 0; i < count; i++) info.no_drop_priorities.push_back(r.priorities[i].priority);
         });
-        port_read(ctxt, port, jvx_dscp_to_purpose_get, [&](const jvx_dscp_to_purpose_get_rsp_s& r) {
+        port_read(ctxt, dscp_purpose_req, port, jvx_dscp_to_purpose_get, [&](const jvx_dscp_to_purpose_get_rsp_s& r) {
             info.dscp_to_purpose =
                 qos_purpose_entries(r.pairs, std::min<size_t>(r.count, QOS_MAX_DSCP), QOS_DSCP_PURPOSE_MASK);
         });
-        port_read(ctxt, port, jvx_pcp_to_purpose_get, [&](const jvx_pcp_to_purpose_get_rsp_s& r) {
+        port_read(ctxt, pcp_purpose_req, port, jvx_pcp_to_purpose_get, [&](const jvx_pcp_to_purpose_get_rsp_s& r) {
             info.pcp_to_purpose =
                 qos_purpose_entries(r.pairs, std::min<size_t>(r.count, QOS_MAX_PCP), QOS_PCP_PURPOSE_MASK);
         });
@@ -315,5 +351,8 @@ int ShowQosCommand::Run(const std::vector<std::string>& args) {
         .work = qos_work(this, handle_qos_all_get_cb),
         .errors = k_qos_show_errors,
         .row = qos_show_row,
+        // Thirty-two lists of priorities for two ports a card: each card's
+        // object is made while the cards after it are still read.
+        .json_rows_early = true,
     });
 }

@@ -55,8 +55,10 @@ struct qos_port_info_s {
     int32_t status = 0;
     std::string port;
     uint8_t classification_type = 0;
-    std::vector<qos_prio_map_entry_s> dscp_to_priority;
-    std::vector<qos_prio_map_entry_s> pcp_to_priority;
+    // The priority maps as the card listed them (grouped by priority when
+    // shown: the workers of every card allocate from one heap).
+    std::vector<jvx_qos_prio_map_pair_s> dscp_to_priority;
+    std::vector<jvx_qos_prio_map_pair_s> pcp_to_priority;
     std::vector<qos_sched_item_s> scheduling;
     std::vector<uint32_t> no_drop_priorities;
     std::vector<qos_purpose_entry_s> dscp_to_purpose;

@@ -154,6 +154,22 @@ TEST_F(ShowQos, LateCardTimesOut) {
     EXPECT_LT(secs, 25);  // well short of the card's delay
     EXPECT_EQ(r.err, prefix(1) + "ERROR - Connection timed out\n");
     EXPECT_EQ(r.out.rfind("\n\nNIC  : " + uuid(0) + " (", 0), 0u) << r.out;
+
+    // In JSON, with the late card first: the document holds the card after
+    // it, whole.
+    emu::reset();
+    emu::ctl("fault add 0 21 * delay 30000");
+    r = tarvok({"show", "qos", "-j"}, {"TARVOK_CMD_TIMEOUT=1"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, prefix(0) + "ERROR - Connection timed out\n");
+    ASSERT_EQ(r.out.substr(0, 3), "\n\n{") << r.out;
+    auto nic = items(json(r.out.substr(2)).get_child("nic"));
+    ASSERT_EQ(nic.size(), 1u);
+    EXPECT_EQ(nic[0].get<std::string>("id"), uuid(1));
+    auto ports = items(nic[0].get_child("port"));
+    ASSERT_EQ(ports.size(), 2u);
+    EXPECT_EQ(ports[1].get<std::string>("id"), port(1, 2));
+    EXPECT_EQ(items(ports[1].get_child("dscp_priority_mapping")).size(), 64u);
 }
 
 // The cards' port inventories are asked all at once and taken in card
