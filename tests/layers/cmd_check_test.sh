@@ -6,17 +6,7 @@
 # fails the check with the file named.
 set -u
 check=$1
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-fails=0
-
-# put FILE LINE...: writes a file of the fixture tree.
-put() {
-    f=$tmp/$1
-    shift
-    mkdir -p "$(dirname "$f")"
-    printf '%s\n' "$@" >"$f"
-}
+. "$(dirname "$0")/check_util.sh"
 
 put commands/card/show_card.cpp \
     '#include "app/runtime/card_run.h"' \
@@ -70,14 +60,7 @@ expect_caught() {
     touch "$tmp/$file"
     cp "$tmp/$file" "$tmp/$file.clean"
     printf '%s\n' "$@" >>"$tmp/$file"
-    if out=$("$check" "$tmp" 2>&1); then
-        echo "not caught: $file with $*"
-        fails=1
-    elif ! printf '%s\n' "$out" | grep -q "^cmd-check: $file:[0-9]*: $what"; then
-        echo "$file with $*: the check does not name the file and $what:"
-        echo "$out"
-        fails=1
-    fi
+    expect_named "$file with $*" "^cmd-check: $file:[0-9]*: $what"
     if [ -s "$tmp/$file.clean" ]; then mv "$tmp/$file.clean" "$tmp/$file"; else rm -f "$tmp/$file" "$tmp/$file.clean"; fi
 }
 

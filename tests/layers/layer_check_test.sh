@@ -7,17 +7,7 @@
 # do an include found nowhere and an include directory of no layer.
 set -u
 check=$1
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-fails=0
-
-# put FILE LINE...: writes a file of the fixture tree.
-put() {
-    f=$tmp/$1
-    shift
-    mkdir -p "$(dirname "$f")"
-    printf '%s\n' "$@" >"$f"
-}
+. "$(dirname "$0")/check_util.sh"
 
 # A tree in which every include goes down, with the emulator on wire records.
 put base/sys_util.h '#pragma once'
@@ -66,14 +56,7 @@ fi
 # names the file.
 expect_caught() {
     printf '#include "%s"\n' "$2" >>"$tmp/$1"
-    if out=$("$check" "$tmp" 2>&1); then
-        echo "not caught: $1 including $2"
-        fails=1
-    elif ! printf '%s\n' "$out" | grep -q "^layer-check: $1:[0-9]* includes $2:"; then
-        echo "$1 including $2: the check does not name the file:"
-        echo "$out"
-        fails=1
-    fi
+    expect_named "$1 including $2" "^layer-check: $1:[0-9]* includes $2:"
     # Back to the clean line set.
     sed -i '$d' "$tmp/$1"
 }
@@ -115,14 +98,7 @@ expect_caught commands/card/show_card.cpp asicpd_ostrel/none.h
 # So does an include directory a CMake file adds that the check cannot place.
 expect_cmake() {
     put "$1" "$2"
-    if out=$("$check" "$tmp" 2>&1); then
-        echo "not caught: $1 with $2"
-        fails=1
-    elif ! printf '%s\n' "$out" | grep -q "^layer-check: $1:1: include directory"; then
-        echo "$1 with $2: the check does not name the CMake file:"
-        echo "$out"
-        fails=1
-    fi
+    expect_named "$1 with $2" "^layer-check: $1:1: include directory"
     rm -f "$tmp/$1"
 }
 expect_cmake api/CMakeLists.txt 'target_include_directories(tarvok_api PRIVATE ${VENDOR_DIR})'
@@ -130,13 +106,6 @@ expect_cmake api/CMakeLists.txt 'target_include_directories(tarvok_api PUBLIC ${
 
 # A source file in a folder that no layer names fails the check, named.
 put app/helper.cpp '#pragma once'
-if out=$("$check" "$tmp" 2>&1); then
-    echo "not caught: app/helper.cpp, in a folder of no layer"
-    fails=1
-elif ! printf '%s\n' "$out" | grep -q "^layer-check: app/helper.cpp: in a folder of no layer"; then
-    echo "app/helper.cpp in a folder of no layer: the check does not name the file:"
-    echo "$out"
-    fails=1
-fi
+expect_named "app/helper.cpp, in a folder of no layer" "^layer-check: app/helper.cpp: in a folder of no layer"
 
 exit $fails
