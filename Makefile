@@ -13,7 +13,7 @@ deps:
 	@scripts/install-deps
 
 build: deps
-	@cmake -S . -B $(BUILD) -DTARVOK_SANITIZE=ON -DTARVOK_TESTS=ON >/dev/null
+	@TARVOK_TEST_TIMEOUT=$(TEST_TIMEOUT) cmake -S . -B $(BUILD) -DTARVOK_SANITIZE=ON -DTARVOK_TESTS=ON >/dev/null
 	@cmake --build $(BUILD) -j$(JOBS)
 
 # The Release tree: what ships, without sanitizers; a compiler warning fails it.
@@ -24,11 +24,16 @@ release: deps
 
 # Tests without a time-out of their own get the suite's (tests/CMakeLists.txt).
 # An entry that computes holds one of JOBS "cpus" slots; those labelled
-# "waits" hold none and run beside them, up to WAITING more at a time.
-WAITING ?= 8
+# "waits" hold none and run beside them, up to WAITING more at a time. A
+# waiting entry still starts processes (the emulator, tarvok under the
+# sanitizers): on a small machine eight of them beside the computing ones
+# starve those past their time-out, so fewer wait at once there, and each
+# entry is given more time (a slow machine is not a hung test).
+WAITING ?= $(shell n=$(JOBS); [ $$n -ge 4 ] && echo 8 || echo $$((n * 2)))
+TEST_TIMEOUT ?= $(or $(TARVOK_TEST_TIMEOUT),$(shell [ $(JOBS) -ge 4 ] && echo 120 || echo 300))
 test: build release
 	@printf '{"version":{"major":1,"minor":0},"local":[{"cpus":[{"id":"0","slots":%d}]}]}\n' $(JOBS) >$(BUILD)/cpus.json
-	cd $(BUILD) && ctest --output-on-failure -j$$(($(JOBS) + $(WAITING))) --resource-spec-file cpus.json --timeout 120
+	cd $(BUILD) && ctest --output-on-failure -j$$(($(JOBS) + $(WAITING))) --resource-spec-file cpus.json --timeout $(TEST_TIMEOUT)
 
 # The demo builds only what it runs (tarvok, trovek and the card emulator),
 # as the Release tree is built but in a tree of its own, and tours the main

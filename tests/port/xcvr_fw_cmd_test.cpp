@@ -73,13 +73,17 @@ TEST_F(XcvrFwCmd, ProgressTableUntilDone) {
 }
 
 TEST_F(XcvrFwCmd, SecondUpdateOfTheSameModuleIsRefused) {
-    emu::ctl(emu::fault(0, k_fwupdate_xcvr_write_msg, "delay 1500"));
+    // Long enough a chunk that the second starts while the first still holds the
+    // module, however slowly a loaded machine starts a process.
+    emu::ctl(emu::fault(0, k_fwupdate_xcvr_write_msg, "delay 4000"));
     testsupport::run_result first;
     std::thread t([&] { first = tarvok(fw({"-p", "1", "-i", k_image})); });
     // The second starts once the first holds the module.
-    for (int i = 0; i < 300 && access(lock_file().c_str(), F_OK) != 0; i++) {
+    // (a loaded machine may take many seconds to start the first)
+    for (int i = 0; i < 3000 && access(lock_file().c_str(), F_OK) != 0; i++) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    EXPECT_EQ(access(lock_file().c_str(), F_OK), 0) << "the first update never took the module";
     auto r = tarvok(fw({"-p", "1", "-i", k_image}));
     t.join();
     EXPECT_EQ(r.status, 255);

@@ -31,6 +31,7 @@ class XcvrFwSignal : public PortViews {
         return {testsupport::built("tarvok"), "update", "port", "transceiver", "firmware", "-c", uuid(0), "-p", "1",
                 "-i", k_image, "-l", "/tmp/xcvr_fw_signal.log"};
     }
+    std::chrono::steady_clock::time_point first_signal;  // when signalled() sent its first
     size_t chunks_sent() const { return sent(0, k_fwupdate_xcvr_write_msg.endpoint, k_fwupdate_xcvr_write_msg.opcode).size(); }
 
     // Starts the update, lets the module take a few of its chunks, then sends
@@ -43,6 +44,7 @@ class XcvrFwSignal : public PortViews {
         }
         const int pid = testsupport::running_pid(fw());
         EXPECT_GT(pid, 0);
+        first_signal = std::chrono::steady_clock::now();
         for (int sig : sigs) {
             if (pid > 0) kill(pid, sig);
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -71,11 +73,11 @@ TEST_F(XcvrFwSignal, TheImageUnderWayIsFinishedAndTheCardReportedInterrupted) {
 
 TEST_F(XcvrFwSignal, ASecondSignalEndsTheProcessAtOnce) {
     emu::ctl(emu::fault(0, k_fwupdate_xcvr_write_msg, "delay 300"));
-    const auto start = std::chrono::steady_clock::now();
     auto r = signalled({SIGTERM, SIGHUP});
     EXPECT_EQ(r.status, 128 + SIGHUP) << r.err;
-    // Ended by the second signal, long before the image would have been.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(21 * 300));
+    // Ended by the second signal, long before the image would have been
+    // (counted from the signals: a loaded machine starts the process slowly).
+    EXPECT_LT(std::chrono::steady_clock::now() - first_signal, std::chrono::milliseconds(21 * 300));
     EXPECT_LT(chunks_sent(), 21u);
 }
 

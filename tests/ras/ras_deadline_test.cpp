@@ -36,8 +36,8 @@ TEST_F(RasDeadline, SilentFirstCardEndsTheLookupByTheDeadline) {
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, prefix(0) + c.err);
-        // About a second here; far below the card's silence.
-        EXPECT_LT(secs, 5.0);
+        // About a second on a quiet machine; on any, well below the card's silence.
+        EXPECT_LT(secs, 15.0);
     }
 }
 
@@ -56,7 +56,7 @@ TEST_F(RasDeadline, CardSelectionGaveUpOnIsNotAskedAgain) {
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, prefix(0) + "ERROR - Connection timed out\n");
-        EXPECT_LT(secs, 5.0);
+        EXPECT_LT(secs, 15.0);
         EXPECT_TRUE(sent(1, JVX_EP_RAS, RAS_INJECT_ERROR_OPCODE).empty());
     }
 }

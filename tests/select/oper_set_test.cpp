@@ -172,7 +172,7 @@ TEST_F(OperSet, UnreadableFileIsAnError) {
         std::string why;
     } cases[] = {
         {"link loop", "ln -s " + k_file + " " + k_file, "Too many levels of symbolic links"},
-        {"dangling link", "ln -s /nonexistent " + k_file, "No such file or directory"},
+        {"dangling link", "ln -s " + k_file + ".absent " + k_file, "No such file or directory"},
         {"directory", "mkdir " + k_file, "not a regular file"},
         {"FIFO", "mkfifo " + k_file, "not a regular file"},
     };
