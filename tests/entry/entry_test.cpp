@@ -150,8 +150,8 @@ TEST_F(Entry, DirectoryFromTheEnvironmentMustBeUsable) {
         std::string var, value, reason;
     };
     const std::vector<dir_case> cases = {
-        {"VELNOR_OPER_DIR", "/nonexistent/", "No such file or directory"},
-        {"VELNOR_CONF_DIR", "/nonexistent/", "No such file or directory"},
+        {"VELNOR_OPER_DIR", "/proc/nonexistent/", "No such file or directory"},
+        {"VELNOR_CONF_DIR", "/proc/nonexistent/", "No such file or directory"},
         // root passes read and write; a file without x fails the search test
         {"VELNOR_OPER_DIR", "/tmp/entry/plain-file", "Permission denied"},
     };

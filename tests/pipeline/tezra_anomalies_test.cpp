@@ -98,7 +98,7 @@ TEST_F(TezraAnomalies, CommandRefusals) {
         w.insert(w.end(), more.begin(), more.end());
         return w;
     };
-    auto r = testsupport::run(with({"-c", card.uuid, "-i", "/nonexistent"}));
+    auto r = testsupport::run(with({"-c", card.uuid, "-i", "/proc/nonexistent"}));
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "WARN - Card UUID/BDF will be ignored\n");
     EXPECT_EQ(r.err, "");
@@ -108,9 +108,9 @@ TEST_F(TezraAnomalies, CommandRefusals) {
     EXPECT_EQ(r.err, "ERROR - \"--telemetry\" flag is required\n");
     EXPECT_NE(r.out.find("Show pipeline internal RDMA tezra analysis"), std::string::npos) << r.out;
 
-    r = testsupport::run(with({"--input-json", "/nonexistent/telemetry.json"}));
+    r = testsupport::run(with({"--input-json", "/proc/nonexistent/telemetry.json"}));
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.err, "ERROR - telemetry json /nonexistent/telemetry.json doesnt exist or not accessible\n");
+    EXPECT_EQ(r.err, "ERROR - telemetry json /proc/nonexistent/telemetry.json doesnt exist or not accessible\n");
 }
 
 // End to end, from a telemetry file: the pairs it lists on the LIF of its

@@ -169,7 +169,7 @@ TEST_F(TezraCmd, Refusals) {
         {{"-c", "1,,2"}, "ERROR - Failed to parse TEZRA channel from 1,,2\n", false},
         {{"-c", " , 1"}, "ERROR - Failed to parse TEZRA channel from ,1\n", false},
         {{"-c", "99999999999999999999"}, "ERROR - Failed to parse TEZRA channel from 99999999999999999999\n", false},
-        {{"-i", "/nonexistent"}, "ERROR - telemetry json /nonexistent doesnt exist or not accessible\n", true},
+        {{"-i", "/proc/nonexistent"}, "ERROR - telemetry json /proc/nonexistent doesnt exist or not accessible\n", true},
         {{"-i", k_file, "-e", "nosuch0"},
          "ERROR - No device found matching eth-device/roce-device names specified\n\n", true},
         {{"-i", k_file, "-r", "roceA0 "}, "", true},
