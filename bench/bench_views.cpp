@@ -12,7 +12,10 @@
 // runs only the views named (BENCH_VIEWS, blank- or comma-separated, when no
 // view is named; all by default); `bench_views -l` lists them. The emulator
 // state is the same whichever views run, so a view's figure does not depend
-// on the others chosen.
+// on the others chosen. BENCH_TARVOK names another tarvok to time in place
+// of the build's; BENCH_TARVOK_BEFORE one to time as well, in the same rounds
+// (an older build: its figures beside today's, under the same load; they set
+// no target).
 //
 // Targets (multiples of show card -j): the version, firmware and host
 // software views 3x, the pipeline anomaly scan 10x, the others 1.5x.
@@ -142,26 +145,45 @@ int main(int argc, char** argv) {
     std::vector<const view_s*> chosen;
     if (!views_chosen(names, &chosen)) return 1;
 
-    const std::string tarvok = bench::built(argv[0], "tarvok");
+    const char* other = getenv("BENCH_TARVOK");
+    const std::string tarvok = other && *other ? other : bench::built(argv[0], "tarvok");
     const int cards = bench::emu_cards();
     if (cards < 1 || !emu_state(cards)) {
         fprintf(stderr, "bench_views: cannot set up the emulated cards\n");
         return 1;
     }
 
-    std::vector<bench::prog_s> progs = {{"tarvok show card -j", {tarvok, "show", "card", "-j"}}};
+    const char* before = getenv("BENCH_TARVOK_BEFORE");
     std::vector<std::string> labels;  // prog_s keeps a pointer to its label
-    labels.reserve(chosen.size());
-    for (const view_s* v : chosen) {
-        std::vector<std::string> argv_view = {tarvok};
-        argv_view.insert(argv_view.end(), v->words.begin(), v->words.end());
-        labels.push_back(joined(v->words));
-        progs.push_back({labels.back().c_str(), argv_view, v->target, 0});
-    }
+    labels.reserve(2 * (chosen.size() + 1));
+    std::vector<bench::prog_s> progs;
+    // The views of one tarvok, its show card -j first; their targets when
+    // they count.
+    auto add = [&](const std::string& bin, const std::string& prefix, bool targets) {
+        const size_t base = progs.size();
+        labels.push_back(prefix + "tarvok show card -j");
+        progs.push_back({labels.back().c_str(), {bin, "show", "card", "-j"}});
+        for (const view_s* v : chosen) {
+            std::vector<std::string> argv_view = {bin};
+            argv_view.insert(argv_view.end(), v->words.begin(), v->words.end());
+            labels.push_back(prefix + joined(v->words));
+            progs.push_back({labels.back().c_str(), argv_view, targets ? v->target : 0, base});
+        }
+    };
+    add(tarvok, "", true);
+    const size_t befores = progs.size();
+    if (before && *before) add(before, "before: ", false);
     if (!bench::run_interleaved(progs, rounds, "bench_views")) return 1;
 
-    printf("%d emulated cards; %-35s %12s\n", cards, "stdout of one run", "bytes");
-    for (const auto& p : progs) printf("  %-62s %12lld\n", p.label, out_bytes(p.argv));
+    printf("%s over %d emulated cards", tarvok.c_str(), cards);
+    if (before && *before) printf("; before: %s", before);
+    printf("\n%-64s %12s\n", "stdout of one run", "bytes");
+    for (size_t i = 0; i < befores; i++) printf("  %-62s %12lld\n", progs[i].label, out_bytes(progs[i].argv));
     printf("\n");
-    return bench::report_ratios(progs) ? 0 : 2;
+    const bool met = bench::report_ratios(progs);
+    for (size_t i = befores + 1; i < progs.size(); i++) {
+        const bench::prog_s& p = progs[i];
+        bench::ratio_line(std::string(p.label) + " / show card -j", bench::ratios(p.wall, progs[p.base].wall), 0);
+    }
+    return met ? 0 : 2;
 }
