@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_emu.h"
 #include "bench/bench_util.h"
-#include "nic_ipc/nic_ipc_pci.h"
 
 namespace {
 
@@ -20,19 +20,14 @@ constexpr int k_runs = 5;
 
 int main(int argc, char** argv) {
     const std::string tarvok = bench::built(argv[0], "tarvok");
-    const std::string cardemu = bench::built(argv[0], "cardemu");
-
-    char slots[NIC_IPC_MAX_CARDS][NIC_IPC_BDF_SLOT] = {};
-    const int cards = nic_ipc_card_list(slots, NIC_IPC_MAX_CARDS);
+    const int cards = bench::emu_cards();
     if (cards < 1) {
         fprintf(stderr, "bench_dcqcn: no card\n");
         return 1;
     }
-    for (int i = 0; i < cards; i++) {
-        if (bench::run_status({cardemu, "ctl", "set", std::to_string(i), "config_preference", "2"}) != 0) {
-            fprintf(stderr, "bench_dcqcn: cardemu ctl set %d config_preference failed\n", i);
-            return 1;
-        }
+    if (!bench::dcqcn_profiles_on_cards(cards)) {
+        fprintf(stderr, "bench_dcqcn: cardemu ctl set config_preference failed\n");
+        return 1;
     }
     std::vector<bench::prog_s> progs = {
         {"tarvok show card device", {tarvok, "show", "card", "device"}},

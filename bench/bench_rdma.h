@@ -11,6 +11,7 @@
 
 #include "api/jvx_lif.h"
 #include "app/runtime/card_sdk.h"
+#include "bench/bench_emu.h"
 #include "bench/bench_util.h"
 #include "cardmsg/jvx_rdma_qstate_msg.h"
 #include "commands/rdma/rdma_qstate.h"
@@ -43,7 +44,7 @@ struct record_writer_s {
 // none.
 inline bool rdma_lif_card(uint16_t lif, uint32_t log_queues, card_s* card, queue_info_s info[RDMA_QTYPES]) {
     const std::string value = std::to_string(lif) + ":" + std::to_string(log_queues);
-    if (run_status({"cardemu", "ctl", "set", "0", "rdma_qstate_lif", value}) != 0) return false;
+    if (!emu_set(0, "rdma_qstate_lif", value)) return false;
     char slots[NIC_IPC_MAX_CARDS][NIC_IPC_BDF_SLOT] = {};
     const int32_t n = nic_ipc_card_list(slots, NIC_IPC_MAX_CARDS);
     for (int32_t i = 0; i < n; i++) {

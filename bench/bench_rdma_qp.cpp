@@ -20,15 +20,10 @@ constexpr int k_rounds = 9;
 constexpr uint16_t k_lif = 5;
 constexpr uint32_t k_log_queues = 16;
 constexpr uint32_t k_queues = 1u << k_log_queues;
-// The pairs' template, in the part of the window the emulator leaves to its
-// users (8-byte units).
-constexpr uint64_t k_template = 0x1e800000;
+constexpr uint64_t k_template = bench::k_rdma_template_unit;
 
 bool fill(const queue_info_s info[RDMA_QTYPES]) {
-    const std::string tmpl = std::to_string(k_template) +
-                             ":size=42,smac=02:00:00:00:00:01,dmac=02:00:00:00:00:02,sip=10.0.0.1,dip=10.0.0.2,"
-                             "sport=49152,dport=4791,dscp=26,ack_dscp=46";
-    if (bench::run_status({"cardemu", "ctl", "set", "0", "rdma_header_template", tmpl}) != 0) return false;
+    if (!bench::rdma_header_template(0, k_template)) return false;
     using bench::record_writer_s;
     return bench::rdma_pairs_write(info, k_queues, [](record_writer_s& s, record_writer_s& r, uint32_t q) {
         s.set("sqcb0.q.total", 2);

@@ -124,8 +124,8 @@ void pipeline_cache_stats_get_cb(pipeline_cache_stats_ctxt_s& ctxt) {
             return;
         }
     }
-    // The emulator's BAR faults a page in at its first read: map every page
-    // the reads below touch in one go.
+    // The counters lie megabytes apart: the pages the reads below touch are
+    // mapped side by side, and in one go.
     std::vector<uint64_t> pages;
     for (uint8_t id : ids) {
         for (uint32_t s = 0; s < pipeline_stage_count(id); s++) {
@@ -136,7 +136,7 @@ void pipeline_cache_stats_get_cb(pipeline_cache_stats_ctxt_s& ctxt) {
     }
     std::sort(pages.begin(), pages.end());
     pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
-    card_sdk_regs_prefault(pages);
+    card_sdk_regs_window(pages);
 
     for (uint8_t id : ids) {
         for (uint32_t s = 0; s < pipeline_stage_count(id); s++) {

@@ -76,10 +76,12 @@ void lane_dump_get(Ctx& ctxt, const card_msg_def_s<port_serdes_lane_req_s, Rsp>&
 }
 
 // A full dump of sixteen cards is over a hundred thousand lines (5 MB): a
-// printf per line cost more than all the exchanges that fetched them. Each
-// field's line head (heading, indent, padded label) is laid out once per card,
-// and the worker lays out its card's report while the other cards are still
-// being asked, so that the printer only writes it.
+// printf per line cost more than all the exchanges that fetched them, and a
+// report laid out in each card's own memory more again (a fresh page every
+// 4 KiB, over three hundred for sixteen cards, each costlier than the lines
+// on it). So each field's line head (heading, indent, padded label) is laid
+// out once per run, and the cards' reports, one after another, in one buffer
+// the printer keeps.
 std::string dump_line_head(const char* heading, const char* indent, const char* label) {
     std::string head = heading ? heading : "";
     head += indent;
@@ -98,36 +100,46 @@ void append_num(std::string& out, Int v) {
     out.append(buf, r.ptr);
 }
 
-// The card's report; empty for a card without ports.
-template <class Ctx>
-std::string lane_dump_text(const Ctx& ctxt, std::span<const port_serdes_dump_field_s> fields, const char* indent) {
-    std::string out;
-    if (ctxt.ports.empty()) return out;
+// The line heads of one dump's fields, and the longest a lane's block can be.
+struct lane_dump_layout_s {
+    std::span<const port_serdes_dump_field_s> fields;
     std::vector<std::string> heads;
-    heads.reserve(fields.size());
+    std::string lane_head = dump_line_head(nullptr, "  ", "Lane");
+    std::string separator = std::string(80, '-') + '\n';
     size_t lane_size = 0;
-    for (const port_serdes_dump_field_s& f : fields) {
-        heads.push_back(dump_line_head(f.heading, indent, f.label));
-        lane_size += heads.back().size() + 12;  // a word of at most 11 characters, its line end
+
+    lane_dump_layout_s(std::span<const port_serdes_dump_field_s> f, const char* indent) : fields(f) {
+        heads.reserve(fields.size());
+        for (const port_serdes_dump_field_s& field : fields) {
+            heads.push_back(dump_line_head(field.heading, indent, field.label));
+            lane_size += heads.back().size() + 12;  // a word of at most 11 characters, its line end
+        }
+        lane_size += lane_head.size() + 2 + separator.size();
     }
-    const std::string lane_head = dump_line_head(nullptr, "  ", "Lane");
-    const std::string separator = std::string(80, '-') + '\n';
-    lane_size += lane_head.size() + 2 + separator.size();
+};
+
+// The card's report, written to stdout; nothing for a card without ports.
+// Reports are printed in turn, from the runner's thread.
+template <class Ctx>
+void lane_dump_print(const Ctx& ctxt, const lane_dump_layout_s& layout) {
+    if (ctxt.ports.empty()) return;
+    static std::string out;
+    out.clear();
     const size_t lanes = ctxt.lane == PORT_SERDES_ALL_LANES ? PORT_SERDES_MAX_LANES : 1;
-    out.reserve(256 + ctxt.ports.size() * (128 + lanes * lane_size));
+    out.reserve(256 + ctxt.ports.size() * (128 + lanes * layout.lane_size));
 
     out += "NIC  : " + ctxt.card.uuid + " (" + ctxt.card.bdf + ")\n\n";
     for (const auto& port : ctxt.ports) {
         out += "Port : " + port_uuid_text(ctxt, port.ifindex) + " (" + port_ifindex_to_name(port.ifindex) + ")\n";
         for (uint32_t lane = 0; lane < PORT_SERDES_MAX_LANES; lane++) {
             if (ctxt.lane != PORT_SERDES_ALL_LANES && ctxt.lane != lane) continue;
-            out += lane_head;
+            out += layout.lane_head;
             append_num(out, lane);
             out += '\n';
-            for (size_t i = 0; i < fields.size(); i++) {
-                const port_serdes_dump_field_s& f = fields[i];
+            for (size_t i = 0; i < layout.fields.size(); i++) {
+                const port_serdes_dump_field_s& f = layout.fields[i];
                 // A heading has no line end: its first field follows on its line.
-                out += heads[i];
+                out += layout.heads[i];
                 const uint32_t w = word_at(port.lanes[lane], f.offset);
                 if (f.is_signed) {
                     append_num(out, static_cast<int32_t>(w));
@@ -136,15 +148,13 @@ std::string lane_dump_text(const Ctx& ctxt, std::span<const port_serdes_dump_fie
                 }
                 out += '\n';
             }
-            out += separator;
+            out += layout.separator;
         }
         out += '\n';
     }
     out += '\n';
-    return out;
+    fwrite(out.data(), 1, out.size(), stdout);
 }
-
-void text_write(const std::string& text) { fwrite(text.data(), 1, text.size(), stdout); }
 
 }  // namespace
 
@@ -267,20 +277,18 @@ constexpr const char* k_ffe_indent = "  ";
 
 void port_serdes_pma_debug_get_cb(port_serdes_pma_debug_get_ctxt_s& ctxt) {
     lane_dump_get(ctxt, k_port_debug_serdes_pma_dump_msg);
-    ctxt.text = lane_dump_text(ctxt, port_serdes_pma_fields(), k_pma_indent);
 }
 
-void port_serdes_ffe_get_cb(port_serdes_ffe_get_ctxt_s& ctxt) {
-    lane_dump_get(ctxt, k_port_debug_serdes_ffe_dump_msg);
-    ctxt.text = lane_dump_text(ctxt, port_serdes_ffe_fields(), k_ffe_indent);
-}
+void port_serdes_ffe_get_cb(port_serdes_ffe_get_ctxt_s& ctxt) { lane_dump_get(ctxt, k_port_debug_serdes_ffe_dump_msg); }
 
 void print_port_serdes_pma_debug(const port_serdes_pma_debug_get_ctxt_s& ctxt) {
-    text_write(ctxt.text.empty() ? lane_dump_text(ctxt, port_serdes_pma_fields(), k_pma_indent) : ctxt.text);
+    static const lane_dump_layout_s layout(port_serdes_pma_fields(), k_pma_indent);
+    lane_dump_print(ctxt, layout);
 }
 
 void print_port_serdes_ffe(const port_serdes_ffe_get_ctxt_s& ctxt) {
-    text_write(ctxt.text.empty() ? lane_dump_text(ctxt, port_serdes_ffe_fields(), k_ffe_indent) : ctxt.text);
+    static const lane_dump_layout_s layout(port_serdes_ffe_fields(), k_ffe_indent);
+    lane_dump_print(ctxt, layout);
 }
 
 // Text only: the runner prints no document for a command without --json.

@@ -63,25 +63,22 @@ struct port_serdes_ffe_s {
 struct port_serdes_pma_debug_get_ctxt_s : port_cmd_ctxt_s {
     uint32_t lane = PORT_SERDES_ALL_LANES;  // 0 to 7, or every lane
     std::vector<port_serdes_pma_debug_s> ports;
-    std::string text;  // the card's report as the worker laid it out from ports
 };
 
 struct port_serdes_ffe_get_ctxt_s : port_cmd_ctxt_s {
     uint32_t lane = PORT_SERDES_ALL_LANES;
     std::vector<port_serdes_ffe_s> ports;
-    std::string text;
 };
 
 // Per port (every port of the card when none was named) one exchange for the
 // context's lane, or eight for lanes 0 to 7. The first failure ends the card
 // and the port it failed on is not kept. A lane above 7 has no slot: the card
-// fails before anything is sent. Then the report of the ports kept is laid
-// out into the context's text.
+// fails before anything is sent.
 void port_serdes_pma_debug_get_cb(port_serdes_pma_debug_get_ctxt_s& ctxt);
 void port_serdes_ffe_get_cb(port_serdes_ffe_get_ctxt_s& ctxt);
 
-// A card's report (a view's .text): the worker's text, laid out here from
-// the ports when the worker left none; nothing for a card without ports.
+// A card's report (a view's .text), laid out from its ports; nothing for a
+// card without ports.
 void print_port_serdes_pma_debug(const port_serdes_pma_debug_get_ctxt_s& ctxt);
 void print_port_serdes_ffe(const port_serdes_ffe_get_ctxt_s& ctxt);
 

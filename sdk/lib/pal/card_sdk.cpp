@@ -28,6 +28,8 @@ void card_sdk_regs_prefault(const std::vector<uint64_t>& pages) {
     }
 }
 
+void card_sdk_regs_window(const std::vector<uint64_t>& pages) { palx86_regs_window_set(pages.data(), pages.size()); }
+
 uint32_t pal_reg_rd32(uint64_t pa) {
     uint32_t word = 0;
     sdk::lib::pal_reg_read(pa, &word, 1);

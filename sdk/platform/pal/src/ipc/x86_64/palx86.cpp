@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/sys_util.h"
 #include "nic_ipc/nic_ipc_pci.h"
@@ -73,6 +75,11 @@ int32_t palx86_init_with_rsc_bdf(const char* rsc_bdf) {
     std::string dir = std::string("/sys/bus/pci/devices/") + rsc_bdf;
     palx86ctx_s next = palx86ctx;
     next.initialised = 0;
+    snprintf(next.rsc_bdf, sizeof(next.rsc_bdf), "%s", rsc_bdf);
+    next.runs = nullptr;
+    next.run_count = 0;
+    next.region = nullptr;
+    next.region_size = 0;
     if (!palx86_map_bar(dir + "/resource4", &next.info_va, &next.info_size)) return -1;
 
     palx86_info_s info = {};
@@ -94,8 +101,82 @@ int32_t palx86_init_with_rsc_bdf(const char* rsc_bdf) {
     if (!palx86_map_bar(dir + "/resource2", &next.mem.va, &next.mem.size)) return -1;
     next.mem.base = info.mem_base;
     next.initialised = 1;
+    // The old card's register window is this thread's alone, and no access
+    // keeps an address in it.
+    if (palx86ctx.region) munmap(palx86ctx.region, palx86ctx.region_size);
     palx86ctx = next;
     return 0;
+}
+
+// A BAR maps page by page where the kernel faults its pages in (the
+// emulator's files): each page of the chip's register space a scan touches
+// then costs a page-table page of its own when the registers lie megabytes
+// apart, which costs more than the page itself. In a mapping of their own,
+// side by side, a few dozen such pages share one.
+int32_t palx86_regs_window_set(const uint64_t* pages, size_t count) {
+    constexpr uint64_t k_page = 4096;
+    if (!palx86ctx.initialised) return -1;
+    const palx86_window_s& regs = palx86ctx.regs;
+    std::vector<palx86_regs_run_s> runs;
+    uint64_t mapped = 0;
+    uint8_t* unused;
+    for (size_t i = 0; i < count; i++) {
+        const uint64_t pa = pages[i];
+        if (!palx86_window_va(regs, pa, k_page, &unused) || pa % k_page != 0 || (pa - regs.base) % k_page != 0) {
+            continue;
+        }
+        if (!runs.empty() && runs.back().pa + runs.back().size == pa) {
+            runs.back().size += k_page;
+        } else {
+            runs.push_back({pa, k_page, nullptr});
+        }
+        mapped += k_page;
+    }
+    if (runs.empty()) return -1;
+    const uint64_t table = (runs.size() * sizeof(palx86_regs_run_s) + k_page - 1) / k_page * k_page;
+    const uint64_t size = table + mapped;
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return -1;
+    uint8_t* region = static_cast<uint8_t*>(p);
+    const std::string path = std::string("/sys/bus/pci/devices/") + palx86ctx.rsc_bdf + "/resource0";
+    const int fd = open(path.c_str(), O_RDWR | O_SYNC | O_CLOEXEC);
+    bool ok = fd >= 0;
+    uint8_t* at = region + table;
+    for (palx86_regs_run_s& run : runs) {
+        if (!ok) break;
+        run.va = at;
+        ok = mmap(at, run.size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, fd,
+                  static_cast<off_t>(run.pa - regs.base)) != MAP_FAILED;
+        at += run.size;
+    }
+    if (fd >= 0) close(fd);
+    if (!ok) {
+        munmap(region, size);
+        return -1;
+    }
+    // A BAR the kernel maps whole at mmap refuses this, and needs none.
+    madvise(region + table, mapped, MADV_POPULATE_READ);
+    memcpy(region, runs.data(), runs.size() * sizeof(palx86_regs_run_s));
+    if (palx86ctx.region) munmap(palx86ctx.region, palx86ctx.region_size);
+    palx86ctx.runs = reinterpret_cast<const palx86_regs_run_s*>(region);
+    palx86ctx.run_count = static_cast<uint32_t>(runs.size());
+    palx86ctx.region = region;
+    palx86ctx.region_size = size;
+    return 0;
+}
+
+bool palx86_regs_window_va(uint64_t pa, uint64_t size, uint8_t** va) {
+    const palx86_regs_run_s* first = palx86ctx.runs;
+    const palx86_regs_run_s* last = first + palx86ctx.run_count;
+    // The last run that starts at or below pa.
+    const palx86_regs_run_s* run =
+        std::upper_bound(first, last, pa, [](uint64_t a, const palx86_regs_run_s& r) { return a < r.pa; });
+    if (run == first) return false;
+    --run;
+    const uint64_t off = pa - run->pa;
+    if (size > run->size || off > run->size - size) return false;
+    *va = run->va + off;
+    return true;
 }
 
 int32_t pal_hw_x86_init(const char* card_bdf) {
@@ -136,9 +217,12 @@ int32_t palx86_lazy_init() {
     return palx86_init_with_rsc_bdf(rsc_bdf);
 }
 
+// The BAR's own mapping, never the register window: the caller may go on
+// from the address to registers the window does not hold.
 int32_t pal_hw_x86_regs_pa_to_va(uint64_t pa, uint64_t* va) {
     uint8_t* p;
-    if (!palx86_regs_va(pa, 1, &p)) return -1;
+    if (!palx86ctx.initialised) palx86_lazy_init();
+    if (!palx86_window_va(palx86ctx.regs, pa, 1, &p)) return -1;
     *va = reinterpret_cast<uint64_t>(p);
     return 0;
 }

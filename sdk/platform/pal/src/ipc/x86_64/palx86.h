@@ -3,6 +3,7 @@
 // card physical addresses to mapped addresses.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr uint32_t PALX86_INFO_MAGIC = 0x70616C78;  // "palx"
@@ -25,6 +26,14 @@ struct palx86_window_s {
     uint64_t size;  // bytes (size of the sysfs resource file)
 };
 
+// One run of adjacent register pages of the thread's register window
+// (palx86_regs_window_set), mapped side by side with the others.
+struct palx86_regs_run_s {
+    uint64_t pa;    // card physical address of its first page
+    uint64_t size;  // bytes, whole pages
+    uint8_t* va;    // where it is mapped
+};
+
 // Plain data, so that the thread-local context needs no initialiser call on
 // the access path.
 struct palx86ctx_s {
@@ -34,6 +43,13 @@ struct palx86ctx_s {
     palx86_window_s mem;
     uint8_t* info_va;
     uint64_t info_size;
+    char rsc_bdf[32];  // the resource function the windows map
+    // The register window: its runs, ascending, in the first pages of the
+    // mapping it was made in (region, region_size bytes); null: none.
+    const palx86_regs_run_s* runs;
+    uint32_t run_count;
+    uint8_t* region;
+    uint64_t region_size;
 };
 
 // Every worker thread maps its own card; a new thread starts unmapped (zeroed).
@@ -65,8 +81,21 @@ inline bool palx86_window_va(const palx86_window_s& w, uint64_t pa, uint64_t siz
     return true;
 }
 
+// Maps the given register pages (card physical addresses of 4 KiB pages,
+// ascending, no repeats) once more, side by side in a mapping of their own,
+// and has the thread's register accesses that fall wholly inside one run of
+// them go there, in place of the BAR's own mapping. Pages are made now.
+// Pages outside the register window are left out. 0, or -1 when the thread
+// has no mapping or the window could not be made (the accesses then keep the
+// BAR's mapping).
+int32_t palx86_regs_window_set(const uint64_t* pages, size_t count);
+// The mapped address of [pa, pa + size) in the register window, when all of
+// it lies in one run.
+bool palx86_regs_window_va(uint64_t pa, uint64_t size, uint8_t** va);
+
 inline bool palx86_regs_va(uint64_t pa, uint64_t size, uint8_t** va) {
     if (!palx86ctx.initialised) palx86_lazy_init();
+    if (palx86ctx.runs && palx86_regs_window_va(pa, size, va)) return true;
     return palx86_window_va(palx86ctx.regs, pa, size, va);
 }
 

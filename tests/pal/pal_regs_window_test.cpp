@@ -1,0 +1,145 @@
+// A worker's register window: chosen register pages of its card mapped once
+// more, side by side, for a scan of registers that lie far apart. Accesses
+// inside a run of its pages go there, the others to the BAR's own mapping,
+// and both see the same registers.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "app/runtime/card_sdk.h"
+#include "sdk/platform/pal/src/ipc/x86_64/palx86.h"
+#include "tests/pal/pal_test_util.h"
+
+namespace {
+
+using namespace paltest;
+
+// Two adjacent pages of a pipeline's stage block and a page of a data cache
+// 500 MiB below them.
+constexpr uint64_t k_run = 0x41c41000;
+constexpr uint64_t k_far = 0x22883000;
+constexpr uint64_t k_page = 0x1000;
+
+// Whether the calling process has a page table entry for the page of va.
+bool page_present(uint64_t va) {
+    int fd = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+    uint64_t entry = 0;
+    const bool read = fd >= 0 && pread(fd, &entry, sizeof(entry), static_cast<off_t>(va / 4096 * 8)) == 8;
+    if (fd >= 0) close(fd);
+    return read && (entry >> 63) != 0;
+}
+
+// Where the BAR's own mapping holds pa.
+uint64_t bar_va(uint64_t pa) {
+    uint64_t va = 0;
+    EXPECT_EQ(pal_hw_x86_regs_pa_to_va(pa, &va), 0);
+    return va;
+}
+
+class PalRegsWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        emu::reset();
+        cards = emu::cards();
+        ASSERT_EQ(cards.size(), 2u);
+    }
+
+    // Maps card i in the calling thread (the emulator's reset replaced the
+    // BAR files an earlier mapping pointed at).
+    void map_card(size_t i) {
+        card_s card = card_record(cards[i]);
+        std::string err;
+        ASSERT_EQ(card_sdk_init(card, err), 0) << err;
+    }
+
+    void reg_write(int card, uint64_t pa, uint32_t v) {
+        emu::ctl("reg " + std::to_string(card) + " write " + std::to_string(pa) + " " + std::to_string(v));
+    }
+
+    std::vector<emu::card_info> cards;
+};
+
+// Reads and writes through the window, inside a run, across the two pages of
+// a run, and across a run's end into a page it does not hold; the BAR's own
+// mapping of the window's pages stays untouched meanwhile.
+TEST_F(PalRegsWindow, AccessesInsideARunGoThroughTheWindow) {
+    reg_write(0, k_run + 0x8c, 0x11);
+    reg_write(0, k_run + 0xffc, 0x22);
+    reg_write(0, k_run + k_page, 0x33);
+    reg_write(0, k_run + 2 * k_page - 4, 0x44);
+    reg_write(0, k_run + 2 * k_page, 0x55);
+    reg_write(0, k_far + 4, 0x66);
+    map_card(0);
+    card_sdk_regs_window({k_far, k_run, k_run + k_page});
+
+    EXPECT_EQ(pal_reg_rd32(k_run + 0x8c), 0x11u);
+    EXPECT_EQ(pal_reg_rd32(k_far + 4), 0x66u);
+    uint32_t across[2] = {};
+    EXPECT_EQ(pal_reg_rd32w(k_run + 0xffc, across, 2), 0);
+    EXPECT_EQ(across[0], 0x22u);
+    EXPECT_EQ(across[1], 0x33u);
+    EXPECT_EQ(pal_reg_wr32(k_far + 8, 0x77), 0);
+    EXPECT_EQ(emu_reg(0, k_far + 8), 0x77u);
+    EXPECT_FALSE(page_present(bar_va(k_run)));
+    EXPECT_FALSE(page_present(bar_va(k_far)));
+
+    // Past the run's end: the BAR's own mapping, the same registers.
+    uint32_t out[2] = {};
+    EXPECT_EQ(pal_reg_rd32w(k_run + 2 * k_page - 4, out, 2), 0);
+    EXPECT_EQ(out[0], 0x44u);
+    EXPECT_EQ(out[1], 0x55u);
+    // The address a caller is given is the BAR's, valid past the window.
+    const uint64_t va = bar_va(k_run);
+    EXPECT_EQ(*reinterpret_cast<volatile uint32_t*>(va + 2 * k_page), 0x55u);
+    EXPECT_EQ(*reinterpret_cast<volatile uint32_t*>(va + 0x8c), 0x11u);
+}
+
+// Pages outside the register window are left out of it, and accesses there
+// fail as before; a window of no usable page changes nothing, nor does one
+// asked for by a thread that has mapped no card.
+TEST_F(PalRegsWindow, PagesOutsideTheRegisterWindowAreLeftOut) {
+    reg_write(0, REG_SIZE - 4, 0x99);
+    map_card(0);
+    card_sdk_regs_window({REG_SIZE - k_page, REG_SIZE, UINT64_MAX & ~(k_page - 1)});
+    EXPECT_EQ(pal_reg_rd32(REG_SIZE - 4), 0x99u);
+    uint32_t words[2] = {};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(pal_reg_rd32w(REG_SIZE - 4, words, 2), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "pal_reg_rd32w: failed to map pa 0x7ffffffc\n");
+    EXPECT_EQ(words[0], 0xffffffffu);
+
+    card_sdk_regs_window({REG_SIZE});
+    EXPECT_EQ(pal_reg_rd32(REG_SIZE - 4), 0x99u);
+
+    std::thread([] {
+        card_sdk_regs_window({ENV_REG & ~(k_page - 1)});
+        EXPECT_EQ(palx86ctx.initialised, 0u);
+        EXPECT_EQ(palx86ctx.runs, nullptr);
+    }).join();
+}
+
+// A thread that maps another card leaves the first card's window behind;
+// a second window replaces the first.
+TEST_F(PalRegsWindow, AnotherCardOrWindowReplacesIt) {
+    reg_write(0, ENV_REG, 0x5);
+    reg_write(1, ENV_REG, 0x9);
+    reg_write(1, k_far, 0xa);
+    map_card(0);
+    card_sdk_regs_window({ENV_REG & ~(k_page - 1)});
+    EXPECT_EQ(pal_reg_rd32(ENV_REG), 0x5u);
+    map_card(1);
+    EXPECT_EQ(palx86ctx.runs, nullptr);
+    EXPECT_EQ(pal_reg_rd32(ENV_REG), 0x9u);
+
+    card_sdk_regs_window({ENV_REG & ~(k_page - 1)});
+    card_sdk_regs_window({k_far});
+    EXPECT_EQ(palx86ctx.run_count, 1u);
+    EXPECT_EQ(pal_reg_rd32(k_far), 0xau);
+    EXPECT_EQ(pal_reg_rd32(ENV_REG), 0x9u);
+}
+
+}  // namespace
