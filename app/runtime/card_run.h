@@ -455,13 +455,10 @@ std::vector<std::shared_ptr<Ctx>> workers_run(X* cmd, const card_work_s<Ctx>& gi
         }
         if (!table && !held) return card_workers_run<Ctx>(ids, work, wrap);
         card_workers_async<Ctx> workers(ids, work, std::chrono::seconds(table ? progress->hard_grace_s : 0), wrap);
-        // The first signal asks every card still running to stop where it
-        // safely can; a second is the user's insistence.
+        // The signal that asks the command to stop reaches every card still
+        // running; a later one is the user's insistence (card_signals_hold_s).
         auto signals = [&](int wait_ms) {
-            const int sig = held ? held->take(wait_ms) : 0;
-            if (sig == 0) return;
-            if (held->first != 0) card_signals_hold_s::end_now(sig);
-            held->first = sig;
+            if (!held || held->take(wait_ms) == 0) return;
             for (size_t i = 0; i < ids.size(); i++) {
                 if (!workers.ended(i)) work.interrupt(workers.live(i));
             }
@@ -681,6 +678,7 @@ int card_action_run(X* cmd, const card_action_s<Ctx>& action) {
         return rc == CARD_RUN_NOTHING_TO_DO ? 0 : rc;
     }
     auto ctxts = card_run_detail::workers_run<Ctx>(cmd, action.work, &action.progress, held.held() ? &held : nullptr);
+    held.end_if_asked();
     const int rc = card_action_report(cmd, ctxts, action);
     // Interrupted, the command did not do all it was asked, whatever its
     // cards say.

@@ -16,6 +16,7 @@
 
 #include "nic_ipc/nic_ipc_pci.h"
 #include "sdk/include/sdk/deadline.h"
+#include "sdk/include/sdk/store_write.h"
 
 namespace {
 
@@ -200,11 +201,44 @@ card_signals_hold_s::~card_signals_hold_s() {
     if (held_) pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
 }
 
+namespace {
+
+// Whether the process handles or ignores sig: a handler then runs here, in
+// the runner's thread, as delivery would have run it.
+bool signal_handled(int sig, siginfo_t* info) {
+    struct sigaction now {};
+    if (sigaction(sig, nullptr, &now) != 0) return false;
+    if (now.sa_flags & SA_SIGINFO) {
+        now.sa_sigaction(sig, info, nullptr);
+        return true;
+    }
+    if (now.sa_handler == SIG_DFL) return false;
+    if (now.sa_handler != SIG_IGN) now.sa_handler(sig);
+    return true;
+}
+
+}  // namespace
+
 int card_signals_hold_s::take(int ms) {
     if (!held_) return 0;
+    if (ending_ != 0 && sdk::store_writes_idle()) end_now(ending_);
     const timespec wait{ms / 1000, (ms % 1000) * 1000000L};
-    const int sig = sigtimedwait(&set_, nullptr, &wait);
-    return sig > 0 ? sig : 0;
+    siginfo_t info{};
+    const int sig = sigtimedwait(&set_, &info, &wait);
+    if (sig <= 0 || signal_handled(sig, &info)) return 0;
+    if (first == 0) {
+        first = sig;
+        sdk::store_writes_interrupt();
+        return sig;
+    }
+    // The user insists; a partition under way is still finished.
+    ending_ = sig;
+    if (sdk::store_writes_idle()) end_now(sig);
+    return 0;
+}
+
+void card_signals_hold_s::end_if_asked() {
+    if (ending_ != 0) end_now(ending_);
 }
 
 void card_signals_hold_s::end_now(int sig) {

@@ -141,14 +141,16 @@ struct card_work_s {
     // the selection took, instead of looking again for every API call
     // (nic_ipc_scan_scope). Per-card runners of app/runtime/card_run.h only.
     bool bus_scan_shared = false;
-    // Workers that write a card's flash, which a termination signal must not
+    // Workers that write a card's store (flash partitions, a transceiver
+    // image, the board configuration), which a termination signal must not
     // cut in half: set, SIGTERM, SIGHUP and SIGINT are held while the command
-    // runs (card_signals_hold_s). The first asks each worker still running to
-    // stop where it safely can, by this, from the runner's thread (it sets
-    // what the worker reads, an atomic, and what the card's line reports): the
-    // worker finishes its current image or has the card abort it, and the
-    // command fails. A second ends the process at once. Per-card actions of
-    // app/runtime/card_run.h only.
+    // runs (card_signals_hold_s). The first that asks the command to stop
+    // lets the partition under way finish and no other begin
+    // (sdk/include/sdk/store_write.h), and calls this for each worker still
+    // running, from the runner's thread (it sets what the card's line
+    // reports, an atomic): the command fails. A later one ends the process
+    // once no partition is under way. The deadline is not an interrupt: it
+    // still ends every wait. Per-card actions of app/runtime/card_run.h only.
     void (*interrupt)(Ctx& ctxt) = nullptr;
 };
 
@@ -221,12 +223,16 @@ bool card_worker_abandoned();
 // destructors: such a worker may still be using what they would free.
 size_t card_workers_left_running();
 
-// Termination signals (SIGTERM, SIGHUP, SIGINT) held while cards' flash is
+// Termination signals (SIGTERM, SIGHUP, SIGINT) held while cards' stores are
 // written (card_work_s::interrupt): blocked in the calling thread from
 // construction, and so in every thread it starts after, and taken only by
-// take(). A signal the process ignores stays ignored. On destruction the
-// thread's mask is restored: a signal still pending then acts as it would
-// have at once.
+// take(). A signal the process ignores stays ignored, one it handles (the
+// firmware engine's SIGINT while it flashes) runs its handler and nothing
+// more. The first other one asks the command to stop: no partition of a card
+// store begins after it (sdk/include/sdk/store_write.h), the one under way is
+// finished. A later one ends the process, as soon as no partition is under
+// way. On destruction the thread's mask is restored: a signal still pending
+// then acts as it would have at once.
 class card_signals_hold_s {
   public:
     explicit card_signals_hold_s(bool wanted);
@@ -235,15 +241,20 @@ class card_signals_hold_s {
     card_signals_hold_s& operator=(const card_signals_hold_s&) = delete;
 
     bool held() const { return held_; }
-    // A held signal, waiting up to ms for one: its number, or 0.
+    // Waits up to ms for a held signal: the one that asks the command to
+    // stop (the first such, once), else 0. Ends the process once a later
+    // one came and no partition is under way.
     int take(int ms);
+    // After the workers: ends the process when a later signal came.
+    void end_if_asked();
     // Ends the process at once by sig, as if it had not been held.
     [[noreturn]] static void end_now(int sig);
 
-    int first = 0;  // the first signal taken; 0 while none came
+    int first = 0;  // the signal that asked the command to stop; 0 while none came
 
   private:
     bool held_ = false;
+    int ending_ = 0;  // a later signal: the process ends by it
     sigset_t set_{};
     sigset_t saved_{};
 };

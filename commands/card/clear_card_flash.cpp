@@ -47,10 +47,14 @@ int ClearCardFlashCommand::Run(const std::vector<std::string>& args) {
         .work = {.cb = clear_flash_content_cb,
                  .timeout_s = 300,
                  .fixed_timeout = true,
-                 .fill = [logs, data](auto& c) {
-                     c.persistent_logs = logs;
-                     c.user_data = data;
-                 }},
+                 .fill =
+                     [logs, data](auto& c) {
+                         c.persistent_logs = logs;
+                         c.user_data = data;
+                     },
+                 // Signals held: a partition is erased whole; the engine
+                 // begins none after a signal and its text says so.
+                 .interrupt = [](card_flash_clear_ctxt_s&) {}},
         .layout = CARD_ACTION_ERRORS_FIRST,
     });
 }

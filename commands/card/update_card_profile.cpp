@@ -99,12 +99,10 @@ void profile_progress_cells(const card_profile_update_ctxt_s& c, const card_prog
 // card is reported as timed out whatever it ends with.
 void profile_timed_out_mark(card_profile_update_ctxt_s& c) { c.request.timed_out = true; }
 
-// A termination signal: the engine stops as at the time-out (the card aborts
-// what it was writing, the work files go), and the card's line says so.
-void profile_interrupt(card_profile_update_ctxt_s& c) {
-    c.interrupted.store(true);
-    c.request.timed_out = true;
-}
+// A termination signal: the engine finishes the partition under way and
+// begins no other (the card aborts its update and is not reset, the work
+// files go), and the card's line says so.
+void profile_interrupt(card_profile_update_ctxt_s& c) { c.interrupted.store(true); }
 
 const char* profile_result_text(const card_profile_update_ctxt_s& c) {
     switch (c.status) {

@@ -3,6 +3,7 @@
 #include "api/jvx_card.h"
 #include "app/runtime/card_flags.h"
 #include "app/runtime/card_run.h"
+#include "sdk/include/sdk/store_write.h"
 #include "sdk/platform/pal/src/ipc/boardcfg_ipc.h"
 
 using Cobalt::detail::Command;
@@ -39,6 +40,15 @@ void handle_card_config_update_cb(card_config_update_ctxt_s& ctxt) {
         return;
     }
     for (uint32_t part = 0; part < nparts; part++) {
+        // A part is erased whole whatever signal comes; none begins once the
+        // command was asked to stop, and the card's text says what is left.
+        sdk::store_write_scope erasing;
+        if (!erasing.begun()) {
+            ctxt.status = -1;
+            ctxt.error = "Board config erase interrupted, part ids " + std::to_string(part) + " to " +
+                         std::to_string(nparts - 1) + " not erased\n";
+            return;
+        }
         if (boardcfg_ipc_chan_erase(&ch, part) != 0) {
             ctxt.status = -1;
             ctxt.error = "Failed to erase board config for part id " + std::to_string(part) + "\n";
@@ -49,6 +59,14 @@ void handle_card_config_update_cb(card_config_update_ctxt_s& ctxt) {
 
 int DebugUpdateCardHardwareConfigCommand::Run(const std::vector<std::string>& args) {
     return card_action_run<card_config_update_ctxt_s>(this, {
-        .work = {.cb = handle_card_config_update_cb, .timeout_s = 10, .bus_scan_shared = true},
+        .work = {.cb = handle_card_config_update_cb,
+                 .timeout_s = 10,
+                 .bus_scan_shared = true,
+                 .interrupt = [](card_config_update_ctxt_s& c) { c.interrupted.store(true); }},
+        .line = [](const card_config_update_ctxt_s& c) {
+            std::string line = card_action_line(c.handle, c.status);
+            if (c.interrupted.load()) line.insert(line.size() - 1, " (interrupted)");
+            return line;
+        },
     });
 }

@@ -2,6 +2,7 @@
 // which erases each card's board-configuration store.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -37,8 +38,10 @@ struct card_config_update_ctxt_s {
     jvx_card_handle_s handle;
     int32_t status = 0;
     std::string error;  // without the card prefix: the result line names the card
+    std::atomic<bool> interrupted{false};  // a termination signal came while the card was erased
 };
 
 // Erases every part of the card's own store, in order, up to the first
-// failure: status 0, or -1 with the text.
+// failure or a termination signal (the part under way is erased whole, no
+// other begins): status 0, or -1 with the text.
 void handle_card_config_update_cb(card_config_update_ctxt_s& ctxt);

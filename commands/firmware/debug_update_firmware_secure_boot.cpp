@@ -8,6 +8,7 @@
 #include "app/runtime/fw_update_progress.h"
 #include "app/runtime/operator_answer.h"
 #include "cardmsg/jvx_flash_msg.h"
+#include "sdk/include/sdk/deadline.h"
 
 using Cobalt::detail::Command;
 
@@ -200,6 +201,10 @@ int DebugUpdateFwSecureBootCommitARCounterCmd::Run(const std::vector<std::string
 }
 
 void secure_boot_update_cb(secure_boot_lcs_ctxt_s& ctxt) {
+    // The commit leaves nothing to clean up on the card: once the table
+    // marks the time-out, every wait on the card ends, whatever the clean-up
+    // grace leaves the worker's own deadline.
+    sdk::stop_scope stop(&ctxt.timed_out);
     jvx_card_secure_boot_upd_req_s req{.handle = ctxt.handle, .production = ctxt.production};
     jvx_card_secure_boot_upd_rsp_s rsp;
     const jvx_status_e r = jvx_card_secure_boot_update(&req, &rsp);

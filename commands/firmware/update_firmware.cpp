@@ -58,10 +58,7 @@ const fw_update_view_s<card_fw_update_ctxt_s> k_fw_update_view{
     .interrupted = [](const card_fw_update_ctxt_s& c) { return c.interrupted.load(); },
 };
 
-void fw_update_interrupt(card_fw_update_ctxt_s& ctxt) {
-    ctxt.interrupted.store(true);
-    ctxt.req.timeout = true;
-}
+void fw_update_interrupt(card_fw_update_ctxt_s& ctxt) { ctxt.interrupted.store(true); }
 
 void UpdateFirmwareCommand::RegisterFlags() {
     Command::AddFlag(

@@ -63,10 +63,10 @@ extern const fw_update_view_s<card_fw_update_ctxt_s> k_fw_update_view;
 void update_firmware_cb(card_fw_update_ctxt_s& ctxt);
 void update_cpld_cb(card_fw_update_ctxt_s& ctxt);
 
-// A termination signal while the card's flash is written: the engine stops
-// where it safely can, as at the time-out (the card aborts the update it had
-// started, the image under way on a host tool finishes), and no further pass
-// starts.
+// A termination signal while the card's flash is written: the engine
+// finishes the partition under way and begins no other (the card aborts the
+// update it had started, its next boot image stays the one it had, the image
+// under way on a host tool finishes), and no further pass starts.
 void fw_update_interrupt(card_fw_update_ctxt_s& ctxt);
 extern const char k_fw_update_interrupted_text[];
 

@@ -23,6 +23,8 @@ struct noreply_case_s {
     const char* text = k_timed_out;     // card 0's line, after its prefix
     bool asks_after_selection = true;   // its workers send card messages (the card's registers need none)
     bool other_shown = true;            // the other card is named on stdout
+    const char* input = "";             // the operator's answers on stdin
+    bool locks_card = false;            // takes the card's lock file: never side by side with another such
 };
 
 // Every per-card command whose deadline follows TARVOK_CMD_TIMEOUT. (Those
@@ -75,6 +77,16 @@ const std::vector<noreply_case_s>& noreply_cases() {
         {{"debug", "update", "multiplane", "--status", "1"}},
         {{"debug", "update", "health-monitor", "--enable"}},
         {{"debug", "update", "card", "hardware-config", "--erase"}},
+        // The firmware commands; those with a progress table end at its
+        // time-out mark, whatever clean-up time their workers are given.
+        {{"update", "firmware", "-i", k_image, "-q"}, "ERROR - Firmware update timed-out \n", true, true, "", true},
+        {{"debug", "update", "firmware", "-n", "fw-a"}, k_timed_out, true, true, "", true},
+        {{"debug", "update", "firmware", "secure-boot", "--enable"}, k_timed_out, true, true, "yes\n"},
+        {{"debug", "update", "firmware", "secure-boot", "sarnoc", "--boot-alternate-partition"}},
+        {{"debug", "update", "firmware", "secure-boot", "bootloader-1", "--boot-alternate-partition"}},
+        {{"debug", "update", "firmware", "secure-boot", "commit", "anti-rollback-counter", "--sarnoc"}},
+        {{"debug", "update", "firmware", "secure-boot", "commit", "life-cycle-state", "--production"},
+         "ERROR - Firmware update timed-out\n", true, true, "", true},
         {{"show", "port"}},
         {{"show", "port", "statistics"}},
         {{"show", "port", "statistics", "fec"}},
@@ -141,15 +153,22 @@ class NoReply : public CardCmd {
     std::vector<outcome_s> run_all(const std::vector<const noreply_case_s*>& cases) {
         std::vector<outcome_s> out(cases.size());
         constexpr size_t k_side_by_side = 6;
-        for (size_t first = 0; first < cases.size(); first += k_side_by_side) {
+        for (size_t first = 0, end = 0; first < cases.size(); first = end) {
+            // Two runs that take the card's lock would refuse each other.
+            bool locking = false;
+            for (end = first; end < cases.size() && end - first < k_side_by_side; end++) {
+                if (!cases[end]->locks_card) continue;
+                if (locking) break;
+                locking = true;
+            }
             std::vector<std::future<outcome_s>> runs;
-            for (size_t i = first; i < cases.size() && i < first + k_side_by_side; i++) {
+            for (size_t i = first; i < end; i++) {
                 std::vector<std::string> argv = {"timeout", "-s", "KILL", "120", testsupport::built("tarvok")};
                 for (const std::string& a : cases[i]->args) argv.push_back(a == "{cards}" ? uuid(0) + "," + uuid(1) : a);
-                runs.push_back(std::async(std::launch::async, [argv] {
+                runs.push_back(std::async(std::launch::async, [argv, input = cases[i]->input] {
                     const auto t0 = std::chrono::steady_clock::now();
                     outcome_s o;
-                    o.r = testsupport::run(argv, {"TARVOK_CMD_TIMEOUT=" + std::to_string(k_timeout_s)});
+                    o.r = testsupport::run(argv, {"TARVOK_CMD_TIMEOUT=" + std::to_string(k_timeout_s)}, input);
                     o.secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
                     return o;
                 }));

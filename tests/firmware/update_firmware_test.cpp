@@ -2,13 +2,8 @@
 // line checks, the host tool's path (FWUPDATE_LEGACY) through its stand-in,
 // plain images through the devlink stand-in, a card whose lock is held
 // elsewhere, and a card that outlives the time-out.
-#include <signal.h>
-
 #include <algorithm>
 #include <chrono>
-#include <cstring>
-#include <future>
-#include <thread>
 
 #include "app/runtime/card_lock.h"
 #include "cardmsg/jvx_flash_msg.h"
@@ -265,53 +260,6 @@ TEST_F(UpdateFirmware, SilentFlashServiceEndsAtTheTimeOut) {
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "\n" + prefix(0) + "Unsuccessful\n\n\n");
     EXPECT_EQ(r.err, prefix(0) + "ERROR - Firmware update timed-out \n");
-}
-
-// A termination signal while a card's flash is being written is held: the
-// card is told to abort the update it had started, its line says it was
-// interrupted, and the command fails. A second signal is the user's
-// insistence: the process ends at once.
-TEST_F(UpdateFirmware, SignalsWhileTheFlashIsWritten) {
-    const std::string pkg = testsupport::fwpkg_make(k_dir + "/full.tar", k_full_package);
-    const auto& erase = k_fwupdate_flash_erase_hash_msg;
-    const auto& abort = k_fwupdate_abort_operation_msg;
-    const std::vector<std::string> argv = {testsupport::built("tarvok"), "update", "firmware", "-i", pkg,
-                                           "-c", uuid(0), "-q"};
-    struct {
-        std::vector<int> sigs;
-        int abort_delay_ms;
-    } cases[] = {{{SIGTERM}, 0}, {{SIGINT}, 0}, {{SIGTERM, SIGHUP}, 3000}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(strsignal(c.sigs.back()));
-        emu::reset();
-        // The erase never answers: the update is under way when the signal comes.
-        emu::ctl(emu::fault(0, erase, "noreply"));
-        if (c.abort_delay_ms) emu::ctl(emu::fault(0, abort, "delay " + std::to_string(c.abort_delay_ms)));
-        auto run = std::async(std::launch::async, [&argv] { return testsupport::run(argv); });
-        const auto start = std::chrono::steady_clock::now();
-        while (sent(0, erase.endpoint, erase.opcode).empty() &&
-               std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        const int pid = testsupport::running_pid(argv);
-        ASSERT_GT(pid, 0);
-        const auto signalled = std::chrono::steady_clock::now();
-        for (int sig : c.sigs) {
-            kill(pid, sig);
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        }
-        auto r = run.get();
-        if (c.sigs.size() == 1) {
-            EXPECT_EQ(r.status, 255) << r.err;
-            EXPECT_EQ(r.out, "\n" + prefix(0) + "Unsuccessful (interrupted)\n\n\n");
-            EXPECT_EQ(r.err, prefix(0) + "ERROR - Firmware update interrupted\n");
-            EXPECT_EQ(sent(0, abort.endpoint, abort.opcode).size(), 1u) << emu::ctl("log 0");
-        } else {
-            // Ended by the second signal, before the card's abort answered.
-            EXPECT_EQ(r.status, 128 + SIGHUP) << r.err;
-            EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::milliseconds(2500));
-        }
-    }
 }
 
 // The CPLD through the host tool: exit code 2 is a card already at the

@@ -1,7 +1,8 @@
 // update port transceiver firmware under a termination signal: the module
 // has no way to drop half an image, so the image it is taking goes on to its
 // end; the card's line says the command was interrupted, and it fails. A
-// second signal is the user's insistence: the process ends at once.
+// second signal is the user's insistence: the process ends, once the module
+// holds the whole image.
 #include <signal.h>
 #include <unistd.h>
 
@@ -31,7 +32,6 @@ class XcvrFwSignal : public PortViews {
         return {testsupport::built("tarvok"), "update", "port", "transceiver", "firmware", "-c", uuid(0), "-p", "1",
                 "-i", k_image, "-l", "/tmp/xcvr_fw_signal.log"};
     }
-    std::chrono::steady_clock::time_point first_signal;  // when signalled() sent its first
     size_t chunks_sent() const { return sent(0, k_fwupdate_xcvr_write_msg.endpoint, k_fwupdate_xcvr_write_msg.opcode).size(); }
 
     // Starts the update, lets the module take a few of its chunks, then sends
@@ -44,7 +44,6 @@ class XcvrFwSignal : public PortViews {
         }
         const int pid = testsupport::running_pid(fw());
         EXPECT_GT(pid, 0);
-        first_signal = std::chrono::steady_clock::now();
         for (int sig : sigs) {
             if (pid > 0) kill(pid, sig);
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -71,14 +70,15 @@ TEST_F(XcvrFwSignal, TheImageUnderWayIsFinishedAndTheCardReportedInterrupted) {
     }
 }
 
-TEST_F(XcvrFwSignal, ASecondSignalEndsTheProcessAtOnce) {
-    emu::ctl(emu::fault(0, k_fwupdate_xcvr_write_msg, "delay 300"));
+TEST_F(XcvrFwSignal, ASecondSignalEndsTheProcessOnceTheImageIsWhole) {
+    emu::ctl(emu::fault(0, k_fwupdate_xcvr_write_msg, "delay 100"));
     auto r = signalled({SIGTERM, SIGHUP});
+    // Ended by the second signal, with no report, but only after the last
+    // chunk: the module holds the whole image.
     EXPECT_EQ(r.status, 128 + SIGHUP) << r.err;
-    // Ended by the second signal, long before the image would have been
-    // (counted from the signals: a loaded machine starts the process slowly).
-    EXPECT_LT(std::chrono::steady_clock::now() - first_signal, std::chrono::milliseconds(21 * 300));
-    EXPECT_LT(chunks_sent(), 21u);
+    EXPECT_EQ(r.out.find("), Port 1 : "), std::string::npos) << r.out;
+    EXPECT_EQ(chunks_sent(), 21u);
+    EXPECT_EQ(emu::ctl({"get", "0", "xcvr_image_1"}).rfind("written " + std::to_string(k_image_size) + " ", 0), 0u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "base/sys_util.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fwupdate_trace.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fwupdate_util.h"
+#include "sdk/include/sdk/store_write.h"
 
 namespace {
 
@@ -119,7 +120,13 @@ sdk::sdk_ret_t devlink_firmware_update(firmware_update_req_s* req, fw_progress_t
     }
 
     devlink_progress_s parse;
-    for (const auto& command : commands) {
+    for (size_t i = 0; i < commands.size(); i++) {
+        const std::string& command = commands[i];
+        // The tool writes the component's flash from its first byte to its
+        // last: no signal cuts it, and none begins once the command was
+        // asked to stop.
+        sdk::store_write_scope writing;
+        if (!writing.begun()) return fw_interrupted_before(req->component_list.empty() ? file : req->component_list[i]);
         FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "script -efqc \"%s\" /dev/null", command.c_str());
         const int32_t rc = run_argv_pieces(
             {"script", "-efqc", command, "/dev/null"}, k_flash_piece,

@@ -14,6 +14,7 @@
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fwupdate_util.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/rfc.h"
 #include "sdk/include/sdk/sha512.h"
+#include "sdk/include/sdk/store_write.h"
 
 namespace {
 
@@ -137,6 +138,10 @@ sdk::sdk_ret_t flash_partition_install(const fw_partition_image_s& img, bool dry
     const uint32_t partition = flash_partition_from_name(img.partition.c_str());
     const char* bdf = g_hyvo_bdf.c_str();
 
+    // From its erase to its verification the partition is finished whatever
+    // signal comes; once the command was asked to stop, none begins.
+    sdk::store_write_scope writing;
+    if (!writing.begun()) return fw_interrupted_before(img.partition);
     FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Erasing %s", img.partition.c_str());
     stage.set(stage_text("Erase [", img.partition));
     sdk::sdk_ret_t status = image_matches(path, img.size, img.hash_algo, img.hash);
@@ -197,6 +202,8 @@ sdk::sdk_ret_t firmware_cpld_update(firmware_update_req_s* req, fw_progress_t* p
     };
     const char* bdf = g_hyvo_bdf.c_str();
     const uint32_t part = FLASH_PARTITION_FPGA_GOLD_CFG;
+    sdk::store_write_scope writing;
+    if (!writing.begun()) return fw_interrupted_before(name);
     FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Erasing %s", name);
     stage.set(stage_text("Erase [", name));
     set(10);
@@ -246,6 +253,10 @@ sdk::sdk_ret_t xcvr_image_write(const std::string& partition, const std::string&
     close(fd);
     std::string digest;
     if (!calculate_sha512_hash(abs, digest)) return sdk::SDK_RET_ERR;
+    // The module has no way to drop half an image: whatever signal comes,
+    // the one it is taking goes to its end.
+    sdk::store_write_scope writing;
+    if (!writing.begun()) return fw_interrupted_before(partition);
     FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Writing XCVR firmware %s at %s", abs.c_str(), partition.c_str());
     stage->set(stage_text("Install [", partition));
     progress->store(0);

@@ -4,8 +4,10 @@
 
 #include "cardmsg/jvx_flash_msg.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fwupdate_state.h"
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fwupdate_util.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/rfc.h"
 #include "nic_ipc/card_channel.h"
+#include "sdk/include/sdk/store_write.h"
 
 namespace {
 
@@ -64,6 +66,8 @@ sdk::sdk_ret_t fwupdate_secure_boot_update(const fwupdate_secure_boot_upd_req_s*
 sdk::sdk_ret_t fwupdate_flash_partition_erase(const fwupdate_flash_partition_erase_req_s* req,
                                               fwupdate_flash_partition_erase_rsp_s*) {
     static const std::atomic<bool> k_never{false};
+    sdk::store_write_scope erasing;
+    if (!erasing.begun()) return fw_interrupted_before(req->partition);
     return rfc_flash_erase(flash_partition_from_name(req->partition.c_str()), 0, g_hyvo_bdf.c_str(), k_never);
 }
 

@@ -21,6 +21,7 @@
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fwupdate_util.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/rfc.h"
 #include "sdk/include/sdk/deadline.h"
+#include "sdk/include/sdk/store_write.h"
 
 namespace {
 
@@ -176,6 +177,9 @@ flow_end_s install(flow_s& f) {
 flow_end_s post_process(flow_s& f, sdk::sdk_ret_t rc) {
     f.stage.set("Post-processing");
     if (f.full) {
+        // Stopped by the user: the card keeps booting the image it had, the
+        // bank just written is not chosen.
+        if (sdk::store_writes_interrupted()) return aborted(fw_interrupted_before("the next boot image"));
         rc = boot_option_set("altfw");
         if (rc != sdk::SDK_RET_OK) return aborted(rc);
     }
@@ -282,5 +286,6 @@ sdk::sdk_ret_t fwupdate_device_config_update(fwupdate_device_config_upd_req_s* r
                        text_safe(device_config).c_str(), rc);
         return rc;
     }
+    if (sdk::store_writes_interrupted()) return fw_interrupted_before("the next boot image");
     return boot_option_set("altfw");
 }

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "base/sys_util.h"
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fwupdate_trace.h"
 #include "sdk/include/sdk/sha512.h"
 
 int32_t fw_mkdir_p(const std::string& path) {
@@ -57,6 +58,11 @@ bool calculate_sha512_hash(const std::string& path, std::string& out) {
 bool fw_file_exists(const std::string& path) { return std::ifstream(path).is_open(); }
 
 void fw_sigint_ignore(int) {}
+
+sdk::sdk_ret_t fw_interrupted_before(const std::string& partition) {
+    FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Interrupted, %s left as it was", partition.c_str());
+    return sdk::SDK_RET_ERR;
+}
 
 void fw_print_stack_trace(FILE* out) {
     fputs("stack trace:\n", out);

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "sdk/include/sdk/sdk_ret.h"
+
 // Creates a directory and its parents. 0, or the system error number after
 // "Failed to create directory <path>, err - <system text>" on standard error.
 int32_t fw_mkdir_p(const std::string& path);
@@ -38,6 +40,11 @@ bool calculate_sha512_hash(const std::string& path, std::string& out);
 // Installed for SIGINT by the flashing operations, which must not be cut short
 // half-way through a partition; never uninstalled.
 void fw_sigint_ignore(int signo);
+
+// The status of a partition the command's stop kept from beginning
+// (sdk::store_write_scope): 255 after "Interrupted, <partition> left as it
+// was".
+sdk::sdk_ret_t fw_interrupted_before(const std::string& partition);
 
 // The calling thread's stack, one frame a line, demangled where possible.
 void fw_print_stack_trace(FILE* out = stderr);
