@@ -108,6 +108,17 @@ int open_nofollow(const std::string& path, int flags, unsigned mode) {
     return open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
 }
 
+bool file_regular_readable(const std::string& path) {
+    // Looked at before it is opened: opening a device may act on it.
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    close(fd);
+    return regular;
+}
+
 int root_file_open(const std::string& path, int flags, unsigned mode, std::string* why) {
     int fd = open_nofollow(path, (flags & ~O_TRUNC) | O_NONBLOCK, mode);
     int err = fd < 0 ? errno : 0;

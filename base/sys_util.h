@@ -40,6 +40,12 @@ int32_t fd_writev_all(int fd, struct iovec* iov, int iovcnt);
 // last component. The descriptor, or -1 with errno.
 int open_nofollow(const std::string& path, int flags, unsigned mode = 0600);
 
+// Whether path names a regular file root can open for reading, looked at
+// without waiting on a FIFO or opening a device (links followed, as the
+// caller named them): an image is handed to a tool only then, since a tool
+// reading a FIFO would wait for a writer for ever.
+bool file_regular_readable(const std::string& path);
+
 // A file root keeps where others may plant names (the operational and
 // configuration directories): opened by open_nofollow without waiting on a
 // FIFO, and kept only when it is a regular file of one name, so that neither
