@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "base/root_dir.h"
 #include "sdk/include/sdk/deadline.h"
 
 extern char** environ;
@@ -120,7 +121,11 @@ bool file_regular_readable(const std::string& path) {
 }
 
 int root_file_open(const std::string& path, int flags, unsigned mode, std::string* why) {
-    int fd = open_nofollow(path, (flags & ~O_TRUNC) | O_NONBLOCK, mode);
+    return root_file_openat(AT_FDCWD, path.c_str(), flags, mode, why);
+}
+
+int root_file_openat(int dir_fd, const char* name, int flags, unsigned mode, std::string* why) {
+    int fd = openat(dir_fd, name, (flags & ~O_TRUNC) | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, mode);
     int err = fd < 0 ? errno : 0;
     struct stat st;
     const char* what = nullptr;
@@ -147,8 +152,8 @@ bool root_dir_ok(const std::string& dir, std::string* why) {
         what = strerror(errno);
     } else if (!S_ISDIR(st.st_mode)) {
         what = "not a directory";
-    } else if (st.st_uid != geteuid() || (st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && st.st_gid != 0)) {
-        what = "not owned by root or writable by others";
+    } else {
+        what = root_dir_unfit(st);
     }
     if (what && why) *why = what;
     return what == nullptr;
@@ -165,7 +170,7 @@ namespace {
 // not start. A program alone in its own process group can be stopped with
 // all it started.
 pid_t spawn_argv(const std::vector<std::string>& argv, int in_fd, int out_fd, bool own_group = false, int err_fd = -1,
-                 char* const* envp = environ) {
+                 char* const* envp = environ, int dir_fd = -1) {
     if (argv.empty()) {
         errno = EINVAL;
         return -1;
@@ -175,6 +180,7 @@ pid_t spawn_argv(const std::vector<std::string>& argv, int in_fd, int out_fd, bo
     if (in_fd >= 0) posix_spawn_file_actions_adddup2(&fa, in_fd, 0);
     if (out_fd >= 0) posix_spawn_file_actions_adddup2(&fa, out_fd, 1);
     if (err_fd >= 0) posix_spawn_file_actions_adddup2(&fa, err_fd, 2);
+    if (dir_fd >= 0) posix_spawn_file_actions_addfchdir_np(&fa, dir_fd);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     // A program starts with no signal blocked, whatever the calling thread
@@ -300,7 +306,8 @@ int32_t run_argv_pieces(const std::vector<std::string>& argv, size_t piece_max,
     }
     const int null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
     const int out_fd = to_fd ? opts.out_fd : pipefd[1];
-    const pid_t pid = spawn_argv(argv, null_fd, out_fd, true, to_fd ? out_fd : -1, envp.empty() ? environ : envp.data());
+    const pid_t pid = spawn_argv(argv, null_fd, out_fd, true, to_fd ? out_fd : -1, envp.empty() ? environ : envp.data(),
+                                 opts.dir_fd);
     const int spawn_errno = errno;
     if (null_fd >= 0) close(null_fd);
     if (!to_fd) close(pipefd[1]);

@@ -53,10 +53,13 @@ bool file_regular_readable(const std::string& path);
 // truncates only after those checks. The descriptor (blocking again), or -1
 // with errno set and *why (may be null) saying what is wrong.
 int root_file_open(const std::string& path, int flags, unsigned mode, std::string* why);
+// The same for name in the directory open at dir_fd (AT_FDCWD: a path).
+int root_file_openat(int dir_fd, const char* name, int flags, unsigned mode, std::string* why);
 
 // true when dir may hold root's files: a directory owned by the effective
 // user that no one else can write (no write bit for others, none for a group
-// other than root's). Else false with *why saying what is wrong.
+// other than root's: root_dir_unfit, base/root_dir.h). Else false with *why
+// saying what is wrong.
 bool root_dir_ok(const std::string& dir, std::string* why);
 
 struct run_result_s {
@@ -102,6 +105,9 @@ struct run_opts_s {
     // Not -1: standard output and error both go into this descriptor, which
     // the caller keeps open, and nothing is handed to piece.
     int out_fd = -1;
+    // Not -1: the program starts in the directory open at this descriptor
+    // (a directory the caller holds, not one a path names when it starts).
+    int dir_fd = -1;
 };
 
 // Runs argv[0] (searched on PATH) with the arguments as they are, no shell,

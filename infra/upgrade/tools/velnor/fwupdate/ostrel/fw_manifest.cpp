@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "base/root_dir.h"
 #include "base/sys_util.h"
 #include "base/text_field.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_json_view.h"
@@ -288,11 +289,29 @@ sdk::sdk_ret_t tar_member_size_get(const std::string& package, const std::string
 sdk::sdk_ret_t tar_member_extract(const std::string& package, const std::string& member, const std::string& path) {
     if (!fw_member_name_ok(member)) return sdk::SDK_RET_ERR;
     manifest_cache_drop();
-    const int fd = root_file_open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644, nullptr);
+    const int fd = root_file_create(path, 0644, nullptr);
     if (fd < 0) return sdk::SDK_RET_ERR;
     const run_result_s r = run_pipeline_to_fd({tar_member_argv(package, member)}, fd);
     close(fd);
     return r.status == 0 ? sdk::SDK_RET_OK : sdk::SDK_RET_ERR;
+}
+
+sdk::sdk_ret_t fw_package_unpack(const std::string& package) {
+    const root_dir_s work = fw_workdir();
+    if (!work || package.empty()) return sdk::SDK_RET_ERR;
+    // tar starts in the work directory: a relative package path is taken
+    // from where the command was started.
+    std::string from = package;
+    if (from[0] != '/') {
+        char* cwd = getcwd(nullptr, 0);
+        if (!cwd) return sdk::SDK_RET_ERR;
+        from = std::string(cwd) + "/" + from;
+        free(cwd);
+    }
+    manifest_cache_drop();
+    const int32_t rc = run_argv_pieces({"tar", "-xf", from, "--no-same-owner", "--no-same-permissions"}, 4096,
+                                       [](std::string_view) {}, nullptr, {.dir_fd = work.fd()});
+    return rc == 0 && work.links_inside() ? sdk::SDK_RET_OK : sdk::SDK_RET_ERR;
 }
 
 sdk::sdk_ret_t package_revision_get(bool from_manifest, std::string& rev) {

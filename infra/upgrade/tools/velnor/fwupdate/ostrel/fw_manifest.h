@@ -79,9 +79,18 @@ bool tar_members_get(const std::string& package, std::vector<std::string>& membe
 // when tar cannot list it (or the name is refused).
 sdk::sdk_ret_t tar_member_size_get(const std::string& package, const std::string& member, uint32_t& size);
 
-// The member's bytes into path (a file root keeps in the work directory).
-// 0, else 255.
+// The member's bytes into path (a file root keeps in the work directory),
+// made afresh (root_file_create). 0, else 255.
 sdk::sdk_ret_t tar_member_extract(const std::string& package, const std::string& member, const std::string& path);
+
+// The whole package into the session's work directory (fw_workdir), which
+// tar is started in through its handle, never reached by its path; files
+// are root's, made with the process's mode mask. A member tar refuses (an
+// absolute name, a ".." name, a link it would write through) fails it, and
+// so does a link it leaves pointing out of the work directory (tar's own
+// placeholders keep it from writing there). The wait ends by the thread's
+// deadline. 0, else 255.
+sdk::sdk_ret_t fw_package_unpack(const std::string& package);
 
 // "rev2" or "rev3": from the staged MANIFEST's .package_version when
 // from_manifest, else the running card's. 0; the reader's status when the
