@@ -170,7 +170,7 @@ namespace {
 // not start. A program alone in its own process group can be stopped with
 // all it started.
 pid_t spawn_argv(const std::vector<std::string>& argv, int in_fd, int out_fd, bool own_group = false, int err_fd = -1,
-                 char* const* envp = environ, int dir_fd = -1) {
+                 char* const* envp = environ, int dir_fd = -1, int pass_fd = -1) {
     if (argv.empty()) {
         errno = EINVAL;
         return -1;
@@ -181,6 +181,8 @@ pid_t spawn_argv(const std::vector<std::string>& argv, int in_fd, int out_fd, bo
     if (out_fd >= 0) posix_spawn_file_actions_adddup2(&fa, out_fd, 1);
     if (err_fd >= 0) posix_spawn_file_actions_adddup2(&fa, err_fd, 2);
     if (dir_fd >= 0) posix_spawn_file_actions_addfchdir_np(&fa, dir_fd);
+    // Onto itself: kept open across the exec under its own number.
+    if (pass_fd >= 0) posix_spawn_file_actions_adddup2(&fa, pass_fd, pass_fd);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     // A program starts with no signal blocked, whatever the calling thread
@@ -219,7 +221,8 @@ int wait_exit(pid_t pid) {
 }
 
 // out_fd >= 0: the last stage writes there and nothing is collected.
-run_result_s pipeline_run(const std::vector<std::vector<std::string>>& stages, bool out_wanted, int out_fd) {
+run_result_s pipeline_run(const std::vector<std::vector<std::string>>& stages, bool out_wanted, int out_fd,
+                          int pass_fd = -1) {
     if (out_fd >= 0) out_wanted = false;
     run_result_s r;
     if (stages.empty()) return r;
@@ -234,7 +237,8 @@ run_result_s pipeline_run(const std::vector<std::vector<std::string>>& stages, b
             break;
         }
         // Every pipe end is close-on-exec: a stage keeps only its own two.
-        const pid_t pid = spawn_argv(stages[i], in_fd, last && out_fd >= 0 ? out_fd : pipefd[1]);
+        const pid_t pid = spawn_argv(stages[i], in_fd, last && out_fd >= 0 ? out_fd : pipefd[1], false, -1, environ, -1,
+                                     last ? pass_fd : -1);
         started = pid >= 0;
         if (started) pids.push_back(pid);
         if (in_fd >= 0) close(in_fd);
@@ -266,8 +270,8 @@ run_result_s run_pipeline(const std::vector<std::vector<std::string>>& stages, b
     return pipeline_run(stages, out_wanted, -1);
 }
 
-run_result_s run_pipeline_to_fd(const std::vector<std::vector<std::string>>& stages, int out_fd) {
-    return pipeline_run(stages, false, out_fd);
+run_result_s run_pipeline_to_fd(const std::vector<std::vector<std::string>>& stages, int out_fd, int pass_fd) {
+    return pipeline_run(stages, false, out_fd, pass_fd);
 }
 
 namespace {

@@ -86,8 +86,11 @@ run_result_s run_pipeline(const std::vector<std::vector<std::string>>& stages, b
 
 // The same with the last stage's standard output going to out_fd, which the
 // caller keeps open, instead of being collected: an archive member goes
-// straight into a file.
-run_result_s run_pipeline_to_fd(const std::vector<std::vector<std::string>>& stages, int out_fd);
+// straight into a file. pass_fd (not -1): a descriptor of the caller's the
+// last stage also gets, under the same number, for a program that takes a
+// file by name ("/proc/self/fd/<pass_fd>") but must write into the file the
+// caller opened.
+run_result_s run_pipeline_to_fd(const std::vector<std::vector<std::string>>& stages, int out_fd, int pass_fd = -1);
 
 // How run_argv_pieces runs its program, beyond the usual.
 struct run_opts_s {
