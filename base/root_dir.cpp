@@ -256,16 +256,3 @@ root_dir_s root_dir_open(const std::string& top, std::string_view rel, root_dir_
     root_dir_s dir(fd, top);
     return rel.empty() ? std::move(dir) : dir.sub(rel, make, why);
 }
-
-int root_file_create(const std::string& path, unsigned mode, std::string* why) {
-    const size_t slash = path.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        if (why) *why = strerror(errno);
-        return -1;
-    }
-    const root_dir_s at(fd, dir);
-    return at.file_create(slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1),
-                          mode, why);
-}

@@ -100,10 +100,3 @@ class root_dir_s {
 //   "Failed to open directory <path>, err - <system text>\n" (ROOT_DIR_FIND)
 root_dir_s root_dir_open(const std::string& top, std::string_view rel, root_dir_make_e make, std::string* why,
                          unsigned top_opts = ROOT_DIR_TOP_OWN);
-
-// A file made afresh at path for writing, relative to a handle of its
-// directory (taken as named): whatever had the name removed first, then
-// created exclusively, as root_dir_s::file_create makes one; for a file in a
-// directory whose way from the operational directory was checked when the
-// session began. As file_open returns.
-int root_file_create(const std::string& path, unsigned mode, std::string* why);

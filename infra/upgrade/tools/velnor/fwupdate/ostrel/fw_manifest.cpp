@@ -289,7 +289,7 @@ sdk::sdk_ret_t tar_member_size_get(const std::string& package, const std::string
 sdk::sdk_ret_t tar_member_extract(const std::string& package, const std::string& member, const std::string& path) {
     if (!fw_member_name_ok(member)) return sdk::SDK_RET_ERR;
     manifest_cache_drop();
-    const int fd = root_file_create(path, 0644, nullptr);
+    const int fd = root_file_open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644, nullptr);
     if (fd < 0) return sdk::SDK_RET_ERR;
     const run_result_s r = run_pipeline_to_fd({tar_member_argv(package, member)}, fd);
     close(fd);

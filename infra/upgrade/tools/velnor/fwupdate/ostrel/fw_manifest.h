@@ -79,8 +79,8 @@ bool tar_members_get(const std::string& package, std::vector<std::string>& membe
 // when tar cannot list it (or the name is refused).
 sdk::sdk_ret_t tar_member_size_get(const std::string& package, const std::string& member, uint32_t& size);
 
-// The member's bytes into path (a file root keeps in the work directory),
-// made afresh (root_file_create). 0, else 255.
+// The member's bytes into path (a file root keeps in the work directory).
+// 0, else 255.
 sdk::sdk_ret_t tar_member_extract(const std::string& package, const std::string& member, const std::string& path);
 
 // The whole package into the session's work directory (fw_workdir), which

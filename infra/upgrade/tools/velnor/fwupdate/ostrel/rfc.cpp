@@ -55,8 +55,8 @@ root_dir_s rfc_oper_dir() {
 FILE* rfc_output_file_open(const std::string& file_name) {
     const std::string path = g_dev_oper_dir + file_name;
     const root_dir_s dir = rfc_oper_dir();
-    const int fd = dir ? dir.file_create(file_name, 0644, nullptr) : -1;
-    FILE* f = fd < 0 ? nullptr : fdopen(fd, "w");
+    const int fd = dir ? dir.file_open(file_name, O_RDWR | O_CREAT | O_TRUNC, 0644, nullptr) : -1;
+    FILE* f = fd < 0 ? nullptr : fdopen(fd, "w+");
     if (!f) {
         if (fd >= 0) close(fd);
         RFC_TRACE(TRACE_LEVEL_ERROR, "Failed to open file %s", path.c_str());

@@ -49,9 +49,9 @@ sdk::sdk_ret_t rfc_init(const rfc_init_params_s* params);
 // errno set when it is refused or missing.
 root_dir_s rfc_oper_dir();
 
-// Makes <g_dev_oper_dir><file_name> afresh for writing, as an answer file of
-// a request, relative to rfc_oper_dir: whatever had the name removed first,
-// then created exclusively. Null after the level-1 trace "Failed to open file
+// Opens <g_dev_oper_dir><file_name> for writing, created or emptied, as an
+// answer file of a request, relative to rfc_oper_dir: no symlink followed, no
+// FIFO, regular files only. Null after the level-1 trace "Failed to open file
 // <path>".
 FILE* rfc_output_file_open(const std::string& file_name);
 
