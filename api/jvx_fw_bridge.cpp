@@ -9,6 +9,7 @@
 
 #include "api/jvx_common.h"
 #include "api/jvx_state.h"
+#include "base/root_dir.h"
 #include "base/sys_util.h"
 #include "nic_ipc/nic_ipc_pci.h"
 
@@ -46,19 +47,19 @@ int jvx_firmware_trace_cb(void* ctxt, trace_level_e level, const char* format, .
     return 0;
 }
 
-std::string jvx_debug_log_file(const std::string& bdf) {
-    std::string path = jvx_oper_dir();
-    path += "/fwupgrade/fwupgrade-logs-";
-    path += bdf;
-    path += ".log";
-    return path;
-}
-
 namespace {
+
+constexpr char k_log_dir[] = "fwupgrade";
+
+std::string debug_log_name(const std::string& bdf) { return "fwupgrade-logs-" + bdf + ".log"; }
 
 int log_open(const std::string& path) { return root_file_open(path, O_WRONLY | O_APPEND | O_CREAT, 0644, nullptr); }
 
 }  // namespace
+
+std::string jvx_debug_log_file(const std::string& bdf) {
+    return jvx_oper_dir() + "/" + k_log_dir + "/" + debug_log_name(bdf);
+}
 
 FILE* jvx_file_create(const std::string& path) {
     int fd = log_open(path);
@@ -75,7 +76,9 @@ FILE* jvx_file_create(const std::string& path) {
 void jvx_handle_fwupdate_failure(const jvx_card_handle_s* handle, jvx_fwupdate_trace_cb_ctxt_s* ctxt,
                                  std::string& error) {
     const std::string path = jvx_debug_log_file(handle->bdf);
-    int fd = log_open(path);
+    // In the log directory under the operational one, reached as root's alone.
+    const root_dir_s logs = root_dir_open(jvx_oper_dir(), k_log_dir, ROOT_DIR_FIND, nullptr);
+    const int fd = logs ? logs.file_open(debug_log_name(handle->bdf), O_WRONLY | O_APPEND | O_CREAT, 0644, nullptr) : -1;
     if (fd < 0) {
         error = jvx_card_error_msg(handle, "Failed to create log file " + path + ", err : " + strerror(errno));
         error += jvx_card_error_msg(handle, ctxt->trace);

@@ -1,9 +1,5 @@
 #include "api/jvx_fw_update.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -19,16 +15,6 @@
 #include "sdk/include/sdk/deadline.h"
 
 namespace {
-
-// Opened without waiting on a FIFO: only a regular file can be an image.
-bool image_readable(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st;
-    const bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    close(fd);
-    return ok;
-}
 
 // A plain image goes to devlink; a tar archive (a package) to the engine.
 bool image_is_archive(const std::string& path) {
@@ -55,7 +41,7 @@ jvx_status_e jvx_card_firmware_update(jvx_card_firmware_upd_req_s* req, jvx_card
     if (status != JVX_STATUS_OK) return status;
 
     // The image is looked at before the card is asked anything.
-    if (!image_readable(req->image)) {
+    if (!file_regular_readable(req->image)) {
         rsp->error = jvx_card_error_msg(handle, "ERROR - Image " + req->image + " doesn't exist or not accessible");
         return JVX_STATUS_NOT_FOUND;
     }

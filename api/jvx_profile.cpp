@@ -124,7 +124,7 @@ namespace {
 
 jvx_status_e package_profiles_get(jvx_card_profile_get_req_s* req, jvx_card_profile_get_rsp_s* rsp) {
     const std::string& image = req->image;
-    if (access(image.c_str(), R_OK) != 0) {
+    if (!file_regular_readable(image)) {
         rsp->error = jvx_card_error_msg(
             &req->handle, std::string("ERROR - Firmware package ") + image + " doesn't exist or not accessible");
         return JVX_STATUS_NOT_FOUND;

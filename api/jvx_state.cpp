@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/dirs.h"
+#include "base/root_dir.h"
 #include "base/sys_util.h"
 #include "nic_ipc/card_channel.h"
 
@@ -18,8 +19,11 @@ jvx_status_e jvx_init(const jvx_init_params_s* params) {
     }
     std::string err;
     // An existing directory passes; the operational directory stays when the
-    // configuration directory then fails.
-    if (dir_create(params->oper_dir, &err) != 0 || dir_create(params->conf_dir, &err) != 0) {
+    // configuration directory then fails. The operational directory (in
+    // world-writable /tmp by default) is refused, before any card is asked,
+    // when it is a link or not root's alone: everything made in it could
+    // otherwise land wherever another user points it.
+    if (!root_dir_open(params->oper_dir, "", ROOT_DIR_MAKE, &err) || dir_create(params->conf_dir, &err) != 0) {
         fputs(err.c_str(), stderr);
         return JVX_STATUS_GENERIC_ERR;
     }

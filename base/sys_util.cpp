@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "base/root_dir.h"
 #include "sdk/include/sdk/deadline.h"
 
 extern char** environ;
@@ -108,8 +109,23 @@ int open_nofollow(const std::string& path, int flags, unsigned mode) {
     return open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
 }
 
+bool file_regular_readable(const std::string& path) {
+    // Looked at before it is opened: opening a device may act on it.
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    close(fd);
+    return regular;
+}
+
 int root_file_open(const std::string& path, int flags, unsigned mode, std::string* why) {
-    int fd = open_nofollow(path, (flags & ~O_TRUNC) | O_NONBLOCK, mode);
+    return root_file_openat(AT_FDCWD, path.c_str(), flags, mode, why);
+}
+
+int root_file_openat(int dir_fd, const char* name, int flags, unsigned mode, std::string* why) {
+    int fd = openat(dir_fd, name, (flags & ~O_TRUNC) | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, mode);
     int err = fd < 0 ? errno : 0;
     struct stat st;
     const char* what = nullptr;
@@ -136,8 +152,8 @@ bool root_dir_ok(const std::string& dir, std::string* why) {
         what = strerror(errno);
     } else if (!S_ISDIR(st.st_mode)) {
         what = "not a directory";
-    } else if (st.st_uid != geteuid() || (st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && st.st_gid != 0)) {
-        what = "not owned by root or writable by others";
+    } else {
+        what = root_dir_unfit(st);
     }
     if (what && why) *why = what;
     return what == nullptr;
@@ -154,7 +170,7 @@ namespace {
 // not start. A program alone in its own process group can be stopped with
 // all it started.
 pid_t spawn_argv(const std::vector<std::string>& argv, int in_fd, int out_fd, bool own_group = false, int err_fd = -1,
-                 char* const* envp = environ) {
+                 char* const* envp = environ, int dir_fd = -1, int pass_fd = -1) {
     if (argv.empty()) {
         errno = EINVAL;
         return -1;
@@ -164,6 +180,9 @@ pid_t spawn_argv(const std::vector<std::string>& argv, int in_fd, int out_fd, bo
     if (in_fd >= 0) posix_spawn_file_actions_adddup2(&fa, in_fd, 0);
     if (out_fd >= 0) posix_spawn_file_actions_adddup2(&fa, out_fd, 1);
     if (err_fd >= 0) posix_spawn_file_actions_adddup2(&fa, err_fd, 2);
+    if (dir_fd >= 0) posix_spawn_file_actions_addfchdir_np(&fa, dir_fd);
+    // Onto itself: kept open across the exec under its own number.
+    if (pass_fd >= 0) posix_spawn_file_actions_adddup2(&fa, pass_fd, pass_fd);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     // A program starts with no signal blocked, whatever the calling thread
@@ -202,7 +221,8 @@ int wait_exit(pid_t pid) {
 }
 
 // out_fd >= 0: the last stage writes there and nothing is collected.
-run_result_s pipeline_run(const std::vector<std::vector<std::string>>& stages, bool out_wanted, int out_fd) {
+run_result_s pipeline_run(const std::vector<std::vector<std::string>>& stages, bool out_wanted, int out_fd,
+                          int pass_fd = -1) {
     if (out_fd >= 0) out_wanted = false;
     run_result_s r;
     if (stages.empty()) return r;
@@ -217,7 +237,8 @@ run_result_s pipeline_run(const std::vector<std::vector<std::string>>& stages, b
             break;
         }
         // Every pipe end is close-on-exec: a stage keeps only its own two.
-        const pid_t pid = spawn_argv(stages[i], in_fd, last && out_fd >= 0 ? out_fd : pipefd[1]);
+        const pid_t pid = spawn_argv(stages[i], in_fd, last && out_fd >= 0 ? out_fd : pipefd[1], false, -1, environ, -1,
+                                     last ? pass_fd : -1);
         started = pid >= 0;
         if (started) pids.push_back(pid);
         if (in_fd >= 0) close(in_fd);
@@ -249,8 +270,8 @@ run_result_s run_pipeline(const std::vector<std::vector<std::string>>& stages, b
     return pipeline_run(stages, out_wanted, -1);
 }
 
-run_result_s run_pipeline_to_fd(const std::vector<std::vector<std::string>>& stages, int out_fd) {
-    return pipeline_run(stages, false, out_fd);
+run_result_s run_pipeline_to_fd(const std::vector<std::vector<std::string>>& stages, int out_fd, int pass_fd) {
+    return pipeline_run(stages, false, out_fd, pass_fd);
 }
 
 namespace {
@@ -289,7 +310,8 @@ int32_t run_argv_pieces(const std::vector<std::string>& argv, size_t piece_max,
     }
     const int null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
     const int out_fd = to_fd ? opts.out_fd : pipefd[1];
-    const pid_t pid = spawn_argv(argv, null_fd, out_fd, true, to_fd ? out_fd : -1, envp.empty() ? environ : envp.data());
+    const pid_t pid = spawn_argv(argv, null_fd, out_fd, true, to_fd ? out_fd : -1, envp.empty() ? environ : envp.data(),
+                                 opts.dir_fd);
     const int spawn_errno = errno;
     if (null_fd >= 0) close(null_fd);
     if (!to_fd) close(pipefd[1]);

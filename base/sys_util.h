@@ -40,6 +40,12 @@ int32_t fd_writev_all(int fd, struct iovec* iov, int iovcnt);
 // last component. The descriptor, or -1 with errno.
 int open_nofollow(const std::string& path, int flags, unsigned mode = 0600);
 
+// Whether path names a regular file root can open for reading, looked at
+// without waiting on a FIFO or opening a device (links followed, as the
+// caller named them): an image is handed to a tool only then, since a tool
+// reading a FIFO would wait for a writer for ever.
+bool file_regular_readable(const std::string& path);
+
 // A file root keeps where others may plant names (the operational and
 // configuration directories): opened by open_nofollow without waiting on a
 // FIFO, and kept only when it is a regular file of one name, so that neither
@@ -47,10 +53,13 @@ int open_nofollow(const std::string& path, int flags, unsigned mode = 0600);
 // truncates only after those checks. The descriptor (blocking again), or -1
 // with errno set and *why (may be null) saying what is wrong.
 int root_file_open(const std::string& path, int flags, unsigned mode, std::string* why);
+// The same for name in the directory open at dir_fd (AT_FDCWD: a path).
+int root_file_openat(int dir_fd, const char* name, int flags, unsigned mode, std::string* why);
 
 // true when dir may hold root's files: a directory owned by the effective
 // user that no one else can write (no write bit for others, none for a group
-// other than root's). Else false with *why saying what is wrong.
+// other than root's: root_dir_unfit, base/root_dir.h). Else false with *why
+// saying what is wrong.
 bool root_dir_ok(const std::string& dir, std::string* why);
 
 struct run_result_s {
@@ -77,8 +86,11 @@ run_result_s run_pipeline(const std::vector<std::vector<std::string>>& stages, b
 
 // The same with the last stage's standard output going to out_fd, which the
 // caller keeps open, instead of being collected: an archive member goes
-// straight into a file.
-run_result_s run_pipeline_to_fd(const std::vector<std::vector<std::string>>& stages, int out_fd);
+// straight into a file. pass_fd (not -1): a descriptor of the caller's the
+// last stage also gets, under the same number, for a program that takes a
+// file by name ("/proc/self/fd/<pass_fd>") but must write into the file the
+// caller opened.
+run_result_s run_pipeline_to_fd(const std::vector<std::vector<std::string>>& stages, int out_fd, int pass_fd = -1);
 
 // How run_argv_pieces runs its program, beyond the usual.
 struct run_opts_s {
@@ -96,6 +108,9 @@ struct run_opts_s {
     // Not -1: standard output and error both go into this descriptor, which
     // the caller keeps open, and nothing is handed to piece.
     int out_fd = -1;
+    // Not -1: the program starts in the directory open at this descriptor
+    // (a directory the caller holds, not one a path names when it starts).
+    int dir_fd = -1;
 };
 
 // Runs argv[0] (searched on PATH) with the arguments as they are, no shell,

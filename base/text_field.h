@@ -14,10 +14,15 @@ std::string jvx_text_field(const char (&field)[N]) {
     return std::string(field, strnlen(field, N));
 }
 
-// The text with each control byte (below 0x20, and 0x7f) written as \xNN.
+// The text for a terminal: each control byte (below 0x20, and 0x7f), each
+// byte of a C1 control (U+0080-U+009F, raw or UTF-8 encoded) and each byte
+// that is not part of valid UTF-8 written as \xNN; valid UTF-8 text else
+// as it is.
 std::string text_safe(std::string_view s);
-// Card text of many lines (a log, a decoded tree) to a terminal: every
-// control byte but line feed and tab written as \xNN, in pieces through a
+// Whether text_safe would leave the text as it is.
+bool text_is_safe(std::string_view s);
+// Card text of many lines (a log, a decoded tree) to a terminal, as
+// text_safe writes it but with line feed and tab kept, in pieces through a
 // small buffer, so that a text of many megabytes is never copied whole.
 void text_safe_lines_write(std::string_view s, FILE* out);
 

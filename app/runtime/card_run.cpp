@@ -4,6 +4,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "base/sys_util.h"
@@ -68,6 +69,21 @@ void card_view_pass_s::end(const card_report_s& rep) {
 
 void card_action_line_print(const std::string& line) { fwrite(line.data(), 1, line.size(), stdout); }
 
+namespace {
+
+// card_file_write's writing, into fd (closed).
+int card_file_parts_write(int fd, std::initializer_list<std::string_view> parts, std::string* why) {
+    std::vector<iovec> iov;
+    iov.reserve(parts.size());
+    for (std::string_view part : parts) iov.push_back({const_cast<char*>(part.data()), part.size()});
+    const int32_t err = fd_writev_all(fd, iov.data(), static_cast<int>(iov.size()));
+    if (err != 0 && why) *why = strerror(err);
+    close(fd);
+    return err;
+}
+
+}  // namespace
+
 int card_file_write(const std::string& path, int flags, std::initializer_list<std::string_view> parts,
                     std::string* why) {
     std::string open_why;
@@ -76,13 +92,18 @@ int card_file_write(const std::string& path, int flags, std::initializer_list<st
         if (why) *why = open_why;
         return -1;
     }
-    std::vector<iovec> iov;
-    iov.reserve(parts.size());
-    for (std::string_view part : parts) iov.push_back({const_cast<char*>(part.data()), part.size()});
-    const int32_t err = fd_writev_all(fd, iov.data(), static_cast<int>(iov.size()));
-    if (err != 0 && why) *why = strerror(err);
-    close(fd);
-    return err;
+    return card_file_parts_write(fd, parts, why);
+}
+
+int card_file_write(const root_dir_s& dir, std::string_view name, int flags,
+                    std::initializer_list<std::string_view> parts, std::string* why) {
+    std::string open_why;
+    const int fd = dir ? dir.file_open(name, O_WRONLY | O_CREAT | flags, 0644, &open_why) : -1;
+    if (fd < 0) {
+        if (why) *why = dir ? open_why : strerror(EBADF);
+        return -1;
+    }
+    return card_file_parts_write(fd, parts, why);
 }
 
 std::shared_ptr<FILE> card_log_stream_open(const std::string& path) {

@@ -91,6 +91,7 @@
 #include "app/runtime/port_cmd.h"
 #include "app/runtime/progress_table.h"
 #include "base/card_prefix.h"
+#include "base/root_dir.h"
 #include "nic_ipc/nic_ipc_pci.h"
 
 // --- the passes over the workers' results ---
@@ -199,6 +200,10 @@ int card_run_result(const card_report_s& rep, const std::vector<std::string>& fa
 // keeps what was written before). *why (may be null) says why in words.
 int card_file_write(const std::string& path, int flags, std::initializer_list<std::string_view> parts,
                     std::string* why);
+// The same for the file name in a directory root holds under the
+// operational one (root_dir_open, base/root_dir.h), made relative to it.
+int card_file_write(const root_dir_s& dir, std::string_view name, int flags,
+                    std::initializer_list<std::string_view> parts, std::string* why);
 
 // The stream of a command's --log-file, which its workers share: opened as
 // card_file_write opens a file, truncated; closed when its last holder lets

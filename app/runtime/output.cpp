@@ -82,18 +82,10 @@ struct json_arena_s {
 
 namespace {
 
-bool text_plain(std::string_view s) {
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c == 0x7f) return false;
-    }
-    return true;
-}
-
 void cell_put(std::string* line, const std::string& cell, int width) {
     // Most cells need no escape: no copy for them.
     std::string escaped;
-    const std::string_view text = text_plain(cell) ? std::string_view(cell) : (escaped = text_safe(cell));
+    const std::string_view text = text_is_safe(cell) ? std::string_view(cell) : (escaped = text_safe(cell));
     const size_t pad = static_cast<size_t>(width < 0 ? -width : width);
     const size_t fill = text.size() < pad ? pad - text.size() : 0;
     if (width > 0) line->append(fill, ' ');

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 
 #include "base/dirs.h"
+#include "base/root_dir.h"
 #include "cli/cobalt.h"
 
 namespace {
@@ -43,6 +44,10 @@ std::string conf_dir_get() {
     std::call_once(g_tarvok_conf_dir_once,
                    [] { dirs_conf_set(dir_fix("VELNOR_CONF_DIR", k_default_conf_dir)); });
     return dirs_conf();
+}
+
+int32_t oper_dir_make(std::string* why) {
+    return root_dir_open(oper_dir_get(), "", ROOT_DIR_MAKE, why) ? 0 : errno;
 }
 
 int cmd_timeout_get(int default_s) {

@@ -18,6 +18,11 @@
 std::string oper_dir_get();
 std::string conf_dir_get();
 
+// The operational directory made again if it is gone (as start-up makes it),
+// and refused when it is a link or not root's alone (root_dir_open,
+// base/root_dir.h). 0, or errno with *why (may be null) holding one line.
+int32_t oper_dir_make(std::string* why);
+
 // Seconds the per-card workers of a command are given: TARVOK_CMD_TIMEOUT
 // when it holds a positive number, else the command's default.
 int cmd_timeout_get(int default_s);

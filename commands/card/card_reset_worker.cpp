@@ -207,7 +207,7 @@ void card_reset_signals_ignore() {
 int32_t card_reset_prepare() {
     card_reset_signals_ignore();
     std::string err;
-    int32_t rc = dir_create(oper_dir_get(), &err);
+    int32_t rc = oper_dir_make(&err);
     if (rc != 0) fputs(err.c_str(), stderr);
     return rc;
 }

@@ -170,7 +170,7 @@ void show_card_p4_table_dtb_cb(card_dtb_get_ctxt_s& ctxt) { card_dtb_get(ctxt, 4
 int card_dtb_decode_print(const card_dtb_get_ctxt_s& c, const char* kind, const std::string& time_text) {
     const std::string dir = oper_dir_get();
     std::string err;
-    const int32_t rc = dir_create(dir, &err);
+    const int32_t rc = oper_dir_make(&err);
     if (rc != 0) {
         fputs(err.c_str(), stderr);
         fputs(nic_msg_format(c.card, "ERROR - Failed to create oper directory for DTB\n").c_str(), stderr);

@@ -134,7 +134,7 @@ int card_logs_report(const ShowCardLogsCommand& cmd, const std::vector<std::shar
             if (kind != CARD_LOG_NON_PERSISTENT) continue;
             const std::string dir = oper_dir_get();
             std::string err;
-            const int32_t rc = dir_create(dir, &err);
+            const int32_t rc = oper_dir_make(&err);
             if (rc != 0) {
                 fputs(err.c_str(), stderr);
                 return rc;

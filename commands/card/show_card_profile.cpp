@@ -1,11 +1,10 @@
 #include "commands/card/show_card_profile.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "app/runtime/card_run.h"
 #include "app/runtime/runtime.h"
+#include "base/sys_util.h"
 
 using Cobalt::detail::Command;
 
@@ -105,7 +104,7 @@ int ShowCardProfileCommand::Run(const std::vector<std::string>& args) {
     card = Cobalt::detail::FlagValue(this, "card");
     bdf = Cobalt::detail::FlagValue(this, "bdf");
     if (!image.empty()) {
-        if (access(image.c_str(), R_OK) != 0) {
+        if (!file_regular_readable(image)) {
             fprintf(stderr, "ERROR - Image %s doesnt exist or not accessible\n", image.c_str());
             return -1;
         }

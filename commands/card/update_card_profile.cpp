@@ -161,7 +161,7 @@ int profile_report(const std::vector<std::shared_ptr<card_profile_update_ctxt_s>
 }  // namespace
 
 int UpdateCardProfileCommand::Run(const std::vector<std::string>& args) {
-    if (!image.empty() && access(image.c_str(), R_OK) != 0) {
+    if (!image.empty() && !file_regular_readable(image)) {
         fprintf(stderr, "ERROR - Image %s doesnt exist or not accessible\n", image.c_str());
         return -1;
     }

@@ -57,15 +57,17 @@ bool inventory_from_tool(show_firmware_ctxt_s& ctxt) {
     return false;
 }
 
-// "<oper>fwupgrade/fwupgrade-logs-<bdf>-<local time>.log", the time with
-// neither a blank nor a colon.
-std::string inventory_log_path(const std::string& bdf) {
+constexpr char k_log_dir[] = "fwupgrade";
+
+// "fwupgrade-logs-<bdf>-<local time>.log" in "<oper>fwupgrade/", the time
+// with neither a blank nor a colon.
+std::string inventory_log_name(const std::string& bdf) {
     std::string stamp = current_time_str();
     for (char& c : stamp) {
         if (c == ' ') c = '_';
         if (c == ':') c = '-';
     }
-    return oper_dir_get() + "fwupgrade/fwupgrade-logs-" + bdf + "-" + stamp + ".log";
+    return "fwupgrade-logs-" + bdf + "-" + stamp + ".log";
 }
 
 // The document from the firmware engine, its trace into the card's log of
@@ -86,9 +88,11 @@ bool inventory_from_engine(show_firmware_ctxt_s& ctxt, char* cpld_bank) {
     }
     ctxt.trace = std::move(trace.trace);
 
-    const std::string path = inventory_log_path(ctxt.card.bdf);
+    const std::string name = inventory_log_name(ctxt.card.bdf);
+    const std::string path = oper_dir_get() + k_log_dir + "/" + name;
     std::string why;
-    const int rc = card_file_write(path, O_TRUNC, {ctxt.trace}, &why);
+    const root_dir_s logs = root_dir_open(oper_dir_get(), k_log_dir, ROOT_DIR_FIND, nullptr);
+    const int rc = card_file_write(logs, name, O_TRUNC, {ctxt.trace}, &why);
     if (rc != 0) {
         if (rc < 0) {
             fprintf(stderr, "ERROR - Failed to open log file %s, doesn't exist or not accessible\n", path.c_str());

@@ -86,15 +86,21 @@ std::string bdf_dashed(const std::string& bdf) {
     return s;
 }
 
-// One collector run, its standard output and error into log (made afresh, a
-// regular file of one name), in its own process group, which ends at the
-// thread's deadline or once stop is set. Its exit code, or its raw wait
-// status when a signal ended it; -1 with *why set when it could not start,
-// -1 when it was stopped.
+// Refusals of a directory (a link, or not root's alone) are whole lines of
+// their own; other failures are the system's reasons.
+bool rvk_dir_refused(const std::string& why) { return why.rfind("ERROR - ", 0) == 0; }
+
+// One collector run, its standard output and error into the file log_name
+// of log_dir (made afresh, a regular file of one name; log is its path as
+// messages name it), in its own process group, which ends at the thread's
+// deadline or once stop is set. Its exit code, or its raw wait status when a
+// signal ended it; -1 with *why set when it could not start, -1 when it was
+// stopped.
 int32_t rvk_collector_run(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                          const std::string& log, const std::atomic<bool>* stop, std::string* why) {
+                          const root_dir_s& log_dir, const char* log_name, const std::string& log,
+                          const std::atomic<bool>* stop, std::string* why) {
     std::string open_why;
-    const int fd = root_file_open(log, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644, &open_why);
+    const int fd = log_dir ? log_dir.file_open(log_name, O_WRONLY | O_CREAT | O_TRUNC, 0644, &open_why) : -1;
     if (fd < 0) {
         *why = "Failed to open " + log + ", err - " + (open_why.empty() ? strerror(errno) : open_why);
         return -1;
@@ -125,11 +131,19 @@ void rvk_card_collect(rvk_card_ctxt_s& ctxt) {
     const std::string resdev = card.rsc_bdf.substr(5);
     const std::string dashed = bdf_dashed(card.bdf);
     ctxt.bundle = "rvk_nic_" + dashed + "_" + card.uuid + "_" + ctxt.time_stamp + ".tar.gz";
-    ctxt.dir += "rvk_nic_" + card.uuid + "_" + dashed + "/";
-    const std::string log_dir = ctxt.dir + "/log";
+    const std::string sub = "rvk_nic_" + card.uuid + "_" + dashed;
+    ctxt.dir += sub + "/";
+    // Made through the command's handle of the collection directory (none
+    // when it could not be made): the card's directory and its log
+    // directory are root's alone, or refused.
     std::string why;
-    if (const int32_t rc = dir_create(log_dir, &why)) {
-        return fail(-1, "ERROR - Failed to create trovek directory " + ctxt.dir + ", err " + strerror(rc) + "\n");
+    const bool have_collection = ctxt.collection && *ctxt.collection;
+    const root_dir_s log_dir =
+        have_collection ? ctxt.collection->sub(sub + "/log", ROOT_DIR_MAKE, &why) : root_dir_s();
+    if (!log_dir) {
+        if (have_collection && rvk_dir_refused(why)) return fail(-1, why);
+        return fail(-1, "ERROR - Failed to create trovek directory " + ctxt.dir + ", err " +
+                            strerror(have_collection ? errno : ENOENT) + "\n");
     }
     device_info_get_rsp_s rsp{};
     const std::string err = device_info_reply(&ch, card, k_device_info_get_msg, &rsp);
@@ -152,7 +166,8 @@ void rvk_card_collect(rvk_card_ctxt_s& ctxt) {
         if (col.closed) return fail(-1, "ERROR - " + std::string(strerror(ETIMEDOUT)) + "\n");
         col.running = true;
     }
-    const int32_t rc = rvk_collector_run(argv, env, log_dir + "/" + "rvk_nic.log", &col.stop, &why);
+    const int32_t rc =
+        rvk_collector_run(argv, env, log_dir, "rvk_nic.log", ctxt.dir + "/log" + "/" + "rvk_nic.log", &col.stop, &why);
     {
         std::lock_guard<std::mutex> guard(col.mu);
         col.running = false;
@@ -171,17 +186,6 @@ bool rvk_collector_close(rvk_collector_s& col) {
     col.closed = true;
     col.stop.store(true);
     return col.cv.wait_for(lock, k_collector_end_wait, [&] { return !col.running; });
-}
-
-// Everything inside the directory, then the directory, following no link.
-int32_t rvk_dir_remove(const std::string& dir) {
-    std::string path = dir;
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return errno;
-    int32_t err = dir_empty_fd(fd);
-    if (err == 0 && rmdir(path.c_str()) != 0) err = errno;
-    return err;
 }
 
 }  // namespace
@@ -225,17 +229,26 @@ int32_t ShowRVKCommand::collection_prepare() {
         free(cwd);
     }
     parent_dir_ = out + "/" + "velnor/";
-    collection_dir_ = parent_dir_ + "rvk_" + host_name_ + "_" + time_stamp_ + "/";
+    collection_name_ = "rvk_" + host_name_ + "_" + time_stamp_;
+    collection_dir_ = parent_dir_ + collection_name_ + "/";
     out_dir = collection_dir_;
     const char* conf = getenv("CONFIG_PATH");
     conf_dir_ = conf ? conf : "/etc/korvex/velnor";
 
     std::string why;
-    int32_t rc = dir_create(oper_dir_get(), &why);
-    if (rc == 0) rc = dir_create(parent_dir_, &why);
+    int32_t rc = oper_dir_make(&why);
+    if (rc == 0) {
+        // The output directory may be a sticky one others write (/tmp), where
+        // they cannot move root's names; velnor below it must be root's alone.
+        parent_ = root_dir_open(out, "velnor", ROOT_DIR_MAKE, &why, ROOT_DIR_TOP_SHARED);
+        rc = parent_ ? 0 : errno;
+        if (rc != 0 && !rvk_dir_refused(why)) {
+            why = "Failed to create directory " + parent_dir_ + ", err - " + strerror(rc) + "\n";
+        }
+    }
     if (rc != 0) {
         fputs(why.c_str(), stderr);
-        return rc;
+        return rvk_dir_refused(why) ? -1 : rc;
     }
     const std::string log_dir = collection_dir_ + "/log";
     struct stat st;
@@ -255,8 +268,25 @@ int32_t ShowRVKCommand::collection_prepare() {
         rvk_lock_held(0, true);
     }
     why.clear();
-    if (dir_create(log_dir, &why) != 0) fputs(why.c_str(), stderr);
+    collection_ = parent_.sub(collection_name_, ROOT_DIR_MAKE, &why);
+    if (collection_ && !collection_.sub("log", ROOT_DIR_MAKE, &why)) collection_ = root_dir_s();
+    if (!collection_ && rvk_dir_refused(why)) {
+        // Nothing is collected into, packed from or removed through it.
+        fputs(why.c_str(), stderr);
+        host_lock_release();
+        return -1;
+    }
+    if (!collection_) fprintf(stderr, "Failed to create directory %s, err - %s\n", log_dir.c_str(), strerror(errno));
     return 0;
+}
+
+void ShowRVKCommand::host_lock_release() {
+    if (host_lock_fd_ == 0) return;
+    rvk_lock_held(0, false);
+    std::string err;
+    card_lock_release(host_lock_fd_, "", host_lock_file_, &err);
+    host_lock_fd_ = 0;
+    if (!err.empty()) fputs(err.c_str(), stderr);
 }
 
 int ShowRVKCommand::collection_finish(const std::vector<std::shared_ptr<rvk_card_ctxt_s>>& ctxts) {
@@ -268,6 +298,7 @@ int ShowRVKCommand::collection_finish(const std::vector<std::shared_ptr<rvk_card
     int32_t host_status = -1;
     if (!cards.empty()) {
         const std::string host_log = collection_dir_ + "/log" + "/" + "rvk_host.log";
+        const root_dir_s log_dir = collection_ ? collection_.sub("log", ROOT_DIR_FIND, nullptr) : root_dir_s();
         const std::string host_bundle = "rvk_host_" + host_name_ + "_" + time_stamp_ + ".tar.gz";
         // The host's run starts once the cards' are over, and gets the
         // command's time-out of its own.
@@ -275,7 +306,7 @@ int ShowRVKCommand::collection_finish(const std::vector<std::shared_ptr<rvk_card
         std::string why;
         host_status = rvk_collector_run({"trovek", "-b", cards[0].bdf, "-r", "-C", conf_dir_ + "/trovek_host.json",
                                          "-d", collection_dir_, "-o", host_bundle},
-                                        {}, host_log, nullptr, &why);
+                                        {}, log_dir, "rvk_host.log", host_log, nullptr, &why);
     }
 
     const int rc = card_action_report(this, ctxts,
@@ -294,15 +325,28 @@ int ShowRVKCommand::collection_finish(const std::vector<std::shared_ptr<rvk_card
     bool keep = !settled;
     if (settled) {
         sync();
-        const std::string bundle = parent_dir_ + "/rvk_" + time_stamp_ + ".tar.gz";
+        const std::string bundle_name = "rvk_" + time_stamp_ + ".tar.gz";
+        const std::string bundle = parent_dir_ + "/" + bundle_name;
+        // tar writes into a file the command made here itself, never one a
+        // name already there (a link, another file) leads to.
+        std::string why;
+        const int bundle_fd = parent_.file_open(bundle_name, O_WRONLY | O_CREAT | O_EXCL, 0644, &why);
         const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        const run_result_s tar = run_pipeline_to_fd({{"tar", "-cvzf", bundle, "-C", collection_dir_, "."}}, null_fd);
+        const run_result_s tar =
+            bundle_fd < 0 ? run_result_s{}
+                          : run_pipeline_to_fd({{"tar", "-cvzf", "/proc/self/fd/" + std::to_string(bundle_fd), "-C",
+                                                 collection_dir_, "."}},
+                                               null_fd, bundle_fd);
         if (null_fd >= 0) close(null_fd);
-        if (tar.status != 0) {
+        if (bundle_fd >= 0) close(bundle_fd);
+        if (bundle_fd < 0) {
+            fprintf(stderr, "ERROR - Failed to create file %s, err - %s\n", bundle.c_str(), why.c_str());
+            keep = true;
+        } else if (tar.status != 0) {
             fprintf(stderr, "Command %s failed, exit status %d\n",
                     ("tar -cvzf " + bundle + " -C " + collection_dir_ + " .").c_str(), tar.status);
             // Half a bundle is no bundle; what it was made from stays.
-            file_remove(bundle);
+            parent_.file_remove(bundle_name);
             keep = true;
         } else {
             sync();
@@ -312,16 +356,10 @@ int ShowRVKCommand::collection_finish(const std::vector<std::shared_ptr<rvk_card
     if (keep) {
         fprintf(stderr, "Trovek collection directory %s kept\n", collection_dir_.c_str());
         result = -1;
-    } else if (const int32_t err = rvk_dir_remove(collection_dir_)) {
+    } else if (const int32_t err = parent_.dir_remove(collection_name_)) {
         fprintf(stderr, "Failed to remove directory %s, err - %s\n", collection_dir_.c_str(), strerror(err));
     }
-    if (host_lock_fd_ != 0) {
-        rvk_lock_held(0, false);
-        std::string err;
-        card_lock_release(host_lock_fd_, "", host_lock_file_, &err);
-        host_lock_fd_ = 0;
-        if (!err.empty()) fputs(err.c_str(), stderr);
-    }
+    host_lock_release();
     return result;
 }
 
@@ -338,6 +376,7 @@ int ShowRVKCommand::Run(const std::vector<std::string>& args) {
                      [this](rvk_card_ctxt_s& c) {
                          c.time_stamp = time_stamp_;
                          c.dir = collection_dir_;
+                         c.collection = &collection_;
                          c.conf_dir = conf_dir_;
                          c.detail = detail;
                          c.collector = std::make_shared<rvk_collector_s>();

@@ -14,6 +14,7 @@
 
 #include "app/runtime/card.h"
 #include "app/runtime/card_cmd.h"
+#include "base/root_dir.h"
 #include "cli/cobalt.h"
 
 // A card's collector run as the command sees it. A worker given up at the
@@ -32,6 +33,7 @@ struct rvk_collector_s {
 struct rvk_card_ctxt_s : card_thread_ctxt_s {
     std::string time_stamp;    // the command's
     std::string dir;           // the collection directory; the worker appends the card's own
+    const root_dir_s* collection = nullptr;  // the command's handle of the collection directory
     std::string conf_dir;      // where the command files are
     bool detail = false;       // --detail
     size_t slot = 0;           // the card's place among the lock files an interrupt removes
@@ -56,8 +58,14 @@ private:
     std::string time_stamp_;
     std::string host_name_;
     std::string parent_dir_;      // <out-dir>/velnor/
-    std::string collection_dir_;  // <parent>rvk_<host>_<time stamp>/
+    std::string collection_name_;  // rvk_<host>_<time stamp>
+    std::string collection_dir_;   // <parent><collection name>/
     std::string conf_dir_;
+    // Held from when they are checked (root's alone, no link on the way)
+    // until the bundle is made and the collection removed: everything the
+    // command makes or removes there is made or removed through them.
+    root_dir_s parent_;
+    root_dir_s collection_;
     int host_lock_fd_ = 0;  // the host-wide lock, taken by an all-cards run
     std::string host_lock_file_;
     std::vector<std::shared_ptr<rvk_collector_s>> collectors_;
@@ -67,6 +75,8 @@ private:
     int32_t collection_prepare();
     // After the workers: the host's collector, the report, the bundle.
     int collection_finish(const std::vector<std::shared_ptr<rvk_card_ctxt_s>>& ctxts);
+    // Lets the host-wide lock go, if this run took it.
+    void host_lock_release();
 };
 
 // The worker of one card: its sub-directory, its running partition, its

@@ -146,7 +146,8 @@ void update_firmware_cb(card_fw_update_ctxt_s& ctxt) {
 }
 
 int UpdateFirmwareCommand::Run(const std::vector<std::string>& args) {
-    if (access(image.c_str(), R_OK) != 0) {
+    // Before `file` and `tar` read it (-g): a FIFO would hold them for ever.
+    if (!file_regular_readable(image)) {
         fprintf(stderr, "ERROR - Image %s does not exist or not accessible\n", image.c_str());
         return -1;
     }

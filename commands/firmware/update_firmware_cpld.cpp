@@ -75,7 +75,7 @@ void update_cpld_cb(card_fw_update_ctxt_s& ctxt) {
 }
 
 int UpdateFirmwareCPLDCommand::Run(const std::vector<std::string>& args) {
-    if (access(image.c_str(), R_OK) != 0) {
+    if (!file_regular_readable(image)) {
         fprintf(stderr, "ERROR - Image %s doesnt exist or not accessible\n", image.c_str());
         return -1;
     }

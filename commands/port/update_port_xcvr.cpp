@@ -166,7 +166,7 @@ void UpdatePortTransceiverFirmwareCommand::RegisterFlags() {
 }
 
 int UpdatePortTransceiverFirmwareCommand::Run(const std::vector<std::string>& args) {
-    if (access(image.c_str(), R_OK) != 0) {
+    if (!file_regular_readable(image)) {
         fprintf(stderr, "ERROR - Image %s does not exist or not accessible\n", image.c_str());
         return -1;
     }

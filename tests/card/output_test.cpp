@@ -174,7 +174,7 @@ TEST(CardText, JsonUtf8) {
 }
 
 TEST(CardText, TextViewsShowControlBytes) {
-    EXPECT_EQ(text_safe("\x1b[2J\tx\x7f\x01\xFF"), "\\x1b[2J\\x09x\\x7f\\x01\xFF");
+    EXPECT_EQ(text_safe("\x1b[2J\tx\x7f\x01\xFF"), "\\x1b[2J\\x09x\\x7f\\x01\\xff");
     EXPECT_EQ(text_safe("plain text"), "plain text");
     // The escaped text is what the column is padded to.
     table_s t{.cols = {{"A", -8}, {"B", -2}}};

@@ -210,7 +210,7 @@ TEST_F(ShowCard, HostileProductNameIsShownSafely) {
 
     r = tarvok({"show", "card", "-c", uuid(0), "-d"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find(fmt("%-30s : %s\n", {"Product name", "\xFF\xFE\\x1b[2J"})), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(fmt("%-30s : %s\n", {"Product name", "\\xff\\xfe\\x1b[2J"})), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
 }
 

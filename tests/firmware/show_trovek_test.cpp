@@ -10,9 +10,11 @@
 #include <future>
 #include <set>
 
+#include "commands/firmware/show_trovek.h"
 #include "tests/card/card_test_util.h"
 #include "tests/firmware/fw_cmd_fixture.h"
 #include "tests/support/lock_holder.h"
+#include "tests/support/planted.h"
 
 namespace {
 
@@ -279,6 +281,70 @@ TEST_F(ShowTrovek, CollectorOutlivingTheDeadline) {
     ASSERT_EQ(left.size(), 1u);
     EXPECT_TRUE(left[0].ends_with(".tar.gz")) << left[0];
     EXPECT_EQ(testsupport::running_pid({testsupport::built("trovek"), "-b", cards[0].bdf}), 0);
+}
+
+// Where the bundle goes: a link, a FIFO or a directory not root's alone at
+// the output directory, at velnor, at the collection directory or at the
+// bundle's own name is refused before anything is written there; a victim
+// directory they point at keeps what it held. A sticky directory of root's
+// that others write (/tmp) may be the output directory.
+TEST_F(ShowTrovek, PlantedNamesOnTheWayToTheBundle) {
+    const std::string victim = "/tmp/rvk_victim";
+    ASSERT_EQ(system(("rm -rf " + victim + " && mkdir -p " + victim).c_str()), 0);
+    write(victim + "/keep", "victim's");
+    const auto before = testsupport::tree_listing(victim);
+    const std::string out = k_dir + "/out", velnor = out + "/velnor";
+    using namespace testsupport;  // the plant_e values
+    const std::string coll = velnor + "/rvk_" + host_name() + "_", bundle = velnor + "/rvk_";
+    auto refused = [](const std::string& path, const char* what) {
+        return "ERROR - Directory " + path + " is " + what + ", refused\n";
+    };
+    const char* link = "a symbolic link";
+    const char* unfit = "not owned by root or writable by others";
+    struct {
+        std::string at;     // where how is planted
+        const char* tail;   // not null: at + the time stamp of this and the next seconds + tail, as the run names it
+        testsupport::plant_e how;
+        int status;
+        std::string err;  // what stderr starts with
+    } cases[] = {
+        {out, nullptr, PLANT_LINK, 255, refused(out, link)},
+        {out, nullptr, PLANT_FOREIGN, 255, refused(out, unfit)},
+        {out, nullptr, PLANT_WORLD, 255, refused(out, unfit)},
+        {velnor, nullptr, PLANT_LINK, 255, refused(velnor, link)},
+        {velnor, nullptr, PLANT_FOREIGN, 255, refused(velnor, unfit)},
+        {velnor, nullptr, PLANT_STICKY, 255, refused(velnor, unfit)},
+        {velnor, nullptr, PLANT_FIFO, EEXIST, "Failed to create directory " + velnor + "/, err - File exists\n"},
+        {coll, "", PLANT_LINK, 255, "ERROR - Directory " + coll},
+        {coll, "", PLANT_FOREIGN, 255, "ERROR - Directory " + coll},
+        {bundle, ".tar.gz", PLANT_LINK, 255, "ERROR - Failed to create file " + velnor + "//rvk_"},
+        {bundle, ".tar.gz", PLANT_FIFO, 255, "ERROR - Failed to create file " + velnor + "//rvk_"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.at + " " + std::to_string(c.how));
+        ASSERT_EQ(system(("rm -rf " + out).c_str()), 0);
+        fs::create_directories(fs::path(c.at).parent_path());
+        if (!c.tail) testsupport::plant(c.at, c.how, victim);
+        // The run takes its time stamp once it has selected the cards.
+        for (time_t t = time(nullptr) - 1, end = t + 20; c.tail && t < end; t++) {
+            testsupport::plant(c.at + rvk_time_stamp(t) + c.tail, c.how, victim);
+        }
+        std::vector<std::string> argv = {"timeout", "60", testsupport::built("tarvok"), "show", "trovek", "-o", out};
+        run_result r = testsupport::run(argv, {"CONFIG_PATH=" + k_conf, "PATH=" + k_wrap + ":" + getenv("PATH")});
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
+        EXPECT_EQ(testsupport::tree_listing(victim), before);
+        // Nothing left locked.
+        for (const auto& e : fs::directory_iterator(k_oper)) {
+            EXPECT_EQ(e.path().filename().string().rfind("tarvok_rvk", 0), std::string::npos) << e.path();
+        }
+    }
+
+    // /tmp's kind of directory: the bundle goes under it.
+    ASSERT_EQ(system(("rm -rf " + out + " && mkdir -m 1777 " + out).c_str()), 0);
+    run_result r = show_trovek({"-o", out});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Trovek output file " + velnor + "//rvk_"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "base/root_dir.h"
 #include "base/sys_util.h"
 #include "base/text_field.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_json_view.h"
@@ -293,6 +294,24 @@ sdk::sdk_ret_t tar_member_extract(const std::string& package, const std::string&
     const run_result_s r = run_pipeline_to_fd({tar_member_argv(package, member)}, fd);
     close(fd);
     return r.status == 0 ? sdk::SDK_RET_OK : sdk::SDK_RET_ERR;
+}
+
+sdk::sdk_ret_t fw_package_unpack(const std::string& package) {
+    const root_dir_s work = fw_workdir();
+    if (!work || package.empty()) return sdk::SDK_RET_ERR;
+    // tar starts in the work directory: a relative package path is taken
+    // from where the command was started.
+    std::string from = package;
+    if (from[0] != '/') {
+        char* cwd = getcwd(nullptr, 0);
+        if (!cwd) return sdk::SDK_RET_ERR;
+        from = std::string(cwd) + "/" + from;
+        free(cwd);
+    }
+    manifest_cache_drop();
+    const int32_t rc = run_argv_pieces({"tar", "-xf", from, "--no-same-owner", "--no-same-permissions"}, 4096,
+                                       [](std::string_view) {}, nullptr, {.dir_fd = work.fd()});
+    return rc == 0 && work.links_inside() ? sdk::SDK_RET_OK : sdk::SDK_RET_ERR;
 }
 
 sdk::sdk_ret_t package_revision_get(bool from_manifest, std::string& rev) {

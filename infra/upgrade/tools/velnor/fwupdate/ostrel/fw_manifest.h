@@ -83,6 +83,15 @@ sdk::sdk_ret_t tar_member_size_get(const std::string& package, const std::string
 // 0, else 255.
 sdk::sdk_ret_t tar_member_extract(const std::string& package, const std::string& member, const std::string& path);
 
+// The whole package into the session's work directory (fw_workdir), which
+// tar is started in through its handle, never reached by its path; files
+// are root's, made with the process's mode mask. A member tar refuses (an
+// absolute name, a ".." name, a link it would write through) fails it, and
+// so does a link it leaves pointing out of the work directory (tar's own
+// placeholders keep it from writing there). The wait ends by the thread's
+// deadline. 0, else 255.
+sdk::sdk_ret_t fw_package_unpack(const std::string& package);
+
 // "rev2" or "rev3": from the staged MANIFEST's .package_version when
 // from_manifest, else the running card's. 0; the reader's status when the
 // version is absent; 2 after "Unknown package version <v>" for another

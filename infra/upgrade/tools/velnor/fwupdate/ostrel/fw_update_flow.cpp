@@ -146,8 +146,7 @@ flow_end_s install(flow_s& f) {
 
     // The installers read the unpacked package: they start only after tar
     // has finished and succeeded.
-    const run_result_s x = run_argv({"tar", "-xf", package, "-C", g_fwupgrade_bdf_dir}, false);
-    if (x.status != 0) {
+    if (fw_package_unpack(package) != sdk::SDK_RET_OK) {
         const std::string cmd = "tar -xf " + package + " -C " + g_fwupgrade_bdf_dir;
         FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Extracting image %s failed, err %u", text_safe(cmd).c_str(),
                        sdk::SDK_RET_ERR);

@@ -98,7 +98,7 @@ sdk::sdk_ret_t metadata_append(const std::string& name, const std::string& parti
         separator.assign(1, ',');
         out += "   },\n";
     }
-    file_remove(path);
+    if (const root_dir_s dir = rfc_oper_dir()) dir.file_remove(partition + ".txt");
     return sdk::SDK_RET_OK;
 }
 

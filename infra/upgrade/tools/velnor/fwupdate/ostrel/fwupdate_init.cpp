@@ -1,10 +1,26 @@
 // The session set-up of a card's worker thread.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fwupdate_state.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fwupdate_util.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/rfc.h"
+
+namespace {
+
+// One of the session's directories under the operational one, made when
+// missing. 0, or the system error number after its line on standard error
+// (where fw_mkdir_p says why a directory could not be made).
+int32_t fw_oper_dir_make(root_dir_s (*dir_open)(root_dir_make_e, std::string*)) {
+    std::string why;
+    if (dir_open(ROOT_DIR_MAKE, &why)) return 0;
+    const int32_t rc = errno;
+    fputs(why.c_str(), stderr);
+    return rc;
+}
+
+}  // namespace
 
 sdk::sdk_ret_t fwupdate_init(fwupdate_init_params_s params) {
     g_oper_dir = params.oper_dir;
@@ -13,9 +29,11 @@ sdk::sdk_ret_t fwupdate_init(fwupdate_init_params_s params) {
     g_kvd_core_bdf = params.kvd_core_bdf;
 
     // Traced through the sink of the thread's earlier session, if any: this
-    // one's is not installed yet.
+    // one's is not installed yet. Each directory under the operational one is
+    // made, or found, as root's alone: a link or another user's directory
+    // there is refused before anything is written in it.
     const std::string card_dir = params.oper_dir + "/" + params.bdf;
-    int32_t rc = fw_mkdir_p(card_dir);
+    int32_t rc = fw_oper_dir_make(fw_card_dir);
     if (rc != 0) {
         FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to make card bdf directory %s, err %d", card_dir.c_str(), rc);
         return sdk::SDK_RET_ERR;
@@ -31,7 +49,7 @@ sdk::sdk_ret_t fwupdate_init(fwupdate_init_params_s params) {
     }
 
     g_fwupgrade_bdf_dir = params.oper_dir + "/fwupgrade/" + params.bdf + "/";
-    rc = fw_mkdir_p(g_fwupgrade_bdf_dir);
+    rc = fw_oper_dir_make(fw_workdir);
     if (rc != 0) {
         FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to make oper directory %s, err %d", params.oper_dir.c_str(), rc);
         return sdk::SDK_RET_ERR;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/root_dir.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_progress.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fwupdate_trace.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/rfc_records.h"
@@ -93,6 +94,14 @@ extern thread_local fwupdate_secure_image_info_s g_secure_image_info;
 // failing request's status. Every other engine call of the thread comes after
 // it; a second call sets the session up again.
 sdk::sdk_ret_t fwupdate_init(fwupdate_init_params_s params);
+
+// The session card's directory <oper>/<bdf> and its work directory
+// <oper>/fwupgrade/<bdf>: every directory from the operational one down
+// entered without following a link and kept only when it is root's alone
+// (root_dir_open). Empty, with errno and *why (may be null) set, when one is
+// refused or (ROOT_DIR_FIND) missing, or before a session.
+root_dir_s fw_card_dir(root_dir_make_e make = ROOT_DIR_FIND, std::string* why = nullptr);
+root_dir_s fw_workdir(root_dir_make_e make = ROOT_DIR_FIND, std::string* why = nullptr);
 
 // Clean-up of an installation.
 // Removes <oper>/<bdf>/<name>.txt, a request's answer file; a missing file is

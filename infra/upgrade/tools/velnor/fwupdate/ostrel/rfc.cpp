@@ -18,10 +18,20 @@
 thread_local std::string g_dev_oper_dir;
 thread_local uint8_t g_rfc_test_env = 0;
 
+namespace {
+
+// What g_dev_oper_dir is made of: the operational directory and the card's.
+thread_local std::string t_oper_top;
+thread_local std::string t_card_name;
+
+}  // namespace
+
 sdk::sdk_ret_t rfc_init(const rfc_init_params_s* params) {
     const std::string bdf(params->bdf, strnlen(params->bdf, sizeof(params->bdf)));
     const std::string oper(params->oper_dir, strnlen(params->oper_dir, sizeof(params->oper_dir)));
     g_dev_oper_dir = (oper + "/" + bdf + "/").substr(0, RFC_OPER_DIR_MAX);
+    t_oper_top = oper;
+    t_card_name = bdf;
     g_rfc_trace = {params->trace_cb, static_cast<int32_t>(params->trace_level), params->trace_cb_ctxt};
     if (const char* env = getenv("RFC_TEST_ENV")) {
         g_rfc_test_env = static_cast<uint8_t>(strtol(env, nullptr, 10));
@@ -33,9 +43,19 @@ sdk::sdk_ret_t rfc_init(const rfc_init_params_s* params) {
     return sdk::SDK_RET_OK;
 }
 
+root_dir_s rfc_oper_dir() {
+    if (t_card_name.empty() || t_card_name == "." || t_card_name == ".." ||
+        t_card_name.find('/') != std::string::npos) {
+        errno = EINVAL;
+        return {};
+    }
+    return root_dir_open(t_oper_top, t_card_name, ROOT_DIR_FIND, nullptr);
+}
+
 FILE* rfc_output_file_open(const std::string& file_name) {
     const std::string path = g_dev_oper_dir + file_name;
-    int fd = root_file_open(path, O_RDWR | O_CREAT | O_TRUNC, 0644, nullptr);
+    const root_dir_s dir = rfc_oper_dir();
+    const int fd = dir ? dir.file_open(file_name, O_RDWR | O_CREAT | O_TRUNC, 0644, nullptr) : -1;
     FILE* f = fd < 0 ? nullptr : fdopen(fd, "w+");
     if (!f) {
         if (fd >= 0) close(fd);

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/root_dir.h"
 #include "cardmsg/jvx_flash_msg.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_progress.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fwupdate_trace.h"
@@ -43,9 +44,15 @@ extern thread_local uint8_t g_rfc_test_env;
 // when the switch is 1 (simulated failure; the rest stays set). Opens nothing.
 sdk::sdk_ret_t rfc_init(const rfc_init_params_s* params);
 
+// The card's directory <oper>/<bdf> of g_dev_oper_dir, reached without
+// following a link and checked as root's alone (base/root_dir.h); empty with
+// errno set when it is refused or missing.
+root_dir_s rfc_oper_dir();
+
 // Opens <g_dev_oper_dir><file_name> for writing, created or emptied, as an
-// answer file of a request: no symlink followed, no FIFO, regular files only.
-// Null after the level-1 trace "Failed to open file <path>".
+// answer file of a request, relative to rfc_oper_dir: no symlink followed, no
+// FIFO, regular files only. Null after the level-1 trace "Failed to open file
+// <path>".
 FILE* rfc_output_file_open(const std::string& file_name);
 
 // Makes sure the thread's channel serves the card bdf names: 0 when it is
