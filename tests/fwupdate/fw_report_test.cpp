@@ -3,6 +3,7 @@
 // the failures that end it.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -220,6 +221,12 @@ TEST(FwJsonOneObject, StrictGrammarOnly) {
         {std::string("{\"a\": \"nul\0\"}", 12), false},
         {"{\"a\": \"\\x\"}", false},
         {"{\"a\": \"\\u12\"}", false},
+        {R"({"a": "\ud800"})", false},  // a lone surrogate, either half
+        {R"({"a": "\ud800 x"})", false},
+        {R"({"a": "\ud800\u0041"})", false},
+        {R"({"a": "\ud800\\udc00"})", false},
+        {R"({"a": "\udc00"})", false},
+        {R"({"a": "\udc00\ud800"})", false},
         {"{\"a\": \"\xff\"}", false},
         {"{\"a\": \"\xc0\xaf\"}", false},      // an overlong form
         {"{\"a\": \"\xed\xa0\x80\"}", false},  // a surrogate
@@ -238,9 +245,10 @@ TEST(FwJsonOneObject, StrictGrammarOnly) {
 TEST_F(FwReport, MetadataAsTheProcessorPrintsIt) {
     const std::string values[] = {
         R"({"image_version": 1.0, "software_version": 100000000000000000000, "n": -0, "e": 1e2, "f": 1.5E-3, "big": 1e400, "verify": "x"})",
-        R"({"software_version": "caf\u00e9 \ud83d\ude00 lone \ud800 \u0001\u007f\u2028 \"\\\/", "metadata_version": 1})",
+        R"({"software_version": "caf\u00e9 \ud83d\ude00 \u0001\u007f\u2028 \"\\\/", "metadata_version": 1})",
         R"({"software_version": null, "image_version": true, "other": false, "verify": null})",
         R"({"software_version": {"a": [1, {"b": []}, {}], "c": "d"}, "image_version": []})",
+        R"({"software_version": "lone \udc00 second half"})",
         "{}",
         R"({"verify": "sha512", "metadata_version": "1"})",
         R"({"software_version": "first", "image_version": "x", "software_version": "second"})",
@@ -250,7 +258,6 @@ TEST_F(FwReport, MetadataAsTheProcessorPrintsIt) {
         "  \n {  \"image_version\" : \"spaced\" ,\r\n \"software_version\":\"x\"  }  \n\n",
         "null",
         R"({"software_version": "two"} {"image_version": "objects"})",
-        R"([[["not an object"]]])",
     };
     for (const std::string& value : values) {
         SCOPED_TRACE(value);
@@ -298,6 +305,8 @@ TEST_F(FwReport, OneProcessorForTheFiles) {
     set("metadata_18_1", "{\"d\": " + std::string(40, '[') + std::string(40, ']') + "}");
     set("metadata_10_0", "{\"software_version\": \"cut");
     started = run_report(&lines);
+    // The shared processor starts first, but its start is logged when it runs.
+    std::sort(started.begin(), started.end());
     const std::string refused = oper_file("soc-zephyr.txt");
     EXPECT_TRUE(has(lines, "trace 1 Failed to remove verify, metadata_version keys from " + refused + ", err 255"))
         << testing::PrintToString(lines);

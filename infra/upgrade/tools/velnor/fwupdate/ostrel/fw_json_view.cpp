@@ -134,6 +134,17 @@ class json_strict_s {
                 uint32_t cp;
                 if (!hex4(s_, at_, cp)) return false;
                 at_ += 4;
+                // A surrogate only as the first half of a pair escaped whole:
+                // the processor refuses a lone first half, and versions differ
+                // on a lone second half.
+                if (cp >= 0xdc00 && cp < 0xe000) return false;
+                if (cp >= 0xd800 && cp < 0xdc00) {
+                    uint32_t low;
+                    if (s_.substr(at_, 2) != "\\u" || !hex4(s_, at_ + 2, low) || low < 0xdc00 || low >= 0xe000) {
+                        return false;
+                    }
+                    at_ += 6;
+                }
             } else if (!strchr("\"\\/bfnrt", e) || e == '\0') {
                 return false;
             }

@@ -23,7 +23,8 @@ enum fw_json_ask_e {
 
 // Whether text is one JSON object and nothing else but blanks around it, by
 // the strict grammar (no comment, no literal of the processor's own, strings
-// of valid UTF-8 without a raw control byte), nested at most max_depth deep:
+// of valid UTF-8 without a raw control byte, a surrogate escaped only as a
+// whole pair), nested at most max_depth deep:
 // a text that every version of the processor reads as that one object, and
 // that ends with it, so that several such texts in a row are read as as many
 // objects.
