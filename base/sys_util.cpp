@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
@@ -11,8 +12,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include "base/root_dir.h"
 #include "sdk/include/sdk/deadline.h"
@@ -405,4 +410,249 @@ int32_t run_argv_quiet(const std::vector<std::string>& argv) {
     const pid_t pid = spawn_argv(argv, null_fd, null_fd, false, null_fd);
     close(null_fd);
     return pid < 0 ? -1 : wait_exit(pid);
+}
+
+std::string program_path(const std::string& name) {
+    if (name.empty() || name.find('/') != std::string::npos) return name;
+    static std::mutex lock;
+    // Never destroyed: a worker given up at its deadline may still start a
+    // program while the process ends.
+    static auto* found = new std::map<std::string, std::string>;
+    std::lock_guard<std::mutex> hold(lock);
+    const auto known = found->find(name);
+    if (known != found->end()) return known->second;
+    std::string path = name;
+    const char* env = getenv("PATH");
+    // The exec family's search where PATH is not set.
+    const std::string dirs = env ? env : "/bin:/usr/bin";
+    for (size_t start = 0;;) {
+        const size_t colon = dirs.find(':', start);
+        const std::string dir = dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        const std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
+        struct stat st;
+        if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0) {
+            path = candidate;
+            break;
+        }
+        if (colon == std::string::npos) break;
+        start = colon + 1;
+    }
+    found->emplace(name, path);
+    return path;
+}
+
+run_set_s::~run_set_s() { stop_all(); }
+
+size_t run_set_s::start(const std::vector<std::string>& argv, const run_child_opts_s& opts) {
+    children_.emplace_back();
+    child_s& c = children_.back();
+    const size_t index = children_.size() - 1;
+    int pipefd[2] = {-1, -1};
+    const int null_fd = opts.out_null || opts.err_null ? open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
+    pid_t pid = -1;
+    // Without /dev/null a stream meant for it would be the caller's own.
+    if ((null_fd >= 0 || !(opts.out_null || opts.err_null)) && (opts.out_null || pipe2(pipefd, O_CLOEXEC) == 0)) {
+        pid = spawn_argv(argv, -1, opts.out_null ? null_fd : pipefd[1], false, opts.err_null ? null_fd : -1);
+    }
+    const int start_errno = errno;
+    if (null_fd >= 0) close(null_fd);
+    if (pipefd[1] >= 0) close(pipefd[1]);
+    if (pid < 0) {
+        if (pipefd[0] >= 0) close(pipefd[0]);
+        c.r.status = RUN_NOT_STARTED;
+        c.r.start_errno = start_errno;
+        c.done = true;
+        return index;
+    }
+    c.pid = pid;
+    c.out_fd = pipefd[0];
+    c.pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    return index;
+}
+
+bool run_set_s::step() {
+    if (sdk::deadline_passed()) {
+        stop_all();
+        return false;
+    }
+    std::vector<pollfd> fds;
+    bool naps = false;  // a program without a process descriptor is looked at in naps
+    for (const child_s& c : children_) {
+        if (c.done) continue;
+        if (c.out_fd >= 0) fds.push_back({c.out_fd, POLLIN, 0});
+        if (!c.reaped && c.pidfd >= 0) fds.push_back({c.pidfd, POLLIN, 0});
+        naps |= !c.reaped && c.pidfd < 0;
+    }
+    int wait_ms = sdk::deadline_poll_ms();
+    if (sdk::t_stop && (wait_ms < 0 || wait_ms > 20)) wait_ms = 20;
+    if (naps && (wait_ms < 0 || wait_ms > 2)) wait_ms = 2;
+    if (poll(fds.data(), fds.size(), wait_ms) < 0 && errno != EINTR) return true;
+    for (child_s& c : children_) {
+        if (c.done) continue;
+        for (const pollfd& p : fds) {
+            if (p.fd != c.out_fd || p.revents == 0) continue;
+            char buf[4096];
+            const ssize_t n = read(c.out_fd, buf, sizeof(buf));
+            if (n > 0) {
+                c.r.out.append(buf, static_cast<size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                close(c.out_fd);
+                c.out_fd = -1;
+            }
+        }
+        int st = 0;
+        if (!c.reaped) {
+            const pid_t w = waitpid(c.pid, &st, WNOHANG);
+            if (w == c.pid || (w < 0 && errno != EINTR)) {
+                c.reaped = true;
+                c.r.status = w != c.pid ? -1 : WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+                if (c.pidfd >= 0) close(c.pidfd);
+                c.pidfd = -1;
+            }
+        }
+        c.done = c.reaped && c.out_fd < 0;
+    }
+    return true;
+}
+
+void run_set_s::stop_all() {
+    for (child_s& c : children_) {
+        if (c.done) continue;
+        if (!c.reaped) {
+            kill(c.pid, SIGKILL);
+            wait_exit(c.pid);
+        }
+        if (c.out_fd >= 0) close(c.out_fd);
+        if (c.pidfd >= 0) close(c.pidfd);
+        c.out_fd = c.pidfd = -1;
+        c.reaped = c.done = true;
+        c.r.status = RUN_STOPPED;
+    }
+}
+
+const run_result_s& run_set_s::wait(size_t i) {
+    while (!children_[i].done && step()) {
+    }
+    return children_[i].r;
+}
+
+void run_set_s::wait_all() {
+    for (size_t i = 0; i < children_.size(); i++) wait(i);
+}
+
+const run_result_s& run_set_s::result(size_t i) const { return children_[i].r; }
+
+run_coproc_s::run_coproc_s(std::vector<std::string> argv, const run_child_opts_s& opts)
+    : argv_(std::move(argv)), opts_(opts) {}
+
+run_coproc_s::~run_coproc_s() { stop(); }
+
+bool run_coproc_s::start() {
+    if (pid_ > 0 && owner_ != getpid()) {
+        // Inherited through a fork: the program answers the process that
+        // started it; these are only copies of its streams.
+        close(in_fd_);
+        close(out_fd_);
+        pid_ = in_fd_ = out_fd_ = -1;
+    }
+    if (pid_ > 0) return true;
+    int in[2] = {-1, -1}, out[2] = {-1, -1};
+    const int null_fd = opts_.err_null ? open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
+    pid_t pid = -1;
+    if ((null_fd >= 0 || !opts_.err_null) && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) == 0 &&
+        pipe2(out, O_CLOEXEC) == 0) {
+        pid = spawn_argv(argv_, in[1], out[1], false, null_fd);
+    }
+    for (int fd : {null_fd, in[1], out[1]}) {
+        if (fd >= 0) close(fd);
+    }
+    if (pid < 0) {
+        for (int fd : {in[0], out[0]}) {
+            if (fd >= 0) close(fd);
+        }
+        return false;
+    }
+    pid_ = pid;
+    owner_ = getpid();
+    in_fd_ = in[0];
+    out_fd_ = out[0];
+    return true;
+}
+
+bool run_coproc_s::exchange(std::string_view request, const std::function<size_t(std::string_view)>& whole,
+                            std::string& answer, int within_ms) {
+    answer.clear();
+    // What came after an answer already taken: the program answered once too
+    // often, and only a fresh one answers this request for sure.
+    pollfd stale{out_fd_, POLLIN, 0};
+    if (pid_ > 0 && owner_ == getpid() && poll(&stale, 1, 0) > 0) end(0);
+    if (!start()) return false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(within_ms);
+    size_t sent = 0;
+    for (;;) {
+        if (const size_t n = whole(answer)) {
+            // An answer before the whole request, or more than one answer:
+            // the program and this caller no longer agree on where it is.
+            if (n == answer.size() && sent == request.size()) return true;
+            break;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (sdk::deadline_passed() || now >= until) break;
+        int wait_ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(until - now).count());
+        const int deadline_ms = sdk::deadline_poll_ms();
+        if (deadline_ms >= 0 && deadline_ms < wait_ms) wait_ms = deadline_ms;
+        if (sdk::t_stop && wait_ms > 20) wait_ms = 20;
+        pollfd fds[2] = {{out_fd_, POLLIN, 0}, {in_fd_, static_cast<short>(sent < request.size() ? POLLOUT : 0), 0}};
+        const int rc = poll(fds, 2, wait_ms);
+        if (rc < 0 && errno != EINTR) break;
+        if (rc <= 0) continue;
+        if (sent < request.size() && fds[1].revents != 0) {
+            const ssize_t n = send(in_fd_, request.data() + sent, request.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                sent += static_cast<size_t>(n);
+            } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                break;
+            }
+        }
+        if (fds[0].revents != 0) {
+            char buf[4096];
+            const ssize_t n = read(out_fd_, buf, sizeof(buf));
+            if (n > 0) {
+                answer.append(buf, static_cast<size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                break;
+            }
+        }
+    }
+    end(0);
+    return false;
+}
+
+void run_coproc_s::end(int grace_ms) {
+    if (pid_ < 0) return;
+    if (owner_ != getpid()) {
+        close(in_fd_);
+        close(out_fd_);
+        pid_ = in_fd_ = out_fd_ = -1;
+        return;
+    }
+    // A program that reads its input to the end ends now; one stuck writing
+    // finds its reader gone.
+    close(in_fd_);
+    close(out_fd_);
+    in_fd_ = out_fd_ = -1;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(grace_ms);
+    useconds_t nap_us = 50;
+    for (int st;;) {
+        const pid_t w = waitpid(pid_, &st, WNOHANG);
+        if (w == pid_ || (w < 0 && errno != EINTR)) break;
+        if (std::chrono::steady_clock::now() >= until) {
+            kill(pid_, SIGKILL);
+            wait_exit(pid_);
+            break;
+        }
+        usleep(nap_us);
+        nap_us = nap_us < 1000 ? nap_us * 2 : 2000;
+    }
+    pid_ = -1;
 }

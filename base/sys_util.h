@@ -66,7 +66,15 @@ struct run_result_s {
     int status = -1;  // exit code, or 128 + signal; -1 when the program could not start
                       // or its end could not be observed
     std::string out;  // standard output
+    int start_errno = 0;  // why it could not start (run_set_s), else 0
 };
+
+// The file the PATH search finds for a program, searched once per name for
+// the process: a program started again and again costs one search, not a
+// failed exec in each directory before its own at every start. A name holding
+// '/' is its own path; a name the search does not find comes back as it is,
+// so that starting it fails as it would have.
+std::string program_path(const std::string& name);
 
 // Runs argv[0] (searched on PATH) with the arguments as they are, no shell;
 // standard error stays the caller's. Collects standard output when out_wanted.
@@ -125,3 +133,97 @@ constexpr int32_t RUN_STOPPED = -2;      // killed at the deadline or by stop; o
 int32_t run_argv_pieces(const std::vector<std::string>& argv, size_t piece_max,
                         const std::function<void(std::string_view)>& piece, const std::atomic<bool>* stop = nullptr,
                         const run_opts_s& opts = {});
+
+// How a program of a run_set_s or a run_coproc_s runs.
+struct run_child_opts_s {
+    bool out_null = false;  // standard output to /dev/null, not collected (run_set_s)
+    bool err_null = false;  // standard error to /dev/null, else the caller's
+};
+
+// Several programs at once, each from its argument vector (argv[0] searched
+// on PATH, no shell, standard input the caller's as a shell's child has it),
+// their outputs collected side by side so that none waits on a full pipe,
+// and every wait ended by the thread's deadline (sdk/deadline.h): what still
+// runs then is killed. A program may start once another has ended (a tool run
+// only when a look-up found it) while the others go on. What still runs when
+// the set goes is killed and reaped.
+//
+//   run_set_s set;
+//   const size_t mod = set.start({"modinfo", "-F", "version", "lumiq"}, {.err_null = true});
+//   const size_t which = set.start({"which", "zelkar"}, {.out_null = true, .err_null = true});
+//   if (set.wait(which).status == 0) set.start({"zelkar", "--version"});
+//   set.wait_all();
+//   use(set.result(mod).out);
+//
+// A result's status: the exit code, 128 + the signal that ended it,
+// RUN_NOT_STARTED (start_errno says why) or RUN_STOPPED (killed at the
+// deadline or by the thread's stop flag; its output is what came before).
+class run_set_s {
+  public:
+    run_set_s() = default;
+    ~run_set_s();
+    run_set_s(const run_set_s&) = delete;
+    run_set_s& operator=(const run_set_s&) = delete;
+
+    // Starts the program; its index, for wait and result.
+    size_t start(const std::vector<std::string>& argv, const run_child_opts_s& opts = {});
+    // Waits until program i has ended and its output is closed.
+    const run_result_s& wait(size_t i);
+    void wait_all();
+    const run_result_s& result(size_t i) const;
+
+  private:
+    struct child_s {
+        int pid = -1;
+        int out_fd = -1;
+        int pidfd = -1;
+        bool reaped = false;
+        bool done = false;
+        run_result_s r;
+    };
+    // One round of waiting: what is ready is read and reaped. false once the
+    // deadline has passed (everything is then stopped).
+    bool step();
+    void stop_all();
+    std::vector<child_s> children_;
+};
+
+// A program kept running to answer many requests, one at a time: each is
+// written to its standard input, and its answer read from its standard
+// output until whole. Its standard input is a socket, so that a program that
+// went away fails the write (EPIPE) instead of ending the caller by SIGPIPE.
+// Not for several threads at once: the caller holds a lock around it. When it
+// goes, its input is closed and it is reaped (killed if it does not end at
+// once).
+class run_coproc_s {
+  public:
+    run_coproc_s(std::vector<std::string> argv, const run_child_opts_s& opts = {});
+    ~run_coproc_s();
+    run_coproc_s(const run_coproc_s&) = delete;
+    run_coproc_s& operator=(const run_coproc_s&) = delete;
+
+    // Starts the program unless it runs: false when it cannot start.
+    bool start();
+    // The request to the program, then its answer into answer: whole(text)
+    // gives the length of the whole answer at the start of text, 0 while it
+    // is not all there. false when the program cannot start, goes away, says
+    // more than one answer, or has not answered within_ms or by the thread's
+    // deadline: it is then stopped (start() starts it again). A program that
+    // said more after an answer is replaced before the next request.
+    bool exchange(std::string_view request, const std::function<size_t(std::string_view)>& whole, std::string& answer,
+                  int within_ms);
+    // Ends the program: its input and output closed, a short wait for it to
+    // end, then killed.
+    void stop() { end(k_grace_ms); }
+
+  private:
+    static constexpr int k_grace_ms = 500;
+    void end(int grace_ms);
+
+    std::vector<std::string> argv_;
+    run_child_opts_s opts_;
+    int pid_ = -1;
+    int owner_ = -1;   // the process that started it (a forked copy of this one starts its own)
+    int in_fd_ = -1;   // our end of its standard input
+    int out_fd_ = -1;  // its standard output
+};

@@ -541,6 +541,10 @@ void out_field(out_fields_s& out, const char* label, const char* key, const out_
     }
 }
 
+bool out_parsed(out_fields_s& out, const char* key, std::string_view text) {
+    return !out.json || json_put_parsed(out.json, key, text);
+}
+
 void out_textf(const out_fields_s& out, const char* fmt, ...) {
     if (out.json) return;
     va_list ap;

@@ -238,6 +238,11 @@ void out_field(out_fields_s& out, const char* label, const char* key, const out_
 // label where shown is true, else nullptr: a field whose line the text leaves
 // out (a reading of 0, say) while JSON keeps its key.
 inline const char* out_label_if(bool shown, const char* label) { return shown ? label : nullptr; }
+// A JSON text as the value of key, in JSON only, as the document's own
+// nodes (json_put_parsed: every scalar a string): a document a card's engine
+// wrote, shown whole; the text shows nothing of it. false, with nothing put,
+// when the text is not JSON.
+bool out_parsed(out_fields_s& out, const char* key, std::string_view text);
 // Text that belongs to no field (a heading, a rule, a blank line), printed as
 // printf prints fmt; nothing in JSON.
 void out_textf(const out_fields_s& out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
@@ -303,4 +308,25 @@ void out_item(out_fields_s& out, const out_list_s& list, F&& fill) {
     } else {
         fill();
     }
+}
+
+// A view of no card (the host's own software, say): what fill writes goes out
+// as text lines by fmt, or with json as the members of the one object of the
+// document {"<root>": {...}}, printed once fill is done.
+//
+//   out_object_view({.root = "version", .fmt = "%-32s : %s\n"}, json, [&](out_fields_s& out) {
+//       out_field(out, "tarvok", "tarvok", version);
+//   });
+struct out_object_view_s {
+    const char* root;
+    const char* fmt;
+};
+
+template <class F>
+void out_object_view(const out_object_view_s& view, bool json, F&& fill) {
+    json_doc_s doc(view.root);
+    out_fields_s out{.fmt = view.fmt};
+    if (json) out.json = json_doc_root_obj(&doc);
+    fill(out);
+    if (json) json_doc_print(doc);
 }

@@ -278,11 +278,9 @@ void show_firmware_cb(show_firmware_ctxt_s& ctxt) {
 }
 
 void show_firmware_row(out_fields_s& out, const show_firmware_ctxt_s& c) {
-    if (!out_is_text(out)) {
-        json_put(out.json, "id", c.card.uuid);
-        json_put_parsed(out.json, "firmware", c.document);  // checked by the worker
-        return;
-    }
+    out_field(out, nullptr, "id", c.card.uuid);
+    out_parsed(out, "firmware", c.document);  // checked by the worker
+    // The JSON view (--detail) has no rows.
     if (!c.has_rows) return;
     for (const auto& [label, value] : c.rows) out_field(out, label, nullptr, value);
     out_textf(out, "%s\n\n", std::string(85, '-').c_str());

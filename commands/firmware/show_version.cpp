@@ -32,11 +32,10 @@ void show_version_firmware_cb(show_fw_version_ctxt_s& ctxt) {
 }
 
 void show_version_firmware_row(out_fields_s& out, const show_fw_version_ctxt_s& c) {
-    if (!out_is_text(out)) {
-        json_put(out.json, "id", c.card.uuid);
-        json_put_parsed(out.json, "firmware", c.firmware_json);  // checked by the worker
-        return;
-    }
+    // The JSON view is the engine's report, the text the versions read from
+    // it: the worker fetched the one its view shows.
+    out_field(out, nullptr, "id", c.card.uuid);
+    out_parsed(out, "firmware", c.firmware_json);  // checked by the worker
     const jvx_card_firmware_version_s& v = c.versions;
     // 0: not probed (--detail), every bank shown.
     const uint8_t suc = c.suc_running, soc = c.soc_running;

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -410,3 +411,149 @@ TEST_F(SysUtil, WritevAllGoesOnAfterShortWrites) {
 }
 
 }  // namespace
+
+namespace {
+
+// The length of the first line of a program's answer: one line per request.
+size_t one_line(std::string_view text) {
+    const size_t nl = text.find('\n');
+    return nl == std::string_view::npos ? 0 : nl + 1;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+// A program's path is searched once for the process: the answer holds after
+// PATH changes; a name with a slash, one not found and one that is no
+// executable file come back as they are.
+TEST_F(SysUtil, ProgramPath) {
+    const std::string dir = kRoot + "/bin";
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    std::ofstream(dir + "/sys_util_tool") << "#!/bin/sh\necho tool\n";
+    std::ofstream(dir + "/sys_util_plain") << "not a program\n";
+    ASSERT_EQ(chmod((dir + "/sys_util_tool").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((dir + "/sys_util_dir").c_str(), 0755), 0);
+    const std::string saved = getenv("PATH");
+    setenv("PATH", (kRoot + "/none::" + dir + ":" + saved).c_str(), 1);
+    EXPECT_EQ(program_path("sys_util_tool"), dir + "/sys_util_tool");
+    EXPECT_EQ(program_path("sys_util_plain"), "sys_util_plain");
+    EXPECT_EQ(program_path("sys_util_dir"), "sys_util_dir");
+    EXPECT_EQ(program_path("sys_util_absent"), "sys_util_absent");
+    EXPECT_EQ(program_path("bin/sys_util_tool"), "bin/sys_util_tool");
+    EXPECT_EQ(program_path(""), "");
+    setenv("PATH", saved.c_str(), 1);
+    EXPECT_EQ(program_path("sys_util_tool"), dir + "/sys_util_tool");
+    EXPECT_EQ(run_argv({program_path("sys_util_tool")}).out, "tool\n");
+}
+
+// Programs run side by side: each one's output and end apart, none held up
+// by another's full pipe, and one started once another has ended.
+TEST_F(SysUtil, RunSet) {
+    const auto start = std::chrono::steady_clock::now();
+    run_set_s set;
+    const size_t big = set.start({"head", "-c", "300000", "/dev/zero"});
+    const size_t slow[] = {set.start({"sh", "-c", "sleep 1; echo one; exit 3"}),
+                           set.start({"sh", "-c", "sleep 1; echo two; kill -9 $$"}),
+                           set.start({"sh", "-c", "sleep 1; echo three >&2; echo four"}, {.err_null = true})};
+    const size_t quiet = set.start({"echo", "unseen"}, {.out_null = true});
+    const size_t missing = set.start({"/nonexistent/program"});
+    const size_t big2 = set.start({"head", "-c", "200000", "/dev/zero"});
+    EXPECT_EQ(set.wait(big).status, 0);
+    EXPECT_EQ(set.result(big).out, std::string(300000, '\0'));
+    const size_t after = set.start({"printf", "after"});
+    set.wait_all();
+    EXPECT_LT(seconds_since(start), 2.5) << "one after another";
+    const std::pair<int, std::string> want[] = {{3, "one\n"}, {128 + SIGKILL, "two\n"}, {0, "four\n"}};
+    for (size_t i = 0; i < 3; i++) {
+        EXPECT_EQ(set.result(slow[i]).status, want[i].first) << i;
+        EXPECT_EQ(set.result(slow[i]).out, want[i].second) << i;
+    }
+    EXPECT_EQ(set.result(quiet).status, 0);
+    EXPECT_EQ(set.result(quiet).out, "");
+    EXPECT_EQ(set.result(missing).status, RUN_NOT_STARTED);
+    EXPECT_EQ(set.result(missing).start_errno, ENOENT);
+    EXPECT_EQ(set.result(big2).out.size(), 200000u);
+    EXPECT_EQ(set.result(after).out, "after");
+}
+
+// What has not ended by the thread's deadline is killed: a program that runs
+// on, and one that ended while what it started holds its output open.
+TEST_F(SysUtil, RunSetEndsByTheDeadline) {
+    const auto start = std::chrono::steady_clock::now();
+    sdk::deadline_scope scope(start + std::chrono::milliseconds(500));
+    run_set_s set;
+    const size_t quick = set.start({"echo", "x"});
+    const size_t stuck = set.start({"sleep", "30"});
+    const size_t held = set.start({"sh", "-c", "sleep 3 & echo started"});
+    set.wait_all();
+    EXPECT_LT(seconds_since(start), 5.0);
+    EXPECT_EQ(set.result(quick).status, 0);
+    EXPECT_EQ(set.result(quick).out, "x\n");
+    EXPECT_EQ(set.result(stuck).status, RUN_STOPPED);
+    EXPECT_EQ(set.result(held).status, RUN_STOPPED);
+    EXPECT_EQ(set.result(held).out, "started\n");
+    // Started after the deadline: stopped at once.
+    EXPECT_EQ(set.wait(set.start({"sleep", "30"})).status, RUN_STOPPED);
+    EXPECT_LT(seconds_since(start), 5.0);
+}
+
+// A program kept running answers request after request, each read back
+// whole even where it outgrows the pipes both ways.
+TEST_F(SysUtil, RunCoprocExchanges) {
+    run_coproc_s cat({"cat"});
+    std::string answer;
+    for (const std::string& request : {std::string("one\n"), std::string(300000, 'x') + "\n", std::string("three\n")}) {
+        EXPECT_TRUE(cat.exchange(request, one_line, answer, 10000));
+        EXPECT_TRUE(answer == request) << answer.size() << " bytes";
+    }
+    // Forked, the copy of the process starts a program of its own.
+    const pid_t child = fork();
+    if (child == 0) {
+        std::string got;
+        _exit(cat.exchange("child\n", one_line, got, 10000) && got == "child\n" ? 0 : 1);
+    }
+    int st = 0;
+    ASSERT_EQ(waitpid(child, &st, 0), child);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    EXPECT_TRUE(cat.exchange("parent\n", one_line, answer, 10000));
+    EXPECT_EQ(answer, "parent\n");
+}
+
+// An exchange fails when the program says more than one answer, goes away
+// (the caller is not ended by SIGPIPE), stays silent, or cannot start; the
+// next one has a fresh program.
+TEST_F(SysUtil, RunCoprocFailures) {
+    std::string answer;
+    run_coproc_s twice({"sh", "-c", "while read -r l; do printf '%s\\nextra\\n' \"$l\"; done"});
+    EXPECT_FALSE(twice.exchange("a\n", one_line, answer, 10000));
+    EXPECT_FALSE(twice.exchange("b\n", one_line, answer, 10000));
+
+    run_coproc_s gone({"true"});
+    EXPECT_FALSE(gone.exchange(std::string(1 << 20, 'x') + "\n", one_line, answer, 10000));
+
+    run_coproc_s silent({"sleep", "30"});
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(silent.exchange("x\n", one_line, answer, 300));
+    EXPECT_LT(seconds_since(start), 5.0);
+    start = std::chrono::steady_clock::now();
+    {
+        sdk::deadline_scope scope(start + std::chrono::milliseconds(300));
+        EXPECT_FALSE(silent.exchange("x\n", one_line, answer, 30000));
+    }
+    EXPECT_LT(seconds_since(start), 5.0);
+
+    run_coproc_s none({"/nonexistent/program"});
+    EXPECT_FALSE(none.start());
+    EXPECT_FALSE(none.exchange("x\n", one_line, answer, 1000));
+
+    // A program that said more after an answer already taken is replaced.
+    run_coproc_s late({"sh", "-c", "read -r l; echo \"$l\"; sleep 0.2; echo late; exec cat"});
+    EXPECT_TRUE(late.exchange("first\n", one_line, answer, 10000));
+    EXPECT_EQ(answer, "first\n");
+    usleep(600000);
+    EXPECT_TRUE(late.exchange("second\n", one_line, answer, 10000));
+    EXPECT_EQ(answer, "second\n");
+}

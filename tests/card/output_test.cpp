@@ -410,6 +410,38 @@ TEST(Emitter, OneRowFunctionThreeOutputs) {
               "Port  Up  \n1     yes \n3     no  \n");
 }
 
+// A JSON text as a field: its document in JSON, nothing in text; a text
+// that is not JSON puts nothing.
+TEST(Emitter, ParsedDocumentInJsonOnly) {
+    EXPECT_EQ(card_json([](json_obj_s* c) {
+                  out_fields_s out{.json = c};
+                  out_field(out, nullptr, "id", "card-1");
+                  EXPECT_TRUE(out_parsed(out, "fw", R"({"a": {"v": 1}, "l": [true]})"));
+                  EXPECT_FALSE(out_parsed(out, "bad", "{"));
+              }),
+              "            \"id\": \"card-1\",\n"
+              "            \"fw\": {\n                \"a\": {\n                    \"v\": \"1\"\n                },\n"
+              "                \"l\": [\n                    \"true\"\n                ]\n            }\n");
+    EXPECT_EQ(stdout_of([] {
+                  out_fields_s out;
+                  EXPECT_TRUE(out_parsed(out, "fw", "{\"a\": 1}"));
+                  out_field(out, "Id", nullptr, "card-1");
+              }),
+              "Id" + std::string(28, ' ') + " : card-1\n");
+}
+
+// A view of no card: its fields as lines, or as the members of the one
+// object of the document, which is printed with one more line feed.
+TEST(Emitter, ObjectViewOfNoCard) {
+    auto fill = [](out_fields_s& out) {
+        out_field(out, "Tool", "tool", "1.0");
+        out_field(out, out_label_if(false, "Empty"), "empty", "");
+    };
+    EXPECT_EQ(stdout_of([&] { out_object_view({.root = "version", .fmt = "%-6s: %s\n"}, false, fill); }), "Tool  : 1.0\n");
+    EXPECT_EQ(stdout_of([&] { out_object_view({.root = "version", .fmt = "%-6s: %s\n"}, true, fill); }),
+              "{\n    \"version\": {\n        \"tool\": \"1.0\",\n        \"empty\": \"\"\n    }\n}\n\n");
+}
+
 // A card's own table row keeps its cells while a list's rows go by.
 TEST(Emitter, ItemRowsLeaveTheCardRowAlone) {
     table_s card{.cols = {{"Card", -6}, {"Ports", -6}}};

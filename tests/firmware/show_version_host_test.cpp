@@ -3,6 +3,7 @@
 // installation metadata in the sandbox's /etc.
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -108,6 +109,44 @@ TEST_F(HostSoftware, TraceToolFailingOrAbsent) {
     r = host(true, {"CARDEMU_MODINFO=", path});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, doc({TARVOK_RELEASE_VERSION, "", "", "", "", "", "", ""}));
+}
+
+// The programs run side by side and by the command's time-out: a trace tool
+// that hangs is given up with the status a shell gives a killed program, and
+// a driver look-up that hangs leaves its row out, neither holding up the
+// rest. Without sudo the tool fails as the shell's "not found" would.
+TEST_F(HostSoftware, HangingAndMissingPrograms) {
+    const std::string dir = k_dir + "/hang";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/zelkar") << "#!/bin/sh\nexec sleep 30\n";
+    std::ofstream(dir + "/modinfo") << "#!/bin/sh\n[ \"$3\" = lumiq ] && exec sleep 30\nexec "
+                                    << testsupport::source_dir() << "/emu/bin/modinfo \"$@\"\n";
+    for (const char* tool : {"zelkar", "modinfo"}) {
+        std::filesystem::permissions(dir + "/" + tool, std::filesystem::perms::owner_all);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    auto r = host(false, {"PATH=" + dir + ":" + getenv("PATH"), "TARVOK_CMD_TIMEOUT=2"});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(r.status, 137);
+    EXPECT_EQ(r.err, "ERROR - Failed to get debug tools version, err 137\n");
+    EXPECT_EQ(r.out, row("tarvok", TARVOK_RELEASE_VERSION) + row("IPC driver", "1.10.0-1") +
+                         row("kvd fwctl driver", "1.10.0-2") + row("kvd core driver", "1.10.0-3") +
+                         row("kvd vfio driver", "1.10.0-4"));
+
+    const std::string bare = k_dir + "/bare";
+    std::filesystem::create_directories(bare);
+    for (const char* tool : {"zelkar", "modinfo"}) {
+        std::filesystem::create_symlink(testsupport::source_dir() + "/emu/bin/" + tool, bare + "/" + tool);
+    }
+    for (const char* tool : {"which", "bash"}) {
+        const std::string path = testsupport::run({"sh", "-c", std::string("command -v ") + tool}).out;
+        ASSERT_FALSE(path.empty()) << tool;
+        std::filesystem::create_symlink(path.substr(0, path.size() - 1), bare + "/" + tool);
+    }
+    r = host(true, {"PATH=" + bare, "CARDEMU_MODINFO=lumiq=5"});
+    EXPECT_EQ(r.status, 127);
+    EXPECT_EQ(r.err, "ERROR - Failed to get debug tools version, err 127\n");
+    EXPECT_EQ(r.out, doc({TARVOK_RELEASE_VERSION, "", "", "", "", "5", "", ""}));
 }
 
 // The monitor: the first flavour that enables it with a value that is

@@ -1,10 +1,14 @@
 // The firmware version report against the card emulator: its layout byte for
 // byte, the entries per mode, bank and board, the escaping of card texts and
 // the failures that end it.
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
 #include "cardmsg/jvx_flash_msg.h"
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_json_view.h"
 #include "sdk/include/sdk/sha512.h"
 #include "tests/fwupdate/fw_card_fixture.h"
 
@@ -176,6 +180,140 @@ TEST_F(FwReport, FailuresEndTheReport) {
     EXPECT_TRUE(has(lines, "trace 1 Unable to get firmware information for soc-a, err 255"));
     EXPECT_TRUE(has(lines, "status 255"));
     EXPECT_TRUE(exists(path)) << "left for a look";
+}
+
+// The texts the shared JSON processor is given: one object by the strict
+// grammar and nothing else; everything else has a processor of its own.
+TEST(FwJsonOneObject, StrictGrammarOnly) {
+    const std::string deep = std::string(31, '[') + std::string(31, ']');
+    const std::string deeper = std::string(32, '[') + std::string(32, ']');
+    const std::pair<std::string, bool> cases[] = {
+        {"{}", true},
+        {" \t\r\n{ \"a\" : [1, -0, 2.5e-3, 1E+400, true, false, null, {}, []] }\n\n", true},
+        {R"({"s": "\"\\\/\b\f\n\r\t\u00e9\ud800\uDE00", "é": "€𝄞", "a": 1, "a": 2})", true},
+        {"{\"del\": \"\x7f\"}", true},
+        {"{\"d\": " + deep + "}", true},
+        {"{\"d\": " + deeper + "}", false},
+        {"", false},
+        {" ", false},
+        {"[]", false},
+        {"null", false},
+        {"\"text\"", false},
+        {"12", false},
+        {"{} {}", false},
+        {"{}x", false},
+        {"\xef\xbb\xbf{}", false},  // a byte order mark
+        {"{\"a\": 01}", false},
+        {"{\"a\": 1.}", false},
+        {"{\"a\": .5}", false},
+        {"{\"a\": +1}", false},
+        {"{\"a\": 1e}", false},
+        {"{\"a\": -}", false},
+        {"{\"a\": NaN}", false},
+        {"{\"a\": nan}", false},
+        {"{\"a\": tru}", false},
+        {"{\"a\": 1,}", false},
+        {"{\"a\" 1}", false},
+        {"{a: 1}", false},
+        {"{'a': 1}", false},
+        {"{\"a\": 1 /* c */}", false},
+        {"{\"a\": \"tab\there\"}", false},  // a raw control byte
+        {std::string("{\"a\": \"nul\0\"}", 12), false},
+        {"{\"a\": \"\\x\"}", false},
+        {"{\"a\": \"\\u12\"}", false},
+        {R"({"a": "\ud800"})", false},  // a lone surrogate, either half
+        {R"({"a": "\ud800 x"})", false},
+        {R"({"a": "\ud800\u0041"})", false},
+        {R"({"a": "\ud800\\udc00"})", false},
+        {R"({"a": "\udc00"})", false},
+        {R"({"a": "\udc00\ud800"})", false},
+        {"{\"a\": \"\xff\"}", false},
+        {"{\"a\": \"\xc0\xaf\"}", false},      // an overlong form
+        {"{\"a\": \"\xed\xa0\x80\"}", false},  // a surrogate
+        {"{\"a\": \"\xf4\x90\x80\x80\"}", false},
+        {"{\"a\": \"\xe2\x82\"}", false},  // cut short
+        {"{\"a\": \"open}", false},
+        {"{\"a\": [1, 2}", false},
+        {"{", false},
+    };
+    for (const auto& [text, want] : cases) EXPECT_EQ(fw_json_one_object(text), want) << text;
+}
+
+// Every metadata text prints in the report as the processor prints it alone,
+// less verify and metadata_version: through the processor the report keeps
+// running, or through one of its own where that one might refuse the text.
+TEST_F(FwReport, MetadataAsTheProcessorPrintsIt) {
+    const std::string values[] = {
+        R"({"image_version": 1.0, "software_version": 100000000000000000000, "n": -0, "e": 1e2, "f": 1.5E-3, "big": 1e400, "verify": "x"})",
+        R"({"software_version": "caf\u00e9 \ud83d\ude00 \u0001\u007f\u2028 \"\\\/", "metadata_version": 1})",
+        R"({"software_version": null, "image_version": true, "other": false, "verify": null})",
+        R"({"software_version": {"a": [1, {"b": []}, {}], "c": "d"}, "image_version": []})",
+        R"({"software_version": "lone \udc00 second half"})",
+        "{}",
+        R"({"verify": "sha512", "metadata_version": "1"})",
+        R"({"software_version": "first", "image_version": "x", "software_version": "second"})",
+        "{\"software_version\": \"del\x7f raw\", \"image_version\": \"\xff\xfe bad\"}",
+        "{\"d\": " + std::string(40, '[') + std::string(40, ']') + "}",
+        "\xef\xbb\xbf{\"software_version\": \"after a byte order mark\"}",
+        "  \n {  \"image_version\" : \"spaced\" ,\r\n \"software_version\":\"x\"  }  \n\n",
+        "null",
+        R"({"software_version": "two"} {"image_version": "objects"})",
+    };
+    for (const std::string& value : values) {
+        SCOPED_TRACE(value);
+        set("metadata_10_1", value);
+        const auto alone = testsupport::run({"jq", "-r", "del(.verify) | del(.metadata_version)"}, {}, value);
+        ASSERT_EQ(alone.status, 0) << alone.err;
+        // The printed object's member lines, seven blanks in.
+        const auto lines = lines_of(alone.out);
+        std::string members;
+        for (size_t i = 1; i + 1 < lines.size(); i++) members += (i > 1 ? "\n" : "") + std::string(5, ' ') + lines[i];
+        std::vector<std::string> probe_lines;
+        const std::string text = report(false, &probe_lines);
+        EXPECT_EQ(status_of(probe_lines), "status 0");
+        EXPECT_NE(text.find("\n \"soc_a\": {\n   \"os\": {\n" + members + "\n   },\n   \"uboot_spl\": {\n"),
+                  std::string::npos)
+            << text;
+    }
+}
+
+// One processor serves every metadata file of the process; a file it might
+// refuse has one of its own, whose complaint ends the report as before.
+TEST_F(FwReport, OneProcessorForTheFiles) {
+    const std::string wrap = "/tmp/fw_card_test/bin", starts = "/tmp/fw_card_test/jq-starts";
+    const std::string jq = testsupport::run({"sh", "-c", "command -v jq"}).out;
+    ASSERT_FALSE(jq.empty());
+    ASSERT_EQ(system(("mkdir -p " + wrap).c_str()), 0);
+    std::ofstream(wrap + "/jq") << "#!/bin/sh\necho \"$*\" >>" << starts << "\nexec " << jq.substr(0, jq.size() - 1)
+                                << " \"$@\"\n";
+    ASSERT_EQ(chmod((wrap + "/jq").c_str(), 0755), 0);
+    const std::vector<std::string> env = {"PATH=" + wrap + ":" + getenv("PATH")};
+    auto run_report = [&](std::vector<std::string>* lines) {
+        unlink(starts.c_str());
+        *lines = probe({"init", "--", "firmware-get", "all", k_report}, env, true);
+        std::ifstream in(starts);
+        return lines_of(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    };
+
+    set("metadata_10_1", R"({"software_version": "9.1", "verify": "x"})");
+    std::vector<std::string> lines;
+    auto started = run_report(&lines);
+    EXPECT_EQ(status_of(lines), "status 0");
+    EXPECT_EQ(started, std::vector<std::string>{"-r --unbuffered del(.verify) | del(.metadata_version)"});
+
+    // A file beyond what the shared processor is given, then one it refuses.
+    set("metadata_18_1", "{\"d\": " + std::string(40, '[') + std::string(40, ']') + "}");
+    set("metadata_10_0", "{\"software_version\": \"cut");
+    started = run_report(&lines);
+    // The shared processor starts first, but its start is logged when it runs.
+    std::sort(started.begin(), started.end());
+    const std::string refused = oper_file("soc-zephyr.txt");
+    EXPECT_TRUE(has(lines, "trace 1 Failed to remove verify, metadata_version keys from " + refused + ", err 255"))
+        << testing::PrintToString(lines);
+    EXPECT_EQ(status_of(lines), "status 255");
+    EXPECT_EQ(started, (std::vector<std::string>{"-r --unbuffered del(.verify) | del(.metadata_version)",
+                                                 "-r del(.verify) | del(.metadata_version) " + oper_file("soc-uboottpl.txt"),
+                                                 "-r del(.verify) | del(.metadata_version) " + refused}));
 }
 
 // A verified write is what the card reports from then on: a report after an

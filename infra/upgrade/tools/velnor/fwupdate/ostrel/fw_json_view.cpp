@@ -42,7 +42,155 @@ bool hex4(std::string_view s, size_t pos, uint32_t& v) {
 bool is_name_start(char c) { return isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 bool is_name_char(char c) { return isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
+// The strict grammar over a text, by recursive descent (depth-bounded).
+class json_strict_s {
+  public:
+    explicit json_strict_s(std::string_view s) : s_(s) {}
+
+    bool one_object(int max_depth) {
+        blanks();
+        if (at_ != s_.size() && s_[at_] == '{' && value(max_depth)) {
+            blanks();
+            return at_ == s_.size();
+        }
+        return false;
+    }
+
+  private:
+    void blanks() {
+        while (at_ < s_.size() && (s_[at_] == ' ' || s_[at_] == '\t' || s_[at_] == '\n' || s_[at_] == '\r')) at_++;
+    }
+    bool eat(char c) {
+        if (at_ >= s_.size() || s_[at_] != c) return false;
+        at_++;
+        return true;
+    }
+    bool digits() {
+        const size_t from = at_;
+        while (at_ < s_.size() && isdigit(static_cast<unsigned char>(s_[at_]))) at_++;
+        return at_ > from;
+    }
+    bool number() {
+        eat('-');
+        if (eat('0')) {
+            if (at_ < s_.size() && isdigit(static_cast<unsigned char>(s_[at_]))) return false;
+        } else if (!digits()) {
+            return false;
+        }
+        if (eat('.') && !digits()) return false;
+        if (at_ < s_.size() && (s_[at_] == 'e' || s_[at_] == 'E')) {
+            at_++;
+            if (!eat('+')) eat('-');
+            if (!digits()) return false;
+        }
+        return true;
+    }
+    // One UTF-8 sequence, shortest form, no surrogate, at most U+10FFFF.
+    bool utf8() {
+        const auto b = [&](size_t i) { return static_cast<unsigned char>(s_[i]); };
+        const unsigned char c = b(at_);
+        size_t len;
+        uint32_t cp;
+        if (c < 0x80) {
+            at_++;
+            return true;
+        } else if (c >= 0xc2 && c <= 0xdf) {
+            len = 2, cp = c & 0x1f;
+        } else if (c >= 0xe0 && c <= 0xef) {
+            len = 3, cp = c & 0x0f;
+        } else if (c >= 0xf0 && c <= 0xf4) {
+            len = 4, cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (at_ + len > s_.size()) return false;
+        for (size_t i = 1; i < len; i++) {
+            if ((b(at_ + i) & 0xc0) != 0x80) return false;
+            cp = cp << 6 | (b(at_ + i) & 0x3f);
+        }
+        if ((len == 3 && (cp < 0x800 || (cp >= 0xd800 && cp < 0xe000))) || (len == 4 && (cp < 0x10000 || cp > 0x10ffff))) {
+            return false;
+        }
+        at_ += len;
+        return true;
+    }
+    bool string() {
+        if (!eat('"')) return false;
+        while (at_ < s_.size()) {
+            const unsigned char c = static_cast<unsigned char>(s_[at_]);
+            if (c == '"') {
+                at_++;
+                return true;
+            }
+            if (c < 0x20) return false;
+            if (c != '\\') {
+                if (!utf8()) return false;
+                continue;
+            }
+            at_++;
+            if (at_ >= s_.size()) return false;
+            const char e = s_[at_++];
+            if (e == 'u') {
+                uint32_t cp;
+                if (!hex4(s_, at_, cp)) return false;
+                at_ += 4;
+                // A surrogate only as the first half of a pair escaped whole:
+                // the processor refuses a lone first half, and versions differ
+                // on a lone second half.
+                if (cp >= 0xdc00 && cp < 0xe000) return false;
+                if (cp >= 0xd800 && cp < 0xdc00) {
+                    uint32_t low;
+                    if (s_.substr(at_, 2) != "\\u" || !hex4(s_, at_ + 2, low) || low < 0xdc00 || low >= 0xe000) {
+                        return false;
+                    }
+                    at_ += 6;
+                }
+            } else if (!strchr("\"\\/bfnrt", e) || e == '\0') {
+                return false;
+            }
+        }
+        return false;
+    }
+    bool value(int depth) {
+        if (at_ >= s_.size()) return false;
+        const char c = s_[at_];
+        if (c == '"') return string();
+        if (c == '-' || isdigit(static_cast<unsigned char>(c))) return number();
+        for (const std::string_view word : {"true", "false", "null"}) {
+            if (s_.substr(at_, word.size()) == word) {
+                at_ += word.size();
+                return true;
+            }
+        }
+        if (c != '{' && c != '[') return false;
+        if (depth <= 0) return false;
+        const bool object = c == '{';
+        const char close = object ? '}' : ']';
+        at_++;
+        blanks();
+        if (eat(close)) return true;
+        for (;;) {
+            if (object) {
+                if (!string()) return false;
+                blanks();
+                if (!eat(':')) return false;
+                blanks();
+            }
+            if (!value(depth - 1)) return false;
+            blanks();
+            if (eat(close)) return true;
+            if (!eat(',')) return false;
+            blanks();
+        }
+    }
+
+    std::string_view s_;
+    size_t at_ = 0;
+};
+
 }  // namespace
+
+bool fw_json_one_object(std::string_view text, int max_depth) { return json_strict_s(text).one_object(max_depth); }
 
 bool fw_json_view_s::string_at(size_t& pos, std::string& out) const {
     const std::string_view s = text_;

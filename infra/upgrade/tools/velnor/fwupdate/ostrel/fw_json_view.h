@@ -21,6 +21,15 @@ enum fw_json_ask_e {
     FW_JSON_KEYS,      // key | keys | join(" ") | tostring
 };
 
+// Whether text is one JSON object and nothing else but blanks around it, by
+// the strict grammar (no comment, no literal of the processor's own, strings
+// of valid UTF-8 without a raw control byte, a surrogate escaped only as a
+// whole pair), nested at most max_depth deep:
+// a text that every version of the processor reads as that one object, and
+// that ends with it, so that several such texts in a row are read as as many
+// objects.
+bool fw_json_one_object(std::string_view text, int max_depth = 32);
+
 class fw_json_view_s {
   public:
     // false when the text is not one JSON value (the view stays empty).

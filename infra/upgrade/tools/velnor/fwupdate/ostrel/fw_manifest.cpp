@@ -78,7 +78,7 @@ const fw_json_view_s* view_of(const std::string& file) {
     v->mtime = st.st_mtim;
     v->ctime = st.st_ctim;
     std::string text;
-    v->usable = fw_shell_exec_capture({"jq", "-c", ".", jq_file_arg(file)}, text) == 0 && v->view.parse(std::move(text));
+    v->usable = fw_shell_exec_capture({program_path("jq"), "-c", ".", jq_file_arg(file)}, text) == 0 && v->view.parse(std::move(text));
     return v->usable ? &v->view : nullptr;
 }
 
@@ -99,7 +99,7 @@ int32_t jq_query(const std::string& key, fw_json_ask_e what, const std::string& 
             return 0;
         }
     }
-    return fw_shell_exec_capture({"jq", "-r", key + suffix_of(what), jq_file_arg(file)}, out);
+    return fw_shell_exec_capture({program_path("jq"), "-r", key + suffix_of(what), jq_file_arg(file)}, out);
 }
 
 bool absent(const std::string& v) { return v.empty() || v == "null"; }
@@ -333,6 +333,8 @@ sdk::sdk_ret_t package_revision_get(bool from_manifest, std::string& rev) {
 
 int32_t tar_member_jq(const std::string& package, const std::string& member, const std::vector<std::string>& jq,
                       std::string& out) {
-    if (!fw_member_name_ok(member)) return sdk::SDK_RET_ERR;
-    return fw_pipeline_exec_capture({tar_member_argv(package, member), jq}, out);
+    if (!fw_member_name_ok(member) || jq.empty()) return sdk::SDK_RET_ERR;
+    std::vector<std::string> filter = jq;
+    filter[0] = program_path(filter[0]);
+    return fw_pipeline_exec_capture({tar_member_argv(package, member), std::move(filter)}, out);
 }

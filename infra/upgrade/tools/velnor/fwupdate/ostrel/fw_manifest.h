@@ -10,8 +10,9 @@
 // empty text both mean the key is not there.
 //
 // Nothing here goes through a shell: `jq`, `tar` and the digest programs run
-// from argument vectors, and a member name the engine would not extract
-// (fw_member_name_ok) never reaches a program.
+// from argument vectors (the processor's path searched once for the process),
+// and a member name the engine would not extract (fw_member_name_ok) never
+// reaches a program.
 #pragma once
 
 #include <cstdint>

@@ -5,12 +5,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
 #include "base/sys_util.h"
 #include "base/text_field.h"
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_json_view.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_manifest.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_tables.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fwupdate_state.h"
@@ -52,13 +56,91 @@ std::string members_indented(std::string_view printed) {
     return out;
 }
 
-// A metadata file the card's answer left in root's per-card directory, if it
-// is a regular file there: never a link, never a FIFO to wait on.
-bool metadata_file_readable(const std::string& path) {
+// The filter that leaves a partition's metadata members as the report shows
+// them.
+constexpr const char* k_members_filter = "del(.verify) | del(.metadata_version)";
+// A metadata file larger than this (the card sends at most 852 bytes) has a
+// processor of its own.
+constexpr size_t k_shared_max_bytes = 16 << 10;
+// How long the shared processor may take over one file, its start included.
+constexpr int k_answer_ms = 10000;
+
+// One JSON processor for every metadata file the process reads, all cards'
+// alike: kept running and given one file after another on its input, in
+// place of a processor per file, each of which costs tens of milliseconds to
+// start (a card has five to eleven files). It is given only a file it reads
+// as one object, which it cannot refuse: a file it might refuse has a
+// processor of its own, as before, whose complaints and status are what the
+// report has always shown.
+struct members_filter_s {
+    std::mutex lock;
+    run_coproc_s jq{{program_path("jq"), "-r", "--unbuffered", k_members_filter}, {.err_null = true}};
+    bool usable = true;  // false once it failed: every file then has a processor of its own
+};
+
+members_filter_s& members_filter() {
+    static members_filter_s filter;
+    return filter;
+}
+
+// Started while the card is asked for its versions, so that its start does
+// not hold up the first file.
+void members_filter_warm() {
+    members_filter_s& f = members_filter();
+    std::lock_guard<std::mutex> hold(f.lock);
+    if (f.usable && !f.jq.start()) f.usable = false;
+}
+
+// The length of the processor's print of one object at the start of text:
+// "{}" or "{" to the first line that is "}" alone (member lines are
+// indented, and a line feed inside a string is escaped), each with its line
+// end; 0 while it is not all there. What cannot start such a print is taken
+// whole, and as more than an answer.
+size_t printed_object_length(std::string_view text) {
+    if (text.starts_with("{}\n")) return 3;
+    for (const std::string_view start : {"{}\n", "{\n"}) {
+        if (start.starts_with(text)) return 0;
+    }
+    if (!text.starts_with("{\n")) return SIZE_MAX;
+    const size_t end = text.find("\n}\n");
+    return end == std::string_view::npos ? 0 : end + 3;
+}
+
+// A metadata file the card's answer left in root's per-card directory, when
+// it is a regular file there (never a link, never a FIFO to wait on): true,
+// with its text when that is at most max bytes (else text empty).
+bool metadata_file_read(const std::string& path, size_t max, std::string& text) {
+    text.clear();
     const int fd = root_file_open(path, O_RDONLY, 0, nullptr);
     if (fd < 0) return false;
+    char buf[4096];
+    for (ssize_t n; text.size() <= max && (n = read(fd, buf, sizeof(buf))) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            text.assign(max + 1, '\0');  // unread: the processor reads it itself
+            break;
+        }
+        text.append(buf, static_cast<size_t>(n));
+    }
     close(fd);
+    if (text.size() > max) text.clear();
     return true;
+}
+
+// What `jq -r '<filter>' <path>` prints, less one line end: 0, or the
+// processor's failure (255) after what it said on standard error.
+int32_t metadata_members_print(const std::string& path, const std::string& text, std::string& printed) {
+    if (fw_json_one_object(text)) {
+        members_filter_s& f = members_filter();
+        std::lock_guard<std::mutex> hold(f.lock);
+        // The processor reads its input a line at a time.
+        if (f.usable && f.jq.exchange(text + '\n', printed_object_length, printed, k_answer_ms)) {
+            printed.pop_back();
+            return 0;
+        }
+        f.usable = false;
+    }
+    return fw_shell_exec_capture({program_path("jq"), "-r", k_members_filter, path}, printed);
 }
 
 // One partition's metadata into the entry; 0 or the failing step's status.
@@ -79,12 +161,12 @@ sdk::sdk_ret_t metadata_append(const std::string& name, const std::string& parti
         out += "\": {\n";
     }
     const std::string path = g_dev_oper_dir + partition + ".txt";
-    if (metadata_file_readable(path)) {
-        // One processor run drops both keys; the line work of trimming the
-        // braces and indenting is done here rather than by more programs.
+    std::string text;
+    if (metadata_file_read(path, k_shared_max_bytes, text)) {
+        // One processor's filter drops both keys; the line work of trimming
+        // the braces and indenting is done here rather than by more programs.
         std::string printed;
-        const auto jq = static_cast<sdk::sdk_ret_t>(
-            fw_shell_exec_capture({"jq", "-r", "del(.verify) | del(.metadata_version)", path}, printed));
+        const auto jq = static_cast<sdk::sdk_ret_t>(metadata_members_print(path, text, printed));
         if (jq != sdk::SDK_RET_OK) {
             FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to remove verify, metadata_version keys from %s, err %u",
                            path.c_str(), jq);
@@ -205,6 +287,7 @@ sdk::sdk_ret_t firmware_info_json_append(std::string name, std::string letter, b
 sdk::sdk_ret_t firmware_get(bool all, std::string& out) {
     // Left unread (not hexadecimal), the board counts as one with a gold set.
     const uint32_t board = static_cast<uint32_t>(strtoul(g_card_info.board_id.c_str(), nullptr, 16));
+    members_filter_warm();
     const sdk::sdk_ret_t rc = fw_image_versions_read();
     if (rc != sdk::SDK_RET_OK) return rc;
     std::vector<std::string> names;

@@ -5,8 +5,9 @@
 // before an entry key, three before an object key, member lines of the
 // card's partition metadata as the JSON processor prints them, seven blanks
 // in). SUC and CPLD versions come from the card's version record, everything
-// else from the metadata the card keeps per partition. Texts from the card
-// are escaped, so the report is always valid JSON.
+// else from the metadata the card keeps per partition, which one JSON
+// processor, kept running for the process, prints for every card. Texts from
+// the card are escaped, so the report is always valid JSON.
 //
 // Runs in the card's worker thread after fwupdate_init.
 #pragma once
