@@ -227,8 +227,7 @@ int UpdatePcieInternalLatencyBucketCommand::Run(const std::vector<std::string>& 
                 return nic_msg_format(c.card, c.status == 0 ? "PCIe latency bucket update Successful\n"
                                                             : "PCIe latency bucket update Unsuccessful\n");
             },
-        .lines_blank_before = false,
-        .lines_blank_after = false,
+        .lines_blank = {.before = false, .after = false},
         .errors = {},
         .result_last_failed = true,
     });
