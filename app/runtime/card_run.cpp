@@ -30,13 +30,13 @@ void card_report_error(card_report_s* rep, const std::string& error, const card_
 }
 
 card_view_pass_s::card_view_pass_s(bool json, bool detail, const table_s& table, const char* detail_fmt,
-                                   bool card_head, const std::string& card_tail, bool table_blank_unless_errors)
+                                   bool card_head, const std::string& card_tail, const json_print_s& json_how)
     : mode_(json ? MODE_JSON : (detail || table.cols.empty()) ? MODE_DETAIL : MODE_TABLE),
       table_(table),
       detail_fmt_(detail_fmt),
       card_head_(card_head),
       card_tail_(card_tail),
-      table_blank_unless_errors_(table_blank_unless_errors) {}
+      json_how_(json_how) {}
 
 out_fields_s& card_view_pass_s::card_begin(const std::string& uuid, const std::string& bdf) {
     out_ = {};
@@ -56,15 +56,8 @@ void card_view_pass_s::card_end() {
     if (mode_ == MODE_DETAIL) fwrite(card_tail_.data(), 1, card_tail_.size(), stdout);
 }
 
-void card_view_pass_s::end(const card_report_s& rep) {
-    if (mode_ == MODE_TABLE && table_blank_unless_errors_ && rep.written == 0) fputs("\n", stdout);
-    if (mode_ != MODE_JSON) return;
-    if (doc_.count == 0 && !json_always_) return;
-    // A document of many cards is written as it is made.
-    if (doc_.count > 0 && json_line_after_) return json_doc_print(doc_);
-    std::string text = json_doc_text(doc_);
-    if (json_line_after_) text.push_back('\n');
-    fwrite(text.data(), 1, text.size(), stdout);
+void card_view_pass_s::end() {
+    if (mode_ == MODE_JSON) json_doc_print(doc_, json_how_);
 }
 
 void card_action_line_print(const std::string& line) { fwrite(line.data(), 1, line.size(), stdout); }

@@ -269,24 +269,25 @@ struct card_view_s {
     const char* detail_fmt = "%-30s : %s\n";  // a line of the block, from label and value
     bool card_head = false;                   // "NIC : <uuid> (<bdf>)\n\n" before each block
     std::string card_tail = {};               // after each block
-    bool table_blank_unless_errors = false;   // one "\n" after the table when no error text was written
     std::function<void(out_fields_s& out, const Ctx& ctxt)> row = nullptr;  // the fields of one card
     // The text of one card, printed by the view itself, in place of the row's
     // table row or lines: a text-only view (a brief table, a history); the
     // row then gives the card's JSON only, when the view has any.
     std::function<void(const Ctx& ctxt)> text = nullptr;
-    // The text also for cards whose status is not 0, which show what they
-    // gathered before failing (a late card's context holds nothing).
+    // The text (by .text, or the row) also for cards whose status is not 0,
+    // which show what they gathered before failing (a late card's context
+    // holds nothing).
     bool text_failed = false;
     // The same for the JSON document: a failed card has its object too,
     // with what the row makes of its context (a late card's holds nothing).
     bool json_failed = false;
-    // A good card that has nothing to show (no LIFs, no queues): it prints
-    // no text and adds no JSON object; no document is printed when no card
-    // is left.
+    // A card that has nothing to show (no LIFs, no queues): it prints no
+    // text and adds no JSON object; no document is printed when no card is
+    // left.
     std::function<bool(const Ctx& ctxt)> skip = nullptr;
     // The whole output in place of the above, from the contexts in card
-    // order; returns the command's result (failed_cards included).
+    // order; returns the command's result (failed_cards included). It may
+    // print the above itself and add to it (card_view_report).
     std::function<int(const std::vector<std::shared_ptr<Ctx>>& ctxts)> report = nullptr;
     // The result is the last failed card's status in place of -1
     // (card_result_last_failed).
@@ -300,7 +301,11 @@ struct card_view_s {
     // returned, in card order, while the cards after it still answer, rather
     // than once every worker is done: for a row that writes its card's JSON
     // only (nothing on stdout or stderr) and reads nothing but its context.
-    // The document is the same; it is printed at the same point.
+    // The document is the same; it is printed at the same point. The runner
+    // does it, as only its thread sees each worker return while the others
+    // run (card_workers_async::returned_in_time): a row in the worker itself
+    // would need a document per card (the packet-buffer views', whose cards'
+    // objects are large enough to be made apart, out_card_json).
     bool json_rows_early = false;
 };
 
@@ -308,20 +313,19 @@ struct card_view_s {
 class card_view_pass_s {
 public:
     card_view_pass_s(bool json, bool detail, const table_s& table, const char* detail_fmt, bool card_head,
-                     const std::string& card_tail, bool table_blank_unless_errors);
+                     const std::string& card_tail, const json_print_s& json_how);
+    template <class Ctx>
+    card_view_pass_s(bool json, const card_view_s<Ctx>& view)
+        : card_view_pass_s(json, view.detail, view.table, view.detail_fmt, view.card_head, view.card_tail,
+                           {.always = view.json_always, .line_after = view.json_line_after}) {}
     card_view_pass_s(const card_view_pass_s&) = delete;
     card_view_pass_s& operator=(const card_view_pass_s&) = delete;
 
     // Where the card's fields go, set up for it.
     out_fields_s& card_begin(const std::string& uuid, const std::string& bdf);
     void card_end();
-    // After the last card: the JSON document, or the table's closing line.
-    void end(const card_report_s& rep);
-    // How the JSON document is printed (card_view_s::json_always, json_line_after).
-    void json_form(bool always, bool line_after) {
-        json_always_ = always;
-        json_line_after_ = line_after;
-    }
+    // After the last card: the JSON document.
+    void end();
 
 private:
     enum mode_e { MODE_TABLE, MODE_DETAIL, MODE_JSON };
@@ -330,9 +334,7 @@ private:
     const char* detail_fmt_;
     bool card_head_;
     std::string card_tail_;
-    bool table_blank_unless_errors_;
-    bool json_always_ = false;
-    bool json_line_after_ = true;
+    json_print_s json_how_;
     json_doc_s doc_;
     out_fields_s out_;
 };
@@ -499,7 +501,60 @@ std::vector<std::shared_ptr<Ctx>> workers_run(X* cmd, const card_work_s<Ctx>& gi
     });
 }
 
+// One card's row (or nothing, when the view skips the card) into the pass.
+template <class Ctx>
+void view_row(const card_view_s<Ctx>& view, card_view_pass_s& pass, const Ctx& ctxt) {
+    if (view.skip && view.skip(ctxt)) return;
+    const auto& id = card_ctxt_id(ctxt);
+    view.row(pass.card_begin(id.uuid, id.bdf), ctxt);
+    pass.card_end();
+}
+
+// The output of a view whose workers have run, into pass; early: the cards
+// whose workers returned in time have their JSON objects in it already.
+template <class Ctx, class X>
+int view_output(X* cmd, const std::vector<std::shared_ptr<Ctx>>& ctxts, const card_view_s<Ctx>& view,
+                card_view_pass_s& pass, bool early, card_report_s* report) {
+    const bool json = cmd->json;
+    card_report_s rep = card_error_pass(ctxts, view.errors);
+    if (!json && !view.legend.empty() && rep.written < ctxts.size()) fputs(view.legend.c_str(), stdout);
+    auto show = [&](const Ctx& ctxt) {
+        if (!view.text || json) return view_row(view, pass, ctxt);
+        if (!(view.skip && view.skip(ctxt))) view.text(ctxt);
+    };
+    if (early) {
+        // Every card whose worker returned in time has its object already;
+        // the others failed.
+    } else if (json ? view.json_failed : view.text_failed) {
+        for (const auto& ctxt : ctxts) show(*ctxt);
+    } else {
+        card_output_pass(ctxts, show);
+    }
+    pass.end();
+    if (report) *report = rep;
+    return card_run_result(rep, cmd->failed_cards, ctxts, view.result_last_failed);
+}
+
 }  // namespace card_run_detail
+
+// The output of a view whose workers have run, as the runner prints it when
+// the view has no .report of its own (which view's is not used): the error
+// pass, the legend, the cards' text or JSON; the command's result, and the
+// error pass's count in *report (may be null). A view's own .report calls it
+// to print the usual output and adds to it:
+//
+//   view.report = [this, plain = view](const auto& ctxts) {
+//       card_report_s rep;
+//       const int rc = card_view_report(this, ctxts, plain, &rep);
+//       if (rep.written == 0) ...;
+//       return rc;
+//   };
+template <class Ctx, class X>
+int card_view_report(X* cmd, const std::vector<std::shared_ptr<Ctx>>& ctxts, const card_view_s<Ctx>& view,
+                     card_report_s* report = nullptr) {
+    card_view_pass_s pass(cmd->json, view);
+    return card_run_detail::view_output(cmd, ctxts, view, pass, false, report);
+}
 
 template <class Ctx, class X>
 int card_view_run(X* cmd, const card_view_s<Ctx>& view) {
@@ -509,63 +564,27 @@ int card_view_run(X* cmd, const card_view_s<Ctx>& view) {
         return rc == CARD_RUN_NOTHING_TO_DO ? 0 : rc;
     }
     const bool json = cmd->json;
-    card_view_pass_s pass(json, view.detail, view.table, view.detail_fmt, view.card_head, view.card_tail,
-                          view.table_blank_unless_errors);
-    pass.json_form(view.json_always, view.json_line_after);
+    card_view_pass_s pass(json, view);
     // A card's JSON object is the same whenever it is made; made early, it
     // is made while the other cards' workers still run.
     const bool early = json && view.json_rows_early && !view.report && !view.json_failed && !view.work.per_join;
-    auto row_of = [&](const Ctx& ctxt) {
-        if (view.skip && view.skip(ctxt)) return;
-        const auto& id = card_ctxt_id(ctxt);
-        view.row(pass.card_begin(id.uuid, id.bdf), ctxt);
-        pass.card_end();
-    };
     std::function<void(const Ctx&)> each_returned;
     if (early) {
         each_returned = [&](const Ctx& ctxt) {
-            if (ctxt.status == 0) row_of(ctxt);
+            if (ctxt.status == 0) card_run_detail::view_row(view, pass, ctxt);
         };
     }
     auto ctxts = card_run_detail::workers_run<Ctx>(cmd, view.work, nullptr, nullptr, each_returned);
     if (view.report) return view.report(ctxts);
-
-    card_report_s rep = card_error_pass(ctxts, view.errors);
-    if (!json && !view.legend.empty() && rep.written < ctxts.size()) fputs(view.legend.c_str(), stdout);
-    if (early) {
-        // Every card whose worker returned in time has its object already;
-        // the others failed.
-    } else if (view.text && view.text_failed && !json) {
-        for (const auto& ctxt : ctxts) {
-            if (view.skip && ctxt->status == 0 && view.skip(*ctxt)) continue;
-            view.text(*ctxt);
-        }
-    } else if (json && view.json_failed) {
-        for (const auto& ctxt : ctxts) {
-            if (view.skip && ctxt->status == 0 && view.skip(*ctxt)) continue;
-            const auto& id = card_ctxt_id(*ctxt);
-            view.row(pass.card_begin(id.uuid, id.bdf), *ctxt);
-            pass.card_end();
-        }
-    } else {
-        card_output_pass(ctxts, [&](const Ctx& ctxt) {
-            if (view.text && !json) {
-                if (!(view.skip && view.skip(ctxt))) view.text(ctxt);
-                return;
-            }
-            row_of(ctxt);
-        });
-    }
-    pass.end(rep);
-    return card_run_result(rep, cmd->failed_cards, ctxts, view.result_last_failed);
+    return card_run_detail::view_output(cmd, ctxts, view, pass, early, nullptr);
 }
 
 // --- actions ---
 
 enum card_action_layout_e {
-    // "\n", a result line per card, "\n" (.lines_blank_before and
-    // .lines_blank_after); then the error pass of .errors, by default the
-    // error texts and one "\n" on stdout after them when any was written.
+    // "\n", a result line per card, "\n" (.lines_blank); then the error pass
+    // of .errors, by default the error texts and one "\n" on stdout after
+    // them when any was written.
     CARD_ACTION_LINES_FIRST,
     // The error texts, each followed by "\n" on stderr, and one "\n" on stdout
     // after them when any was written; then the result line of each card that
@@ -574,6 +593,13 @@ enum card_action_layout_e {
     // Card by card: the result line of a card that succeeded, the error text
     // of one that failed.
     CARD_ACTION_IN_ORDER,
+};
+
+// CARD_ACTION_LINES_FIRST: the "\n" on stdout before the lines (and their
+// head), and the one after them.
+struct card_lines_blank_s {
+    bool before = true;
+    bool after = true;
 };
 
 template <class Ctx>
@@ -591,13 +617,7 @@ struct card_action_s {
     // CARD_ACTION_LINES_FIRST: printed after the first "\n", before the lines
     // (the header of a table whose rows the lines are).
     std::function<void()> head = nullptr;
-    // CARD_ACTION_LINES_FIRST: when a card succeeded, "\n" and this text right
-    // after the lines, ended by the "\n" that follows them.
-    std::string note = {};
-    // CARD_ACTION_LINES_FIRST: the "\n" on stdout before the lines (and their
-    // head) and the one after them.
-    bool lines_blank_before = true;
-    bool lines_blank_after = true;
+    card_lines_blank_s lines_blank = {};
     // CARD_ACTION_LINES_FIRST: the error pass after the lines.
     card_error_pass_opts_s errors = {.blank_after_errors = true};
     // The whole report in place of the layout's, from the contexts in card
@@ -643,15 +663,10 @@ int card_action_report(X* cmd, const std::vector<std::shared_ptr<Ctx>>& ctxts, c
     card_report_s rep;
     switch (action.layout) {
         case CARD_ACTION_LINES_FIRST: {
-            if (action.lines_blank_before) fputs("\n", stdout);
+            if (action.lines_blank.before) fputs("\n", stdout);
             if (action.head) action.head();
-            bool ok = false;
-            for (const auto& ctxt : ctxts) {
-                print_line(*ctxt);
-                ok |= ctxt->status == 0;
-            }
-            if (ok && !action.note.empty()) card_action_line_print("\n" + action.note);
-            if (action.lines_blank_after) fputs("\n", stdout);
+            for (const auto& ctxt : ctxts) print_line(*ctxt);
+            if (action.lines_blank.after) fputs("\n", stdout);
             rep = card_error_pass(ctxts, action.errors);
             break;
         }

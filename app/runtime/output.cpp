@@ -13,6 +13,7 @@ enum json_node_e : uint8_t {
     JSON_NODE_BARE,    // a number or a boolean: the value as it is
     JSON_NODE_OBJECT,  // written as an array when every key is empty
     JSON_NODE_ARRAY,
+    JSON_NODE_WRITTEN,  // a card's object whose text was made apart (out_card_json): the value as it is
 };
 
 // A node of the document: a value, an object or an array of children in the
@@ -169,6 +170,12 @@ struct json_out_s {
         fwrite(text.data(), 1, text.size(), file);
         text.clear();
     }
+    // A large text written as it stands, not copied into text first.
+    void put_large(std::string_view s) {
+        if (!file || s.size() < k_block) return text.append(s), void();
+        flush();
+        fwrite(s.data(), 1, s.size(), file);
+    }
     void step() {
         if (file && text.size() >= k_block) flush();
     }
@@ -178,6 +185,7 @@ struct json_out_s {
 // empty string. member: the node is the value of an object's key.
 void json_node_put(json_out_s* w, const json_obj_s& node, int indent, bool member = false) {
     std::string* out = &w->text;  // flushes clear it, never move it
+    if (node.kind == JSON_NODE_WRITTEN) return w->put_large(node.value);
     if (node.kind == JSON_NODE_BARE) {
         out->append(node.value);
         return;
@@ -448,15 +456,36 @@ std::string json_doc_text(const json_doc_s& doc) {
     return std::move(w.text);
 }
 
-void json_doc_print(const json_doc_s& doc) {
-    if (doc.count == 0) return;
+void json_doc_print(const json_doc_s& doc, const json_print_s& how) {
+    if (doc.count == 0 && !how.always) return;
     json_out_s w;
     w.file = stdout;
     w.empty_as_list = doc.empty_as_list;
     w.text.reserve(json_out_s::k_block + 4096);
     json_doc_put(&w, doc);
-    w.text.push_back('\n');
+    if (how.line_after) w.text.push_back('\n');
     w.flush();
+}
+
+std::string out_card_json(const std::function<void(out_fields_s& out)>& fill, bool empty_as_list) {
+    json_doc_s doc;
+    doc.empty_as_list = empty_as_list;
+    out_fields_s out = out_json_object(&doc);
+    fill(out);
+    // At the depth of a card's object in the document: the root's array holds it.
+    json_out_s w;
+    w.empty_as_list = empty_as_list;
+    w.text.reserve(json_node_size(*out.json, 2));
+    json_node_put(&w, *out.json, 2);
+    return std::move(w.text);
+}
+
+out_fields_s out_json_object(json_doc_s* doc) { return {.json = json_nic_add(doc)}; }
+
+void out_card_written(out_fields_s& out, std::string_view text) {
+    if (!out.json) return;
+    out.json->kind = JSON_NODE_WRITTEN;
+    out.json->value = text;
 }
 
 out_val_s out_val_s::real(double v, const char* fmt) {

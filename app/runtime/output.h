@@ -34,6 +34,7 @@
 #include <concepts>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -141,12 +142,28 @@ json_obj_s* json_doc_root_obj(json_doc_s* doc);
 // is not JSON (or nests deeper than the reader allows) puts nothing: false,
 // with *why (may be null) saying what is wrong.
 bool json_put_parsed(json_obj_s* obj, std::string_view key, std::string_view text, std::string* why = nullptr);
-// The pretty-printed document and one more line feed on stdout, only when at
-// least one card was added.
-void json_doc_print(const json_doc_s& doc);
+// How a document is printed: by default only when at least one card was
+// added, followed by one more line feed.
+struct json_print_s {
+    bool always = false;      // also without objects (the root key's value then the empty text)
+    bool line_after = true;   // the extra line feed after the document
+};
+// The pretty-printed document on stdout, as how says.
+void json_doc_print(const json_doc_s& doc, const json_print_s& how = {});
 // The pretty-printed text of {"nic": [...]}, even without objects (tests and the rare view that
 // writes the document somewhere else).
 std::string json_doc_text(const json_doc_s& doc);
+
+// A card's object made apart from the document it is printed in: by the
+// card's worker, say, while the other cards are still read. Its text is made
+// once, as the document writes a card's object (json_nic_add), and the
+// document that prints it takes the text as it stands.
+//
+//   c.json_text = out_card_json([&](out_fields_s& out) { row(out, c); });  // the worker
+//   out_card_written(out, c.json_text);                                   // the view's row, in JSON
+struct out_fields_s;
+// The text of the object fill writes; empty_as_list as json_doc_s has it.
+std::string out_card_json(const std::function<void(out_fields_s& out)>& fill, bool empty_as_list = false);
 
 // --- fields ---
 
@@ -227,6 +244,15 @@ struct out_fields_s {
 
 // Whether the fields go to text (a block or a table), not to JSON.
 inline bool out_is_text(const out_fields_s& out) { return out.json == nullptr; }
+
+// Where the fields of one more object of doc go: a new object at the end of
+// its root array (a card's, or under another root key a profile's).
+out_fields_s out_json_object(json_doc_s* doc);
+
+// In JSON, the card's object (the runner's, nothing put in it yet) is text,
+// which out_card_json made: printed as it stands and not copied, so text must
+// live as long as the document. Nothing in text.
+void out_card_written(out_fields_s& out, std::string_view text);
 
 // One field: in JSON under key (nullptr: not in JSON); in a table as the cell
 // of the column its label names (no such column: not in the table); as a line

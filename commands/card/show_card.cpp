@@ -110,7 +110,7 @@ void card_device_info_row(out_fields_s& out, const card_device_info_ctxt_s& c) {
 }
 
 int ShowCardCommand::Run(const std::vector<std::string>& args) {
-    return card_view_run<card_device_info_ctxt_s>(this, {
+    card_view_s<card_device_info_ctxt_s> view{
         .work = {.cb = card_device_info_get_cb, .timeout_s = 10},
         .errors = {.blank_before_first = true, .blank_after = true},
         .table = {.frame = 93,
@@ -118,7 +118,14 @@ int ShowCardCommand::Run(const std::vector<std::string>& args) {
                            {"F/W partition", -14, -14, "Current firmware partition"}, {"Serial number", -14}}},
         .detail = detail,
         .card_tail = std::string(85, '-') + "\n\n",
-        .table_blank_unless_errors = true,
         .row = card_device_info_row,
-    });
+    };
+    // The table ends in a blank line, unless a card wrote an error text.
+    view.report = [this, plain = view](const std::vector<std::shared_ptr<card_device_info_ctxt_s>>& ctxts) {
+        card_report_s rep;
+        const int rc = card_view_report(this, ctxts, plain, &rep);
+        if (!json && !detail && rep.written == 0) fputs("\n", stdout);
+        return rc;
+    };
+    return card_view_run(this, view);
 }

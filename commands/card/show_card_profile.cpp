@@ -85,11 +85,10 @@ int card_profile_image_show(const std::string& image, bool json) {
     if (json) {
         json_doc_s doc("profile");
         for (const auto& profile : rsp.profiles) {
-            out_fields_s out{.json = json_nic_add(&doc)};
+            out_fields_s out = out_json_object(&doc);
             card_profile_put(out, profile);
         }
-        const std::string text = json_doc_text(doc) + "\n";
-        fwrite(text.data(), 1, text.size(), stdout);
+        json_doc_print(doc, {.always = true});
         return 0;
     }
     fputs("\n", stdout);

@@ -5,11 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "api/jvx_card_handle.h"
+#include "app/runtime/card_workers.h"
 
 // A profile id, or a parameter, that was not given.
 constexpr uint32_t DCQCN_NOT_GIVEN = 0xffffffff;
@@ -18,8 +21,8 @@ constexpr uint32_t DCQCN_NOT_GIVEN = 0xffffffff;
 // label in text and its JSON key.
 struct dcqcn_param_s {
     std::string_view file;
-    std::string_view label;
-    std::string_view json_key;
+    const char* label;
+    const char* json_key;
 };
 
 // The parameter of a file name; null for a file a view does not show
@@ -94,3 +97,22 @@ int32_t dcqcn_target_cards_resolve(dcqcn_target_s* t, std::string& card, std::st
 // DCQCN_PROFILE_ID that is no number (one %s, the value). 0, or -1 after the
 // reason on stderr.
 int32_t dcqcn_target_resolve(dcqcn_target_s* t, std::string& card, std::string& bdf, const char* profile_env_msg);
+
+// The runner's work of a DCQCN command: its worker on every card of the
+// target, each given the target's RoCE device, LIF and profile id as
+// resolved by the selection, and what more sets of the command's own; the
+// workers share the selection's look at the bus.
+template <class Ctx>
+card_work_s<Ctx> dcqcn_work(const dcqcn_target_s& target, void (*cb)(Ctx&),
+                             std::type_identity_t<std::function<void(Ctx&)>> more) {
+    return {.cb = cb,
+            .timeout_s = 10,
+            .fill =
+                [&target, more = std::move(more)](Ctx& c) {
+                    c.roce_device = target.roce_device;
+                    c.lif_uuid = target.lif_uuid;
+                    c.profile_id = target.profile_id;
+                    more(c);
+                },
+            .bus_scan_shared = true};
+}

@@ -35,15 +35,9 @@ std::string first_line(const std::string& path) {
     return line.substr(0, line.find('\n'));
 }
 
-std::string field(std::string_view label, int width, const std::string& value) {
-    char buf[64];
-    snprintf(buf, sizeof(buf), "%-*.*s : ", width, static_cast<int>(label.size()), label.data());
-    return buf + value + "\n";
-}
-
 // Every parameter file of the table in dir, in the order the directory lists
 // them.
-void params_read(const std::string& dir, std::string* text, dcqcn_json_fields_t* json) {
+void params_read(const std::string& dir, std::vector<dcqcn_param_val_s>* params) {
     dir_t d(opendir(dir.c_str()));
     if (!d) return;
     while (const dirent* e = readdir(d.get())) {
@@ -52,8 +46,7 @@ void params_read(const std::string& dir, std::string* text, dcqcn_json_fields_t*
         if (!param) continue;
         unsigned value = 0;
         if (sscanf(first_line(dir + "/" + e->d_name).c_str(), "%u", &value) != 1) continue;
-        json->emplace_back(param->json_key, std::to_string(value));
-        if (value != 0) *text += "  " + field(param->label, 40, std::to_string(value));
+        params->push_back({param->label, param->json_key, value, false});
     }
 }
 
@@ -81,14 +74,14 @@ int dcqcn_host_profiles_get(dcqcn_get_ctxt_s& ctxt, const std::vector<dcqcn_devi
         } else {
             ids.push_back(ctxt.profile_id);
         }
-        std::string text = field("Lif id", 42, dev.lif_uuid) + field("ROCE device", 42, dev.roce_device);
+        entry.host = true;
         entry.header = true;
         entry.lif = dev.lif_uuid;
         entry.name = dev.roce_device;
         uint32_t active = DCQCN_NOT_GIVEN;
         if (sscanf(first_line(dir + "/match_rules").c_str(), "gid 1 %u", &active) != 1) active = DCQCN_NOT_GIVEN;
         if (ctxt.active_only && active == DCQCN_NOT_GIVEN) {
-            text = "Active profile not found for ROCE device " + dev.roce_device + "\n";
+            entry.no_active = true;
             ids.clear();
         }
         for (const uint32_t id : ids) {
@@ -100,16 +93,12 @@ int dcqcn_host_profiles_get(dcqcn_get_ctxt_s& ctxt, const std::vector<dcqcn_devi
                 return 0;
             }
             if (ctxt.active_only && id != active) continue;
-            const bool enabled = id == active;
-            text += "  " + field("DCQCN profile id", 40, std::to_string(id));
-            text += "  " + field("Status", 40, enabled ? "Enabled" : "Disabled");
-            dcqcn_json_fields_t prof = {{"id", std::to_string(id)}, {"status", enabled ? "enabled" : "disabled"}};
-            params_read(pdir + "/roce_rp", &text, &prof);
-            params_read(pdir + "/roce_np", &text, &prof);
-            text += "\n";
-            entry.profiles.push_back(std::move(prof));
+            dcqcn_profile_rec_s& prof = entry.profiles.emplace_back();
+            prof.id = id;
+            prof.enabled = id == active;
+            params_read(pdir + "/roce_rp", &prof.params);
+            params_read(pdir + "/roce_np", &prof.params);
         }
-        entry.text = std::move(text);
         ctxt.results.push_back(std::move(entry));
     }
     return 0;

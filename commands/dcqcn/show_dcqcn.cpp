@@ -31,21 +31,8 @@ void ShowDCQCNCommand::RegisterFlags() {
 
 namespace {
 
-std::string field(const char* label, int width, const std::string& value) {
-    char buf[96];
-    snprintf(buf, sizeof(buf), "%-*s : ", width, label);
-    return buf + value + "\n";
-}
-
-struct card_param_s {
-    const char* label;
-    const char* key;
-    uint32_t value;
-    bool flag;
-};
-
 // The card's profile parameters in output order.
-std::vector<card_param_s> card_params_of(const jvx_dcqcn_profile_get_rsp_s& p) {
+std::vector<dcqcn_param_val_s> card_params_of(const jvx_dcqcn_profile_get_rsp_s& p) {
     return {
         {"Rate increase in AI phase", "rate_increase_in_ai_phase", p.rate_increase_in_ai_phase, false},
         {"Rate increase byte count", "rate_increase_byte_count", p.rate_increase_byte_count, false},
@@ -87,16 +74,14 @@ dcqcn_get_result_s card_device_get(dcqcn_get_ctxt_s& ctxt, const dcqcn_device_s&
         return entry;
     }
     entry.result = 0;
-    const std::string name = dev.roce_device.empty() ? "-" : dev.roce_device;
     entry.header = true;
     entry.lif = dev.lif_uuid;
-    entry.name = name;
-    std::string text = field("Lif id", 42, dev.lif_uuid) + field("ROCE device", 42, name);
+    entry.name = dev.roce_device.empty() ? "-" : dev.roce_device;
     uint32_t selected = ctxt.profile_id;
     if (ctxt.active_only) {
         selected = srsp.active_profile_id;
         if (selected == JVX_DCQCN_NO_ACTIVE_PROFILE) {
-            entry.text = "Active profile not found for ROCE device " + name + ", lif " + dev.lif_uuid + "\n";
+            entry.no_active = true;
             return entry;
         }
     }
@@ -106,25 +91,59 @@ dcqcn_get_result_s card_device_get(dcqcn_get_ctxt_s& ctxt, const dcqcn_device_s&
         jvx_dcqcn_profile_get_rsp_s p;
         const jvx_status_e rc = jvx_dcqcn_profile_get(&preq, &p);
         if (rc != JVX_STATUS_OK) {
-            text += "  " + field("Status", 40, jvx_status_to_str(rc));
+            entry.failed_status = jvx_status_to_str(rc);
             entry.result = -1;
             break;
         }
-        const char* status = p.disabled ? "disabled" : "enabled";
-        text += "  " + field("DCQCN profile id", 40, std::to_string(id));
-        text += "  " + field("Status", 40, p.disabled ? "Disabled" : "Enabled");
-        dcqcn_json_fields_t prof = {{"id", std::to_string(id)}, {"status", status}};
-        for (const card_param_s& param : card_params_of(p)) {
-            if (param.value != 0) text += "  " + field(param.label, 40, std::to_string(param.value));
-            prof.emplace_back(param.key, param.flag ? (param.value ? "true" : "false") : std::to_string(param.value));
-        }
-        entry.profiles.push_back(std::move(prof));
+        entry.profiles.push_back({id, !p.disabled, card_params_of(p)});
     }
-    entry.text = std::move(text);
     return entry;
 }
 
+const std::string k_card_rule(90, '-');
+const std::string k_device_rule(90, '*');
+
+// A RoCE device's lines, or its object in the card's list. A device shows
+// the lines of its profile parameters that are not 0, its JSON every one.
+void dcqcn_device_row(out_fields_s& out, const dcqcn_get_result_s& r) {
+    if (r.header) {
+        out_section(out, {.fmt = "%-42s : %s\n"}, [&] {
+            out_field(out, out_label_if(!r.no_active, "Lif id"), "lif", r.lif);
+            out_field(out, out_label_if(!r.no_active, "ROCE device"), "name", r.name);
+        });
+    }
+    if (r.no_active && r.host) out_textf(out, "Active profile not found for ROCE device %s\n", r.name.c_str());
+    if (r.no_active && !r.host) {
+        out_textf(out, "Active profile not found for ROCE device %s, lif %s\n", r.name.c_str(), r.lif.c_str());
+    }
+    const out_list_s profiles = out_list(out, {.key = "dcqcn_profile"});
+    out_section(out, {.fmt = "  %-40s : %s\n"}, [&] {
+        for (const dcqcn_profile_rec_s& p : r.profiles) {
+            out_item(out, profiles, [&] {
+                out_field(out, "DCQCN profile id", "id", out_val_s::num(p.id).quoted());
+                out_field(out, "Status", "status", p.enabled ? "Enabled" : "Disabled", p.enabled ? "enabled" : "disabled");
+                for (const dcqcn_param_val_s& v : p.params) {
+                    const out_val_s value = out_val_s::num(v.value).quoted();
+                    out_field(out, out_label_if(v.value != 0, v.label), v.key, value,
+                              v.flag ? out_val_s(v.value ? "true" : "false") : value);
+                }
+                // The host's profiles each end in a blank line, the card's run on.
+                if (r.host) out_textf(out, "\n");
+            });
+        }
+        if (!r.failed_status.empty()) out_field(out, "Status", nullptr, r.failed_status);
+    });
+    out_textf(out, "%s\n\n", k_device_rule.c_str());
+}
+
 }  // namespace
+
+void dcqcn_card_row(out_fields_s& out, const dcqcn_get_ctxt_s& c) {
+    out_textf(out, "NIC : %s (%s)\n%s\n\n", c.handle.uuid.c_str(), c.handle.bdf.c_str(), k_card_rule.c_str());
+    out_field(out, nullptr, "id", c.handle.uuid);
+    const out_list_s devices = out_list(out, {.key = "roce_device", .empty = JSON_EMPTY_LIST});
+    for (const dcqcn_get_result_s& r : c.results) out_item(out, devices, [&] { dcqcn_device_row(out, r); });
+}
 
 void dcqcn_get_cb(dcqcn_get_ctxt_s& ctxt) {
     ctxt.status = 0;
@@ -152,50 +171,14 @@ int ShowDCQCNCommand::Run(const std::vector<std::string>& args) {
             handles = target.handles;
             return rc;
         },
-        .work = {.cb = dcqcn_get_cb,
-                 .timeout_s = 10,
-                 .fill =
-                     [this](dcqcn_get_ctxt_s& c) {
-                         c.roce_device = target.roce_device;
-                         c.lif_uuid = target.lif_uuid;
-                         c.profile_id = target.profile_id;
-                         c.active_only = active_only;
-                         c.json = json;
-                     },
-                 .bus_scan_shared = true},
-        .report = [this](const std::vector<std::shared_ptr<dcqcn_get_ctxt_s>>& ctxts) -> int {
-            card_error_pass(ctxts, {.blank_first = true, .blank_after_errors = true});
-            const std::string stars(90, '*');
-            json_doc_s doc;
-            for (const auto& c : ctxts) {
-                if (!json) {
-                    printf("NIC : %s (%s)\n%s\n\n", c->handle.uuid.c_str(), c->handle.bdf.c_str(),
-                           std::string(90, '-').c_str());
-                    for (const dcqcn_get_result_s& r : c->results) {
-                        printf("%s%s\n\n", r.text.c_str(), stars.c_str());
-                    }
-                    continue;
-                }
-                // A card that gave no entry is left out of the list.
-                if (c->results.empty()) continue;
-                json_obj_s* nic = json_nic_add(&doc);
-                json_put(nic, "id", c->handle.uuid);
-                json_obj_s* devs = json_put_arr(nic, "roce_device");
-                for (const dcqcn_get_result_s& r : c->results) {
-                    json_obj_s* dev = json_put_obj(devs, "");
-                    if (r.header) {
-                        json_put(dev, "lif", r.lif);
-                        json_put(dev, "name", r.name);
-                    }
-                    json_obj_s* profs = json_put_arr(dev, "dcqcn_profile", JSON_EMPTY_TEXT);
-                    for (const dcqcn_json_fields_t& p : r.profiles) {
-                        json_obj_s* prof = json_put_obj(profs, "");
-                        for (const auto& [k, v] : p) json_put(prof, k, v);
-                    }
-                }
-            }
-            if (json) json_doc_print(doc);
-            return card_result_last_failed(ctxts);
-        },
+        .work = dcqcn_work(target, dcqcn_get_cb, [this](dcqcn_get_ctxt_s& c) { c.active_only = active_only; }),
+        .errors = {.blank_first = true, .blank_after_errors = true},
+        .row = dcqcn_card_row,
+        // A card that failed part-way shows what it found; in JSON a card
+        // that found no device at all is left out.
+        .text_failed = true,
+        .json_failed = true,
+        .skip = [this](const dcqcn_get_ctxt_s& c) { return json && c.results.empty(); },
+        .result_last_failed = true,
     });
 }

@@ -5,11 +5,11 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "api/jvx_card_handle.h"
 #include "app/runtime/card_cmd.h"
+#include "app/runtime/output.h"
 #include "cli/cobalt.h"
 #include "commands/dcqcn/dcqcn_common.h"
 
@@ -25,17 +25,32 @@ public:
     int Run(const std::vector<std::string>& args);
 };
 
-// One profile's JSON members, in order; every value a string.
-using dcqcn_json_fields_t = std::vector<std::pair<std::string, std::string>>;
+// One parameter of a profile: its line's label in text (shown when the
+// value is not 0), its JSON key, its value; a flag is "true" or "false" in
+// JSON.
+struct dcqcn_param_val_s {
+    const char* label;
+    const char* key;
+    uint32_t value = 0;
+    bool flag = false;
+};
+
+struct dcqcn_profile_rec_s {
+    uint32_t id = 0;
+    bool enabled = false;
+    std::vector<dcqcn_param_val_s> params;  // in output order
+};
 
 // One RoCE device examined.
 struct dcqcn_get_result_s {
-    int32_t result = 0;  // -1: the card back end failed on the device
-    std::string text;    // its block of the table output
-    bool header = false;  // JSON "lif" and "name", unless it failed before them
+    int32_t result = 0;   // -1: the card back end failed on the device
+    bool host = false;    // from the host driver's files, not the card
+    bool header = false;  // its LIF and name are shown, unless it failed before them
     std::string lif;
     std::string name;
-    std::vector<dcqcn_json_fields_t> profiles;
+    bool no_active = false;  // --active-profile found none: said in place of the text's head
+    std::vector<dcqcn_profile_rec_s> profiles;
+    std::string failed_status;  // the card's status text of the profile read that failed
 };
 
 struct dcqcn_get_ctxt_s {
@@ -44,7 +59,6 @@ struct dcqcn_get_ctxt_s {
     std::string lif_uuid;
     uint32_t profile_id = DCQCN_NOT_GIVEN;
     bool active_only = false;
-    bool json = false;
     int32_t status = 0;  // 0, -1, or 1 for a mode that names no back end
     std::string error;
     std::vector<dcqcn_get_result_s> results;
@@ -55,3 +69,5 @@ struct dcqcn_get_ctxt_s {
 int dcqcn_host_profiles_get(dcqcn_get_ctxt_s& ctxt, const std::vector<dcqcn_device_s>& devs);
 
 void dcqcn_get_cb(dcqcn_get_ctxt_s& ctxt);
+// The block of one card in text, its object in JSON.
+void dcqcn_card_row(out_fields_s& out, const dcqcn_get_ctxt_s& ctxt);

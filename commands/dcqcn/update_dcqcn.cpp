@@ -252,17 +252,11 @@ int UpdateDCQCNCommand::Run(const std::vector<std::string>& args) {
             handles = target.handles;
             return 0;
         },
-        .work = {.cb = dcqcn_upd_cb,
-                 .timeout_s = 10,
-                 .fill =
-                     [this](dcqcn_upd_ctxt_s& c) {
-                         c.roce_device = target.roce_device;
-                         c.lif_uuid = target.lif_uuid;
-                         c.profile_id = target.profile_id;
-                         c.disable = disable;
-                         c.params = params;
-                     },
-                 .bus_scan_shared = true},
+        .work = dcqcn_work(target, dcqcn_upd_cb,
+                           [this](dcqcn_upd_ctxt_s& c) {
+                               c.disable = disable;
+                               c.params = params;
+                           }),
         .line = card_block,
         .result_last_failed = true,
     });

@@ -70,7 +70,7 @@ int DebugUpdateTraceCommand::Run(const std::vector<std::string>& args) {
                      c.module = module_value;
                      c.level = level_value;
                  }},
-        .lines_blank_before = false,
+        .lines_blank = {.before = false},
         .errors = {},
     });
 }

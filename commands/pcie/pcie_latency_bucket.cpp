@@ -132,40 +132,36 @@ void pcie_latency_bucket_get_cb(pcie_latency_bucket_get_ctxt_s& ctxt) {
     ctxt.status = 0;
 }
 
-void latency_bucket_print(const pcie_latency_bucket_get_ctxt_s& c) {
-    printf("NIC  : %s (%s)\n", c.card.uuid.c_str(), c.card.bdf.c_str());
-    print_separator(52, stdout);
-    printf("%-27s%-25s\n", "Latency Range", "No.of Transactions");
-    printf("%-27s%-25s\n", "(in usecs)", "");
-    print_separator(52, stdout);
-    char label[32];
-    float low = 0;
-    for (size_t i = 0; i < c.ranges.size(); i++) {
-        snprintf(label, sizeof(label), "%.2f - %.2f", low, c.ranges[i]);
-        printf("%-27s%-25lu\n", label, static_cast<unsigned long>(c.transactions[i]));
-        low = c.ranges[i];
-    }
-    snprintf(label, sizeof(label), "%.2f - max", low);
-    printf("%-27s%-25lu\n", label, static_cast<unsigned long>(c.transactions.back()));
-    printf("\n");
-}
-
-void latency_bucket_json(out_fields_s& out, const pcie_latency_bucket_get_ctxt_s& c) {
+// The buckets of one card: a table of latency ranges in text, each range's
+// bounds apart in JSON (its lower bound cut to whole microseconds, as the
+// JSON has always had it).
+void latency_bucket_row(out_fields_s& out, const pcie_latency_bucket_get_ctxt_s& c) {
     out_field(out, nullptr, "id", c.card.uuid);
-    out_list_s list = out_list(out, {.key = "latency"});
+    out_textf(out, "NIC  : %s (%s)\n", c.card.uuid.c_str(), c.card.bdf.c_str());
+    table_s table{.frame = 52,
+                  .cols = {{"Latency Range", -27}, {"No.of Transactions", -25}},
+                  .head = "Latency Range              No.of Transactions       \n"
+                          "(in usecs)                                          \n"};
+    if (out_is_text(out)) table_header(table);
+    const out_list_s list = out_list(out, {.key = "latency", .table = &table});
     float low = 0;
+    char range[32];
     for (size_t i = 0; i < c.transactions.size(); i++) {
+        const bool last = i >= c.ranges.size();
         out_item(out, list, [&] {
-            out_field(out, nullptr, "low", out_val_s::num(static_cast<int64_t>(low)).quoted());
-            if (i < c.ranges.size()) {
-                out_field(out, nullptr, "high", out_val_s::real(c.ranges[i], "%.9g").quoted());
-                low = c.ranges[i];
+            if (last) {
+                snprintf(range, sizeof(range), "%.2f - max", low);
             } else {
-                out_field(out, nullptr, "high", "max");
+                snprintf(range, sizeof(range), "%.2f - %.2f", low, c.ranges[i]);
             }
-            out_field(out, nullptr, "transactions", out_val_s::num(c.transactions[i]).quoted());
+            out_field(out, "Latency Range", nullptr, range);
+            out_field(out, nullptr, "low", out_val_s::num(static_cast<int64_t>(low)).quoted());
+            out_field(out, nullptr, "high", last ? out_val_s("max") : out_val_s::real(c.ranges[i], "%.9g").quoted());
+            out_field(out, "No.of Transactions", "transactions", out_val_s::num(c.transactions[i]).quoted());
         });
+        if (!last) low = c.ranges[i];
     }
+    out_textf(out, "\n");
 }
 
 // "Only one" or "Either" when read and write are not exactly one.
@@ -227,8 +223,7 @@ int UpdatePcieInternalLatencyBucketCommand::Run(const std::vector<std::string>& 
                 return nic_msg_format(c.card, c.status == 0 ? "PCIe latency bucket update Successful\n"
                                                             : "PCIe latency bucket update Unsuccessful\n");
             },
-        .lines_blank_before = false,
-        .lines_blank_after = false,
+        .lines_blank = {.before = false, .after = false},
         .errors = {},
         .result_last_failed = true,
     });
@@ -256,8 +251,7 @@ int ShowPcieInternalLatencyBucketCommand::Run(const std::vector<std::string>& ar
                      c.detail = det;
                  }},
         .errors = {.blank_after_errors = true},
-        .row = latency_bucket_json,
-        .text = latency_bucket_print,
+        .row = latency_bucket_row,
         .result_last_failed = true,
     });
 }

@@ -283,33 +283,6 @@ void card_json(out_fields_s& out, const card_pb_ctxt_s& c, bool eop) {
 
 }  // namespace
 
-namespace {
-
-// What json_doc_print writes around the objects under "nic", each object on
-// the third level: before the first, between two, after the last.
-constexpr std::string_view k_json_head = "{\n    \"nic\": [\n";
-constexpr std::string_view k_json_indent = "        ";
-constexpr std::string_view k_json_tail = "\n    ]\n}\n";
-
-}  // namespace
-
-std::string_view pb_json_card_text(std::string_view doc_text) {
-    const size_t head = k_json_head.size() + k_json_indent.size();
-    return doc_text.substr(head, doc_text.size() - head - k_json_tail.size());
-}
-
-void pb_json_cards_print(const std::vector<std::string_view>& cards) {
-    if (cards.empty()) return;
-    fwrite(k_json_head.data(), 1, k_json_head.size(), stdout);
-    for (size_t i = 0; i < cards.size(); i++) {
-        fwrite(k_json_indent.data(), 1, k_json_indent.size(), stdout);
-        fwrite(cards[i].data(), 1, cards[i].size(), stdout);
-        if (i + 1 < cards.size()) fputs(",\n", stdout);
-    }
-    fwrite(k_json_tail.data(), 1, k_json_tail.size(), stdout);
-    fputc('\n', stdout);
-}
-
 std::string pb_port_name(uint32_t port_type, uint32_t tm_port) {
     switch (port_type) {
         case TM_PORT_TYPE_UPLINK: return "UPLINK" + std::to_string(tm_port);

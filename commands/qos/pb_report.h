@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "app/runtime/output.h"
@@ -29,10 +28,3 @@ void print_pb_diagram_two_pairs(const pb_diagram_lists_s& l);
 void print_card_pb_stats(out_fields_s& out, const card_pb_ctxt_s& ctxt);
 void print_card_pb_occupancy(const card_pb_ctxt_s& ctxt);
 void print_pb_queue_header();
-
-// A JSON view's cards are made apart, each in a document of its own, and
-// written as one document (json_doc_print's, byte for byte).
-// The card's object in the text of a document that holds that card alone.
-std::string_view pb_json_card_text(std::string_view doc_text);
-// The document of the cards' objects, in order; nothing without any.
-void pb_json_cards_print(const std::vector<std::string_view>& cards);

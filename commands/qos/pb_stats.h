@@ -63,9 +63,9 @@ struct card_pb_ctxt_s {
     // or its result could not be read) or the child's wait status.
     int32_t status = 0;
     std::string error;  // card-prefixed lines
-    // With --json, the card's object of the document, made by the card's
-    // worker once its result is in (commands/qos/show_card_pb_stats.cpp): the
-    // text of a document that holds this card alone.
+    // With --json, the text of the card's object in the document, made by
+    // the card's worker once its result is in (out_card_json;
+    // commands/qos/show_card_pb_stats.cpp).
     uint8_t json = 0;
     std::string json_text;
     asic_pb_stats_s stats;  // no ports until a record is taken

@@ -23,6 +23,7 @@
 //   return qos_update_run(this, handle_qos_headroom_update_cb, req);
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -129,18 +130,31 @@ std::string qos_result_rows(const jvx_card_handle_s& handle, int32_t status,
                             const std::vector<qos_port_rec_s<>>& results);
 
 // The run of an update command: selection, the worker on every card, the
-// result table, the failed cards' texts. note: printed after the rows when a
-// card succeeded.
+// result table, the failed cards' texts. note: after the rows, on a line of
+// its own, when a card succeeded.
 template <class Ctx, class X>
 int qos_update_run(X* command, void (*cb)(Ctx&), const decltype(Ctx::req)& req = {}, std::string note = {}) {
-    return card_action_run<Ctx>(command, {
+    card_action_s<Ctx> action{
         .selection = k_qos_selection,
         .work = qos_work(command, cb, req),
         .layout = CARD_ACTION_LINES_FIRST,
         .line = [](const Ctx& c) { return qos_result_rows(c.handle, c.status, c.results); },
         .head = qos_result_table_header_print,
-        .note = std::move(note),
-    });
+    };
+    if (!note.empty()) {
+        // The last card's rows carry it: the blank line after the rows ends its line.
+        action.report = [command, plain = action, note](const std::vector<std::shared_ptr<Ctx>>& ctxts) {
+            const bool ok = std::any_of(ctxts.begin(), ctxts.end(), [](const auto& c) { return c->status == 0; });
+            card_action_s<Ctx> noted = plain;
+            noted.line = [&](const Ctx& c) {
+                std::string rows = qos_result_rows(c.handle, c.status, c.results);
+                if (ok && &c == ctxts.back().get()) rows += "\n" + note;
+                return rows;
+            };
+            return card_action_report(command, ctxts, noted);
+        };
+    }
+    return card_action_run<Ctx>(command, action);
 }
 
 // "DSCP" (1), "PCP" (2) or "none".

@@ -50,38 +50,44 @@ void card_header(const out_fields_s& out, const card_pb_ctxt_s& c) {
 
 using pb_print_fn = void (*)(out_fields_s&, const card_pb_ctxt_s&);
 
-// The worker's take of its child's result, then, with --json, the card's
-// object: a card's runs to some 200 KB of text, and the report would make
-// them one after another once the last card is in. The result is
-// taken into a context made here, which only the object's printers read (the
-// card and its record): the card's own context was in place before the later
-// cards' children were forked, and every page of it a worker writes is copied
-// first, each copy with the other processors told (the record alone is 14
-// pages).
-template <const card_work_fork_s<card_pb_ctxt_s>& Fork, pb_print_fn Print, bool EmptyAsList>
-void pb_take_json(card_pb_ctxt_s& c, card_fork_result_s& r) {
-    if (!c.json) return Fork.take(c, r);
-    const auto taken = std::make_unique<card_pb_ctxt_s>();
-    taken->card = c.card;
-    Fork.take(*taken, r);
-    c.status = taken->status;
-    c.error = std::move(taken->error);
-    if (c.status != 0) return;
-    json_doc_s doc;
-    doc.empty_as_list = EmptyAsList;
-    out_fields_s out{.json = json_nic_add(&doc)};
-    Print(out, *taken);
-    c.json_text = json_doc_text(doc);
+// The worker's take of its child's result, with the view's text for a card
+// whose child left none; then, with --json, the card's object: a card's runs
+// to some 200 KB of text, and the runner's thread would make them one after
+// another once the last card is in. The result is taken into a context made
+// here, which only the object's printers read (the card and its record): the
+// card's own context was in place before the later cards' children were
+// forked, and every page of it a worker writes is copied first, each copy
+// with the other processors told (the record alone is 14 pages).
+template <const card_work_fork_s<card_pb_ctxt_s>& Fork, pb_print_fn Print, bool EmptyAsList, const char* Fallback>
+void pb_take(card_pb_ctxt_s& c, card_fork_result_s& r) {
+    std::unique_ptr<card_pb_ctxt_s> taken;
+    if (c.json) {
+        taken = std::make_unique<card_pb_ctxt_s>();
+        taken->card = c.card;
+        Fork.take(*taken, r);
+        c.status = taken->status;
+        c.error = std::move(taken->error);
+    } else {
+        Fork.take(c, r);
+    }
+    if (c.status != 0 && c.error.empty()) c.error = nic_msg_format(c.card, Fallback);
+    if (taken && c.status == 0) c.json_text = out_card_json([&](out_fields_s& out) { Print(out, *taken); }, EmptyAsList);
+}
+
+// The card's text, or in JSON the object its worker made.
+template <pb_print_fn Print>
+void pb_row(out_fields_s& out, const card_pb_ctxt_s& c) {
+    if (out_is_text(out)) return Print(out, c);
+    out_card_written(out, c.json_text);
 }
 
 // What the three views share: the selection (checks after it), the workers,
-// the failed cards' texts on stderr (fallback where a card left none), then
-// each card that succeeded as text, or its object (made by its worker) into
-// the JSON document. EmptyAsList: the document's empty values become [] (only
-// the main view does this).
-template <const card_work_fork_s<card_pb_ctxt_s>& Fork, pb_print_fn Print, bool EmptyAsList, class X>
-int pb_view_run(X* cmd, std::function<int32_t()> checks, std::function<void(card_pb_ctxt_s&)> fill,
-                const char* fallback) {
+// the failed cards' texts on stderr, then each card that succeeded as text,
+// or its object (made by its worker) in the JSON document. EmptyAsList: the
+// document's empty values become [] (only the main view does this).
+template <const card_work_fork_s<card_pb_ctxt_s>& Fork, pb_print_fn Print, bool EmptyAsList, const char* Fallback,
+          class X>
+int pb_view_run(X* cmd, std::function<int32_t()> checks, std::function<void(card_pb_ctxt_s&)> fill) {
     const bool json = cmd->json;
     return card_view_run<card_pb_ctxt_s>(cmd, {
         .checks = std::move(checks),
@@ -90,27 +96,14 @@ int pb_view_run(X* cmd, std::function<int32_t()> checks, std::function<void(card
                          if (fill) fill(c);
                          c.json = json;
                      },
-                 .fork = {.query = Fork.query, .opts = Fork.opts, .take = pb_take_json<Fork, Print, EmptyAsList>}},
-        .report = [&](const std::vector<std::shared_ptr<card_pb_ctxt_s>>& ctxts) {
-            for (auto& c : ctxts) {
-                if (c->status != 0 && c->error.empty()) c->error = nic_msg_format(c->card, fallback);
-            }
-            const card_report_s rep = card_error_pass(ctxts, {});
-            if (json) {
-                std::vector<std::string_view> objects;
-                card_output_pass(ctxts,
-                                 [&](const card_pb_ctxt_s& c) { objects.push_back(pb_json_card_text(c.json_text)); });
-                pb_json_cards_print(objects);
-            } else {
-                card_output_pass(ctxts, [&](const card_pb_ctxt_s& c) {
-                    out_fields_s out;
-                    Print(out, c);
-                });
-            }
-            return card_report_result(rep, cmd->failed_cards);
-        },
+                 .fork = {.query = Fork.query, .opts = Fork.opts, .take = pb_take<Fork, Print, EmptyAsList, Fallback>}},
+        .row = pb_row<Print>,
     });
 }
+
+constexpr char k_stats_failed[] = "ERROR - Failed to get packet buffer statistics\n";
+constexpr char k_drops_failed[] = "ERROR - Failed to get packet buffer drop statistics\n";
+constexpr char k_summary_failed[] = "ERROR - Failed to get PB statistics summary\n";
 
 void summary_line(out_fields_s& out, const char* label, const char* key, uint64_t v) {
     out_field(out, label, key, out_val_s::num(v).quoted());
@@ -218,7 +211,7 @@ int ShowCardPBStatsCommand::Run(const std::vector<std::string>& args) {
         }
         return 0;
     };
-    return pb_view_run<k_card_pb_stats_fork, print_card_pb_stats, true>(
+    return pb_view_run<k_card_pb_stats_fork, print_card_pb_stats, true, k_stats_failed>(
         this, checks,
         [&](card_pb_ctxt_s& c) {
             c.peak = peak;
@@ -230,8 +223,7 @@ int ShowCardPBStatsCommand::Run(const std::vector<std::string>& args) {
             c.port_monitor = port_monitor;
             c.egress = egress;
             c.ingress = ingress;
-        },
-        "ERROR - Failed to get packet buffer statistics\n");
+        });
 }
 
 void ShowCardPBStatsDropCommand::RegisterFlags() {
@@ -239,8 +231,7 @@ void ShowCardPBStatsDropCommand::RegisterFlags() {
 }
 
 int ShowCardPBStatsDropCommand::Run(const std::vector<std::string>& args) {
-    return pb_view_run<k_card_pb_stats_fork, print_card_pb_drops, false>(
-        this, nullptr, nullptr, "ERROR - Failed to get packet buffer drop statistics\n");
+    return pb_view_run<k_card_pb_stats_fork, print_card_pb_drops, false, k_drops_failed>(this, nullptr, nullptr);
 }
 
 void ShowCardPBStatsSummaryCommand::RegisterFlags() {
@@ -248,6 +239,5 @@ void ShowCardPBStatsSummaryCommand::RegisterFlags() {
 }
 
 int ShowCardPBStatsSummaryCommand::Run(const std::vector<std::string>& args) {
-    return pb_view_run<k_card_pb_summary_fork, print_card_pb_summary, false>(
-        this, nullptr, nullptr, "ERROR - Failed to get PB statistics summary\n");
+    return pb_view_run<k_card_pb_summary_fork, print_card_pb_summary, false, k_summary_failed>(this, nullptr, nullptr);
 }

@@ -51,7 +51,7 @@ boost::property_tree::ptree json_of(const std::string& text) {
     return tree;
 }
 
-// The cards' objects, each made in a document of its own, printed as one
+// The cards' objects, each made on its own (as a worker makes its card's), printed as one
 // document: what the emitter prints of one document that holds them all.
 // Empty values and lists are where the two forms could part.
 TEST(PbReport, CardObjectsMadeApartPrintAsOneDocument) {
@@ -65,6 +65,10 @@ TEST(PbReport, CardObjectsMadeApartPrintAsOneDocument) {
         json_put_obj(o, "empty_section");
         json_put_arr(o, "no_items", JSON_EMPTY_TEXT);
     };
+    // Larger than the blocks the document is written in.
+    const card_fn large = [](json_obj_s* o) {
+        for (int i = 0; i < 3000; i++) json_put(o, "key" + std::to_string(i), std::string(40, 'v'));
+    };
     struct case_s {
         std::vector<card_fn> cards;
         bool empty_as_list;
@@ -75,25 +79,26 @@ TEST(PbReport, CardObjectsMadeApartPrintAsOneDocument) {
         {{nested}, true},
         {{plain, nested, plain}, false},
         {{nested, plain, nested}, true},
+        {{large, plain, large}, false},
     };
     for (const case_s& c : cases) {
         json_doc_s whole;
         whole.empty_as_list = c.empty_as_list;
-        std::vector<std::string> apart;  // the one-card documents' texts
+        std::vector<std::string> apart;  // the cards' objects, each made on its own
         for (card_fn fill : c.cards) {
             fill(json_nic_add(&whole));
-            json_doc_s one;
-            one.empty_as_list = c.empty_as_list;
-            fill(json_nic_add(&one));
-            apart.push_back(json_doc_text(one));
+            apart.push_back(out_card_json([&](out_fields_s& out) { fill(out.json); }, c.empty_as_list));
         }
         testing::internal::CaptureStdout();
         json_doc_print(whole);
         const std::string want = testing::internal::GetCapturedStdout();
         testing::internal::CaptureStdout();
-        std::vector<std::string_view> objects;
-        for (const std::string& text : apart) objects.push_back(pb_json_card_text(text));
-        pb_json_cards_print(objects);
+        json_doc_s objects;
+        for (const std::string& text : apart) {
+            out_fields_s out = out_json_object(&objects);
+            out_card_written(out, text);
+        }
+        json_doc_print(objects);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), want) << c.cards.size() << " " << c.empty_as_list;
     }
 }
