@@ -279,6 +279,7 @@ int64_t ipc_cmd_rsp_recv(ipc_cmd_dev_s* dev, uint32_t opcode, const iovec* reply
     size_t left = payload;
     for (size_t i = 0; i < reply_count && left > 0; i++) {
         size_t take = reply[i].iov_len < left ? reply[i].iov_len : left;
+        if (take == 0) continue;  // an empty piece may have no buffer at all
         memcpy(reply[i].iov_base, src, take);
         src += take;
         left -= take;
