@@ -2,6 +2,8 @@
 // mapped for the calling thread, and records written by field name.
 #pragma once
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -80,6 +82,22 @@ inline bool rdma_pairs_write(const queue_info_s info[RDMA_QTYPES], uint32_t queu
     }
     return sdk::lib::pal_mem_write(sq.base_addr, sqs.data(), sqs.size()) == sdk::lib::PAL_RET_OK &&
            sdk::lib::pal_mem_write(rq.base_addr, rqs.data(), rqs.size()) == sdk::lib::PAL_RET_OK;
+}
+
+// What print writes on stdout, sent to a file of its own instead; its size.
+template <class Print>
+size_t print_to_file(Print&& print) {
+    fflush(stdout);
+    const int saved = dup(1);
+    FILE* file = tmpfile();
+    dup2(fileno(file), 1);
+    print();
+    fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    const long size = ftell(file);
+    fclose(file);
+    return size < 0 ? 0 : static_cast<size_t>(size);
 }
 
 // The LIF as the host lists it, with RDMA on.

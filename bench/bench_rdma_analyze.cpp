@@ -1,6 +1,6 @@
 // The RDMA state analysis of a LIF with 16,384 send, receive and completion
-// queues on an emulated card, as text and into a JSON document (not written
-// out), beside one plain pass that reads and reverses each of those records
+// queues on an emulated card, printed as text (to a file) and as a JSON
+// document (made in memory), beside one plain pass that reads and reverses each of those records
 // once, in the same run and the same thread's mapping. Every queue is in use; one in sixteen of each type
 // has something to report, and one send queue in eight belongs to a
 // collective-library pair (whose rules read its receive queue too).
@@ -102,19 +102,27 @@ int main() {
 
         t0 = clock_s::now();
         rdma_state_analyze_rsp_s rsp;
-        if (card_rdma_state_analyze(card, req, &rsp, false, nullptr) != 0) {
+        if (card_rdma_state_analyze(card, req, &rsp) != 0) {
             fprintf(stderr, "bench_rdma_analyze: %s", rsp.error.c_str());
             return 1;
         }
+        text_size = bench::print_to_file([&] {
+            out_fields_s out;
+            rdma_state_analysis_fields(out, out_list(out, {}), card, rsp);
+        });
         text.push_back(seconds_since(t0));
-        text_size = rsp.output.size();
 
-        json_doc_s doc;
-        rdma_state_analyze_rsp_s jrsp;
         t0 = clock_s::now();
-        card_rdma_state_analyze(card, req, &jrsp, true, json_put_obj(json_nic_add(&doc), "lif"));
+        rdma_state_analyze_rsp_s jrsp;
+        card_rdma_state_analyze(card, req, &jrsp);
+        json_writer_s doc;
+        doc.doc_begin();
+        doc.item([&](out_fields_s& out) {
+            rdma_state_analysis_fields(out, out_list(out, {.key = "lif"}), card, jrsp);
+        });
+        doc.doc_end();
         json.push_back(seconds_since(t0));
-        json_size = json_doc_text(doc).size();
+        json_size = doc.text().size();
     }
     printf("text report %zu bytes, JSON document %zu bytes; load average at the end %s\n\n", text_size, json_size,
            bench::loadavg().c_str());

@@ -1,6 +1,7 @@
 // The queue-pair table (list mode) of a LIF with 65,536 queue pairs on an
 // emulated card, every pair ready to send and receive with an IPv4 header
-// template (so every one is a row), beside one plain pass that reads and
+// template (so every one is a row), read and printed (to a file), beside one
+// plain pass that reads and
 // reverses each pair's send and receive records once, in the same run and the
 // same thread's mapping.
 //
@@ -51,11 +52,15 @@ int main() {
     req.lifs = {bench::rdma_bench_lif(k_lif)};
     req.state_all = true;
     req.show_mac = true;
-    return bench::rdma_pairs_bench("bench_rdma_qp", "card_rdma_queue_pair_get, list mode, every pair a row", 5, info,
-                                   k_queues, k_rounds, [&]() -> long long {
+    return bench::rdma_pairs_bench("bench_rdma_qp", "card_rdma_queue_pair_get and the table, every pair a row", 5,
+                                   info, k_queues, k_rounds, [&]() -> long long {
                                        rdma_qp_get_rsp_s rsp;
                                        if (card_rdma_queue_pair_get(card, req, &rsp) != 0 || rsp.lif_rsps.size() != 1)
                                            return -1;
+                                       bench::print_to_file([&] {
+                                           out_fields_s out;
+                                           rdma_qp_lif_row(out, card, req, rsp.lif_rsps[0]);
+                                       });
                                        return rsp.lif_rsps[0].count;
                                    });
 }

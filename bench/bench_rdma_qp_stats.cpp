@@ -1,6 +1,6 @@
 // The queue-pair statistics table (brief form) of a LIF with 65,536 queue
 // pairs on an emulated card, every pair in use with traffic (so every one is
-// a row), beside one plain pass that reads and reverses each pair's send and
+// a row), read and printed (to a file), beside one plain pass that reads and reverses each pair's send and
 // receive records once, in the same run and the same thread's mapping.
 //
 // Target: the table within 5x the plain pass.
@@ -48,9 +48,16 @@ int main() {
     req.lifs = {bench::rdma_bench_lif(k_lif)};
     req.state_all = true;
     req.brief = true;
-    return bench::rdma_pairs_bench("bench_rdma_qp_stats", "card_rdma_queue_pair_stats_get, brief table, every pair a row", 5, info, k_queues, k_rounds, [&]() -> long long {
-        rdma_qp_stats_get_rsp_s rsp;
-        if (card_rdma_queue_pair_stats_get(card, req, &rsp) != 0 || rsp.lif_rsps.size() != 1) return -1;
-        return rsp.lif_rsps[0].count;
-    });
+    return bench::rdma_pairs_bench("bench_rdma_qp_stats", "card_rdma_queue_pair_stats_get and the brief table", 5, info,
+                                   k_queues, k_rounds, [&]() -> long long {
+                                       rdma_qp_stats_get_rsp_s rsp;
+                                       if (card_rdma_queue_pair_stats_get(card, req, &rsp) != 0 ||
+                                           rsp.lif_rsps.size() != 1)
+                                           return -1;
+                                       bench::print_to_file([&] {
+                                           out_fields_s out;
+                                           rdma_qp_stats_lif_row(out, card, req, rsp.lif_rsps[0]);
+                                       });
+                                       return rsp.lif_rsps[0].count;
+                                   });
 }

@@ -116,13 +116,6 @@ bool json_plain(unsigned char c) {
     return c == 0x20 || c == 0x21 || (c >= 0x23 && c <= 0x2E) || (c >= 0x30 && c <= 0x5B) || c >= 0x5D;
 }
 
-bool json_all_plain(std::string_view s) {
-    for (char c : s) {
-        if (!json_plain(static_cast<unsigned char>(c))) return false;
-    }
-    return true;
-}
-
 void json_escape_put(std::string* out, std::string_view s) {
     static const char hex[] = "0123456789ABCDEF";
     size_t i = 0;
@@ -157,99 +150,31 @@ size_t json_node_size(const json_obj_s& node, int indent) {
     return n;
 }
 
-// Where the text goes: a string, handed to the file (when there is one)
-// whenever it has grown past a block, so that a large document is never
-// whole in memory.
-struct json_out_s {
-    static constexpr size_t k_block = 64 * 1024;
-    std::string text;
-    FILE* file = nullptr;
-    bool empty_as_list = false;  // an object member without a value is [] (json_doc_s)
-
-    void flush() {
-        fwrite(text.data(), 1, text.size(), file);
-        text.clear();
-    }
-    // A large text written as it stands, not copied into text first.
-    void put_large(std::string_view s) {
-        if (!file || s.size() < k_block) return text.append(s), void();
-        flush();
-        fwrite(s.data(), 1, s.size(), file);
-    }
-    void step() {
-        if (file && text.size() >= k_block) flush();
-    }
-};
-
-// Pretty-printed, four blanks per level; an object without children is the
-// empty string. member: the node is the value of an object's key.
-void json_node_put(json_out_s* w, const json_obj_s& node, int indent, bool member = false) {
-    std::string* out = &w->text;  // flushes clear it, never move it
-    if (node.kind == JSON_NODE_WRITTEN) return w->put_large(node.value);
-    if (node.kind == JSON_NODE_BARE) {
-        out->append(node.value);
-        return;
-    }
-    if (!node.first && node.kind == JSON_NODE_ARRAY && node.empty == JSON_EMPTY_LIST) {
-        out->append("[]");
-        return;
-    }
-    if (indent > 0 && !node.first) {
-        if (member && w->empty_as_list && node.value.empty()) {
-            out->append("[]");
-            return;
-        }
-        out->push_back('"');
-        json_escape_put(out, node.value);
-        out->push_back('"');
-        return;
-    }
-    bool array = indent > 0 || node.kind == JSON_NODE_ARRAY;
-    if (node.kind != JSON_NODE_ARRAY) {
-        for (const json_obj_s* kid = node.first; kid && array; kid = kid->next) array = kid->key.empty();
-    }
-    out->append(array ? "[\n" : "{\n");
-    const size_t pad = static_cast<size_t>(4 * (indent + 1));
+// An object whose members all have no key is written as an array (the
+// elements of a list put as objects under "").
+bool json_node_array(const json_obj_s& node) {
+    if (node.kind == JSON_NODE_ARRAY) return true;
     for (const json_obj_s* kid = node.first; kid; kid = kid->next) {
-        // A text with nothing to escape, the bulk of a large document: its
-        // line written at once (the same bytes as the general way below).
-        if (kid->kind == JSON_NODE_STRING && !kid->first && !kid->value.empty() && json_all_plain(kid->value) &&
-            (array || json_all_plain(kid->key))) {
-            const size_t at = out->size();
-            out->resize(at + pad + (array ? 0 : kid->key.size() + 4) + kid->value.size() + (kid->next ? 4 : 3));
-            char* p = out->data() + at;
-            p = static_cast<char*>(memset(p, ' ', pad)) + pad;
-            if (!array) {
-                *p++ = '"';
-                p = static_cast<char*>(memcpy(p, kid->key.data(), kid->key.size())) + kid->key.size();
-                p = static_cast<char*>(memcpy(p, "\": ", 3)) + 3;
-            }
-            *p++ = '"';
-            p = static_cast<char*>(memcpy(p, kid->value.data(), kid->value.size())) + kid->value.size();
-            *p++ = '"';
-            if (kid->next) *p++ = ',';
-            *p = '\n';
-            w->step();
-            continue;
-        }
-        out->append(pad, ' ');
-        if (!array) {
-            out->push_back('"');
-            json_escape_put(out, kid->key);
-            out->append("\": ");
-        }
-        json_node_put(w, *kid, indent + 1, !array);
-        if (kid->next) out->push_back(',');
-        out->push_back('\n');
-        w->step();
+        if (!kid->key.empty()) return false;
     }
-    out->append(static_cast<size_t>(4 * indent), ' ');
-    out->push_back(array ? ']' : '}');
+    return true;
+}
+
+// The node as the value of key, its children depth first.
+void json_node_put(json_writer_s* w, const json_obj_s& node, std::string_view key) {
+    switch (node.kind) {
+        case JSON_NODE_WRITTEN: return w->put_written(key, node.value);
+        case JSON_NODE_BARE: return w->put_valid(key, node.value, true);
+        case JSON_NODE_STRING: return w->put_valid(key, node.value, false);
+        case JSON_NODE_OBJECT:
+        case JSON_NODE_ARRAY: break;
+    }
+    w->open_valid(key, json_node_array(node), node.empty);
+    for (const json_obj_s* kid = node.first; kid; kid = kid->next) json_node_put(w, *kid, kid->key);
+    w->end();
 }
 
 }  // namespace
-
-
 
 void table_header(table_s& table) {
     if (table.started) return;
@@ -438,33 +363,180 @@ bool json_put_parsed(json_obj_s* obj, std::string_view key, std::string_view tex
 
 namespace {
 
-void json_doc_put(json_out_s* w, const json_doc_s& doc) {
-    w->text.append("{\n    \"");
-    w->text.append(doc.root);
-    w->text.append("\": ");
-    json_node_put(w, *doc.nic, 1);
-    w->text.append("\n}\n");
+// The document's frame and its root: the array of cards, or the one object.
+void json_doc_put(json_writer_s* w, const json_doc_s& doc, bool line_after) {
+    // json_doc_root_obj: the frame holds one object's members.
+    w->doc_begin(doc.root, json_node_array(*doc.nic));
+    for (const json_obj_s* kid = doc.nic->first; kid; kid = kid->next) json_node_put(w, *kid, kid->key);
+    w->doc_end(true, line_after);
 }
 
 }  // namespace
 
 std::string json_doc_text(const json_doc_s& doc) {
-    json_out_s w;
-    w.empty_as_list = doc.empty_as_list;
-    w.text.reserve(json_node_size(*doc.nic, 1) + 32);
-    json_doc_put(&w, doc);
-    return std::move(w.text);
+    json_writer_s w(nullptr, doc.empty_as_list);
+    w.reserve(json_node_size(*doc.nic, 1) + 32);
+    json_doc_put(&w, doc, false);
+    return w.take();
 }
 
 void json_doc_print(const json_doc_s& doc, const json_print_s& how) {
     if (doc.count == 0 && !how.always) return;
-    json_out_s w;
-    w.file = stdout;
-    w.empty_as_list = doc.empty_as_list;
-    w.text.reserve(json_out_s::k_block + 4096);
-    json_doc_put(&w, doc);
-    if (how.line_after) w.text.push_back('\n');
-    w.flush();
+    json_writer_s w(stdout, doc.empty_as_list);
+    json_doc_put(&w, doc, how.line_after);
+}
+
+// --- the writer ---
+
+json_writer_s::json_writer_s(FILE* file, bool empty_as_list) : file_(file), empty_as_list_(empty_as_list) {
+    if (file_) text_.reserve(k_block + 4096);
+}
+
+void json_writer_s::flush() {
+    fwrite(text_.data(), 1, text_.size(), file_);
+    text_.clear();
+}
+
+void json_writer_s::doc_begin(const char* root, bool array) {
+    root_ = root;
+    head_written_ = false;
+    levels_.push_back({array, false, false, JSON_EMPTY_TEXT, ++serials_});
+}
+
+void json_writer_s::doc_end(bool always, bool line_after) {
+    close_to(1);
+    if (!head_written_ && !levels_.empty() && !levels_.back().any) {
+        levels_.pop_back();
+        if (!always) {
+            root_ = nullptr;
+            return;
+        }
+        text_.append("{\n    \"").append(root_).append("\": \"\"");
+    } else {
+        end();
+    }
+    text_.append(line_after ? "\n}\n\n" : "\n}\n");
+    root_ = nullptr;
+    if (file_) flush();
+}
+
+void json_writer_s::text_put(std::string_view s, bool valid) {
+    // One look at the bytes for both questions: anything to escape, anything
+    // past ASCII (to be made valid UTF-8 unless it is).
+    bool plain = true, ascii = true;
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        plain = plain && json_plain(c);
+        ascii = ascii && c < 0x80;
+    }
+    if (!ascii && !valid) return json_escape_put(&text_, json_utf8(s));
+    if (plain) return void(text_.append(s));
+    json_escape_put(&text_, s);
+}
+
+void json_writer_s::member_begin(std::string_view key, bool valid) {
+    if (fragment_) {
+        // A value made apart: what goes before it is the document's.
+        fragment_ = false;
+        return;
+    }
+    level_s& l = levels_.back();
+    if (l.any) {
+        text_.append(",\n", 2);
+    } else {
+        if (levels_.size() == 1 && root_ && !head_written_) {
+            // The frame's head waits for its first element.
+            text_.append("{\n    \"").append(root_).append("\": ");
+            head_written_ = true;
+        }
+        text_.append(l.array ? "[\n" : "{\n", 2);
+        l.any = true;
+    }
+    // The frame's array is the root key's value, one level in.
+    text_.append(4 * (levels_.size() + (root_ ? 1 : 0)), ' ');
+    if (l.array) return;
+    text_.push_back('"');
+    text_put(key, valid);
+    text_.append("\": ", 3);
+}
+
+void json_writer_s::open(std::string_view key, bool valid, bool array, json_empty_e empty) {
+    member_begin(key, valid);
+    const bool member = !levels_.back().array;
+    levels_.push_back({array, member, false, empty, ++serials_});
+}
+
+void json_writer_s::obj(std::string_view key) { open(key, false, false, JSON_EMPTY_TEXT); }
+
+void json_writer_s::arr(std::string_view key, json_empty_e empty) { open(key, false, true, empty); }
+
+void json_writer_s::open_valid(std::string_view key, bool array, json_empty_e empty) { open(key, true, array, empty); }
+
+void json_writer_s::end() {
+    const level_s l = levels_.back();
+    levels_.pop_back();
+    if (l.any) {
+        text_.push_back('\n');
+        text_.append(4 * (levels_.size() + (root_ ? 1 : 0)), ' ');
+        text_.push_back(l.array ? ']' : '}');
+    } else if ((l.array && l.empty == JSON_EMPTY_LIST) || (l.member && empty_as_list_)) {
+        text_.append("[]", 2);
+    } else {
+        text_.append("\"\"", 2);
+    }
+    step();
+}
+
+void json_writer_s::fragment_begin(size_t depth) {
+    for (size_t i = 0; i < depth; i++) levels_.push_back({true, false, true, JSON_EMPTY_TEXT, ++serials_});
+    fragment_ = true;
+}
+
+void json_writer_s::put_written(std::string_view key, std::string_view text) {
+    member_begin(key, true);
+    if (file_ && text.size() >= k_block) {
+        // Large: written as it stands, not copied first.
+        flush();
+        fwrite(text.data(), 1, text.size(), file_);
+        return;
+    }
+    text_.append(text);
+    step();
+}
+
+void json_writer_s::put_valid(std::string_view key, std::string_view value, bool bare) {
+    scalar(key, true, value, bare ? SCALAR_BARE : SCALAR_VALID);
+}
+
+void json_writer_s::scalar(std::string_view key, bool key_valid, std::string_view value, scalar_e form) {
+    member_begin(key, key_valid);
+    if (form == SCALAR_BARE) {
+        text_.append(value);
+    } else if (value.empty() && empty_as_list_ && !levels_.back().array) {
+        text_.append("[]", 2);
+    } else {
+        text_.push_back('"');
+        text_put(value, form == SCALAR_VALID);
+        text_.push_back('"');
+    }
+    step();
+}
+
+void json_writer_s::put(std::string_view key, const out_val_s& value) {
+    char buf[64];
+    const std::string_view text = value.text(buf);
+    if (value.integer()) {
+        // Digits: valid JSON and UTF-8 as they are.
+        return scalar(key, false, text, value.kind() == OUT_NUMBER ? SCALAR_BARE : SCALAR_VALID);
+    }
+    switch (value.kind()) {
+        case OUT_STRING: break;
+        case OUT_NUMBER:
+            if (json_number(text)) return scalar(key, false, text, SCALAR_BARE);
+            break;
+        case OUT_BOOL: return scalar(key, false, text == "true" ? "true" : "false", SCALAR_BARE);
+    }
+    scalar(key, false, text, SCALAR_TEXT);
 }
 
 std::string out_card_json(const std::function<void(out_fields_s& out)>& fill, bool empty_as_list) {
@@ -472,12 +544,13 @@ std::string out_card_json(const std::function<void(out_fields_s& out)>& fill, bo
     doc.empty_as_list = empty_as_list;
     out_fields_s out = out_json_object(&doc);
     fill(out);
-    // At the depth of a card's object in the document: the root's array holds it.
-    json_out_s w;
-    w.empty_as_list = empty_as_list;
-    w.text.reserve(json_node_size(*out.json, 2));
-    json_node_put(&w, *out.json, 2);
-    return std::move(w.text);
+    // At the depth of a card's object in the document: within the frame's
+    // array, itself within the document's object.
+    json_writer_s w(nullptr, empty_as_list);
+    w.reserve(json_node_size(*out.json, 2));
+    w.fragment_begin(2);
+    json_node_put(&w, *out.json, "");
+    return w.take();
 }
 
 out_fields_s out_json_object(json_doc_s* doc) { return {.json = json_nic_add(doc)}; }
@@ -546,6 +619,12 @@ void out_field(out_fields_s& out, const char* label, const char* key, const out_
 }
 
 void out_field(out_fields_s& out, const char* label, const char* key, const out_val_s& text, const out_val_s& json) {
+    if (out.writer) {
+        if (!key) return;
+        out.writer->close_to(out.depth);
+        out.writer->put(key, json);
+        return;
+    }
     if (out.json) {
         if (key) json_put_val(out.json, key, json);
         return;
@@ -575,7 +654,7 @@ bool out_parsed(out_fields_s& out, const char* key, std::string_view text) {
 }
 
 void out_textf(const out_fields_s& out, const char* fmt, ...) {
-    if (out.json) return;
+    if (!out_is_text(out)) return;
     va_list ap;
     va_start(ap, fmt);
     vprintf(fmt, ap);
@@ -590,6 +669,34 @@ void out_row_print(out_fields_s& out) {
 
 out_list_s out_list(out_fields_s& out, const out_list_s& list) {
     out_list_s made = list;
-    if (out.json) made.array = json_put_arr(out.json, list.key, list.empty);
+    if (out.writer) {
+        out.writer->close_to(out.depth);
+        out.writer->arr(list.key, list.empty);
+        made.depth = out.writer->depth();
+        made.serial = out.writer->serial(made.depth);
+    } else if (out.json) {
+        made.array = json_put_arr(out.json, list.key, list.empty);
+    }
     return made;
+}
+
+size_t out_list_reach(const out_fields_s& out, const out_list_s& list) {
+    json_writer_s& w = *out.writer;
+    // A written document cannot take an element back into an array it has
+    // closed: a list's items come before the next field of its object.
+    if (w.serial(list.depth) != list.serial) {
+        fprintf(stderr, "tarvok: JSON list \"%s\" filled after it was closed\n", list.key ? list.key : "");
+        abort();
+    }
+    w.close_to(list.depth);
+    return list.depth;
+}
+
+void out_element(out_fields_s& out, const out_list_s& list, const out_val_s& value) {
+    if (out.writer) {
+        out_list_reach(out, list);
+        out.writer->put({}, value);
+    } else if (out.json) {
+        json_put_val(list.array, {}, value);
+    }
 }

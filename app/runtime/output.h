@@ -231,11 +231,122 @@ private:
 // key: the value, as its kind says.
 void json_put_val(json_obj_s* obj, std::string_view key, const out_val_s& value);
 
+// --- JSON written as it is made ---
+
+struct out_fields_s;
+
+// The document's text made value by value, with no node per value: for a
+// view whose report has every card's record at hand when it prints, the
+// document written in one pass, in order. It writes the same text as
+// json_doc_print makes of the same puts (the tree of json_doc_s is printed
+// through it):
+//
+//   json_writer_s w(stdout);
+//   w.doc_begin();                                 // {"nic": [ ... ]}
+//   for (const auto& c : cards) w.item([&](out_fields_s& out) { row(out, c); });
+//   w.doc_end();                                   // nothing when no card was added
+//
+// An object or array is written as what goes into it is: a list's items come
+// right after the list, before the next field of the object that holds it
+// (which closes the list).
+class json_writer_s {
+public:
+    // The text goes to file in blocks as it grows (null: kept, text()).
+    explicit json_writer_s(FILE* file = nullptr, bool empty_as_list = false);
+    json_writer_s(const json_writer_s&) = delete;
+    json_writer_s& operator=(const json_writer_s&) = delete;
+
+    // The frame {"<root>": [ ... ]} (with array false {"<root>": {...}}, the
+    // one object of json_doc_root_obj), whose head is written with its first
+    // element. doc_end closes what is open and the frame, and writes nothing
+    // at all when the frame has no element unless always ("<root>": "" then);
+    // with line_after one more line feed after the document (json_doc_print's
+    // form).
+    void doc_begin(const char* root = "nic", bool array = true);
+    void doc_end(bool always = false, bool line_after = true);
+    // One element of the frame: an object whose fields fill(out) writes with
+    // the emitter.
+    template <class F>
+    void item(F&& fill);
+
+    // key: an object or an array, open until end() (in an array the key is
+    // not used). One that stays empty is written as the empty value ("", or
+    // [] for the member of an object where json_doc_s::empty_as_list says
+    // so), an array with JSON_EMPTY_LIST as [].
+    void obj(std::string_view key);
+    void arr(std::string_view key, json_empty_e empty = JSON_EMPTY_LIST);
+    void end();
+    // key: the value, as json_put_val puts it.
+    void put(std::string_view key, const out_val_s& value);
+
+    // Objects and arrays open, the frame's array included.
+    size_t depth() const { return levels_.size(); }
+    // Closes what is open deeper than depth.
+    void close_to(size_t depth) {
+        while (levels_.size() > depth) end();
+    }
+    // What tells apart the objects and arrays opened at depth (1 the
+    // outermost) over time: 0 when none is open there.
+    uint64_t serial(size_t depth) const { return depth && depth <= levels_.size() ? levels_[depth - 1].serial : 0; }
+    // The text not yet handed to the file: all of it without a file.
+    const std::string& text() const { return text_; }
+    std::string take() { return std::move(text_); }
+    void reserve(size_t n) { text_.reserve(n); }
+
+    // For the printer of json_doc_s: key and text already valid UTF-8, a bare
+    // value (number, boolean) as it is, an object that is an array.
+    void open_valid(std::string_view key, bool array, json_empty_e empty);
+    void put_valid(std::string_view key, std::string_view value, bool bare);
+    // A value whose text was made apart, as it stands (out_card_json).
+    void put_written(std::string_view key, std::string_view text);
+    // The next value is made apart, to be put with put_written where it
+    // stands depth levels in: written as there, without what precedes it.
+    void fragment_begin(size_t depth);
+
+private:
+    struct level_s {
+        bool array;
+        bool member;  // the value of an object's key: not an element, not the frame's array
+        bool any;     // something was put in it
+        json_empty_e empty;
+        uint64_t serial;
+    };
+    // Before a member of the innermost level: its opening, or the comma of
+    // the member before; the indent; the key where the level is an object.
+    void member_begin(std::string_view key, bool valid);
+    void open(std::string_view key, bool valid, bool array, json_empty_e empty);
+    enum scalar_e : uint8_t {
+        SCALAR_TEXT,   // a text, made valid UTF-8 where it is not
+        SCALAR_VALID,  // a text already valid UTF-8
+        SCALAR_BARE,   // a number or a boolean, as it is
+    };
+    void scalar(std::string_view key, bool key_valid, std::string_view value, scalar_e form);
+    void text_put(std::string_view s, bool valid);
+    void step() {
+        if (file_ && text_.size() >= k_block) flush();
+    }
+    void flush();
+
+    static constexpr size_t k_block = 64 * 1024;
+    std::string text_;
+    FILE* file_;
+    bool empty_as_list_;
+    std::vector<level_s> levels_;
+    uint64_t serials_ = 0;
+    const char* root_ = nullptr;  // the frame's key, while the frame is open
+    bool head_written_ = false;
+    bool fragment_ = false;  // fragment_begin: the next member has no comma, indent or key
+};
+
 // Where the fields of one card go: its JSON object; or the cells of a table
 // row, which out_row_print prints; or text lines on stdout made by fmt from
 // the label and the value.
 struct out_fields_s {
     json_obj_s* json = nullptr;
+    // In place of json: the document written as it is made, the fields going
+    // into the object open at depth.
+    json_writer_s* writer = nullptr;
+    size_t depth = 0;
     table_s* table = nullptr;
     const char* fmt = "%-30s : %s\n";
     std::vector<std::string> cells = {};  // the row's cells in column order, while a row is filled
@@ -243,7 +354,7 @@ struct out_fields_s {
 };
 
 // Whether the fields go to text (a block or a table), not to JSON.
-inline bool out_is_text(const out_fields_s& out) { return out.json == nullptr; }
+inline bool out_is_text(const out_fields_s& out) { return out.json == nullptr && out.writer == nullptr; }
 
 // Where the fields of one more object of doc go: a new object at the end of
 // its root array (a card's, or under another root key a profile's).
@@ -287,6 +398,17 @@ struct out_section_s {
 
 template <class F>
 void out_section(out_fields_s& out, const out_section_s& section, F&& fill) {
+    if (out.writer) {
+        if (!section.key) return fill();
+        json_writer_s& w = *out.writer;
+        w.close_to(out.depth);
+        w.obj(section.key);
+        out.depth++;
+        fill();
+        out.depth--;
+        w.close_to(out.depth);
+        return;
+    }
     json_obj_s* const json = out.json;
     const char* const fmt = out.fmt;
     if (json) {
@@ -308,15 +430,34 @@ struct out_list_s {
     json_empty_e empty = JSON_EMPTY_TEXT;  // the views' lists are "" when empty
     table_s* table = nullptr;
     json_obj_s* array = nullptr;  // set by out_list
+    size_t depth = 0;             // set by out_list with a writer: where the array is open
+    uint64_t serial = 0;
 };
 
 out_list_s out_list(out_fields_s& out, const out_list_s& list);
+
+// The array of list open again for its next element (a writer's: its items
+// must follow it); its depth.
+size_t out_list_reach(const out_fields_s& out, const out_list_s& list);
+
+// A value as an element of the list: in JSON at the end of its array (a text,
+// a number); nothing in text, whose lines the view writes itself.
+void out_element(out_fields_s& out, const out_list_s& list, const out_val_s& value);
 
 // One item of the list: in JSON a new object at the end of its array, in a
 // table a row (none when fill put no cell in it); fill writes its fields.
 template <class F>
 void out_item(out_fields_s& out, const out_list_s& list, F&& fill) {
-    if (out.json) {
+    if (out.writer) {
+        const size_t depth = out.depth;
+        out.depth = out_list_reach(out, list);
+        out.writer->obj({});
+        out.depth++;
+        fill();
+        out.depth--;
+        out.writer->close_to(out.depth);
+        out.depth = depth;
+    } else if (out.json) {
         json_obj_s* const json = out.json;
         out.json = json_put_obj(list.array, {});
         fill();
@@ -355,4 +496,12 @@ void out_object_view(const out_object_view_s& view, bool json, F&& fill) {
     if (json) out.json = json_doc_root_obj(&doc);
     fill(out);
     if (json) json_doc_print(doc);
+}
+
+template <class F>
+void json_writer_s::item(F&& fill) {
+    obj({});
+    out_fields_s out{.writer = this, .depth = depth()};
+    fill(out);
+    close_to(out.depth - 1);
 }

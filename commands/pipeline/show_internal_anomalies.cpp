@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <tuple>
 
 #include "app/runtime/card_flags.h"
 #include "app/runtime/card_run.h"
@@ -23,21 +24,23 @@ void ShowPipelineInternalAnomaliesCommand::RegisterFlags() {
 }
 
 void rdma_state_analyze_cb(pipeline_anomalies_ctxt_s& ctxt) {
-    ctxt.lifs = ctxt.doc.nic;
     if (!rdma_lif_worker_ready(ctxt, ctxt.lif_uuid, ctxt.lif_id, &ctxt.req.lifs, "RDMA state analysis failure")) {
         return;
     }
-    ctxt.status = card_rdma_state_analyze(ctxt.card, ctxt.req, &ctxt.rsp, ctxt.json, ctxt.lifs);
+    ctxt.status = card_rdma_state_analyze(ctxt.card, ctxt.req, &ctxt.rsp);
     if (ctxt.status != 0) ctxt.error = ctxt.rsp.error;
 }
 
 namespace {
 
 // Labels in 28 columns, values in 14, as every anomaly block lays them out.
-std::string anomaly_line(const char* label, uint64_t value) {
-    char line[128];
-    snprintf(line, sizeof(line), "%-28s%-14" PRIu64 "\n", label, value);
-    return line;
+constexpr const char* k_anomaly_fmt = "%-28s%s\n";
+
+// A block's value: left-aligned in its 14 columns.
+std::string anomaly_value(uint64_t v) {
+    char text[32];
+    snprintf(text, sizeof(text), "%-14" PRIu64, v);
+    return text;
 }
 
 std::string card_heading(const char* what, const card_s& card) {
@@ -76,34 +79,56 @@ std::string lower(const char* name) {
     return s;
 }
 
+// A JSON value of the sections: decimal text.
+out_val_s num(uint64_t v) { return out_val_s::num(v).quoted(); }
+
+// The block of counters, the ones not 0 in text (a heading first when there
+// is any), all in JSON.
+template <class Counters>
+void counter_block(out_fields_s& out, const std::string& heading, const Counters& counters) {
+    if (!out_is_text(out)) {
+        for (const auto& [label, key, value] : counters) out_field(out, nullptr, key, num(value));
+        return;
+    }
+    bool any = false;
+    for (const auto& c : counters) any = any || std::get<2>(c) != 0;
+    if (!any) return;
+    fputs(heading.c_str(), stdout);
+    out_section(out, {.fmt = k_anomaly_fmt}, [&] {
+        for (const auto& [label, key, value] : counters) {
+            if (value != 0) out_field(out, label, nullptr, anomaly_value(value));
+        }
+    });
+    fputs("\n", stdout);
+}
+
 // The interrupt section: the child's result, collected here.
-int32_t pipeline_intr_anomalies_get(pipeline_anomalies_scan_ctxt_s& ctxt, json_obj_s* card_obj) {
+int32_t pipeline_intr_anomalies_get(pipeline_anomalies_scan_ctxt_s& ctxt) {
     card_interrupts_ctxt_s& intr = ctxt.intr;
     card_fork_result_s r = card_fork_collect(ctxt.intr_child, k_card_interrupts_fork.query(intr),
                                              k_card_interrupts_fork.opts);
     k_card_interrupts_fork.take(intr, r);
     ctxt.status = intr.status;
-    if (intr.status != 0) {
-        // The API's reason when the child gave one.
-        ctxt.error += intr.api_error.empty() ? intr.error : intr.api_error;
-        return ctxt.status;
-    }
-    if (ctxt.json) {
-        out_fields_s out{.json = card_obj};
-        const out_list_s list = out_list(out, {.key = "interrupts_anomalies"});
-        for (const card_intr_view_s& v : intr.intrs) out_item(out, list, [&] { card_intr_fields(out, v); });
-        return 0;
-    }
-    if (intr.intrs.empty()) return 0;
-    ctxt.text += card_heading("NIC : ", ctxt.card) + "\nInterrupts\n";
-    for (const card_intr_view_s& v : intr.intrs) ctxt.text += card_intr_rows(v);
-    ctxt.text += "\n";
-    return 0;
+    // The API's reason when the child gave one.
+    if (intr.status != 0) ctxt.error += intr.api_error.empty() ? intr.error : intr.api_error;
+    return ctxt.status;
 }
 
-int32_t pipeline_lif_anomalies_get(pipeline_anomalies_scan_ctxt_s& ctxt, json_obj_s* card_obj) {
+void intr_fields(out_fields_s& out, const pipeline_anomalies_scan_ctxt_s& ctxt) {
+    const out_list_s list = out_list(out, {.key = "interrupts_anomalies"});
+    if (out_is_text(out)) {
+        if (ctxt.intr.intrs.empty()) return;
+        printf("%s\nInterrupts\n", card_heading("NIC : ", ctxt.card).c_str());
+        for (const card_intr_view_s& v : ctxt.intr.intrs) fputs(card_intr_rows(v).c_str(), stdout);
+        fputs("\n", stdout);
+        return;
+    }
+    for (const card_intr_view_s& v : ctxt.intr.intrs) out_item(out, list, [&] { card_intr_fields(out, v); });
+}
+
+int32_t pipeline_lif_anomalies_get(pipeline_anomalies_scan_ctxt_s& ctxt) {
     ctxt.status = 0;
-    show_lif_stats_ctxt_s lifs;
+    show_lif_stats_ctxt_s& lifs = ctxt.lifs;
     lifs.card = ctxt.card;
     show_lif_stats_cb(lifs);
     if (lifs.status != 0) {
@@ -116,49 +141,46 @@ int32_t pipeline_lif_anomalies_get(pipeline_anomalies_scan_ctxt_s& ctxt, json_ob
         ctxt.error += nic_msg_format(ctxt.card, "ERROR - Lif statistics empty\n");
         return ctxt.status;
     }
-    json_obj_s* list = ctxt.json ? json_put_arr(card_obj, "lif_anomalies", JSON_EMPTY_TEXT) : nullptr;
     for (const jvx_lif_stats_s& rec : lifs.lif_stats) {
-        const std::string heading = card_heading("NIC/Lif : ", ctxt.card) + "/" + rec.lif_uuid + "\n";
-        if (rec.status != 0) {
-            ctxt.error += heading + "ERROR - Lif statistics get failure, err " + std::to_string(rec.status) + "\n";
-            continue;
-        }
-        if (list) {
-            json_obj_s* item = json_put_obj(list, "");
-            json_put(json_put_obj(json_put_obj(item, "lif"), "spec"), "id", rec.lif_uuid);
-            json_obj_s* counters = json_put_obj(item, "anomalies");
-            for (const lif_counter_s& c : k_lif_anomalies) json_put(counters, c.key, std::to_string(rec.counters[c.index]));
-            continue;
-        }
-        std::string lines;
-        for (const lif_counter_s& c : k_lif_anomalies) {
-            if (rec.counters[c.index] != 0) lines += anomaly_line(c.label, rec.counters[c.index]);
-        }
-        if (!lines.empty()) ctxt.text += heading + lines + "\n";
+        if (rec.status == 0) continue;
+        ctxt.error += card_heading("NIC/Lif : ", ctxt.card) + "/" + rec.lif_uuid + "\n" +
+                      "ERROR - Lif statistics get failure, err " + std::to_string(rec.status) + "\n";
     }
     return ctxt.status;
 }
 
-int32_t pipeline_rdma_anomalies_get(pipeline_anomalies_scan_ctxt_s& ctxt, json_obj_s* card_obj) {
-    pipeline_anomalies_ctxt_s rdma;
+void lif_fields(out_fields_s& out, const pipeline_anomalies_scan_ctxt_s& ctxt) {
+    const out_list_s list = out_list(out, {.key = "lif_anomalies"});
+    for (const jvx_lif_stats_s& rec : ctxt.lifs.lif_stats) {
+        if (rec.status != 0) continue;
+        std::vector<std::tuple<const char*, const char*, uint64_t>> counters;
+        for (const lif_counter_s& c : k_lif_anomalies) counters.emplace_back(c.label, c.key, rec.counters[c.index]);
+        const std::string heading = card_heading("NIC/Lif : ", ctxt.card) + "/" + rec.lif_uuid + "\n";
+        if (out_is_text(out)) {
+            counter_block(out, heading, counters);
+            continue;
+        }
+        out_item(out, list, [&] {
+            out_section(out, {.key = "lif"}, [&] {
+                out_section(out, {.key = "spec"}, [&] { out_field(out, nullptr, "id", rec.lif_uuid); });
+            });
+            out_section(out, {.key = "anomalies"}, [&] { counter_block(out, heading, counters); });
+        });
+    }
+}
+
+int32_t pipeline_rdma_anomalies_get(pipeline_anomalies_scan_ctxt_s& ctxt) {
+    pipeline_anomalies_ctxt_s& rdma = ctxt.rdma;
     rdma.card = ctxt.card;
-    rdma.json = ctxt.json != 0;
     rdma_state_analyze_cb(rdma);
     ctxt.status = rdma.status;
     ctxt.error += rdma.error;
-    if (!ctxt.json) {
-        ctxt.text += rdma.rsp.output;
-    } else if (rdma.status == 0) {
-        json_graft(card_obj, "rdma_anomalies", rdma.lifs);
-    }
     return ctxt.status;
 }
 
-}  // namespace
-
-int32_t pipeline_port_anomalies_get(pipeline_anomalies_scan_ctxt_s& ctxt, json_obj_s* card_obj) {
+int32_t pipeline_port_anomalies_get(pipeline_anomalies_scan_ctxt_s& ctxt) {
     ctxt.status = 0;
-    port_stats_get_ctxt_s stats;
+    port_stats_get_ctxt_s& stats = ctxt.ports;
     stats.card = ctxt.card;
     port_statistics_get_cb(stats);
     if (stats.status != 0) {
@@ -171,95 +193,114 @@ int32_t pipeline_port_anomalies_get(pipeline_anomalies_scan_ctxt_s& ctxt, json_o
         ctxt.error += nic_msg_format(ctxt.card, "ERROR - Port statistics empty\n");
         return ctxt.status;
     }
-    json_obj_s* list = ctxt.json ? json_put_arr(card_obj, "port_anomalies", JSON_EMPTY_TEXT) : nullptr;
     for (const port_stats_s& rec : stats.stats) {
-        const std::string port_uuid = port_uuid_text(stats, rec.ifindex);
-        const std::string heading = card_heading("NIC/Port : ", ctxt.card) + "/" + port_uuid + " (" +
-                                    port_ifindex_to_name(rec.ifindex) + ")\n";
-        if (rec.status != 0) {
-            ctxt.error += heading + "ERROR - Port statistics get failure, err " + std::to_string(rec.status) + "\n";
-            continue;
-        }
-        if (list) {
-            json_obj_s* item = json_put_obj(list, "");
-            json_put(json_put_obj(json_put_obj(item, "port"), "spec"), "id", port_uuid);
-            json_obj_s* counters = json_put_obj(item, "anomalies");
-            json_put(counters, "num_link_down_events", std::to_string(rec.link_down_count));
-            for (uint8_t index : port_stats_anomaly_indices()) {
-                json_put(counters, lower(port_mac_stat_to_str(index)), std::to_string(rec.counters[index]));
-            }
-            continue;
-        }
-        std::string lines;
-        if (print_port_stats_anomalies(rec, &lines)) ctxt.text += heading + lines + "\n";
+        if (rec.status == 0) continue;
+        ctxt.error += card_heading("NIC/Port : ", ctxt.card) + "/" + port_uuid_text(stats, rec.ifindex) + " (" +
+                      port_ifindex_to_name(rec.ifindex) + ")\n" + "ERROR - Port statistics get failure, err " +
+                      std::to_string(rec.status) + "\n";
     }
     return ctxt.status;
 }
 
-int32_t pipeline_pb_anomalies_get(pipeline_anomalies_scan_ctxt_s& ctxt, json_obj_s* card_obj) {
+void port_fields(out_fields_s& out, const pipeline_anomalies_scan_ctxt_s& ctxt) {
+    const out_list_s list = out_list(out, {.key = "port_anomalies"});
+    for (const port_stats_s& rec : ctxt.ports.stats) {
+        if (rec.status != 0) continue;
+        const std::string port_uuid = port_uuid_text(ctxt.ports, rec.ifindex);
+        if (out_is_text(out)) {
+            std::string lines;
+            if (print_port_stats_anomalies(rec, &lines)) {
+                printf("%s/%s (%s)\n%s\n", card_heading("NIC/Port : ", ctxt.card).c_str(), port_uuid.c_str(),
+                       port_ifindex_to_name(rec.ifindex).c_str(), lines.c_str());
+            }
+            continue;
+        }
+        out_item(out, list, [&] {
+            out_section(out, {.key = "port"}, [&] {
+                out_section(out, {.key = "spec"}, [&] { out_field(out, nullptr, "id", port_uuid); });
+            });
+            out_section(out, {.key = "anomalies"}, [&] {
+                out_field(out, nullptr, "num_link_down_events", num(rec.link_down_count));
+                for (uint8_t index : port_stats_anomaly_indices()) {
+                    out_field(out, nullptr, lower(port_mac_stat_to_str(index)).c_str(), num(rec.counters[index]));
+                }
+            });
+        });
+    }
+}
+
+int32_t pipeline_pb_anomalies_get(pipeline_anomalies_scan_ctxt_s& ctxt) {
     card_pb_ctxt_s& pb = ctxt.pb;
     card_fork_result_s r =
         card_fork_collect(ctxt.pb_child, k_card_pb_summary_fork.query(pb), k_card_pb_summary_fork.opts);
     k_card_pb_summary_fork.take(pb, r);
     ctxt.status = pb.status;
-    if (pb.status != 0) {
-        ctxt.error += pb.error;
-        return ctxt.status;
-    }
-    const struct {
-        const char* label;
-        const char* key;
-        uint64_t value;
-    } drops[] = {
-        {"Total PB drops", "total_pb_drops", pb.summary.pb_drops},
-        // The last total, which the packet-buffer views show as tail drops.
-        {"Total tail drops", "total_tail_drops", pb.summary.pf_drops},
-        {"Total PRD drops", "total_prd_drops", pb.summary.prd_drops},
-    };
-    if (ctxt.json) {
-        json_obj_s* obj = json_put_obj(card_obj, "packet_buffer_anomalies");
-        for (const auto& d : drops) json_put(obj, d.key, std::to_string(d.value));
-        return 0;
-    }
-    std::string lines;
-    for (const auto& d : drops) {
-        if (d.value != 0) lines += anomaly_line(d.label, d.value);
-    }
-    if (!lines.empty()) ctxt.text += card_heading("NIC : ", ctxt.card) + "\nPB anomalies\n" + lines + "\n";
-    return 0;
+    if (pb.status != 0) ctxt.error += pb.error;
+    return ctxt.status;
 }
 
+void pb_fields(out_fields_s& out, const pipeline_anomalies_scan_ctxt_s& ctxt) {
+    const auto& s = ctxt.pb.summary;
+    const std::tuple<const char*, const char*, uint64_t> drops[] = {
+        {"Total PB drops", "total_pb_drops", s.pb_drops},
+        // The last total, which the packet-buffer views show as tail drops.
+        {"Total tail drops", "total_tail_drops", s.pf_drops},
+        {"Total PRD drops", "total_prd_drops", s.prd_drops},
+    };
+    out_section(out, {.key = "packet_buffer_anomalies"},
+                [&] { counter_block(out, card_heading("NIC : ", ctxt.card) + "\nPB anomalies\n", drops); });
+}
+
+void rdma_fields(out_fields_s& out, const pipeline_anomalies_scan_ctxt_s& ctxt) {
+    const out_list_s list = out_list(out, {.key = "rdma_anomalies"});
+    rdma_state_analysis_fields(out, list, ctxt.card, ctxt.rdma.rsp);
+}
+
+struct section_s {
+    int32_t (*get)(pipeline_anomalies_scan_ctxt_s& ctxt);
+    void (*fields)(out_fields_s& out, const pipeline_anomalies_scan_ctxt_s& ctxt);
+    bool text_failed;  // the text shows what the section found before it failed
+};
+constexpr section_s k_sections[PIPELINE_ANOMALIES_SECTIONS] = {
+    {pipeline_port_anomalies_get, port_fields, false},  {pipeline_pb_anomalies_get, pb_fields, false},
+    {pipeline_intr_anomalies_get, intr_fields, false},  {pipeline_lif_anomalies_get, lif_fields, false},
+    {pipeline_rdma_anomalies_get, rdma_fields, true},
+};
+
+}  // namespace
+
 void pipeline_anomalies_start(pipeline_anomalies_scan_ctxt_s& ctxt) {
-    if (ctxt.packet_buffer) {
+    if (ctxt.on[PIPELINE_ANOMALIES_PB]) {
         ctxt.pb.card = ctxt.card;
         ctxt.pb_child = card_fork_start(k_card_pb_summary_fork.query(ctxt.pb));
     }
-    if (ctxt.interrupts) {
+    if (ctxt.on[PIPELINE_ANOMALIES_INTERRUPTS]) {
         ctxt.intr.card = ctxt.card;
         ctxt.intr_child = card_fork_start(k_card_interrupts_fork.query(ctxt.intr));
     }
 }
 
 void pipeline_anomalies_cb(pipeline_anomalies_scan_ctxt_s& ctxt) {
-    ctxt.obj = json_nic_add(&ctxt.doc);
-    json_put(ctxt.obj, "id", ctxt.card.uuid);
+    ctxt.ran = true;
     ctxt.pb.card = ctxt.card;
     ctxt.intr.card = ctxt.card;
     int32_t failed = 0;
-    const struct {
-        uint8_t on;
-        int32_t (*section)(pipeline_anomalies_scan_ctxt_s&, json_obj_s*);
-    } sections[] = {
-        {ctxt.port, pipeline_port_anomalies_get},     {ctxt.packet_buffer, pipeline_pb_anomalies_get},
-        {ctxt.interrupts, pipeline_intr_anomalies_get}, {ctxt.lif, pipeline_lif_anomalies_get},
-        {ctxt.rdma, pipeline_rdma_anomalies_get},
-    };
-    for (const auto& s : sections) {
-        if (!s.on) continue;
+    for (size_t i = 0; i < PIPELINE_ANOMALIES_SECTIONS; i++) {
+        if (!ctxt.on[i]) continue;
         ctxt.status = 0;
-        if (s.section(ctxt, ctxt.obj) != 0) failed = ctxt.status;
+        ctxt.ok[i] = k_sections[i].get(ctxt) == 0;
+        if (!ctxt.ok[i]) failed = ctxt.status;
     }
     ctxt.status = failed;
+}
+
+void pipeline_anomalies_row(out_fields_s& out, const pipeline_anomalies_scan_ctxt_s& ctxt) {
+    out_field(out, nullptr, "id", ctxt.card.uuid);
+    for (size_t i = 0; i < PIPELINE_ANOMALIES_SECTIONS; i++) {
+        if (ctxt.on[i] && (ctxt.ok[i] || (k_sections[i].text_failed && out_is_text(out)))) {
+            k_sections[i].fields(out, ctxt);
+        }
+    }
 }
 
 int ShowPipelineInternalAnomaliesCommand::Run(const std::vector<std::string>& args) {
@@ -270,31 +311,31 @@ int ShowPipelineInternalAnomaliesCommand::Run(const std::vector<std::string>& ar
                            .timeout_s = 60,
                            .fill =
                                [this](pipeline_anomalies_scan_ctxt_s& c) {
-                                   c.lif = lif;
-                                   c.port = port;
-                                   c.rdma = rdma;
-                                   c.interrupts = interrupts;
-                                   c.packet_buffer = packet_buffer;
-                                   c.json = json;
+                                   c.on[PIPELINE_ANOMALIES_PORT] = port;
+                                   c.on[PIPELINE_ANOMALIES_PB] = packet_buffer;
+                                   c.on[PIPELINE_ANOMALIES_INTERRUPTS] = interrupts;
+                                   c.on[PIPELINE_ANOMALIES_LIF] = lif;
+                                   c.on[PIPELINE_ANOMALIES_RDMA] = rdma;
                                },
                            .start = pipeline_anomalies_start},
                   // Every card shows what its sections found, its failures
                   // beside them; a card's failure leaves the result alone.
                   .report = [this](const std::vector<std::shared_ptr<pipeline_anomalies_scan_ctxt_s>>& ctxts) {
-                      json_doc_s doc;
+                      // With JSON the document follows every card's failures.
+                      json_writer_s doc(stdout);
+                      doc.doc_begin();
                       for (const auto& c : ctxts) {
                           if (!c->error.empty()) fputs(c->error.c_str(), stderr);
-                          if (json) {
-                              // A card given up at the deadline has no object.
-                              if (c->obj) {
-                                  json_graft(doc.nic, "", c->obj);
-                                  doc.count++;
-                              }
-                          } else {
-                              fputs(c->text.c_str(), stdout);
+                          // A card given up at the deadline has nothing to show.
+                          if (!json && c->ran) {
+                              out_fields_s out;
+                              pipeline_anomalies_row(out, *c);
                           }
                       }
-                      if (json) fputs((json_doc_text(doc) + "\n").c_str(), stdout);
+                      for (const auto& c : ctxts) {
+                          if (json && c->ran) doc.item([&](out_fields_s& out) { pipeline_anomalies_row(out, *c); });
+                      }
+                      doc.doc_end(json);
                       return failed_cards.empty() ? 0 : -1;
                   },
               });

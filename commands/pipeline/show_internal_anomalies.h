@@ -14,8 +14,10 @@
 #include "app/runtime/output.h"
 #include "cli/cobalt.h"
 #include "commands/card/show_card_interrupts.h"
+#include "commands/port/port_stats.h"
 #include "commands/qos/pb_stats.h"
 #include "commands/rdma/rdma_analyze.h"
+#include "commands/rdma/show_lif_stats.h"
 
 class ShowPipelineInternalAnomaliesCommand : public card_cmd_s {
 public:
@@ -38,51 +40,48 @@ public:
 // The RDMA state analysis of one card: every LIF, or the one the filters
 // name.
 struct pipeline_anomalies_ctxt_s : card_thread_ctxt_s {
-    pipeline_anomalies_ctxt_s() = default;  // not an aggregate: json_doc_s is made explicitly
-    bool json = false;
     std::string lif_uuid;      // empty: any LIF
     uint16_t lif_id = 0xFFFF;  // 0xFFFF: any LIF
     rdma_state_analyze_req_s req;  // its LIFs filled by the worker
     rdma_state_analyze_rsp_s rsp;
-    // With json, the LIFs' objects: an array in a document of the
-    // context's own, grafted where the caller wants it.
-    json_doc_s doc;
-    json_obj_s* lifs = nullptr;
 };
 
 // status 0, or -1 when the LIF list or card memory cannot be reached, no
 // LIF matches, or a LIF's queue state cannot be read (error: the analysis
-// text). The findings are in rsp.output, or with json in lifs.
+// text). The findings are in rsp.
 void rdma_state_analyze_cb(pipeline_anomalies_ctxt_s& ctxt);
+
+// The scan's sections, in their fixed order.
+enum pipeline_anomalies_section_e : uint8_t {
+    PIPELINE_ANOMALIES_PORT,
+    PIPELINE_ANOMALIES_PB,
+    PIPELINE_ANOMALIES_INTERRUPTS,
+    PIPELINE_ANOMALIES_LIF,
+    PIPELINE_ANOMALIES_RDMA,
+    PIPELINE_ANOMALIES_SECTIONS,
+};
 
 // One card's scan. The packet-buffer and interrupt queries run in children
 // the runner forks before the workers start (pipeline_anomalies_start).
 struct pipeline_anomalies_scan_ctxt_s : card_thread_ctxt_s {
-    pipeline_anomalies_scan_ctxt_s() = default;  // not an aggregate: json_doc_s is made explicitly
-    uint8_t lif = 0;
-    uint8_t port = 0;
-    uint8_t rdma = 0;
-    uint8_t interrupts = 0;
-    uint8_t packet_buffer = 0;
-    uint8_t json = 0;
-    std::string text;  // the sections' blocks, in section order
-    // The card's object ("id" and the keys of the sections that succeeded)
-    // in a document of the card's own; null until the worker ran.
-    json_doc_s doc;
-    json_obj_s* obj = nullptr;
+    bool on[PIPELINE_ANOMALIES_SECTIONS] = {};  // the sections asked for
+    bool ran = false;                           // the worker went through the sections
+    bool ok[PIPELINE_ANOMALIES_SECTIONS] = {};  // the sections that succeeded
+    port_stats_get_ctxt_s ports;
     card_pb_ctxt_s pb;
     card_fork_s pb_child;
     card_interrupts_ctxt_s intr;
     card_fork_s intr_child;
+    show_lif_stats_ctxt_s lifs;
+    pipeline_anomalies_ctxt_s rdma;
 };
 
 // The runner's step before the workers: the children of the scopes asked for.
 void pipeline_anomalies_start(pipeline_anomalies_scan_ctxt_s& ctxt);
 // The sections in their fixed order; status: the last failed section's,
-// else 0. A failed section's key is left out of the card's object.
+// else 0. Each section's records stay in the context; its failure texts go
+// to error.
 void pipeline_anomalies_cb(pipeline_anomalies_scan_ctxt_s& ctxt);
-// The port and packet-buffer sections: blocks into text, texts into
-// error, with json and once the section succeeded its key into the card's
-// object; the section's status, also left in ctxt.status.
-int32_t pipeline_port_anomalies_get(pipeline_anomalies_scan_ctxt_s& ctxt, json_obj_s* card_obj);
-int32_t pipeline_pb_anomalies_get(pipeline_anomalies_scan_ctxt_s& ctxt, json_obj_s* card_obj);
+// What a card's scan found: in text each section's blocks (what is not 0),
+// in JSON the card's "id" and the key of each section that succeeded.
+void pipeline_anomalies_row(out_fields_s& out, const pipeline_anomalies_scan_ctxt_s& ctxt);

@@ -33,6 +33,15 @@ const char* enabled_text(uint8_t v) { return v ? "enabled" : "disabled"; }
 
 }  // namespace
 
+void rdma_skip_data_copy_row(out_fields_s& out, const rdma_skip_data_copy_get_ctxt_s& c) {
+    out_textf(out, "\nNIC : %s (%s)\n", c.card.uuid.c_str(), c.card.bdf.c_str());
+    out_field(out, nullptr, "id", c.card.uuid);
+    out_section(out, {.key = "rdma"}, [&] {
+        out_field(out, "Skip data copy tx", "skip_data_copy_tx", enabled_text(c.tx));
+        out_field(out, "Skip data copy rx", "skip_data_copy_rx", enabled_text(c.rx));
+    });
+}
+
 int ShowPipelineInternalRDMACommand::Run(const std::vector<std::string>& args) {
     if (!skip_data_copy) {
         fputs("ERROR - No valid CLI options provided\n", stderr);
@@ -46,20 +55,14 @@ int ShowPipelineInternalRDMACommand::Run(const std::vector<std::string>& args) {
                   .work = {.cb = rdma_skip_data_copy_get_cb, .timeout_s = 10},
                   .report = [this](const std::vector<std::shared_ptr<rdma_skip_data_copy_get_ctxt_s>>& ctxts) {
                       const card_report_s rep = card_error_pass(ctxts, {});
-                      json_doc_s doc;
+                      json_writer_s doc(stdout);
+                      doc.doc_begin();
                       card_output_pass(ctxts, [&](const rdma_skip_data_copy_get_ctxt_s& c) {
-                          if (json) {
-                              json_obj_s* obj = json_nic_add(&doc);
-                              json_put(obj, "id", c.card.uuid);
-                              json_obj_s* rdma = json_put_obj(obj, "rdma");
-                              json_put(rdma, "skip_data_copy_tx", enabled_text(c.tx));
-                              json_put(rdma, "skip_data_copy_rx", enabled_text(c.rx));
-                              return;
-                          }
-                          printf("\nNIC : %s (%s)\nSkip data copy tx : %s\nSkip data copy rx : %s\n",
-                                 c.card.uuid.c_str(), c.card.bdf.c_str(), enabled_text(c.tx), enabled_text(c.rx));
+                          if (json) return doc.item([&](out_fields_s& out) { rdma_skip_data_copy_row(out, c); });
+                          out_fields_s out{.fmt = "%s : %s\n"};
+                          rdma_skip_data_copy_row(out, c);
                       });
-                      json_doc_print(doc);
+                      doc.doc_end();
                       return card_run_result(rep, failed_cards, ctxts, true);
                   },
               });

@@ -9,6 +9,7 @@
 
 #include "app/runtime/card.h"
 #include "app/runtime/card_cmd.h"
+#include "app/runtime/output.h"
 #include "cli/cobalt.h"
 
 class ShowPipelineInternalRDMACommand : public card_cmd_s {
@@ -41,3 +42,5 @@ struct rdma_skip_data_copy_get_ctxt_s : card_thread_ctxt_s {
 
 // One RDMA_DATA_COPY_SKIP_GET.
 void rdma_skip_data_copy_get_cb(rdma_skip_data_copy_get_ctxt_s& ctxt);
+// A card's two settings: its lines, or its "id" and "rdma" object.
+void rdma_skip_data_copy_row(out_fields_s& out, const rdma_skip_data_copy_get_ctxt_s& c);

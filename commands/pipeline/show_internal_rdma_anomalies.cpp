@@ -37,7 +37,8 @@ int ShowPipelineInternalRDMAAnomalies::Run(const std::vector<std::string>& args)
                   .report = [this](const std::vector<std::shared_ptr<pipeline_anomalies_ctxt_s>>& ctxts) {
                       const card_report_s rep = card_error_pass(ctxts, {.blank_first = true, .blank_after_errors = true});
                       card_output_pass(ctxts, [](const pipeline_anomalies_ctxt_s& c) {
-                          fputs(c.rsp.output.c_str(), stdout);
+                          out_fields_s out;
+                          rdma_state_analysis_fields(out, out_list(out, {}), c.card, c.rsp);
                           fputs("\n", stdout);
                       });
                       return card_run_result(rep, failed_cards, ctxts, true);
@@ -161,7 +162,7 @@ int ShowPipelineInternalRDMAAnomaliesTEZRA::Run(const std::vector<std::string>& 
                       if (lifs.written) fputs("\n", stdout);
                       card_output_pass(ctxts, [](const rdma_tezra_anomalies_ctxt_s& c) {
                           for (const auto& rsp : c.rsps) {
-                              fputs(rsp.output.c_str(), stdout);
+                              rdma_qp_analysis_print(c.card, rsp);
                               fputs("\n", stdout);
                           }
                       });

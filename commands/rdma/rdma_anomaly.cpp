@@ -1,10 +1,11 @@
 #include "commands/rdma/rdma_anomaly.h"
 
 #include <cinttypes>
-#include <cstdarg>
 #include <cstdio>
-#include <vector>
+#include <algorithm>
+#include <string>
 
+#include "commands/rdma/rdma_qstate_print.h"
 #include "commands/rdma/rdma_qstate_read.h"
 
 namespace {
@@ -47,146 +48,141 @@ static_assert(rdma_field(k_rdma_sq_record, "sqcb0.ring0.pi").lsb == 8 * RDMA_SQ_
 
 uint16_t swap16(uint16_t v) { return static_cast<uint16_t>(v << 8 | v >> 8); }
 
-// The findings of one queue: its text lines, or its JSON forms until the
-// rules are through.
+// The wordings of each kind: the text's (after "[RQ 0007] - "), and JSON's
+// message or counter key (neither: the finding is shown in text only).
+struct wording_s {
+    rdma_anomaly_e kind;
+    const char* text;
+    const char* json = nullptr;
+    const char* counter = nullptr;
+};
+constexpr wording_s k_wordings[RDMA_ANOMALY_KINDS] = {
+    {RDMA_ANOMALY_RQ_RING, "ring%" PRId64 " producer index %" PRId64 " doesnt match with consumer index %" PRId64,
+     "Ring%" PRId64 " producer index %" PRId64 " doesnt match with consumer index %" PRId64},
+    {RDMA_ANOMALY_RQ_STATE, "queue is in erroneous state", "Queue is in erroneous state"},
+    {RDMA_ANOMALY_RQ_PROXY, "proxy producer index %" PRIu64 " doesn't match with spec consumer index %" PRId64,
+     "Proxy producer index %" PRIu64 " doesn't match with spec consumer index %" PRId64},
+    {RDMA_ANOMALY_RQ_TX_DISABLED, "queue disabled due to responder TX error, reason: 0x%" PRIX64,
+     "Queue disabled due to responder TX error, reason: 0x%" PRIX64},
+    {RDMA_ANOMALY_RQ_RX_DISABLED, "queue disabled due to responder RX error, reason: 0x%" PRIX64,
+     "Queue disabled due to responder RX error, reason: 0x%" PRIX64},
+    {RDMA_ANOMALY_RQ_SEQ_ERRORS, "number of sequence error occurred %" PRIu64, nullptr, "num_seq_errors"},
+    {RDMA_ANOMALY_RQ_DUP_DROPS, "number of duplicate read atomic drop packets %" PRId64, nullptr,
+     "num_dup_read_atomic_drop_packets"},
+    {RDMA_ANOMALY_RQ_RECIRC_DROPS, "number of recirculation drop packets %" PRIu64, nullptr, "num_recirc_drop_packets"},
+    {RDMA_ANOMALY_RQ_MAX_RECIRC, "recirc drop occurred, maximux recirculation exceeded packet drops %" PRIu64, nullptr,
+     "max_recirc_count_error"},
+    // Shown as text only: the JSON form has no key for it.
+    {RDMA_ANOMALY_RQ_CTS_OVERFLOW, "CTS RSQ overflows %" PRId64},
+    {RDMA_ANOMALY_SQ_RING, "ring%" PRIu64 " producer index %" PRIu64 " doesn't match with consumer index %" PRIu64,
+     "Ring%" PRIu64 " producer index %" PRIu64 " doesn't match with consumer index %" PRIu64},
+    {RDMA_ANOMALY_SQ_BACKTRACK, "non zero backtrack, ring1 producer index %" PRIu64,
+     "Non-zero backtrack, ring1 producer index %" PRIu64},
+    {RDMA_ANOMALY_SQ_STATE, "queue is in erroneous state", "Queue is in erroneous state"},
+    {RDMA_ANOMALY_SQ_TX_DISABLED, "queue disabled due to requester TX error, reason: 0x%" PRIX64,
+     "Queue disabled due to requester TX error, reason: 0x%" PRIX64},
+    {RDMA_ANOMALY_SQ_RX_DISABLED, "queue disabled due to requester RX error, reason: 0x%" PRIX64,
+     "Queue disabled due to requester RX error, reason: 0x%" PRIX64},
+    {RDMA_ANOMALY_SQ_PSN, "Tx PSN %" PRIu64 " & retransmit PSN %" PRIu64 " do not match",
+     "Tx PSN %" PRIu64 " & retransmit PSN %" PRIu64 " do not match"},
+    {RDMA_ANOMALY_SQ_DATA_SIGNALED, "For TEZRA Data QP, signaled send completion should not be set",
+     "Signaled send completion set for TEZRA Data QP"},
+    {RDMA_ANOMALY_SQ_CTS_UNSIGNALED, "For TEZRA CTS QP, signaled send completion should always be set",
+     "Signaled send completion not set for TEZRA CTS QP"},
+    {RDMA_ANOMALY_SQ_SIGNAL_MSN, "Last compl msn %" PRIu64 " is less than max tx signal msn %" PRIu64,
+     "Last compl msn %" PRIu64 " is less than max tx signal msn %" PRIu64},
+    {RDMA_ANOMALY_SQ_MSN, "Last compl msn %" PRId64 " is less than msn %" PRIu64,
+     "Last compl msn %" PRId64 " is less than msn %" PRIu64},
+    {RDMA_ANOMALY_SQ_CTS_LOST,
+     "Data QP: CTSes lost. Pending data wqes %" PRIu64 ", CTSs received %" PRIu64 ", Data sent %" PRIu64 " ",
+     "Data QP - CTSes lost, pending data wqes %" PRIu64 ", CTSs received %" PRIu64 ", data sent %" PRIu64 " \n"},
+    {RDMA_ANOMALY_SQ_CTS_COUNT,
+     "CTS QP: Num of CTSes %" PRId64 " doesn't match number of data recvd (W %" PRId64 ", WI %" PRId64 ")",
+     "CTS QP - number of CTSes %" PRId64 " doesn't match number of data rcvd (W %" PRId64 ", WI %" PRId64 ")"},
+    {RDMA_ANOMALY_CQ_RING, "ring%" PRIu64 " producer index %" PRId64 " doesnt match with consumer index %" PRId64,
+     "Ring%" PRIu64 " producer index %" PRIu64 " doesn't match with consumer index %" PRIu64},
+};
+
+constexpr bool wordings_in_order() {
+    for (size_t i = 0; i < RDMA_ANOMALY_KINDS; i++) {
+        if (k_wordings[i].kind != i) return false;
+    }
+    return true;
+}
+static_assert(wordings_in_order(), "one wording per kind, in the kinds' order");
+
+const char* const k_queue_tags[] = {"RQ", "SQ", "CQ"};
+const char* const k_queue_keys[] = {"rq_anomalies", "sq_anomalies", "cq_anomalies"};
+
+// A wording with the finding's values, cut at 255 bytes.
+std::string worded(const char* fmt, const rdma_anomaly_s& a) {
+    char body[256];
+    snprintf(body, sizeof(body), fmt, a.args[0], a.args[1], a.args[2]);
+    return body;
+}
+
+// The findings of one queue while its rules run.
 struct findings_s {
-    findings_s(const char* tag, uint32_t id, std::string& text) : tag(tag), id(id), text(text) {}
+    rdma_queue_anomalies_s q;
 
-    const char* tag;  // "RQ", "SQ"
-    uint32_t id;
-    std::string& text;
-    bool found = false;
-    std::vector<std::string> messages;
-    struct counter_s {
-        const char* key;
-        uint64_t value;
-    } counters[4] = {};
-    uint32_t num_counters = 0;
-
-    // A text line "[RQ 0007] - " + fmt + "\n".
-    void line(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
-        found = true;
-        char body[256];
-        va_list ap;
-        va_start(ap, fmt);
-        vsnprintf(body, sizeof(body), fmt, ap);
-        va_end(ap);
-        char head[32];
-        snprintf(head, sizeof(head), "[%s %04u] - ", tag, id);
-        text.append(head).append(body).push_back('\n');
+    void add(rdma_anomaly_e kind, int64_t a0 = 0, int64_t a1 = 0, int64_t a2 = 0, uint64_t counter = 0) {
+        q.findings.push_back({kind, {a0, a1, a2}, counter});
     }
-    // A JSON message.
-    void message(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
-        found = true;
-        char body[256];
-        va_list ap;
-        va_start(ap, fmt);
-        vsnprintf(body, sizeof(body), fmt, ap);
-        va_end(ap);
-        messages.emplace_back(body);
-    }
-    void counter(const char* key, uint64_t value) {
-        found = true;
-        counters[num_counters++] = {key, value};
+    bool keep(std::vector<rdma_queue_anomalies_s>* out) {
+        if (q.findings.empty()) return false;
+        out->push_back(std::move(q));
+        return true;
     }
 };
 
-// The queue's object in list, when a finding has a JSON form.
-void json_put_findings(const findings_s& f, json_obj_s* list, const char* key, bool with_counters) {
-    if (f.messages.empty() && f.num_counters == 0) return;
-    json_obj_s* q = json_put_obj(list, "");
-    json_put(q, "qid", std::to_string(f.id));
-    json_obj_s* items = json_put_obj(q, key);
-    for (const std::string& m : f.messages) json_put(items, "", m);
-    if (!with_counters) return;
-    json_obj_s* counters = json_put_obj(items, "");
-    for (uint32_t i = 0; i < f.num_counters; i++)
-        json_put(counters, f.counters[i].key, std::to_string(f.counters[i].value));
-}
+int64_t u(uint64_t v) { return static_cast<int64_t>(v); }
+// What the text shows as a signed 32-bit number.
+int64_t i32(uint64_t v) { return static_cast<int32_t>(v); }
 
 }  // namespace
 
-void rdma_rq_anomaly_check(const queue_info_s& rq, uint32_t id, std::string& text, uint32_t& counter, bool json,
-                           json_obj_s* list) {
+bool rdma_rq_anomaly_check(const queue_info_s& rq, uint32_t id, std::vector<rdma_queue_anomalies_s>* out) {
     uint8_t rec[RDMA_RQ_RECORD_SIZE];
     rdma_record_read(rdma_record_addr(rq, id), rec, sizeof(rec));
     const uint64_t total = rdma_get(rec, k_rq_total);
-    if (total == 0) return;
-    findings_s f("RQ", id, text);
+    if (total == 0) return false;
+    findings_s f{{RDMA_QUEUE_RQ, id, {}}};
 
     const uint64_t state = rdma_get(rec, k_rq_state);
     const uint64_t resp_state = rdma_get(rec, k_rq_resp_state);
     if (state <= 2) {
         for (uint32_t i = 0; i < total; i++) {
             const rdma_ring_pair_s r = rdma_ring_pair(rec, sizeof(rec), i);
-            if (r.pi == r.ci) continue;
-            const int pi = swap16(r.pi), ci = swap16(r.ci);
-            if (json) {
-                f.message("Ring%u producer index %d doesnt match with consumer index %d", i, pi, ci);
-            } else {
-                f.line("ring%u producer index %d doesnt match with consumer index %d", i, pi, ci);
-            }
+            if (r.pi != r.ci) f.add(RDMA_ANOMALY_RQ_RING, i, swap16(r.pi), swap16(r.ci));
         }
     }
-    if (state == 2 || resp_state == 2) {
-        json ? f.message("Queue is in erroneous state") : f.line("queue is in erroneous state");
-    }
+    if (state == 2 || resp_state == 2) f.add(RDMA_ANOMALY_RQ_STATE);
     const uint64_t proxy = rdma_get(rec, k_rq_proxy_pindex);
     const int cindex = static_cast<int>(rdma_get(rec, k_rq_conf_cindex));
     if (resp_state <= 2 && rdma_get(rec, k_rq_rnr_check_disable) == 0 && proxy != static_cast<uint64_t>(cindex)) {
-        if (json) {
-            f.message("Proxy producer index %" PRIu64 " doesn't match with spec consumer index %d", proxy, cindex);
-        } else {
-            f.line("proxy producer index %" PRIu64 " doesn't match with spec consumer index %d", proxy, cindex);
-        }
+        f.add(RDMA_ANOMALY_RQ_PROXY, u(proxy), cindex);
     }
     if (rdma_get(rec, k_rq_tx_err_disabled)) {
-        const uint64_t reason = rq_tx_err_dis_reason_get(rdma_block(rec, sizeof(rec), 4));
-        if (json) {
-            f.message("Queue disabled due to responder TX error, reason: 0x%" PRIX64, reason);
-        } else {
-            f.line("queue disabled due to responder TX error, reason: 0x%" PRIX64, reason);
-        }
+        f.add(RDMA_ANOMALY_RQ_TX_DISABLED, u(rq_tx_err_dis_reason_get(rdma_block(rec, sizeof(rec), 4))));
     }
     if (rdma_get(rec, k_rq_rx_err_disabled)) {
-        const uint64_t reason = rq_rx_err_dis_reason_get(rdma_block(rec, sizeof(rec), 5));
-        if (json) {
-            f.message("Queue disabled due to responder RX error, reason: 0x%" PRIX64, reason);
-        } else {
-            f.line("queue disabled due to responder RX error, reason: 0x%" PRIX64, reason);
-        }
+        f.add(RDMA_ANOMALY_RQ_RX_DISABLED, u(rq_rx_err_dis_reason_get(rdma_block(rec, sizeof(rec), 5))));
     }
-    if (const uint64_t n = rdma_get(rec, k_rq_seq_errs)) {
-        json ? f.counter("num_seq_errors", n) : f.line("number of sequence error occurred %" PRIu64, n);
-    }
-    if (const uint64_t n = rdma_get(rec, k_rq_dup_drops)) {
-        json ? f.counter("num_dup_read_atomic_drop_packets", n)
-             : f.line("number of duplicate read atomic drop packets %d", static_cast<int>(n));
-    }
-    if (const uint64_t n = rdma_get(rec, k_rq_recirc_drops)) {
-        json ? f.counter("num_recirc_drop_packets", n) : f.line("number of recirculation drop packets %" PRIu64, n);
-    }
-    if (const uint64_t n = rdma_get(rec, k_rq_max_recirc)) {
-        json ? f.counter("max_recirc_count_error", n)
-             : f.line("recirc drop occurred, maximux recirculation exceeded packet drops %" PRIu64, n);
-    }
-    // Counted and shown as text only: the JSON form has no key for it.
-    if (const uint64_t n = rdma_get(rec, k_rq_cts_overflow)) {
-        f.found = true;
-        if (!json) f.line("CTS RSQ overflows %d", static_cast<int>(n));
-    }
-
-    if (json) json_put_findings(f, list, "rq_anomalies", true);
-    if (f.found) counter++;
+    if (const uint64_t n = rdma_get(rec, k_rq_seq_errs)) f.add(RDMA_ANOMALY_RQ_SEQ_ERRORS, u(n), 0, 0, n);
+    if (const uint64_t n = rdma_get(rec, k_rq_dup_drops)) f.add(RDMA_ANOMALY_RQ_DUP_DROPS, i32(n), 0, 0, n);
+    if (const uint64_t n = rdma_get(rec, k_rq_recirc_drops)) f.add(RDMA_ANOMALY_RQ_RECIRC_DROPS, u(n), 0, 0, n);
+    if (const uint64_t n = rdma_get(rec, k_rq_max_recirc)) f.add(RDMA_ANOMALY_RQ_MAX_RECIRC, u(n), 0, 0, n);
+    if (const uint64_t n = rdma_get(rec, k_rq_cts_overflow)) f.add(RDMA_ANOMALY_RQ_CTS_OVERFLOW, i32(n));
+    return f.keep(out);
 }
 
-void rdma_sq_anomaly_check(const queue_info_s& sq, const queue_info_s& rq, uint32_t id, std::string& text,
-                           uint32_t& counter, bool json, json_obj_s* list) {
+bool rdma_sq_anomaly_check(const queue_info_s& sq, const queue_info_s& rq, uint32_t id,
+                           std::vector<rdma_queue_anomalies_s>* out) {
     uint8_t rec[RDMA_SQ_RECORD_SIZE];
     rdma_record_read(rdma_record_addr(sq, id), rec, sizeof(rec));
     const uint64_t total = rdma_get(rec, k_sq_total);
-    if (total == 0) return;
-    findings_s f("SQ", id, text);
+    if (total == 0) return false;
+    findings_s f{{RDMA_QUEUE_SQ, id, {}}};
 
     const uint64_t state = rdma_get(rec, k_sq_state);
     if (state != 0) {
@@ -197,66 +193,33 @@ void rdma_sq_anomaly_check(const queue_info_s& sq, const queue_info_s& rq, uint3
             if (r.pi != r.ci) {
                 // The card keeps ring 0's indices the other way round.
                 const unsigned pi = i == 0 ? swap16(r.pi) : r.pi, ci = i == 0 ? swap16(r.ci) : r.ci;
-                if (json) {
-                    f.message("Ring%u producer index %u doesn't match with consumer index %u", i, pi, ci);
-                } else {
-                    f.line("ring%u producer index %u doesn't match with consumer index %u", i, pi, ci);
-                }
+                f.add(RDMA_ANOMALY_SQ_RING, i, pi, ci);
             }
-            if (i == 1 && r.pi != 0) {
-                const unsigned pi = swap16(r.pi);
-                json ? f.message("Non-zero backtrack, ring1 producer index %u", pi)
-                     : f.line("non zero backtrack, ring1 producer index %u", pi);
-            }
+            if (i == 1 && r.pi != 0) f.add(RDMA_ANOMALY_SQ_BACKTRACK, swap16(r.pi));
         }
-        if (state == 2) json ? f.message("Queue is in erroneous state") : f.line("queue is in erroneous state");
+        if (state == 2) f.add(RDMA_ANOMALY_SQ_STATE);
     }
     if (rdma_get(rec, k_sq_tx_err_disabled)) {
-        const uint64_t reason = sq_tx_err_dis_reason_get(rdma_block(rec, sizeof(rec), 4));
-        if (json) {
-            f.message("Queue disabled due to requester TX error, reason: 0x%" PRIX64, reason);
-        } else {
-            f.line("queue disabled due to requester TX error, reason: 0x%" PRIX64, reason);
-        }
+        f.add(RDMA_ANOMALY_SQ_TX_DISABLED, u(sq_tx_err_dis_reason_get(rdma_block(rec, sizeof(rec), 4))));
     }
     if (rdma_get(rec, k_sq_rx_err_disabled)) {
-        const uint64_t reason = sq_rx_err_dis_reason_get(rdma_block(rec, sizeof(rec), 5));
-        if (json) {
-            f.message("Queue disabled due to requester RX error, reason: 0x%" PRIX64, reason);
-        } else {
-            f.line("queue disabled due to requester RX error, reason: 0x%" PRIX64, reason);
-        }
+        f.add(RDMA_ANOMALY_SQ_RX_DISABLED, u(sq_rx_err_dis_reason_get(rdma_block(rec, sizeof(rec), 5))));
     }
     const auto tx_psn = static_cast<unsigned>(rdma_get(rec, k_sq_tx_psn));
     const auto rexmit_psn = static_cast<unsigned>(rdma_get(rec, k_sq_rexmit_psn));
-    if (tx_psn != rexmit_psn) {
-        json ? f.message("Tx PSN %u & retransmit PSN %u do not match", tx_psn, rexmit_psn)
-             : f.line("Tx PSN %u & retransmit PSN %u do not match", tx_psn, rexmit_psn);
-    }
+    if (tx_psn != rexmit_psn) f.add(RDMA_ANOMALY_SQ_PSN, tx_psn, rexmit_psn);
 
     const bool tezra = rdma_get(rec, k_sq_tezra) != 0;
     const bool data = tezra && rdma_get(rec, k_sq_tezra_data) != 0;
     const bool cts = tezra && !data;
     const bool signaled = rdma_get(rec, k_sq_signaled) != 0;
     const auto last_comp_msn = static_cast<uint16_t>(rdma_get(rec, k_sq_last_comp_msn));
-    if (data && signaled) {
-        json ? f.message("Signaled send completion set for TEZRA Data QP")
-             : f.line("For TEZRA Data QP, signaled send completion should not be set");
-    }
-    if (cts && !signaled) {
-        json ? f.message("Signaled send completion not set for TEZRA CTS QP")
-             : f.line("For TEZRA CTS QP, signaled send completion should always be set");
-    }
+    if (data && signaled) f.add(RDMA_ANOMALY_SQ_DATA_SIGNALED);
+    if (cts && !signaled) f.add(RDMA_ANOMALY_SQ_CTS_UNSIGNALED);
     const auto max_signal_ssn = static_cast<uint16_t>(rdma_get(rec, k_sq_max_tx_signal_ssn));
-    if (signaled && last_comp_msn < max_signal_ssn) {
-        json ? f.message("Last compl msn %u is less than max tx signal msn %u", last_comp_msn, max_signal_ssn)
-             : f.line("Last compl msn %u is less than max tx signal msn %u", last_comp_msn, max_signal_ssn);
-    }
+    if (signaled && last_comp_msn < max_signal_ssn) f.add(RDMA_ANOMALY_SQ_SIGNAL_MSN, last_comp_msn, max_signal_ssn);
     const uint64_t msn = rdma_get(rec, k_sq_msn);
-    if (data && last_comp_msn < static_cast<uint16_t>(msn)) {
-        json ? f.message("Last compl msn %d is less than msn %" PRIu64, last_comp_msn, msn)
-             : f.line("Last compl msn %d is less than msn %" PRIu64, last_comp_msn, msn);
-    }
+    if (data && last_comp_msn < static_cast<uint16_t>(msn)) f.add(RDMA_ANOMALY_SQ_MSN, last_comp_msn, u(msn));
     if (data || cts) {
         // The CTS and data counts of a collective-library pair: what the
         // receive side of the pair took in.
@@ -272,22 +235,38 @@ void rdma_sq_anomaly_check(const queue_info_s& sq, const queue_info_s& rq, uint3
             const uint32_t sent = sent_w + static_cast<uint32_t>(rdma_get(rec, k_sq_write_imm_msgs));
             // More data sent than CTSes received wraps to a large number:
             // nothing was lost then.
-            if (pending != 0 && pending == w - sent) {
-                if (json) {
-                    f.message("Data QP - CTSes lost, pending data wqes %u, CTSs received %u, data sent %u \n", pending,
-                              w, sent);
-                } else {
-                    f.line("Data QP: CTSes lost. Pending data wqes %u, CTSs received %u, Data sent %u ", pending, w,
-                           sent);
-                }
-            }
+            if (pending != 0 && pending == w - sent) f.add(RDMA_ANOMALY_SQ_CTS_LOST, pending, w, sent);
         } else if (sent_w != w + wi) {
-            const int n = static_cast<int>(sent_w), iw = static_cast<int>(w), iwi = static_cast<int>(wi);
-            json ? f.message("CTS QP - number of CTSes %d doesn't match number of data rcvd (W %d, WI %d)", n, iw, iwi)
-                 : f.line("CTS QP: Num of CTSes %d doesn't match number of data recvd (W %d, WI %d)", n, iw, iwi);
+            f.add(RDMA_ANOMALY_SQ_CTS_COUNT, i32(sent_w), i32(w), i32(wi));
         }
     }
+    return f.keep(out);
+}
 
-    if (json) json_put_findings(f, list, "sq_anomalies", false);
-    if (f.found) counter++;
+void rdma_queue_anomalies_fields(out_fields_s& out, const out_list_s& list, const rdma_queue_anomalies_s& q) {
+    if (out_is_text(out)) {
+        for (const rdma_anomaly_s& a : q.findings) {
+            out_textf(out, "[%s %04u] - %s\n", k_queue_tags[q.queue], q.id, worded(k_wordings[a.kind].text, a).c_str());
+        }
+        return;
+    }
+    const bool counters = q.queue == RDMA_QUEUE_RQ;
+    const auto shown = [&](const rdma_anomaly_s& a) {
+        return k_wordings[a.kind].json || (counters && k_wordings[a.kind].counter);
+    };
+    if (std::none_of(q.findings.begin(), q.findings.end(), shown)) return;
+    out_item(out, list, [&] {
+        out_field(out, nullptr, "qid", rdma_num(q.id));
+        const out_list_s items = out_list(out, {.key = k_queue_keys[q.queue]});
+        for (const rdma_anomaly_s& a : q.findings) {
+            if (k_wordings[a.kind].json) out_element(out, items, worded(k_wordings[a.kind].json, a));
+        }
+        if (!counters) return;
+        out_item(out, items, [&] {
+            for (const rdma_anomaly_s& a : q.findings) {
+                if (k_wordings[a.kind].counter)
+                    out_field(out, nullptr, k_wordings[a.kind].counter, rdma_num(a.counter));
+            }
+        });
+    });
 }

@@ -1,55 +1,41 @@
 // What the readers of a card's RDMA LIFs (queue pairs, queues and their
-// statistics) give back: one result per RDMA-enabled LIF, and the card's JSON
-// object in a document of the card's own, which the command grafts under its
-// "nic" (json_graft, app/runtime/output.h).
+// statistics) give back: one record per RDMA-enabled LIF, in LIF order, with
+// what the LIF's text and JSON object show; the view prints them after the
+// workers (rdma_view_report.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "app/runtime/card.h"
-#include "app/runtime/output.h"
+#include "api/jvx_lif.h"
 
-// One LIF's result, appended in LIF order.
-struct rdma_lif_qp_get_rsp_s {
+// One LIF's result; each reader adds what its view shows of the LIF.
+struct rdma_lif_result_s {
+    jvx_lif_info_s lif;  // as the request named it
     int32_t status = 0;  // 0, or -1
-    uint32_t count = 0;  // the items the output reports; the command prints the output only when not 0
-    std::string output;
-    std::string error;  // with its NIC/Lif prefix, ending in a line feed
-};
-using rdma_lif_qp_stats_get_rsp_s = rdma_lif_qp_get_rsp_s;
-using rdma_lif_q_get_rsp_s = rdma_lif_qp_get_rsp_s;
-
-// The card's JSON object: "id" (the card UUID) first when the request names
-// LIFs; then "lif", the objects of the LIFs walked, in order, last and only
-// when no LIF failed. The LIF objects wait in a document of their own until
-// the walk is over, since a later LIF's failure leaves them all out.
-class rdma_card_json_s {
-public:
-    rdma_card_json_s() = default;
-    rdma_card_json_s(const rdma_card_json_s&) = delete;
-    rdma_card_json_s& operator=(const rdma_card_json_s&) = delete;
-
-    // The card object, made with its "id" when has_lifs.
-    void begin(const card_s& card, bool has_lifs);
-    // A new, empty LIF object, at the end of those waiting.
-    json_obj_s* lif_add();
-    // "lif" with the waiting LIF objects, unless failed.
-    void end(bool failed);
-
-    // The document holding the card object (none before begin).
-    const json_doc_s& doc() const { return doc_; }
-    json_obj_s* card() const { return card_; }
-
-private:
-    json_doc_s doc_;
-    json_obj_s* card_ = nullptr;
-    json_doc_s lifs_{"lif"};
+    bool read = false;   // the LIF's queue state was found: its text and object show what was read
+    uint32_t count = 0;  // the items the LIF reports; the text view prints a LIF only when not 0
+    std::string error;   // with its NIC/Lif prefix, ending in a line feed
 };
 
-// The response of a reader of one card.
+// The records of one card's LIFs.
+template <class Lif>
 struct rdma_lif_rsps_s {
-    std::vector<rdma_lif_qp_get_rsp_s> lif_rsps;
-    rdma_card_json_s json;
+    std::vector<Lif> lif_rsps;
 };
+
+// Each RDMA-enabled LIF of lifs in order into a record of its own, filled by
+// get(lif, &record), which sets its status. 0, or -1 when a LIF failed.
+template <class Lif, class Get>
+int32_t rdma_lifs_read(const std::vector<jvx_lif_info_s>& lifs, rdma_lif_rsps_s<Lif>* rsp, Get&& get) {
+    bool failed = false;
+    for (const jvx_lif_info_s& lif : lifs) {
+        if (!lif.rdma_enabled) continue;
+        Lif& r = rsp->lif_rsps.emplace_back();
+        r.lif = lif;
+        get(lif, &r);
+        failed = failed || r.status != 0;
+    }
+    return failed ? -1 : 0;
+}

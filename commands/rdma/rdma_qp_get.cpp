@@ -1,11 +1,8 @@
 #include "commands/rdma/rdma_qp_get.h"
 
 #include <algorithm>
-#include <atomic>
-#include <charconv>
 #include <cstring>
 #include <string>
-#include <string_view>
 
 #include "base/card_prefix.h"
 #include "commands/rdma/rdma_qstate_dump.h"
@@ -13,7 +10,6 @@
 #include "commands/rdma/rdma_qstate_print.h"
 #include "commands/rdma/rdma_qstate_read.h"
 #include "commands/rdma/rdma_queue_view.h"
-#include "commands/rdma/rdma_text.h"
 #include "sdk/lib/pal/pal.h"
 
 namespace {
@@ -64,12 +60,7 @@ constexpr rdma_field_ref_s k_rq_used[] = {
     rq("rqcb4.tx_num_acks"),  rq("rqcb4.tx_num_read_resp_pkts"),
 };
 
-constexpr size_t k_table_width = 195;
-constexpr size_t k_separator = 105;
-
-// The table's legend goes into the first LIF's text of the whole run, whichever
-// card's worker gets there first.
-std::atomic<bool> g_rdma_qp_legend_printed{false};
+constexpr int k_table_width = 195;
 
 template <size_t N>
 bool rings_busy(const uint8_t* rec, const rdma_field_ref_s (&rings)[N][2]) {
@@ -192,97 +183,65 @@ qp_mode_e mode_of(const rdma_qp_get_req_s& req) {
     return QP_LIST;
 }
 
-// One table row, built in place: the table has a row per pair, tens of
-// thousands on a busy LIF.
-struct row_s {
-    char b[256];
-    size_t n = 0;
-
-    void put(std::string_view s, size_t width) {
-        const size_t len = std::min(s.size(), sizeof(b) - 1 - n);
-        memcpy(b + n, s.data(), len);
-        n += len;
-        const size_t pad = std::min(width > len ? width - len : 0, sizeof(b) - 1 - n);
-        memset(b + n, ' ', pad);
-        n += pad;
-    }
-    void put_u(uint32_t v, size_t width) {
-        char t[12];
-        const auto end = std::to_chars(t, t + sizeof(t), v).ptr;
-        put(std::string_view(t, static_cast<size_t>(end - t)), width);
-    }
-    void put_mac(const uint8_t* mac, size_t width) {
-        static const char k_hex[] = "0123456789abcdef";
-        char t[17];
-        for (int i = 0; i < 6; i++) {
-            t[3 * i] = k_hex[mac[i] >> 4];
-            t[3 * i + 1] = k_hex[mac[i] & 15];
-            if (i < 5) t[3 * i + 2] = ':';
-        }
-        put(std::string_view(t, sizeof(t)), width);
-    }
-    void put_ip(const ip_addr_t& ip, size_t width) {
-        if (ip.af != IP_AF_INET) return put(ip_addr_to_str(ip), width);
-        uint32_t v;
-        memcpy(&v, ip.addr, sizeof(v));
-        char t[16];
-        char* p = t;
-        for (int shift = 24; shift >= 0; shift -= 8) {
-            p = std::to_chars(p, t + sizeof(t), (v >> shift) & 0xff).ptr;
-            if (shift) *p++ = '.';
-        }
-        put(std::string_view(t, static_cast<size_t>(p - t)), width);
-    }
-};
-
-void table_head(std::string& out) {
-    out.append(k_table_width, '-');
-    out.push_back('\n');
-    rdma_line_append(out, "%-10s%-10s%-10s%-10s%-20s%-20s%-40s%-40s%-7s%-7s%-5s%-5s%-10s\n", "LocalQP", "RemoteQP",
-                     "Service", "LQ/RQ", "SrcMACAddress", "DstMACAddress", "SrcIPAddress", "DstIPAddress", "Src", "Dst",
-                     "PCP", "DSCP", "ACK-DSCP");
-    rdma_line_append(out, "%-10s%-10s%-10s%-10s%-20s%-20s%-40s%-40s%-7s%-7s\n", "ID", "ID", "Type", "State", "", "", "",
-                     "", "Port", "Port");
-    out.append(k_table_width, '-');
-    out.push_back('\n');
+// The list table: a row per pair, its head before the first.
+table_s list_table() {
+    table_s t{.frame = k_table_width,
+              .cols = {{"LocalQP", -10},
+                       {"RemoteQP", -10},
+                       {"Service", -10},
+                       {"LQ/RQ", -10},
+                       {"SrcMACAddress", -20},
+                       {"DstMACAddress", -20},
+                       {"SrcIPAddress", -40},
+                       {"DstIPAddress", -40},
+                       {"Src", -7},
+                       {"Dst", -7},
+                       {"PCP", -5},
+                       {"DSCP", -5},
+                       {"ACK-DSCP", -10}}};
+    static const std::string head = [] {
+        char line[256];
+        std::string h;
+        snprintf(line, sizeof(line), "%-10s%-10s%-10s%-10s%-20s%-20s%-40s%-40s%-7s%-7s%-5s%-5s%-10s\n", "LocalQP",
+                 "RemoteQP", "Service", "LQ/RQ", "SrcMACAddress", "DstMACAddress", "SrcIPAddress", "DstIPAddress",
+                 "Src", "Dst", "PCP", "DSCP", "ACK-DSCP");
+        h += line;
+        snprintf(line, sizeof(line), "%-10s%-10s%-10s%-10s%-20s%-20s%-40s%-40s%-7s%-7s\n", "ID", "ID", "Type",
+                 "State", "", "", "", "", "Port", "Port");
+        h += line;
+        return h;
+    }();
+    t.head = head.c_str();
+    return t;
 }
 
-void table_row(const rdma_qp_info_s& qp, std::string& out) {
-    row_s r;
-    r.put_u(qp.local_qp_id, 10);
-    r.put_u(qp.remote_qp_id, 10);
-    r.put(rdma_service_type_to_str(qp.service_type), 10);
+void list_row(out_fields_s& out, const rdma_qp_info_s& qp) {
     std::string state = qp_state_to_str(qp.sq_status.state);
     state += '/';
     state += qp_state_to_str(qp.rq_status.state);
-    r.put(state, 10);
-    r.put_mac(qp.src_mac, 20);
-    r.put_mac(qp.dst_mac, 20);
-    r.put_ip(qp.src_ip, 40);
-    r.put_ip(qp.dst_ip, 40);
-    r.put_u(qp.src_port, 7);
-    r.put_u(qp.dst_port, 7);
-    if (qp.vlan_pcp) {
-        r.put_u(qp.vlan_pcp, 5);
-    } else {
-        r.put("-", 5);
-    }
-    r.put_u(qp.dscp, 5);
-    r.put_u(qp.ack_dscp, 10);
-    r.put("\n", 0);
-    out.append(r.b, r.n);
+    out_field(out, "LocalQP", nullptr, out_val_s::num(qp.local_qp_id));
+    out_field(out, "RemoteQP", nullptr, out_val_s::num(qp.remote_qp_id));
+    out_field(out, "Service", nullptr, rdma_service_type_to_str(qp.service_type));
+    out_field(out, "LQ/RQ", nullptr, state);
+    out_field(out, "SrcMACAddress", nullptr, mac_to_str(qp.src_mac));
+    out_field(out, "DstMACAddress", nullptr, mac_to_str(qp.dst_mac));
+    out_field(out, "SrcIPAddress", nullptr, ip_addr_to_str(qp.src_ip));
+    out_field(out, "DstIPAddress", nullptr, ip_addr_to_str(qp.dst_ip));
+    out_field(out, "Src", nullptr, out_val_s::num(qp.src_port));
+    out_field(out, "Dst", nullptr, out_val_s::num(qp.dst_port));
+    out_field(out, "PCP", nullptr, qp.vlan_pcp ? out_val_s::num(qp.vlan_pcp) : out_val_s("-"));
+    out_field(out, "DSCP", nullptr, out_val_s::num(qp.dscp));
+    out_field(out, "ACK-DSCP", nullptr, out_val_s::num(qp.ack_dscp));
 }
 
-void legend(std::string& out) {
-    out +=
-        "Legend\n"
-        "LQ  : local queue pair id      RQ   : remote queue pair id\n"
-        "RST : reset                    INIT : initialized                  ERR  : error/error-disabled\n"
-        "RTS : ready-to-send            RTR  : ready-to-receive             DR   : drained\n"
-        "UNK : unknown state\n"
-        "UD  : Unreliable Datagram      RC   : Reliable Connection          UC   : Unreliable Connection\n"
-        "CNP : Congestion Notification  XRC  : Extended Reliable Connection PUEC : Pre-Ultra Ethernet Consortium\n\n";
-}
+const char k_legend[] =
+    "Legend\n"
+    "LQ  : local queue pair id      RQ   : remote queue pair id\n"
+    "RST : reset                    INIT : initialized                  ERR  : error/error-disabled\n"
+    "RTS : ready-to-send            RTR  : ready-to-receive             DR   : drained\n"
+    "UNK : unknown state\n"
+    "UD  : Unreliable Datagram      RC   : Reliable Connection          UC   : Unreliable Connection\n"
+    "CNP : Congestion Notification  XRC  : Extended Reliable Connection PUEC : Pre-Ultra Ethernet Consortium\n\n";
 
 struct qp_walk_s {
     const card_s& card;
@@ -290,10 +249,7 @@ struct qp_walk_s {
     const rdma_qp_get_req_s& req;
     const queue_info_s* info;
     qp_mode_e mode;
-    rdma_lif_qp_get_rsp_s& rsp;
-    json_obj_s* lif_obj;
-    json_obj_s* pairs = nullptr;  // "queue_pair", made with the first pair's object
-    bool table_started = false;
+    rdma_lif_qps_s& rsp;
     uint8_t sqr[RDMA_SQ_RECORD_SIZE] = {};
     uint8_t rqr[RDMA_RQ_RECORD_SIZE] = {};
 
@@ -321,60 +277,6 @@ struct qp_walk_s {
         return true;
     }
 
-    json_obj_s* pair_obj() {
-        if (!pairs) {
-            json_put(lif_obj, "id", lif.lif_uuid);
-            pairs = json_put_arr(lif_obj, "queue_pair", JSON_EMPTY_TEXT);
-        }
-        return json_put_obj(pairs, "");
-    }
-
-    void emit(uint32_t q, const rdma_qp_info_s& qp) {
-        std::string& out = rsp.output;
-        switch (mode) {
-            case QP_RAW_JSON: generate_rdma_qp_state_json_output(q, sq(), rq(), qp, pair_obj()); break;
-            case QP_RAW: raw(q, qp); break;
-            case QP_JSON: generate_rdma_qp_json_output(qp, pair_obj()); break;
-            case QP_DETAIL: print_qp_summary(card, lif, &req.show_mac, qp, out); break;
-            case QP_STATUS:
-                print_nic_lif_header(card, lif, out);
-                out.append(k_separator, '-');
-                out.push_back('\n');
-                rdma_line_append(out, "%-60s : %u\n", "Local queue pair id", q);
-                out += "Send queue status :\n";
-                print_sq_state(qp.sq_status, out, "  ");
-                out += "Receive queue status :\n";
-                print_rq_state(qp.rq_status, out, "  ");
-                out.push_back('\n');
-                break;
-            case QP_SUMMARY: break;
-            case QP_LIST:
-                if (!table_started) table_head(out);
-                table_started = true;
-                table_row(qp, out);
-                break;
-        }
-    }
-
-    void raw(uint32_t q, const rdma_qp_info_s& qp) {
-        std::string& out = rsp.output;
-        char line[256];
-        print_nic_lif_header(card, lif, out);
-        out.append(k_separator, '-');
-        out.push_back('\n');
-        const uint64_t sq_addr = rdma_record_addr(sq(), q);
-        const uint64_t rq_addr = rdma_record_addr(rq(), q);
-        rdma_line_append(out, "SQ %u addr 0x%lx size %lu\n", q, sq_addr, uint64_t{RDMA_SQ_RECORD_SIZE});
-        rdma_line_append(out, "\t%-48s : %s/%u\n", "Source IP/port", ip_addr_to_str(qp.src_ip), qp.src_port);
-        rdma_line_append(out, "\t%-48s : %s/%u\n", "Destination IP/port", ip_addr_to_str(qp.dst_ip), qp.dst_port);
-        rdma_record_read(sq_addr, sqr, sizeof(sqr));
-        dump_sq_record(sqr, line, out);
-        rdma_line_append(out, "RQ %u addr 0x%lx size %lu\n", q, rq_addr, uint64_t{RDMA_RQ_RECORD_SIZE});
-        rdma_record_read(rq_addr, rqr, sizeof(rqr));
-        dump_rq_record(rqr, line, out);
-        out.push_back('\n');
-    }
-
     // The ids to visit: 1 up to the send table's end, none past the receive
     // table's (its records would be read from beyond the table).
     template <class F>
@@ -395,40 +297,32 @@ struct qp_walk_s {
     }
 
     void run() {
-        std::string& out = rsp.output;
-        if (mode == QP_LIST && !g_rdma_qp_legend_printed.exchange(true)) legend(out);
-        if (mode == QP_LIST || mode == QP_SUMMARY) print_nic_lif_header(card, lif, out);
-        uint32_t cts = 0, data = 0, count = 0;
         each_id([&](uint32_t q) {
-            if (!rdma_qp_filter_match(q, sq(), rq(), req, &cts, &data)) return true;
-            rdma_qp_info_s qp;
+            if (!rdma_qp_filter_match(q, sq(), rq(), req, &rsp.cts, &rsp.data)) return true;
+            rdma_qp_info_s& qp = rsp.pairs.emplace_back();
             if (!decode(q, &qp)) {
+                rsp.pairs.pop_back();
                 rsp.status = -1;
                 rsp.error = nic_lif_error_msg(card, lif.lif_uuid, static_cast<uint16_t>(lif.lif_id),
                                               "Failed to get queue pair info queue id " + std::to_string(q) +
                                                   " Unknown header template\n");
                 return false;
             }
-            emit(q, qp);
-            count++;
+            // The dump reads both records again, as the view shows them.
+            if (req.raw) {
+                rdma_qp_raw_s& raw = rsp.raws.emplace_back();
+                raw.sq_addr = rdma_record_addr(sq(), q);
+                raw.rq_addr = rdma_record_addr(rq(), q);
+                rdma_record_read(raw.sq_addr, raw.sq, sizeof(raw.sq));
+                rdma_record_read(raw.rq_addr, raw.rq, sizeof(raw.rq));
+            }
             return true;
         });
-        rsp.count = count;
-        if (pairs) return;  // JSON with pairs: no closing text
-        if (!req.summary && !req.detail) {
-            out.append(k_table_width, '-');
-            out += "\n\n";
-        }
-        rdma_line_append(out, "Number of queue pairs      : %u\n", count);
-        if (req.summary) {
-            rdma_line_append(out, "Number of CTS queue pairs  : %u\n", cts);
-            rdma_line_append(out, "Number of data queue pairs : %u\n", data);
-        }
+        rsp.count = static_cast<uint32_t>(rsp.pairs.size());
     }
 };
 
-void lif_qp_get(const card_s& card, const jvx_lif_info_s& lif, const rdma_qp_get_req_s& req,
-                rdma_lif_qp_get_rsp_s& rsp, json_obj_s* lif_obj) {
+void lif_qp_get(const card_s& card, const jvx_lif_info_s& lif, const rdma_qp_get_req_s& req, rdma_lif_qps_s& rsp) {
     queue_info_s info[RDMA_QTYPES] = {};
     const int32_t rc = rdma_get_lif_qstate(static_cast<uint16_t>(lif.lif_id), info);
     if (rc != RDMA_QSTATE_OK) {
@@ -438,7 +332,8 @@ void lif_qp_get(const card_s& card, const jvx_lif_info_s& lif, const rdma_qp_get
                                           std::to_string(rc) + "\n");
         return;
     }
-    qp_walk_s walk{card, lif, req, info, mode_of(req), rsp, lif_obj};
+    rsp.read = true;
+    qp_walk_s walk{card, lif, req, info, mode_of(req), rsp};
     walk.run();
 }
 
@@ -478,14 +373,60 @@ bool rdma_qp_filter_match(uint32_t q, const queue_info_s& sq, const queue_info_s
 }
 
 int32_t card_rdma_queue_pair_get(const card_s& card, const rdma_qp_get_req_s& req, rdma_qp_get_rsp_s* rsp) {
-    if (req.json) rsp->json.begin(card, !req.lifs.empty());
-    bool failed = false;
-    for (const jvx_lif_info_s& lif : req.lifs) {
-        if (!lif.rdma_enabled) continue;
-        rdma_lif_qp_get_rsp_s& r = rsp->lif_rsps.emplace_back();
-        lif_qp_get(card, lif, req, r, req.json ? rsp->json.lif_add() : nullptr);
-        failed = failed || r.status != 0;
+    return rdma_lifs_read(req.lifs, rsp,
+                          [&](const jvx_lif_info_s& lif, rdma_lif_qps_s* r) { lif_qp_get(card, lif, req, *r); });
+}
+
+const char* rdma_qp_legend(const rdma_qp_get_req_s& req) { return mode_of(req) == QP_LIST ? k_legend : nullptr; }
+
+void rdma_qp_lif_row(out_fields_s& out, const card_s& card, const rdma_qp_get_req_s& req, const rdma_lif_qps_s& lif) {
+    const qp_mode_e mode = mode_of(req);
+    if (!lif.read) return;
+    if (!out_is_text(out)) {
+        if (lif.pairs.empty()) return;
+        out_field(out, nullptr, "id", lif.lif.lif_uuid);
+        const out_list_s list = out_list(out, {.key = "queue_pair"});
+        for (size_t i = 0; i < lif.pairs.size(); i++) {
+            out_item(out, list, [&] {
+                if (mode == QP_RAW_JSON) return rdma_qp_raw_fields(out, lif.pairs[i], lif.raws[i]);
+                rdma_qp_spec_fields(out, card, lif.lif, req.show_mac, lif.pairs[i]);
+                rdma_qp_status_fields(out, lif.pairs[i]);
+            });
+        }
+        return;
     }
-    if (req.json) rsp->json.end(failed);
-    return failed ? -1 : 0;
+    // With JSON, the LIF's text is its closing lines while it has no pair.
+    if ((mode == QP_JSON || mode == QP_RAW_JSON) && !lif.pairs.empty()) return;
+    if (mode == QP_LIST || mode == QP_SUMMARY) rdma_queue_block_head(out, card, lif.lif, false);
+    table_s table = list_table();
+    const out_list_s rows = out_list(out, {.table = mode == QP_LIST ? &table : nullptr});
+    for (size_t i = 0; i < lif.pairs.size(); i++) {
+        const rdma_qp_info_s& qp = lif.pairs[i];
+        out_item(out, rows, [&] {
+            switch (mode) {
+                case QP_RAW:
+                    rdma_queue_block_head(out, card, lif.lif);
+                    rdma_qp_raw_fields(out, qp, lif.raws[i]);
+                    out_textf(out, "\n");
+                    break;
+                case QP_DETAIL: rdma_qp_spec_fields(out, card, lif.lif, req.show_mac, qp); break;
+                case QP_STATUS:
+                    rdma_queue_block_head(out, card, lif.lif);
+                    out_textf(out, "%-60s : %u\n", "Local queue pair id", qp.local_qp_id);
+                    rdma_qp_status_fields(out, qp);
+                    out_textf(out, "\n");
+                    break;
+                case QP_LIST: list_row(out, qp); break;
+                default: break;
+            }
+        });
+    }
+    if (!req.summary && !req.detail) {
+        out_textf(out, "%s\n\n", std::string(static_cast<size_t>(k_table_width), '-').c_str());
+    }
+    out_textf(out, "Number of queue pairs      : %u\n", lif.count);
+    if (req.summary) {
+        out_textf(out, "Number of CTS queue pairs  : %u\n", lif.cts);
+        out_textf(out, "Number of data queue pairs : %u\n", lif.data);
+    }
 }

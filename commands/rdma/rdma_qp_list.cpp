@@ -7,6 +7,7 @@
 #include "app/runtime/card_ipc.h"
 #include "app/runtime/lif_cmd.h"
 #include "cardmsg/jvx_rdma_qstate_msg.h"
+#include "commands/rdma/rdma_qstate_print.h"
 
 namespace {
 
@@ -84,26 +85,20 @@ void ids_print(const rdma_lif_qp_list_s& l) {
     printf("\n");
 }
 
-void list_print(const rdma_qp_list_get_ctxt_s& ctxt, const char* queue_type) {
+void list_row(out_fields_s& out, const rdma_qp_list_get_ctxt_s& ctxt, const char* queue_type) {
+    out_field(out, nullptr, "id", ctxt.card.uuid);
+    const out_list_s lifs = out_list(out, {.key = "lif"});
     for (const auto& l : ctxt.lists) {
-        printf("NIC/Lif : %s (%s) / %s (%u)\n", ctxt.card.uuid.c_str(), ctxt.card.bdf.c_str(), l.lif.lif_uuid.c_str(),
-               static_cast<unsigned>(l.lif.desc.hw_id));
-        if (queue_type) printf("%-25s : %s\n", "Queue type", queue_type);
-        ids_print(l);
-    }
-}
-
-void list_json(const rdma_qp_list_get_ctxt_s& ctxt, json_doc_s* doc, const char* queue_type) {
-    json_obj_s* card = json_nic_add(doc);
-    json_put(card, "id", ctxt.card.uuid);
-    json_obj_s* lifs = json_put_arr(card, "lif", JSON_EMPTY_TEXT);
-    for (const auto& l : ctxt.lists) {
-        json_obj_s* lif = json_put_obj(lifs, "");
-        json_put(lif, "id", l.lif.lif_uuid);
-        if (queue_type) json_put(lif, "queue_type", queue_type);
-        json_obj_s* ids = json_put_arr(lif, queue_type ? "qid_list" : "qp_list", JSON_EMPTY_TEXT);
-        ids_walk(l, [&](uint32_t id) {
-            json_put(json_put_obj(ids, ""), queue_type ? "queue_id" : "qp_id", std::to_string(id));
+        out_item(out, lifs, [&] {
+            out_textf(out, "NIC/Lif : %s (%s) / %s (%u)\n", ctxt.card.uuid.c_str(), ctxt.card.bdf.c_str(),
+                      l.lif.lif_uuid.c_str(), static_cast<unsigned>(l.lif.desc.hw_id));
+            out_field(out, nullptr, "id", l.lif.lif_uuid);
+            if (queue_type) out_field(out, "Queue type", "queue_type", queue_type);
+            if (out_is_text(out)) return ids_print(l);
+            const out_list_s ids = out_list(out, {.key = queue_type ? "qid_list" : "qp_list"});
+            ids_walk(l, [&](uint32_t id) {
+                out_item(out, ids, [&] { out_field(out, nullptr, queue_type ? "queue_id" : "qp_id", rdma_num(id)); });
+            });
         });
     }
 }
@@ -116,12 +111,8 @@ void rdma_q_list_show_cb(rdma_q_list_get_ctxt_s& ctxt) {
     qp_list_get(ctxt, k_lif_rdma_qp_list_get_msg.worded("LIF_RDMA_QP_LIST_GET", "get RDMA queue"));
 }
 
-void print_qp_list(const rdma_qp_list_get_ctxt_s& ctxt) { list_print(ctxt, nullptr); }
-void print_q_list(const rdma_q_list_get_ctxt_s& ctxt) { list_print(ctxt, queue_type_name(ctxt.queue_type)); }
+void rdma_qp_list_row(out_fields_s& out, const rdma_qp_list_get_ctxt_s& ctxt) { list_row(out, ctxt, nullptr); }
 
-void generate_qp_list_json_output(const rdma_qp_list_get_ctxt_s& ctxt, json_doc_s* doc) {
-    list_json(ctxt, doc, nullptr);
-}
-void generate_q_list_json_output(const rdma_q_list_get_ctxt_s& ctxt, json_doc_s* doc) {
-    list_json(ctxt, doc, queue_type_name(ctxt.queue_type));
+void rdma_q_list_row(out_fields_s& out, const rdma_q_list_get_ctxt_s& ctxt) {
+    out_section(out, {.fmt = "%-25s : %s\n"}, [&] { list_row(out, ctxt, queue_type_name(ctxt.queue_type)); });
 }

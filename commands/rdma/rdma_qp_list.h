@@ -33,8 +33,8 @@ struct rdma_q_list_get_ctxt_s : rdma_qp_list_get_ctxt_s {
 void rdma_qp_list_show_cb(rdma_qp_list_get_ctxt_s& ctxt);
 void rdma_q_list_show_cb(rdma_q_list_get_ctxt_s& ctxt);
 
-void print_qp_list(const rdma_qp_list_get_ctxt_s& ctxt);
-void print_q_list(const rdma_q_list_get_ctxt_s& ctxt);
-// The card's object, added to doc.
-void generate_qp_list_json_output(const rdma_qp_list_get_ctxt_s& ctxt, json_doc_s* doc);
-void generate_q_list_json_output(const rdma_q_list_get_ctxt_s& ctxt, json_doc_s* doc);
+// A card's lists: per LIF its header (and queue type) and its ids wrapped
+// under the label; in JSON the card's "id" and its "lif" list, each LIF's
+// "id" (and "queue_type") and its ids.
+void rdma_qp_list_row(out_fields_s& out, const rdma_qp_list_get_ctxt_s& ctxt);
+void rdma_q_list_row(out_fields_s& out, const rdma_q_list_get_ctxt_s& ctxt);

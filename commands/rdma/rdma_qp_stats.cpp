@@ -1,7 +1,6 @@
 #include "commands/rdma/rdma_qp_stats.h"
 
 #include <algorithm>
-#include <atomic>
 #include <string>
 
 #include "app/runtime/card_sdk.h"
@@ -14,54 +13,44 @@
 #include "commands/rdma/rdma_qstate_names.h"
 #include "commands/rdma/rdma_qstate_read.h"
 #include "commands/rdma/rdma_qstate_stats.h"
-#include "commands/rdma/rdma_text.h"
+#include "commands/rdma/rdma_qstate_print.h"
 
 namespace {
 
-constexpr size_t k_table_rule = 230;
+constexpr int k_table_rule = 230;
 constexpr size_t k_detail_rule = 125;
 constexpr size_t k_nested_rule = 14;
-
-// The table's legend goes into the first table of the whole run, whichever
-// card's worker gets there first.
-std::atomic<bool> g_qp_stats_legend_printed{false};
 
 // The table's columns: requester TX packets, WRITE, WRITE-immediate, RX
 // packets, ACK; responder TX packets, ACK, RX packets, WRITE,
 // WRITE-immediate.
 constexpr uint32_t k_sq_cols[] = {1, 3, 9, 25, 26};
 constexpr uint32_t k_rq_cols[] = {1, 4, 19, 21, 27};
+// The columns' names, which the row's fields fill.
+const char* const k_row_cols[] = {"SQ Tx Pkts", "SQ Tx WR",  "SQ Tx WI",   "SQ Rx Pkts", "SQ Rx ACK",
+                                  "RQ Tx Pkts", "RQ Tx ACK", "RQ Rx Pkts", "RQ Rx WR",   "RQ Rx WI"};
 
-void table_head(const card_s& card, const jvx_lif_info_s& lif, std::string& out) {
-    if (!g_qp_stats_legend_printed.exchange(true)) {
-        out +=
-            "Legend\n\n"
-            "QP  : Queue Pair                 WR  : Write messages\n"
-            "WI   : Write Immediate messages  ACK : Acknowledgement messages\n\n";
-    }
-    print_nic_lif_header(card, lif, out);
-    out.append(k_table_rule, '-');
-    out.push_back('\n');
-    rdma_line_append(out, "%s%40s%52s%50s%50s", "QP", "Requester Tx", "Requester Rx", "Responder Tx", "Responder Rx");
-    rdma_line_append(out, "\n%20s%20s%20s%20s%20s%20s%20s%20s%20s%20s\n", "Pkts", "WR", "WI", "Pkts", "ACK", "Pkts",
-                     "ACK", "Pkts", "WR", "WI");
-    out.append(k_table_rule, '-');
-    out.push_back('\n');
-}
+const char k_legend[] =
+    "Legend\n\n"
+    "QP  : Queue Pair                 WR  : Write messages\n"
+    "WI   : Write Immediate messages  ACK : Acknowledgement messages\n\n";
 
-// False when all ten counters are 0: the pair has no row.
-bool table_row(uint32_t q, const rdma_sq_stats_s& sq, const rdma_rq_stats_s& rq, std::string& out) {
-    uint64_t v[10];
-    bool any = false;
-    for (size_t i = 0; i < 5; i++) {
-        v[i] = rdma_stat_at(&sq, k_sq_cols[i]);
-        v[5 + i] = rdma_stat_at(&rq, k_rq_cols[i]);
-    }
-    for (uint64_t x : v) any = any || x != 0;
-    if (!any) return false;
-    rdma_line_append(out, "%-15u%-20lu%-20lu%-20lu%-20lu%-20lu%-20lu%-20lu%-20lu%-20lu%-20lu\n", q, v[0], v[1], v[2],
-                     v[3], v[4], v[5], v[6], v[7], v[8], v[9]);
-    return true;
+// The brief table: its head printed at the LIF's start, a row per pair.
+table_s brief_table() {
+    static const std::string head = [] {
+        char line[256];
+        std::string h;
+        snprintf(line, sizeof(line), "%s%40s%52s%50s%50s", "QP", "Requester Tx", "Requester Rx", "Responder Tx",
+                 "Responder Rx");
+        h += line;
+        snprintf(line, sizeof(line), "\n%20s%20s%20s%20s%20s%20s%20s%20s%20s%20s\n", "Pkts", "WR", "WI", "Pkts", "ACK",
+                 "Pkts", "ACK", "Pkts", "WR", "WI");
+        h += line;
+        return h;
+    }();
+    table_s t{.frame = k_table_rule, .cols = {{"QP", -15}}, .head = head.c_str()};
+    for (const char* col : k_row_cols) t.cols.push_back({col, -20});
+    return t;
 }
 
 // The selection of the queue-pair query, from this request.
@@ -96,7 +85,7 @@ void each_id(const rdma_qp_stats_get_req_s& req, const queue_info_s& sq, const q
 }
 
 void lif_qp_stats_get(const card_s& card, const jvx_lif_info_s& lif, const rdma_qp_stats_get_req_s& req,
-                      rdma_lif_qp_stats_get_rsp_s& rsp, json_obj_s* lif_obj) {
+                      rdma_lif_qp_stats_s& rsp) {
     queue_info_s info[RDMA_QTYPES] = {};
     const int32_t rc = rdma_get_lif_qstate(static_cast<uint16_t>(lif.lif_id), info);
     if (rc != RDMA_QSTATE_OK) {
@@ -104,78 +93,108 @@ void lif_qp_stats_get(const card_s& card, const jvx_lif_info_s& lif, const rdma_
         rsp.error = nic_lif_qstate_error(card, lif.lif_uuid, static_cast<uint16_t>(lif.lif_id), rc);
         return;
     }
+    rsp.read = true;
     const queue_info_s& sq = info[RDMA_QTYPE_SEND];
     const queue_info_s& rq = info[RDMA_QTYPE_RECV];
     const rdma_qp_get_req_s filter = filter_of(req);
-    json_obj_s* pairs = nullptr;
-    if (req.json) {
-        json_put(json_put_obj(lif_obj, "spec"), "id", lif.lif_uuid);
-        pairs = json_put_arr(lif_obj, "queue_pair", JSON_EMPTY_TEXT);
-    }
-    std::string& out = rsp.output;
-    if (!req.json && req.brief) table_head(card, lif, out);
+    const bool brief = !req.json && req.brief;
 
     uint8_t sqr[RDMA_SQ_RECORD_SIZE];
     uint8_t rqr[RDMA_RQ_RECORD_SIZE];
-    rdma_sq_stats_s sq_stats;
-    rdma_rq_stats_s rq_stats;
-    const uint32_t skip_zero = req.skip_zero ? 1 : 0;
-    uint32_t count = 0;
+    rdma_qp_stats_rec_s rec;
     each_id(req, sq, rq, [&](uint32_t q) {
         uint32_t cts = 0, data = 0;
         if (!rdma_qp_filter_match(q, sq, rq, filter, &cts, &data)) return;
         rdma_record_read(rdma_record_addr(sq, q), sqr, sizeof(sqr));
         rdma_record_read(rdma_record_addr(rq, q), rqr, sizeof(rqr));
-        sq_stats = {};
-        rq_stats = {};
-        sq_stats_decode(sqr, &sq_stats);
-        rq_stats_decode(rqr, &rq_stats);
-        if (req.json) {
-            json_obj_s* obj = json_put_obj(pairs, "");
-            json_put(json_put_obj(obj, "spec"), "id", std::to_string(q));
-            json_obj_s* stats = json_put_obj(obj, "statistics");
-            generate_sq_stats_json_output(sq_stats, json_put_obj(stats, "send_queue"));
-            generate_rq_stats_json_output(rq_stats, json_put_obj(stats, "receive_queue"));
-        } else if (req.brief) {
-            if (!table_row(q, sq_stats, rq_stats, out)) return;
-        } else if (req.nested) {
-            rdma_line_append(out, "    QP id : %u\n    %s\n", q, std::string(k_nested_rule, '-').c_str());
-            print_qp_requester_stats(sq_stats, skip_zero, out, "    ");
-            print_qp_responder_stats(rq_stats, skip_zero, out, "    ");
-        } else {
-            rdma_line_append(out, "NIC/Lif/QP Id : %s (%s) / %s (%u) / %u\n", card.uuid.c_str(), card.bdf.c_str(),
-                             text_safe(lif.lif_uuid).c_str(), lif.lif_id, q);
-            out.append(k_detail_rule, '-');
-            out.push_back('\n');
-            print_qp_requester_stats(sq_stats, skip_zero, out, "  ");
-            print_qp_responder_stats(rq_stats, skip_zero, out, "  ");
-            out.push_back('\n');
+        rec.id = q;
+        rec.sq = {};
+        rec.rq = {};
+        sq_stats_decode(sqr, &rec.sq);
+        rq_stats_decode(rqr, &rec.rq);
+        if (!brief) {
+            rsp.pairs.push_back(rec);
+            return;
         }
-        count++;
+        rdma_qp_stats_row_s row{q, {}};
+        bool any = false;
+        for (size_t i = 0; i < 5; i++) {
+            row.v[i] = rdma_stat_at(&rec.sq, k_sq_cols[i]);
+            row.v[5 + i] = rdma_stat_at(&rec.rq, k_rq_cols[i]);
+            any = any || row.v[i] != 0 || row.v[5 + i] != 0;
+        }
+        // A pair whose ten counters are all 0 has no row.
+        if (any) rsp.rows.push_back(row);
     });
     if (req.json || req.nested) return;
-    if (req.brief) {
-        out.append(k_table_rule, '-');
-        out.push_back('\n');
-    }
-    rsp.count = count;
-    rdma_line_append(out, "Number of queue pairs : %u\n", count);
+    rsp.count = static_cast<uint32_t>(brief ? rsp.rows.size() : rsp.pairs.size());
 }
 
 }  // namespace
 
 int32_t card_rdma_queue_pair_stats_get(const card_s& card, const rdma_qp_stats_get_req_s& req,
                                        rdma_qp_stats_get_rsp_s* rsp) {
-    if (req.json) rsp->json.begin(card, !req.lifs.empty());
-    bool failed = false;
-    for (const jvx_lif_info_s& lif : req.lifs) {
-        if (!lif.rdma_enabled) continue;
-        rdma_lif_qp_stats_get_rsp_s& r = rsp->lif_rsps.emplace_back();
-        lif_qp_stats_get(card, lif, req, r, req.json ? rsp->json.lif_add() : nullptr);
-        failed = failed || r.status != 0;
+    return rdma_lifs_read(req.lifs, rsp, [&](const jvx_lif_info_s& lif, rdma_lif_qp_stats_s* r) {
+        lif_qp_stats_get(card, lif, req, *r);
+    });
+}
+
+const char* rdma_qp_stats_legend(const rdma_qp_stats_get_req_s& req) {
+    return req.brief && !req.json ? k_legend : nullptr;
+}
+
+void rdma_qp_stats_lif_row(out_fields_s& out, const card_s& card, const rdma_qp_stats_get_req_s& req,
+                           const rdma_lif_qp_stats_s& lif) {
+    const uint32_t skip_zero = req.skip_zero ? 1 : 0;
+    if (!lif.read) return;
+    if (!out_is_text(out)) {
+        out_section(out, {.key = "spec"}, [&] { out_field(out, nullptr, "id", lif.lif.lif_uuid); });
+        const out_list_s list = out_list(out, {.key = "queue_pair"});
+        for (const rdma_qp_stats_rec_s& p : lif.pairs) {
+            out_item(out, list, [&] {
+                out_section(out, {.key = "spec"}, [&] { out_field(out, nullptr, "id", rdma_num(p.id)); });
+                out_section(out, {.key = "statistics"}, [&] {
+                    out_section(out, {.key = "send_queue"}, [&] { rdma_sq_stats_fields(out, p.sq, 0, ""); });
+                    out_section(out, {.key = "receive_queue"}, [&] { rdma_rq_stats_fields(out, p.rq, 0, ""); });
+                });
+            });
+        }
+        return;
     }
-    if (req.json) rsp->json.end(failed);
-    return failed ? -1 : 0;
+    // With JSON, the LIF has no text.
+    if (req.json) return;
+    if (req.brief) {
+        table_s table = brief_table();
+        std::string head;
+        print_nic_lif_header(card, lif.lif, head);
+        table.legend = head.c_str();
+        table_header(table);
+        const out_list_s rows = out_list(out, {.table = &table});
+        for (const rdma_qp_stats_row_s& r : lif.rows) {
+            out_item(out, rows, [&] {
+                out_field(out, "QP", nullptr, out_val_s::num(r.id));
+                for (size_t i = 0; i < 10; i++) out_field(out, k_row_cols[i], nullptr, out_val_s::num(r.v[i]));
+            });
+        }
+        out_textf(out, "%s\n", std::string(static_cast<size_t>(k_table_rule), '-').c_str());
+    } else if (req.nested) {
+        for (const rdma_qp_stats_rec_s& p : lif.pairs) {
+            out_textf(out, "    QP id : %u\n    %s\n", p.id, std::string(k_nested_rule, '-').c_str());
+            rdma_sq_stats_fields(out, p.sq, skip_zero, "    ");
+            rdma_rq_stats_fields(out, p.rq, skip_zero, "    ");
+        }
+        return;
+    } else {
+        for (const rdma_qp_stats_rec_s& p : lif.pairs) {
+            out_textf(out, "NIC/Lif/QP Id : %s (%s) / %s (%u) / %u\n%s\n", card.uuid.c_str(), card.bdf.c_str(),
+                      text_safe(lif.lif.lif_uuid).c_str(), lif.lif.lif_id, p.id,
+                      std::string(k_detail_rule, '-').c_str());
+            rdma_sq_stats_fields(out, p.sq, skip_zero, "  ");
+            rdma_rq_stats_fields(out, p.rq, skip_zero, "  ");
+            out_textf(out, "\n");
+        }
+    }
+    out_textf(out, "Number of queue pairs : %u\n", lif.count);
 }
 
 void rdma_qp_stats_show_cb(rdma_qp_stats_get_ctxt_s& ctxt) {

@@ -1,5 +1,10 @@
 #include "commands/rdma/rdma_qstate_read.h"
 
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
 namespace {
 
 using u8 = uint8_t;
@@ -33,6 +38,48 @@ consteval rdma_field_ref_s cb(const char (&name)[N]) {
 template <class T>
 T get(const uint8_t* rec, rdma_field_ref_s f) {
     return static_cast<T>(rdma_get(rec, f));
+}
+
+// One member of a decoded record and the field it is read from: the value
+// narrowed to the member's type, a flag set when the field is not 0.
+struct decode_s {
+    rdma_field_ref_s field;
+    uint32_t offset;
+    uint8_t size;  // of the member; 0 for a bool
+};
+
+template <class T>
+consteval uint8_t decode_size() {
+    return std::is_same_v<T, bool> ? 0 : static_cast<uint8_t>(sizeof(T));
+}
+
+// A table row: the member (nested members by their path) and its field.
+#define RDMA_DECODE(Rec, member, ref) \
+    decode_s { ref, offsetof(Rec, member), decode_size<decltype(std::declval<Rec&>().member)>() }
+
+// Every member of the table from the reversed record into out.
+template <class Rec, size_t N>
+void decode(const uint8_t* rec, const decode_s (&table)[N], Rec* out) {
+    auto* base = reinterpret_cast<uint8_t*>(out);
+    for (const decode_s& d : table) {
+        const uint64_t v = rdma_get(rec, d.field);
+        uint8_t* at = base + d.offset;
+        switch (d.size) {
+            case 0: *reinterpret_cast<bool*>(at) = v != 0; break;
+            case 1: *at = static_cast<uint8_t>(v); break;
+            case 2: {
+                const auto n = static_cast<uint16_t>(v);
+                memcpy(at, &n, sizeof(n));
+                break;
+            }
+            case 4: {
+                const auto n = static_cast<uint32_t>(v);
+                memcpy(at, &n, sizeof(n));
+                break;
+            }
+            default: memcpy(at, &v, sizeof(v)); break;
+        }
+    }
 }
 
 // The queue header and ring indices every record starts with.
@@ -89,32 +136,39 @@ void rings_status(const uint8_t* rec, uint64_t count, const rdma_field_ref_s (&r
 constexpr uint32_t k_sq_swapped_rings = 1u << 0 | 1u << 2;
 constexpr uint32_t k_rq_swapped_rings = 1u << 2;
 
+#define CB(member, name) RDMA_DECODE(rdma_dcqcn_status_s, member, cb(name))
+constexpr decode_s k_dcqcn_status[] = {
+    CB(byte_counter_threshold, "byte_counter_threshold"),
+    CB(rate_enforced, "rate_enforced"),
+    CB(target_rate, "target_rate"),
+    CB(rate_reduction_factor_alpha_value, "rate_reduction_factor_alpha_value"),
+    CB(response_rate_limiter_failure, "response_rate_limiter_failure"),
+    CB(max_rate_reached, "max_rate_reached"),
+    CB(last_scheduled_timestamp, "last_scheduled_timestamp"),
+    CB(delta_ticks_last_scheduled, "delta_ticks_last_scheduled"),
+    CB(curr_available_tokens, "curr_available_tokens"),
+    CB(token_bucket_size, "token_bucket_size"),
+};
+#undef CB
+#define CB(member) RDMA_DECODE(rdma_dcqcn_stats_s, member, cb(#member))
+constexpr decode_s k_dcqcn_stats[] = {
+    CB(curr_byte_counter), CB(num_byte_counter_expired), CB(num_timer_expired), CB(num_alpha_timer_expired),
+    CB(num_cnp_rcvd),      CB(num_cnp_processed),
+};
+#undef CB
+
 void dcqcn_status_decode(uint32_t header_template_addr, rdma_dcqcn_status_s* s) {
     uint8_t block[RDMA_DCQCN_CB_SIZE];
     rdma_dcqcn_cb_read(header_template_addr, block);
     s->valid = 1;
-    s->byte_counter_threshold = get<uint32_t>(block, cb("byte_counter_threshold"));
-    s->rate_enforced = get<uint32_t>(block, cb("rate_enforced"));
-    s->target_rate = get<uint32_t>(block, cb("target_rate"));
-    s->rate_reduction_factor_alpha_value = get<uint16_t>(block, cb("rate_reduction_factor_alpha_value"));
-    s->response_rate_limiter_failure = get<u8>(block, cb("response_rate_limiter_failure"));
-    s->max_rate_reached = get<u8>(block, cb("max_rate_reached"));
-    s->last_scheduled_timestamp = rdma_get(block, cb("last_scheduled_timestamp"));
-    s->delta_ticks_last_scheduled = get<uint16_t>(block, cb("delta_ticks_last_scheduled"));
-    s->curr_available_tokens = rdma_get(block, cb("curr_available_tokens"));
-    s->token_bucket_size = rdma_get(block, cb("token_bucket_size"));
+    decode(block, k_dcqcn_status, s);
 }
 
 void dcqcn_stats_decode(uint32_t header_template_addr, rdma_dcqcn_stats_s* s) {
     uint8_t block[RDMA_DCQCN_CB_SIZE];
     rdma_dcqcn_cb_read(header_template_addr, block);
     s->valid = 1;
-    s->curr_byte_counter = rdma_get(block, cb("curr_byte_counter"));
-    s->num_byte_counter_expired = rdma_get(block, cb("num_byte_counter_expired"));
-    s->num_timer_expired = rdma_get(block, cb("num_timer_expired"));
-    s->num_alpha_timer_expired = rdma_get(block, cb("num_alpha_timer_expired"));
-    s->num_cnp_rcvd = rdma_get(block, cb("num_cnp_rcvd"));
-    s->num_cnp_processed = rdma_get(block, cb("num_cnp_processed"));
+    decode(block, k_dcqcn_stats, s);
 }
 
 // Bits first..last of a block as one number, bit last its least significant.
@@ -149,6 +203,220 @@ constexpr rdma_field_ref_s k_rq_tx_first = blk(k_rqcb4_fields, "tx_qp_err_dis_rk
 constexpr rdma_field_ref_s k_rq_tx_last = blk(k_rqcb4_fields, "tx_qp_err_dis_resp_rx");
 static_assert(k_rq_tx_first.lsb - k_rq_tx_last.lsb + 1 == 7);
 
+#define PROF(member) RDMA_DECODE(rdma_dcqcn_conf_s, member, prof(#member))
+constexpr decode_s k_dcqcn_profile[] = {
+    PROF(cnp_pcp_priority),
+    PROF(cnp_dscp),
+    PROF(min_target_rate),
+    PROF(alpha_update_g),
+    PROF(alpha_update_interval),
+    PROF(rate_reduce_interval),
+    PROF(rate_on_first_cnp),
+    PROF(min_rate),
+    PROF(initial_alpha_value),
+    PROF(gradient),
+    PROF(min_decrease_factor),
+    PROF(clamp_target_rate_alpha_time_increase_enable),
+    PROF(clamp_target_rate_enable),
+    PROF(target_rate_threshold),
+    PROF(reset_interval),
+    PROF(queue_pair_rate),
+    PROF(bytes_before_reset),
+    PROF(additive_increase_rate),
+    PROF(hyper_additive_increase_rate),
+    PROF(token_bucket_size),
+};
+#undef PROF
+
+#define SQ(member, name) RDMA_DECODE(rdma_sq_status_s, member, sq(name))
+constexpr decode_s k_sq_status[] = {
+    SQ(state, "sqcb0.state"),
+    SQ(header_template_size, "sqcb1.header_template_size"),
+    SQ(header_template_addr, "sqcb1.header_template_addr"),
+    SQ(num_ring, "sqcb0.q.total"),
+    SQ(tx.bktrack_in_progress, "sqcb0.bktrack_active_s0"),
+    SQ(tx.sq_drained, "sqcb0.sq_drained"),
+    SQ(tx.rrq_base_addr, "sqcb1.rrq_base_addr"),
+    SQ(tx.rrq_cindex, "sqcb1.rrq_cindex"),
+    SQ(tx.rrq_pindex, "sqcb1.rrq_pindex"),
+    SQ(tx.err_disabled, "sqcb4.tx_qp_err_disabled"),
+    SQ(tx.tx_psn, "sqcb2.tx_psn"),
+    SQ(tx.rexmit_psn, "sqcb1.rexmit_psn"),
+    SQ(tx.ssn, "sqcb1.ssn"),
+    SQ(rx.rrq_base_addr, "sqcb2.rrq_base_addr"),
+    // The receive side shows the same read-queue indices.
+    SQ(rx.rrq_cindex, "sqcb1.rrq_cindex"),
+    SQ(rx.rrq_pindex, "sqcb1.rrq_pindex"),
+    SQ(rx.sq_drained, "sqcb1.sq_drained"),
+    SQ(rx.bktrack_in_progress, "sqcb1.bktrack_in_progress"),
+    SQ(rx.err_disabled, "sqcb5.rx_qp_err_disabled"),
+    SQ(rx.max_tx_psn, "sqcb1.max_tx_psn"),
+    SQ(rx.msn, "sqcb1.msn"),
+};
+#undef SQ
+
+#define RQ(member, name) RDMA_DECODE(rdma_rq_status_s, member, rq(name))
+constexpr decode_s k_rq_status[] = {
+    RQ(state, "rqcb1.state"),
+    RQ(num_ring, "rqcb0.q.total"),
+    RQ(tx.err_disabled, "rqcb4.tx_qp_err_disabled"),
+    RQ(rx.proxy_pindex, "rqcb1.proxy_pindex"),
+    RQ(rx.conf_cindex, "rqcb1.s0.rc.spec_cindex"),
+    RQ(rx.err_disabled, "rqcb5.qp_err_disabled"),
+};
+#undef RQ
+
+#define SQ(member, name) RDMA_DECODE(rdma_sq_stats_s, member, sq(name))
+constexpr decode_s k_sq_stats[] = {
+    SQ(tx.num_byte, "sqcb4.tx_num_bytes"),
+    SQ(tx.num_packet, "sqcb4.tx_num_pkts"),
+    SQ(tx.num_send_msg, "sqcb4.tx_num_send_msgs"),
+    SQ(tx.num_write_msg, "sqcb4.tx_num_write_msgs"),
+    SQ(tx.num_read_request_msg, "sqcb4.svc.rc.tx_num_read_req_msgs"),
+    SQ(tx.num_atomic_fna_msg, "sqcb4.svc.rc.tx_num_atomic_fna_msgs"),
+    SQ(tx.num_atomic_compare_and_swap_msg, "sqcb4.svc.rc.tx_num_atomic_cswap_msgs"),
+    SQ(tx.num_send_msgs_invalid_remote_key_error, "sqcb4.tx_num_send_msgs_inv_rkey"),
+    SQ(tx.num_send_imm_msg, "sqcb4.tx_num_send_msgs_imm_data"),
+    SQ(tx.num_write_imm_msg, "sqcb4.tx_num_write_msgs_imm_data"),
+    SQ(tx.max_num_of_packets_sent_per_msg, "sqcb4.tx_max_pkts_in_any_msg"),
+    SQ(tx.num_non_packet_generating_request, "sqcb4.tx_num_npg_req"),
+    SQ(tx.type1_bind_memory_window_request, "sqcb4.tx_num_npg_bindmw_t1_req"),
+    SQ(tx.type2_bind_memory_window_request, "sqcb4.tx_num_npg_bindmw_t2_req"),
+    SQ(tx.phy_mem_region_fast_registration_req, "sqcb4.tx_num_npg_frpmr_req"),
+    SQ(tx.local_invalidate_request, "sqcb4.tx_num_npg_local_inv_req"),
+    SQ(tx.num_wqe_with_inline_data, "sqcb4.tx_num_inline_req"),
+    SQ(tx.num_local_ack_timeouts, "sqcb4.tx_num_timeout_local_ack"),
+    SQ(tx.receiver_not_ready_timeout, "sqcb4.tx_num_timeout_rnr"),
+    SQ(tx.times_send_queue_is_drained, "sqcb4.tx_num_sq_drains"),
+    SQ(tx.num_cnp_sent, "sqcb4.svc.rc.np_cnp_sent"),
+    SQ(rx.num_byte, "sqcb5.rx_num_bytes"),
+    SQ(rx.num_packet, "sqcb5.rx_num_pkts"),
+    SQ(rx.num_ack_msg, "sqcb5.rx_num_ack"),
+    SQ(rx.num_atomic_ack_msg, "sqcb5.rx_num_atomic_ack"),
+    SQ(rx.num_feedback, "sqcb5.rx_num_feedback"),
+    SQ(rx.max_packets_received_per_msg, "sqcb5.rx_max_pkts_in_any_msg"),
+};
+// Service 6 keeps no RC receive counters.
+constexpr decode_s k_sq_rc_stats[] = {
+    SQ(rx.num_read_response_msg, "sqcb5.svc.rc.rx_num_read_resp_msgs"),
+    SQ(rx.num_read_response_packet, "sqcb5.svc.rc.rx_num_read_resp_pkts"),
+    SQ(rx.num_packets_with_ecn_marking, "sqcb5.svc.rc.np_ecn_marked_packets"),
+};
+#undef SQ
+
+#define RQ(member, name) RDMA_DECODE(rdma_rq_stats_s, member, rq(name))
+constexpr decode_s k_rq_stats[] = {
+    RQ(tx.num_byte, "rqcb4.tx_num_bytes"),
+    RQ(tx.num_packet, "rqcb4.tx_num_pkts"),
+    RQ(tx.num_read_resp_msg, "rqcb4.tx_num_read_resp_msgs"),
+    RQ(tx.num_read_resp_pkt, "rqcb4.tx_num_read_resp_pkts"),
+    RQ(tx.num_ack_msg, "rqcb4.tx_num_acks"),
+    RQ(tx.num_atomic_response_msg, "rqcb4.tx_num_atomic_resp_msgs"),
+    RQ(tx.max_num_of_pkts_sent_per_msg, "rqcb4.tx_max_pkts_in_any_msg"),
+    RQ(tx.receiver_not_ready_rnrerror, "rqcb4.tx_num_rnrs"),
+    RQ(tx.num_sequence_error, "rqcb4.tx_num_seq_errs"),
+    RQ(tx.num_dcqcn_rp_additive_increase, "rqcb4.svc.rc.rp_num_additive_increase"),
+    RQ(tx.num_dcqcn_rp_fast_recovery, "rqcb4.svc.rc.rp_num_fast_recovery"),
+    RQ(tx.num_dcqcn_rp_hyper_increase, "rqcb4.svc.rc.rp_num_hyper_increase"),
+    RQ(tx.num_dcqcn_rp_byte_threshold_hit, "rqcb4.svc.rc.rp_num_byte_threshold_db"),
+    RQ(tx.num_dcqcn_rp_alpha_timer_expiry_event, "rqcb4.svc.rc.rp_num_alpha_timer_expiry"),
+    RQ(tx.num_dcqcn_rp_timer_expiry_event, "rqcb4.svc.rc.rp_num_timer_T_expiry"),
+    RQ(tx.num_rp_max_rate_hit, "rqcb4.svc.rc.rp_num_max_rate_reached"),
+    RQ(rx.num_byte, "rqcb5.num_bytes"),
+    RQ(rx.num_packet, "rqcb5.num_pkts"),
+    RQ(rx.num_send_msg, "rqcb5.num_send_msgs"),
+    RQ(rx.num_write_msg, "rqcb5.num_write_msgs"),
+    RQ(rx.num_read_msg, "rqcb5.svc.rc.num_read_req_msgs"),
+    RQ(rx.num_atomic_fetch_and_add_msg, "rqcb5.num_atomic_fna_msgs"),
+    RQ(rx.num_atomic_compare_and_swap_msg, "rqcb5.num_atomic_cswap_msgs"),
+    RQ(rx.num_send_msgs_with_invalid_remote_key_error, "rqcb5.num_send_msgs_inv_rkey"),
+    RQ(rx.num_send_imm_msg, "rqcb5.num_send_msgs_imm_data"),
+    RQ(rx.num_write_imm_msg, "rqcb5.num_write_msgs_imm_data"),
+    RQ(rx.num_packets_with_ack_requested, "rqcb5.num_ack_requested"),
+    RQ(rx.num_packets_with_ecn_marking, "rqcb5.svc.rc.np_ecn_marked_packets"),
+    RQ(rx.num_cnps_received, "rqcb5.svc.rc.rp_cnp_processed"),
+    RQ(rx.max_recirculation_exceeded_packet_drop, "rqcb5.num_recirc_drop_pkts"),
+    RQ(rx.num_mem_window_invalidate_msg, "rqcb5.num_mem_window_inv"),
+    RQ(rx.num_duplicate_pkts_with_write_send_opcode, "rqcb5.num_dup_wr_send_pkts"),
+    RQ(rx.num_duplicate_read_atomic_backtrack_pkt, "rqcb5.svc.rc.num_dup_rd_atomic_bt_pkts"),
+    RQ(rx.num_duplicate_read_atomic_drop_pkt, "rqcb5.svc.rc.num_dup_rd_atomic_drop_pkts"),
+    RQ(cts_rsq_overflow, "rqcb5.num_rx_cts_rsq_overflow"),
+};
+#undef RQ
+
+#define SQ(member, name) RDMA_DECODE(rdma_sq_conf_s, member, sq(name))
+constexpr decode_s k_sq_conf[] = {
+    SQ(pd, "sqcb0.pd"),
+    SQ(dst_qp, "sqcb2.dst_qp"),
+    SQ(total, "sqcb0.q.total"),
+    SQ(host, "sqcb0.q.host"),
+    SQ(log_num_wqes, "sqcb0.log_num_wqes"),
+    SQ(log_wqe_size, "sqcb0.log_wqe_size"),
+    SQ(log_pmtu, "sqcb0.log_pmtu"),
+    SQ(log_rrq_size, "sqcb2.log_rrq_size"),
+    SQ(cq_id, "sqcb1.cq_id"),
+    SQ(congestion_mgmt_type, "sqcb0.congestion_mgmt_type"),
+    SQ(dcqcn_cfg_id, "sqcb0.dcqcn_cfg_id"),
+    SQ(err_retry_ctr, "sqcb2.err_retry_ctr"),
+    SQ(rnr_retry_ctr, "sqcb2.rnr_retry_ctr"),
+};
+#undef SQ
+
+#define RQ(member, name) RDMA_DECODE(rdma_rq_conf_s, member, rq(name))
+constexpr decode_s k_rq_conf[] = {
+    RQ(pd, "rqcb2.pd"),
+    RQ(dst_qp, "rqcb0.dst_qp"),
+    RQ(total, "rqcb0.q.total"),
+    RQ(host, "rqcb0.q.host"),
+    RQ(log_num_wqes, "rqcb0.log_num_wqes"),
+    RQ(log_wqe_size, "rqcb0.log_wqe_size"),
+    RQ(log_pmtu, "rqcb0.log_pmtu"),
+    RQ(cq_id, "rqcb1.cq_id"),
+    RQ(congestion_mgmt_type, "rqcb0.congestion_mgmt_type"),
+    RQ(dcqcn_cfg_id, "rqcb0.dcqcn_cfg_id"),
+};
+#undef RQ
+
+#define AQ(Rec, member, name) RDMA_DECODE(Rec, member, aq(name))
+constexpr decode_s k_aq_conf[] = {
+    AQ(rdma_aq_conf_s, cq_id, "aqcb0.cq_id"),
+    AQ(rdma_aq_conf_s, log_num_wqes, "aqcb0.log_num_wqes"),
+    AQ(rdma_aq_conf_s, log_wqe_size, "aqcb0.log_wqe_size"),
+    AQ(rdma_aq_conf_s, uplink_num, "aqcb0.uplink_num"),
+    AQ(rdma_aq_conf_s, debug, "aqcb0.debug"),
+};
+constexpr decode_s k_aq_status[] = {
+    AQ(rdma_aq_status_s, phy_base_addr, "aqcb0.phy_base_addr"),
+    AQ(rdma_aq_status_s, cq_id, "aqcb0.cq_id"),
+    AQ(rdma_aq_status_s, cqcb_addr, "aqcb0.cqcb_addr"),
+};
+#define AQ1(member) AQ(rdma_aq_stats_s, member, "aqcb1." #member)
+constexpr decode_s k_aq_stats[] = {
+    AQ1(num_create_cq),  AQ1(num_resize_cq),  AQ1(num_destroy_cq), AQ1(num_create_qp),  AQ1(num_query_qp),
+    AQ1(num_destroy_qp), AQ1(num_modify_qp),  AQ1(num_reg_mr),     AQ1(num_dereg_mr),   AQ1(num_create_ah),
+    AQ1(num_query_ah),   AQ1(num_destroy_ah), AQ1(num_stats_hdrs), AQ1(num_stats_vals),
+};
+#undef AQ1
+#undef AQ
+
+#define CQ(Rec, member) RDMA_DECODE(Rec, member, cq(#member))
+constexpr decode_s k_cq_conf[] = {
+    CQ(rdma_cq_conf_s, event_queue_id),
+    CQ(rdma_cq_conf_s, log_num_wqes),
+    CQ(rdma_cq_conf_s, log_wqe_size),
+    CQ(rdma_cq_conf_s, total),
+    CQ(rdma_cq_conf_s, host),
+    CQ(rdma_cq_conf_s, wake_up_datapath_thread),
+    CQ(rdma_cq_conf_s, wake_up_lif_id),
+    CQ(rdma_cq_conf_s, wake_up_queue_id),
+    CQ(rdma_cq_conf_s, wake_up_ring_id),
+};
+constexpr decode_s k_cq_status[] = {
+    RDMA_DECODE(rdma_cq_status_s, num_ring, cq("total")),
+    CQ(rdma_cq_status_s, queue_full),
+};
+#undef CQ
+
 void dcqcn_profile_read_if(uint8_t cfg_id, uint64_t table, rdma_dcqcn_conf_s* conf) {
     if (cfg_id != 0) rdma_dcqcn_profile_read(cfg_id, table, conf);
 }
@@ -168,27 +436,7 @@ uint64_t rq_tx_err_dis_reason_get(const uint8_t* block) { return flag_run(block,
 void rdma_dcqcn_profile_read(uint32_t index, uint64_t table_addr, rdma_dcqcn_conf_s* out) {
     uint8_t e[RDMA_DCQCN_PROFILE_SIZE];
     rdma_record_read(table_addr + static_cast<uint64_t>(index) * RDMA_DCQCN_PROFILE_SIZE, e, sizeof(e));
-    out->cnp_pcp_priority = get<u8>(e, prof("cnp_pcp_priority"));
-    out->cnp_dscp = get<u8>(e, prof("cnp_dscp"));
-    out->min_target_rate = get<uint32_t>(e, prof("min_target_rate"));
-    out->alpha_update_g = get<uint16_t>(e, prof("alpha_update_g"));
-    out->alpha_update_interval = get<uint32_t>(e, prof("alpha_update_interval"));
-    out->rate_reduce_interval = get<uint32_t>(e, prof("rate_reduce_interval"));
-    out->rate_on_first_cnp = get<uint32_t>(e, prof("rate_on_first_cnp"));
-    out->min_rate = get<uint32_t>(e, prof("min_rate"));
-    out->initial_alpha_value = get<uint16_t>(e, prof("initial_alpha_value"));
-    out->gradient = get<u8>(e, prof("gradient"));
-    out->min_decrease_factor = get<u8>(e, prof("min_decrease_factor"));
-    out->clamp_target_rate_alpha_time_increase_enable =
-        rdma_get(e, prof("clamp_target_rate_alpha_time_increase_enable")) != 0;
-    out->clamp_target_rate_enable = rdma_get(e, prof("clamp_target_rate_enable")) != 0;
-    out->target_rate_threshold = get<u8>(e, prof("target_rate_threshold"));
-    out->reset_interval = get<uint16_t>(e, prof("reset_interval"));
-    out->queue_pair_rate = get<uint32_t>(e, prof("queue_pair_rate"));
-    out->bytes_before_reset = get<uint32_t>(e, prof("bytes_before_reset"));
-    out->additive_increase_rate = get<uint32_t>(e, prof("additive_increase_rate"));
-    out->hyper_additive_increase_rate = get<uint32_t>(e, prof("hyper_additive_increase_rate"));
-    out->token_bucket_size = rdma_get(e, prof("token_bucket_size"));
+    decode(e, k_dcqcn_profile, out);
 }
 
 void rdma_dcqcn_cb_read(uint32_t header_template_addr, uint8_t* buf) {
@@ -197,30 +445,10 @@ void rdma_dcqcn_cb_read(uint32_t header_template_addr, uint8_t* buf) {
 }
 
 void rdma_sq_status_decode(const uint8_t* rec, rdma_sq_status_s* s) {
-    s->state = get<u8>(rec, sq("sqcb0.state"));
-    s->header_template_size = get<u8>(rec, sq("sqcb1.header_template_size"));
-    s->header_template_addr = rdma_get(rec, sq("sqcb1.header_template_addr"));
-    s->num_ring = get<u8>(rec, k_sq_header.total);
+    decode(rec, k_sq_status, s);
     rings_status(rec, s->num_ring, k_sq_rings, k_sq_swapped_rings, s->ring_status);
-    s->tx.bktrack_in_progress = get<u8>(rec, sq("sqcb0.bktrack_active_s0"));
-    s->tx.sq_drained = get<u8>(rec, sq("sqcb0.sq_drained"));
-    s->tx.rrq_base_addr = rdma_get(rec, sq("sqcb1.rrq_base_addr"));
-    s->tx.rrq_cindex = get<u8>(rec, sq("sqcb1.rrq_cindex"));
-    s->tx.rrq_pindex = get<u8>(rec, sq("sqcb1.rrq_pindex"));
-    s->tx.err_disabled = get<u8>(rec, sq("sqcb4.tx_qp_err_disabled"));
     s->tx.err_dis_reason = sq_tx_err_dis_reason_get(rdma_block(rec, RDMA_SQ_RECORD_SIZE, 4));
-    s->tx.tx_psn = rdma_get(rec, sq("sqcb2.tx_psn"));
-    s->tx.rexmit_psn = rdma_get(rec, sq("sqcb1.rexmit_psn"));
-    s->tx.ssn = rdma_get(rec, sq("sqcb1.ssn"));
-    s->rx.rrq_base_addr = rdma_get(rec, sq("sqcb2.rrq_base_addr"));
-    s->rx.rrq_cindex = s->tx.rrq_cindex;
-    s->rx.rrq_pindex = s->tx.rrq_pindex;
-    s->rx.sq_drained = get<u8>(rec, sq("sqcb1.sq_drained"));
-    s->rx.bktrack_in_progress = rdma_get(rec, sq("sqcb1.bktrack_in_progress")) != 0;
-    s->rx.err_disabled = get<u8>(rec, sq("sqcb5.rx_qp_err_disabled"));
     s->rx.err_dis_reason = sq_rx_err_dis_reason_get(rdma_block(rec, RDMA_SQ_RECORD_SIZE, 5));
-    s->rx.max_tx_psn = rdma_get(rec, sq("sqcb1.max_tx_psn"));
-    s->rx.msn = rdma_get(rec, sq("sqcb1.msn"));
     if (rdma_get(rec, sq("sqcb0.dcqcn_cfg_id")) != 0) {
         dcqcn_status_decode(get<uint32_t>(rec, sq("sqcb1.header_template_addr")), &s->dcqcn_status);
     } else {
@@ -229,14 +457,9 @@ void rdma_sq_status_decode(const uint8_t* rec, rdma_sq_status_s* s) {
 }
 
 void rdma_rq_status_decode(const uint8_t* rec, rdma_rq_status_s* s) {
-    s->state = get<u8>(rec, rq("rqcb1.state"));
-    s->num_ring = get<u8>(rec, k_rq_header.total);
+    decode(rec, k_rq_status, s);
     rings_status(rec, s->num_ring, k_rq_rings, k_rq_swapped_rings, s->ring_status);
-    s->tx.err_disabled = get<u8>(rec, rq("rqcb4.tx_qp_err_disabled"));
     s->tx.err_dis_reason = rq_tx_err_dis_reason_get(rdma_block(rec, RDMA_RQ_RECORD_SIZE, 4));
-    s->rx.proxy_pindex = get<u8>(rec, rq("rqcb1.proxy_pindex"));
-    s->rx.conf_cindex = get<u8>(rec, rq("rqcb1.s0.rc.spec_cindex"));
-    s->rx.err_disabled = get<u8>(rec, rq("rqcb5.qp_err_disabled"));
     s->rx.err_dis_reason = rq_rx_err_dis_reason_get(rdma_block(rec, RDMA_RQ_RECORD_SIZE, 5));
     if (rdma_get(rec, rq("rqcb0.dcqcn_cfg_id")) != 0) {
         dcqcn_status_decode(get<uint32_t>(rec, rq("rqcb0.header_template_addr")), &s->dcqcn_status);
@@ -246,39 +469,8 @@ void rdma_rq_status_decode(const uint8_t* rec, rdma_rq_status_s* s) {
 }
 
 void sq_stats_decode(const uint8_t* rec, rdma_sq_stats_s* s) {
-    s->tx.num_byte = rdma_get(rec, sq("sqcb4.tx_num_bytes"));
-    s->tx.num_packet = rdma_get(rec, sq("sqcb4.tx_num_pkts"));
-    s->tx.num_send_msg = rdma_get(rec, sq("sqcb4.tx_num_send_msgs"));
-    s->tx.num_write_msg = rdma_get(rec, sq("sqcb4.tx_num_write_msgs"));
-    s->tx.num_read_request_msg = rdma_get(rec, sq("sqcb4.svc.rc.tx_num_read_req_msgs"));
-    s->tx.num_atomic_fna_msg = rdma_get(rec, sq("sqcb4.svc.rc.tx_num_atomic_fna_msgs"));
-    s->tx.num_atomic_compare_and_swap_msg = rdma_get(rec, sq("sqcb4.svc.rc.tx_num_atomic_cswap_msgs"));
-    s->tx.num_send_msgs_invalid_remote_key_error = rdma_get(rec, sq("sqcb4.tx_num_send_msgs_inv_rkey"));
-    s->tx.num_send_imm_msg = rdma_get(rec, sq("sqcb4.tx_num_send_msgs_imm_data"));
-    s->tx.num_write_imm_msg = rdma_get(rec, sq("sqcb4.tx_num_write_msgs_imm_data"));
-    s->tx.max_num_of_packets_sent_per_msg = rdma_get(rec, sq("sqcb4.tx_max_pkts_in_any_msg"));
-    s->tx.num_non_packet_generating_request = rdma_get(rec, sq("sqcb4.tx_num_npg_req"));
-    s->tx.type1_bind_memory_window_request = rdma_get(rec, sq("sqcb4.tx_num_npg_bindmw_t1_req"));
-    s->tx.type2_bind_memory_window_request = rdma_get(rec, sq("sqcb4.tx_num_npg_bindmw_t2_req"));
-    s->tx.phy_mem_region_fast_registration_req = rdma_get(rec, sq("sqcb4.tx_num_npg_frpmr_req"));
-    s->tx.local_invalidate_request = rdma_get(rec, sq("sqcb4.tx_num_npg_local_inv_req"));
-    s->tx.num_wqe_with_inline_data = rdma_get(rec, sq("sqcb4.tx_num_inline_req"));
-    s->tx.num_local_ack_timeouts = rdma_get(rec, sq("sqcb4.tx_num_timeout_local_ack"));
-    s->tx.receiver_not_ready_timeout = rdma_get(rec, sq("sqcb4.tx_num_timeout_rnr"));
-    s->tx.times_send_queue_is_drained = rdma_get(rec, sq("sqcb4.tx_num_sq_drains"));
-    s->tx.num_cnp_sent = rdma_get(rec, sq("sqcb4.svc.rc.np_cnp_sent"));
-    s->rx.num_byte = rdma_get(rec, sq("sqcb5.rx_num_bytes"));
-    s->rx.num_packet = rdma_get(rec, sq("sqcb5.rx_num_pkts"));
-    s->rx.num_ack_msg = rdma_get(rec, sq("sqcb5.rx_num_ack"));
-    s->rx.num_atomic_ack_msg = rdma_get(rec, sq("sqcb5.rx_num_atomic_ack"));
-    s->rx.num_feedback = rdma_get(rec, sq("sqcb5.rx_num_feedback"));
-    s->rx.max_packets_received_per_msg = rdma_get(rec, sq("sqcb5.rx_max_pkts_in_any_msg"));
-    // Service 6 keeps no RC receive counters.
-    if (rdma_get(rec, sq("sqcb1.service")) != 6) {
-        s->rx.num_read_response_msg = rdma_get(rec, sq("sqcb5.svc.rc.rx_num_read_resp_msgs"));
-        s->rx.num_read_response_packet = rdma_get(rec, sq("sqcb5.svc.rc.rx_num_read_resp_pkts"));
-        s->rx.num_packets_with_ecn_marking = rdma_get(rec, sq("sqcb5.svc.rc.np_ecn_marked_packets"));
-    }
+    decode(rec, k_sq_stats, s);
+    if (rdma_get(rec, sq("sqcb1.service")) != 6) decode(rec, k_sq_rc_stats, s);
     if (rdma_get(rec, sq("sqcb0.dcqcn_cfg_id")) != 0) {
         dcqcn_stats_decode(get<uint32_t>(rec, sq("sqcb1.header_template_addr")), &s->dcqcn_stats);
     } else {
@@ -287,41 +479,7 @@ void sq_stats_decode(const uint8_t* rec, rdma_sq_stats_s* s) {
 }
 
 void rq_stats_decode(const uint8_t* rec, rdma_rq_stats_s* s) {
-    s->tx.num_byte = rdma_get(rec, rq("rqcb4.tx_num_bytes"));
-    s->tx.num_packet = rdma_get(rec, rq("rqcb4.tx_num_pkts"));
-    s->tx.num_read_resp_msg = rdma_get(rec, rq("rqcb4.tx_num_read_resp_msgs"));
-    s->tx.num_read_resp_pkt = rdma_get(rec, rq("rqcb4.tx_num_read_resp_pkts"));
-    s->tx.num_ack_msg = rdma_get(rec, rq("rqcb4.tx_num_acks"));
-    s->tx.num_atomic_response_msg = rdma_get(rec, rq("rqcb4.tx_num_atomic_resp_msgs"));
-    s->tx.max_num_of_pkts_sent_per_msg = rdma_get(rec, rq("rqcb4.tx_max_pkts_in_any_msg"));
-    s->tx.receiver_not_ready_rnrerror = rdma_get(rec, rq("rqcb4.tx_num_rnrs"));
-    s->tx.num_sequence_error = rdma_get(rec, rq("rqcb4.tx_num_seq_errs"));
-    s->tx.num_dcqcn_rp_additive_increase = rdma_get(rec, rq("rqcb4.svc.rc.rp_num_additive_increase"));
-    s->tx.num_dcqcn_rp_fast_recovery = rdma_get(rec, rq("rqcb4.svc.rc.rp_num_fast_recovery"));
-    s->tx.num_dcqcn_rp_hyper_increase = rdma_get(rec, rq("rqcb4.svc.rc.rp_num_hyper_increase"));
-    s->tx.num_dcqcn_rp_byte_threshold_hit = rdma_get(rec, rq("rqcb4.svc.rc.rp_num_byte_threshold_db"));
-    s->tx.num_dcqcn_rp_alpha_timer_expiry_event = rdma_get(rec, rq("rqcb4.svc.rc.rp_num_alpha_timer_expiry"));
-    s->tx.num_dcqcn_rp_timer_expiry_event = rdma_get(rec, rq("rqcb4.svc.rc.rp_num_timer_T_expiry"));
-    s->tx.num_rp_max_rate_hit = rdma_get(rec, rq("rqcb4.svc.rc.rp_num_max_rate_reached"));
-    s->rx.num_byte = rdma_get(rec, rq("rqcb5.num_bytes"));
-    s->rx.num_packet = rdma_get(rec, rq("rqcb5.num_pkts"));
-    s->rx.num_send_msg = rdma_get(rec, rq("rqcb5.num_send_msgs"));
-    s->rx.num_write_msg = rdma_get(rec, rq("rqcb5.num_write_msgs"));
-    s->rx.num_read_msg = rdma_get(rec, rq("rqcb5.svc.rc.num_read_req_msgs"));
-    s->rx.num_atomic_fetch_and_add_msg = rdma_get(rec, rq("rqcb5.num_atomic_fna_msgs"));
-    s->rx.num_atomic_compare_and_swap_msg = rdma_get(rec, rq("rqcb5.num_atomic_cswap_msgs"));
-    s->rx.num_send_msgs_with_invalid_remote_key_error = rdma_get(rec, rq("rqcb5.num_send_msgs_inv_rkey"));
-    s->rx.num_send_imm_msg = rdma_get(rec, rq("rqcb5.num_send_msgs_imm_data"));
-    s->rx.num_write_imm_msg = rdma_get(rec, rq("rqcb5.num_write_msgs_imm_data"));
-    s->rx.num_packets_with_ack_requested = rdma_get(rec, rq("rqcb5.num_ack_requested"));
-    s->rx.num_packets_with_ecn_marking = rdma_get(rec, rq("rqcb5.svc.rc.np_ecn_marked_packets"));
-    s->rx.num_cnps_received = rdma_get(rec, rq("rqcb5.svc.rc.rp_cnp_processed"));
-    s->rx.max_recirculation_exceeded_packet_drop = rdma_get(rec, rq("rqcb5.num_recirc_drop_pkts"));
-    s->rx.num_mem_window_invalidate_msg = rdma_get(rec, rq("rqcb5.num_mem_window_inv"));
-    s->rx.num_duplicate_pkts_with_write_send_opcode = rdma_get(rec, rq("rqcb5.num_dup_wr_send_pkts"));
-    s->rx.num_duplicate_read_atomic_backtrack_pkt = rdma_get(rec, rq("rqcb5.svc.rc.num_dup_rd_atomic_bt_pkts"));
-    s->rx.num_duplicate_read_atomic_drop_pkt = rdma_get(rec, rq("rqcb5.svc.rc.num_dup_rd_atomic_drop_pkts"));
-    s->cts_rsq_overflow = rdma_get(rec, rq("rqcb5.num_rx_cts_rsq_overflow"));
+    decode(rec, k_rq_stats, s);
     if (rdma_get(rec, rq("rqcb0.dcqcn_cfg_id")) != 0) {
         dcqcn_stats_decode(get<uint32_t>(rec, rq("rqcb0.header_template_addr")), &s->dcqcn_stats);
     } else {
@@ -335,20 +493,8 @@ void rdma_sq_state_read(uint32_t id, const queue_info_s* table, uint64_t dcqcn_p
     rdma_record_read(rdma_record_addr(*table, id), rec, sizeof(rec));
     if (setup) {
         rdma_sq_conf_s& s = out->sq.conf;
-        s.pd = rdma_get(rec, sq("sqcb0.pd"));
-        s.dst_qp = get<uint32_t>(rec, sq("sqcb2.dst_qp"));
-        s.total = get<u8>(rec, k_sq_header.total);
-        s.host = get<u8>(rec, k_sq_header.host);
+        decode(rec, k_sq_conf, &s);
         rings_conf(rec, k_sq_header, s.rings);
-        s.log_num_wqes = get<uint32_t>(rec, sq("sqcb0.log_num_wqes"));
-        s.log_wqe_size = get<uint32_t>(rec, sq("sqcb0.log_wqe_size"));
-        s.log_pmtu = get<uint32_t>(rec, sq("sqcb0.log_pmtu"));
-        s.log_rrq_size = get<uint32_t>(rec, sq("sqcb2.log_rrq_size"));
-        s.cq_id = get<uint32_t>(rec, sq("sqcb1.cq_id"));
-        s.congestion_mgmt_type = get<u8>(rec, sq("sqcb0.congestion_mgmt_type"));
-        s.dcqcn_cfg_id = get<u8>(rec, sq("sqcb0.dcqcn_cfg_id"));
-        s.err_retry_ctr = rdma_get(rec, sq("sqcb2.err_retry_ctr"));
-        s.rnr_retry_ctr = rdma_get(rec, sq("sqcb2.rnr_retry_ctr"));
         dcqcn_profile_read_if(s.dcqcn_cfg_id, dcqcn_profile_addr, &s.dcqcn_conf);
     }
     if (status) rdma_sq_status_decode(rec, &out->sq.status);
@@ -361,17 +507,8 @@ void rdma_rq_state_read(uint32_t id, const queue_info_s* table, uint64_t dcqcn_p
     rdma_record_read(rdma_record_addr(*table, id), rec, sizeof(rec));
     if (setup) {
         rdma_rq_conf_s& s = out->rq.conf;
-        s.pd = rdma_get(rec, rq("rqcb2.pd"));
-        s.dst_qp = get<uint32_t>(rec, rq("rqcb0.dst_qp"));
-        s.total = get<u8>(rec, k_rq_header.total);
-        s.host = get<u8>(rec, k_rq_header.host);
+        decode(rec, k_rq_conf, &s);
         rings_conf(rec, k_rq_header, s.rings);
-        s.log_num_wqes = get<uint32_t>(rec, rq("rqcb0.log_num_wqes"));
-        s.log_wqe_size = get<uint32_t>(rec, rq("rqcb0.log_wqe_size"));
-        s.log_pmtu = get<uint32_t>(rec, rq("rqcb0.log_pmtu"));
-        s.cq_id = get<uint32_t>(rec, rq("rqcb1.cq_id"));
-        s.congestion_mgmt_type = get<u8>(rec, rq("rqcb0.congestion_mgmt_type"));
-        s.dcqcn_cfg_id = get<u8>(rec, rq("rqcb0.dcqcn_cfg_id"));
         dcqcn_profile_read_if(s.dcqcn_cfg_id, dcqcn_profile_addr, &s.dcqcn_conf);
     }
     if (status) rdma_rq_status_decode(rec, &out->rq.status);
@@ -382,37 +519,9 @@ void rdma_aq_state_read(uint32_t id, const queue_info_s* table, bool setup, bool
                         rdma_qstate_s* out) {
     uint8_t rec[RDMA_AQ_RECORD_SIZE];
     rdma_record_read(rdma_record_addr(*table, id), rec, sizeof(rec));
-    if (setup) {
-        rdma_aq_conf_s& s = out->aq.conf;
-        s.cq_id = get<uint32_t>(rec, aq("aqcb0.cq_id"));
-        s.log_num_wqes = get<uint32_t>(rec, aq("aqcb0.log_num_wqes"));
-        s.log_wqe_size = get<uint32_t>(rec, aq("aqcb0.log_wqe_size"));
-        s.uplink_num = get<uint32_t>(rec, aq("aqcb0.uplink_num"));
-        s.debug = rdma_get(rec, aq("aqcb0.debug")) != 0;
-    }
-    if (status) {
-        rdma_aq_status_s& s = out->aq.status;
-        s.phy_base_addr = rdma_get(rec, aq("aqcb0.phy_base_addr"));
-        s.cq_id = get<uint32_t>(rec, aq("aqcb0.cq_id"));
-        s.cqcb_addr = rdma_get(rec, aq("aqcb0.cqcb_addr"));
-    }
-    if (statistics) {
-        rdma_aq_stats_s& s = out->aq.stats;
-        s.num_create_cq = rdma_get(rec, aq("aqcb1.num_create_cq"));
-        s.num_resize_cq = rdma_get(rec, aq("aqcb1.num_resize_cq"));
-        s.num_destroy_cq = rdma_get(rec, aq("aqcb1.num_destroy_cq"));
-        s.num_create_qp = rdma_get(rec, aq("aqcb1.num_create_qp"));
-        s.num_query_qp = rdma_get(rec, aq("aqcb1.num_query_qp"));
-        s.num_destroy_qp = rdma_get(rec, aq("aqcb1.num_destroy_qp"));
-        s.num_modify_qp = rdma_get(rec, aq("aqcb1.num_modify_qp"));
-        s.num_reg_mr = rdma_get(rec, aq("aqcb1.num_reg_mr"));
-        s.num_dereg_mr = rdma_get(rec, aq("aqcb1.num_dereg_mr"));
-        s.num_create_ah = rdma_get(rec, aq("aqcb1.num_create_ah"));
-        s.num_query_ah = rdma_get(rec, aq("aqcb1.num_query_ah"));
-        s.num_destroy_ah = rdma_get(rec, aq("aqcb1.num_destroy_ah"));
-        s.num_stats_hdrs = rdma_get(rec, aq("aqcb1.num_stats_hdrs"));
-        s.num_stats_vals = rdma_get(rec, aq("aqcb1.num_stats_vals"));
-    }
+    if (setup) decode(rec, k_aq_conf, &out->aq.conf);
+    if (status) decode(rec, k_aq_status, &out->aq.status);
+    if (statistics) decode(rec, k_aq_stats, &out->aq.stats);
 }
 
 void rdma_cq_state_read(uint32_t id, const queue_info_s* table, bool setup, bool status, rdma_qstate_s* out) {
@@ -420,21 +529,12 @@ void rdma_cq_state_read(uint32_t id, const queue_info_s* table, bool setup, bool
     rdma_record_read(rdma_record_addr(*table, id), rec, sizeof(rec));
     if (setup) {
         rdma_cq_conf_s& s = out->cq.conf;
-        s.event_queue_id = get<uint32_t>(rec, cq("event_queue_id"));
-        s.log_num_wqes = get<uint32_t>(rec, cq("log_num_wqes"));
-        s.log_wqe_size = get<uint32_t>(rec, cq("log_wqe_size"));
-        s.total = get<u8>(rec, cq("total"));
-        s.host = get<u8>(rec, cq("host"));
-        s.wake_up_datapath_thread = get<u8>(rec, cq("wake_up_datapath_thread"));
-        s.wake_up_lif_id = get<uint16_t>(rec, cq("wake_up_lif_id"));
+        decode(rec, k_cq_conf, &s);
         s.wake_up_queue_type = static_cast<u8>(s.wake_up_lif_id);
-        s.wake_up_queue_id = get<uint32_t>(rec, cq("wake_up_queue_id"));
-        s.wake_up_ring_id = get<u8>(rec, cq("wake_up_ring_id"));
     }
     if (status) {
         rdma_cq_status_s& s = out->cq.status;
-        s.num_ring = get<u8>(rec, cq("total"));
+        decode(rec, k_cq_status, &s);
         rings_status(rec, s.num_ring, k_cq_rings, 0, s.ring_status);
-        s.queue_full = get<u8>(rec, cq("queue_full"));
     }
 }

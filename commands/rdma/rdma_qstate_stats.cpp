@@ -1,10 +1,7 @@
 #include "commands/rdma/rdma_qstate_stats.h"
 
-#include <charconv>
 #include <iterator>
-#include <string_view>
-
-#include "commands/rdma/rdma_text.h"
+#include <string>
 
 namespace {
 
@@ -128,24 +125,27 @@ const rdma_stat_line_s k_dcqcn[] = {
 #undef RQ_POS
 #undef DCQCN_POS
 
-void section_text(const rdma_stat_section_s& s, const void* rec, bool nonzero_only, std::string& out,
-                  const char* prefix) {
-    out.append(prefix).append(s.title).push_back('\n');
-    for (uint32_t i = 0; i < s.count; i++) {
-        const uint64_t v = rdma_stat_at(rec, s.lines[i].pos);
-        if (nonzero_only && v == 0) continue;
-        rdma_line_append(out, "%s%2s%-60s : %lu\n", prefix, "", s.lines[i].label, v);
-    }
+// A section: in text its title and a line per counter (those at 0 left out
+// with nonzero_only), in JSON its object, every counter that has a key.
+void section_fields(out_fields_s& out, const rdma_stat_section_s& s, const void* rec, bool nonzero_only,
+                    const char* prefix, const std::string& fmt) {
+    out_textf(out, "%s%s\n", prefix, s.title);
+    out_section(out, {.key = s.key, .fmt = fmt.c_str()}, [&] {
+        for (uint32_t i = 0; i < s.count; i++) {
+            const uint64_t v = rdma_stat_at(rec, s.lines[i].pos);
+            out_field(out, out_label_if(!nonzero_only || v != 0, s.lines[i].label), s.lines[i].key,
+                      out_val_s::num(v).quoted());
+        }
+    });
 }
 
-void section_json(const rdma_stat_section_s& s, const void* rec, json_obj_s* parent) {
-    json_obj_s* obj = json_put_obj(parent, s.key);
-    char text[24];
-    for (uint32_t i = 0; i < s.count; i++) {
-        if (!s.lines[i].key) continue;
-        const auto end = std::to_chars(text, text + sizeof(text), rdma_stat_at(rec, s.lines[i].pos)).ptr;
-        json_put(obj, s.lines[i].key, std::string_view(text, static_cast<size_t>(end - text)));
-    }
+// Both sections of a side, then its DCQCN section (in text only when read).
+void side_fields(out_fields_s& out, const rdma_stat_section_s (&sections)[2], const void* rec,
+                 const rdma_dcqcn_stats_s& dcqcn, uint32_t nonzero_only, const char* prefix) {
+    const std::string fmt = out_is_text(out) ? std::string(prefix) + "  %-60s : %s\n" : std::string();
+    const bool skip = (nonzero_only & 0xff) != 0;
+    for (const rdma_stat_section_s& s : sections) section_fields(out, s, rec, skip, prefix, fmt);
+    if (!out_is_text(out) || dcqcn.valid) section_fields(out, k_rdma_dcqcn_stats_section, &dcqcn, skip, prefix, fmt);
 }
 
 }  // namespace
@@ -161,37 +161,16 @@ const rdma_stat_section_s k_rdma_rq_stats_sections[2] = {
 const rdma_stat_section_s k_rdma_dcqcn_stats_section = {"DCQCN statistics:", "dcqcn_stats", k_dcqcn,
                                                         std::size(k_dcqcn)};
 
-void generate_dcqcn_stats_json_output(const rdma_dcqcn_stats_s& stats, json_obj_s* parent) {
-    section_json(k_rdma_dcqcn_stats_section, &stats, parent);
+void rdma_dcqcn_stats_fields(out_fields_s& out, const rdma_dcqcn_stats_s& stats, uint32_t nonzero_only,
+                             const char* prefix) {
+    const std::string fmt = out_is_text(out) ? std::string(prefix) + "  %-60s : %s\n" : std::string();
+    section_fields(out, k_rdma_dcqcn_stats_section, &stats, (nonzero_only & 0xff) != 0, prefix, fmt);
 }
 
-void generate_sq_stats_json_output(const rdma_sq_stats_s& stats, json_obj_s* parent) {
-    for (const rdma_stat_section_s& s : k_rdma_sq_stats_sections) section_json(s, &stats, parent);
-    generate_dcqcn_stats_json_output(stats.dcqcn_stats, parent);
+void rdma_sq_stats_fields(out_fields_s& out, const rdma_sq_stats_s& stats, uint32_t nonzero_only, const char* prefix) {
+    side_fields(out, k_rdma_sq_stats_sections, &stats, stats.dcqcn_stats, nonzero_only, prefix);
 }
 
-void generate_rq_stats_json_output(const rdma_rq_stats_s& stats, json_obj_s* parent) {
-    for (const rdma_stat_section_s& s : k_rdma_rq_stats_sections) section_json(s, &stats, parent);
-    generate_dcqcn_stats_json_output(stats.dcqcn_stats, parent);
-}
-
-void print_qp_dcqcn_stats(const rdma_dcqcn_stats_s& stats, uint32_t nonzero_only, std::string& out,
-                          const char* prefix) {
-    section_text(k_rdma_dcqcn_stats_section, &stats, (nonzero_only & 0xff) != 0, out, prefix);
-}
-
-void print_qp_requester_stats(const rdma_sq_stats_s& stats, uint32_t nonzero_only, std::string& out,
-                              const char* prefix) {
-    for (const rdma_stat_section_s& s : k_rdma_sq_stats_sections) {
-        section_text(s, &stats, (nonzero_only & 0xff) != 0, out, prefix);
-    }
-    if (stats.dcqcn_stats.valid) print_qp_dcqcn_stats(stats.dcqcn_stats, nonzero_only, out, prefix);
-}
-
-void print_qp_responder_stats(const rdma_rq_stats_s& stats, uint32_t nonzero_only, std::string& out,
-                              const char* prefix) {
-    for (const rdma_stat_section_s& s : k_rdma_rq_stats_sections) {
-        section_text(s, &stats, (nonzero_only & 0xff) != 0, out, prefix);
-    }
-    if (stats.dcqcn_stats.valid) print_qp_dcqcn_stats(stats.dcqcn_stats, nonzero_only, out, prefix);
+void rdma_rq_stats_fields(out_fields_s& out, const rdma_rq_stats_s& stats, uint32_t nonzero_only, const char* prefix) {
+    side_fields(out, k_rdma_rq_stats_sections, &stats, stats.dcqcn_stats, nonzero_only, prefix);
 }

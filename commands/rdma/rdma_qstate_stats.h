@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <string>
 
 #include "app/runtime/output.h"
 
@@ -154,19 +153,15 @@ inline uint64_t rdma_stat_at(const void* rec, uint32_t pos) {
     return v;
 }
 
-// Text: the side's two section titles, each followed by one line per counter
-// ("%s%2s%-60s : %lu\n": prefix, two blanks, label, value), leaving out the
-// counters that are 0 when the low 8 bits of nonzero_only are not 0; then
-// the DCQCN section when its counters were read. Titles always print.
-void print_qp_requester_stats(const rdma_sq_stats_s& stats, uint32_t nonzero_only, std::string& out,
-                              const char* prefix);
-void print_qp_responder_stats(const rdma_rq_stats_s& stats, uint32_t nonzero_only, std::string& out,
-                              const char* prefix);
+// The counters of a queue pair's side: in text the two section titles, each
+// followed by one line per counter ("<prefix>  <label padded to 60> :
+// <value>"), leaving out the counters that are 0 when the low 8 bits of
+// nonzero_only are not 0, then the DCQCN section when its counters were read
+// (titles always print); in JSON the two sections' objects and "dcqcn_stats"
+// (whether or not its counters were read), every key of the table with its
+// decimal value as text.
+void rdma_sq_stats_fields(out_fields_s& out, const rdma_sq_stats_s& stats, uint32_t nonzero_only, const char* prefix);
+void rdma_rq_stats_fields(out_fields_s& out, const rdma_rq_stats_s& stats, uint32_t nonzero_only, const char* prefix);
 // The DCQCN section alone, whatever valid holds.
-void print_qp_dcqcn_stats(const rdma_dcqcn_stats_s& stats, uint32_t nonzero_only, std::string& out, const char* prefix);
-
-// JSON: the side's two sections and "dcqcn_stats" (whether or not its
-// counters were read), every key of the table with its decimal value.
-void generate_sq_stats_json_output(const rdma_sq_stats_s& stats, json_obj_s* parent);
-void generate_rq_stats_json_output(const rdma_rq_stats_s& stats, json_obj_s* parent);
-void generate_dcqcn_stats_json_output(const rdma_dcqcn_stats_s& stats, json_obj_s* parent);
+void rdma_dcqcn_stats_fields(out_fields_s& out, const rdma_dcqcn_stats_s& stats, uint32_t nonzero_only,
+                             const char* prefix);

@@ -1,10 +1,7 @@
 #include "commands/rdma/rdma_queue_get.h"
 
-#include <charconv>
 #include <iterator>
-#include <memory>
 #include <string>
-#include <string_view>
 
 #include "base/card_prefix.h"
 #include "commands/rdma/rdma_qstate.h"
@@ -13,11 +10,8 @@
 #include "commands/rdma/rdma_qstate_print.h"
 #include "commands/rdma/rdma_qstate_read.h"
 #include "commands/rdma/rdma_queue_view.h"
-#include "commands/rdma/rdma_text.h"
 
 namespace {
-
-constexpr size_t k_separator = 105;
 
 constexpr rdma_field_ref_s k_cq_total = rdma_field(k_rdma_cq_record, "total");
 constexpr rdma_field_ref_s k_cq_rings[][2] = {
@@ -39,13 +33,14 @@ constexpr qtype_walk_s k_walks[] = {
     {RDMA_QTYPE_COMPLETION, 0, "completion_queue"},
 };
 
-void put_num(json_obj_s* obj, std::string_view key, uint64_t v) {
-    char text[24];
-    const auto end = std::to_chars(text, text + sizeof(text), v).ptr;
-    json_put(obj, key, std::string_view(text, static_cast<size_t>(end - text)));
+const rdma_qstate_record_s& record_layout(uint32_t type) {
+    switch (type) {
+        case RDMA_QTYPE_ADMIN: return k_rdma_aq_record;
+        case RDMA_QTYPE_SEND: return k_rdma_sq_record;
+        case RDMA_QTYPE_RECV: return k_rdma_rq_record;
+        default: return k_rdma_cq_record;
+    }
 }
-
-void put_flag(json_obj_s* obj, std::string_view key, bool v) { json_put(obj, key, v ? "true" : "false"); }
 
 // A completion queue has no filter of the shared ones: it is listed while it
 // has rings, and with in-progress only while one of them has work pending.
@@ -74,72 +69,14 @@ bool selected(uint32_t type, uint32_t id, const queue_info_s& table, const rdma_
     }
 }
 
-void rq_conf_json(uint32_t id, const rdma_rq_conf_s& s, json_obj_s* conf) {
-    put_num(conf, "queue_id", id);
-    put_num(conf, "protection_domain", s.pd);
-    put_num(conf, "destination_queue_pair", s.dst_qp);
-    put_num(conf, "num_local_ring", s.total);
-    put_num(conf, "num_host_ring", s.host);
-    json_obj_s* rings = json_put_obj(json_put_obj(conf, "queue_ring_spec"), "ring");
-    for (size_t r = 0; r < 4; r++) {
-        json_obj_s* ring = json_put_obj(rings, "");
-        put_num(ring, "ring_id", s.rings[r].ring_id);
-        put_num(ring, "class_of_service", s.rings[r].cos);
-    }
-    put_num(conf, "work_queue_entry_size", s.log_wqe_size);
-    put_num(conf, "max_num_work_queue_entry", s.log_num_wqes);
-    put_num(conf, "path_mtu", s.log_pmtu);
-    put_num(conf, "cq_id", s.cq_id);
-    json_put(conf, "congestion_control_protocol", congestion_mgmt_type_to_str(s.congestion_mgmt_type));
-    put_num(conf, "dcqcn_profile_id", s.dcqcn_cfg_id);
-}
-
-void aq_json(uint32_t id, const rdma_qstate_s& q, json_obj_s* conf, json_obj_s* status) {
-    put_num(conf, "queue_id", id);
-    put_num(conf, "completion_queue_id", q.aq.conf.cq_id);
-    put_num(conf, "work_queue_entry_size", q.aq.conf.log_wqe_size);
-    put_num(conf, "maximum_num_work_queue_entries", q.aq.conf.log_num_wqes);
-    put_num(conf, "uplink_port_for_no_drop_class", q.aq.conf.uplink_num);
-    put_flag(conf, "debug", q.aq.conf.debug);
-    put_num(status, "queue_base_address", q.aq.status.phy_base_addr);
-    put_num(status, "completion_queue_id", q.aq.status.cq_id);
-    put_num(status, "completion_queue_address", q.aq.status.cqcb_addr);
-}
-
-void cq_json(uint32_t id, const rdma_qstate_s& q, json_obj_s* conf, json_obj_s* status) {
-    const rdma_cq_conf_s& s = q.cq.conf;
-    put_num(conf, "queue_id", id);
-    put_num(conf, "event_queue_id", s.event_queue_id);
-    put_num(conf, "work_queue_entry_size", s.log_wqe_size);
-    put_num(conf, "max_num_work_queue_entry", s.log_num_wqes);
-    put_num(conf, "num_local_ring", s.total);
-    put_num(conf, "num_host_ring", s.host);
-    put_flag(conf, "wake_up_datapath_thread", s.wake_up_datapath_thread);
-    put_num(conf, "wake_up_lif_id", s.wake_up_lif_id);
-    json_put(conf, "wake_up_queue_type", qtype_to_str(s.wake_up_queue_type));
-    put_num(conf, "wake_up_queue_id", s.wake_up_queue_id);
-    put_num(conf, "wake_up_ring_id", s.wake_up_ring_id);
-    const rdma_cq_status_s& st = q.cq.status;
-    json_obj_s* rings = json_put_obj(json_put_obj(status, "queue_ring_status"), "ring");
-    for (uint32_t r = 0; r < st.num_ring && r < RDMA_CQ_RINGS; r++) {
-        json_obj_s* ring = json_put_obj(rings, "");
-        put_num(ring, "id", r);
-        put_num(ring, "producer_index", st.ring_status[r].pi);
-        put_num(ring, "consumer_index", st.ring_status[r].ci);
-    }
-    put_flag(status, "queue_full", st.queue_full);
-}
-
 struct q_walk_s {
-    const card_s& card;
     const jvx_lif_info_s& lif;
     const rdma_q_get_req_s& req;
     const queue_info_s* info;
-    rdma_lif_q_get_rsp_s& rsp;
-    rdma_qstate_s q;
+    rdma_lif_queues_s& rsp;
 
     void read(uint32_t type, uint32_t id, bool conf, bool status) {
-        q = {};
+        rdma_qstate_s& q = rsp.queues.emplace_back();
         q.id = id;
         q.type = type;
         const queue_info_s* table = &info[type];
@@ -154,52 +91,13 @@ struct q_walk_s {
 
     void raw(uint32_t type, uint32_t id) {
         const queue_info_s& table = info[type];
-        std::string& out = rsp.output;
-        if (type == RDMA_QTYPE_ADMIN) return dump_aq_record(card, lif, id, table.base_addr, table.entry_size, out);
-        const rdma_qstate_record_s& layout = type == RDMA_QTYPE_SEND   ? k_rdma_sq_record
-                                             : type == RDMA_QTYPE_RECV ? k_rdma_rq_record
-                                                                       : k_rdma_cq_record;
-        uint8_t rec[RDMA_SQ_RECORD_SIZE];
-        rdma_record_read(rdma_record_addr(table, id), rec, layout.size);
-        print_nic_lif_header(card, lif, out);
-        out.append(k_separator, '-');
-        out.push_back('\n');
-        char line[256];
-        if (type == RDMA_QTYPE_SEND) return dump_sq_record(rec, line, out);
-        if (type == RDMA_QTYPE_RECV) return dump_rq_record(rec, line, out);
-        // The completion record's named fields, under their own names.
-        std::string path;
-        dump_block(k_rdma_cq_record.blocks[0], rec, path, line, out);
+        rdma_queue_raw_s& r = rsp.raws.emplace_back();
+        r.type = type;
+        r.id = id;
+        rdma_record_read(rdma_record_addr(table, id), r.rec, record_layout(type).size);
     }
 
-    void json(uint32_t type, uint32_t id, json_obj_s* array) {
-        read(type, id, true, true);
-        json_obj_s* obj = json_put_obj(array, "");
-        json_obj_s* conf = json_put_obj(obj, "spec");
-        json_obj_s* status = json_put_obj(obj, "status");
-        switch (type) {
-            case RDMA_QTYPE_ADMIN: aq_json(id, q, conf, status); break;
-            case RDMA_QTYPE_SEND:
-                generate_queue_conf_json_output(id, q.sq.conf, conf);
-                generate_sq_status_json_output(q.sq.status, status);
-                break;
-            case RDMA_QTYPE_RECV:
-                rq_conf_json(id, q.rq.conf, conf);
-                generate_rq_status_json_output(q.rq.status, status);
-                break;
-            default: cq_json(id, q, conf, status); break;
-        }
-    }
-
-    void text(uint32_t type, uint32_t id) {
-        // The summary shows the counts alone: nothing of the queue to read.
-        if (req.summary) return;
-        read(type, id, !req.status, req.status);
-        print_rdma_queue_detail(card, lif, &req.status, &req.summary, q, rsp.output);
-    }
-
-    uint32_t walk(const qtype_walk_s& w, json_obj_s* lif_obj) {
-        json_obj_s* array = req.json ? json_put_arr(lif_obj, w.key, JSON_EMPTY_TEXT) : nullptr;
+    uint32_t walk(const qtype_walk_s& w) {
         const queue_info_s& table = info[w.type];
         uint32_t count = 0;
         const auto one = [&](uint32_t id) {
@@ -207,9 +105,10 @@ struct q_walk_s {
             if (req.raw) {
                 raw(w.type, id);
             } else if (req.json) {
-                json(w.type, id, array);
-            } else {
-                text(w.type, id);
+                read(w.type, id, true, true);
+            } else if (!req.summary) {
+                // The summary shows the counts alone: nothing of the queue to read.
+                read(w.type, id, !req.status, req.status);
             }
             count++;
         };
@@ -222,10 +121,22 @@ struct q_walk_s {
     }
 };
 
+void raw_fields(out_fields_s& out, const card_s& card, const jvx_lif_info_s& lif, const rdma_queue_raw_s& r) {
+    rdma_queue_block_head(out, card, lif);
+    switch (r.type) {
+        case RDMA_QTYPE_ADMIN: dump_record(out, k_rdma_aq_record, r.rec); break;
+        case RDMA_QTYPE_SEND: dump_sq_record(out, r.rec); break;
+        case RDMA_QTYPE_RECV: dump_rq_record(out, r.rec); break;
+        // The completion record's named fields, under their own names.
+        default: dump_block(out, k_rdma_cq_record.blocks[0], r.rec, ""); break;
+    }
+}
+
 }  // namespace
 
 int32_t card_rdma_lif_queue_get(const card_s& card, const jvx_lif_info_s& lif, const rdma_q_get_req_s& req,
-                                rdma_lif_q_get_rsp_s* rsp, json_obj_s* lif_obj) {
+                                rdma_lif_queues_s* rsp) {
+    rsp->lif = lif;
     if (!lif.rdma_enabled) return 0;
     queue_info_s info[RDMA_QTYPES] = {};
     const int32_t rc = rdma_get_lif_qstate(static_cast<uint16_t>(lif.lif_id), info);
@@ -236,38 +147,51 @@ int32_t card_rdma_lif_queue_get(const card_s& card, const jvx_lif_info_s& lif, c
                                            std::to_string(rc) + "\n");
         return -1;
     }
-    if (req.json) json_put(lif_obj, "id", lif.lif_uuid);
-    q_walk_s walk{card, lif, req, info, *rsp, {}};
-    uint32_t counts[std::size(k_walks)] = {};
+    rsp->read = true;
+    q_walk_s walk{lif, req, info, *rsp};
     for (size_t t = 0; t < std::size(k_walks); t++) {
         if (req.queue_type == k_walks[t].type || req.queue_type == RDMA_QTYPE_ALL) {
-            counts[t] = walk.walk(k_walks[t], lif_obj);
+            rsp->walked[t] = true;
+            rsp->counts[t] = walk.walk(k_walks[t]);
         }
     }
-    if (req.json) return 0;
-    rsp->count = counts[0] + counts[1] + counts[2] + counts[3];
-    std::string& out = rsp->output;
-    if (req.summary) {
-        print_nic_lif_header(card, lif, out);
-    } else {
-        out.push_back('\n');
-    }
-    rdma_line_append(out, "Number of admin queues      : %u\n", counts[0]);
-    rdma_line_append(out, "Number of send queues       : %u\n", counts[1]);
-    rdma_line_append(out, "Number of receive queues    : %u\n", counts[2]);
-    rdma_line_append(out, "Number of completion queues : %u\n", counts[3]);
+    // JSON reports no count: its text is never shown.
+    if (!req.json) rsp->count = rsp->counts[0] + rsp->counts[1] + rsp->counts[2] + rsp->counts[3];
     return 0;
 }
 
 int32_t card_rdma_queue_get(const card_s& card, const rdma_q_get_req_s& req, rdma_q_get_rsp_s* rsp) {
-    if (req.json) rsp->json.begin(card, !req.lifs.empty());
-    bool failed = false;
-    for (const jvx_lif_info_s& lif : req.lifs) {
-        if (!lif.rdma_enabled) continue;
-        rdma_lif_q_get_rsp_s& r = rsp->lif_rsps.emplace_back();
-        r.status = card_rdma_lif_queue_get(card, lif, req, &r, req.json ? rsp->json.lif_add() : nullptr);
-        failed = failed || r.status != 0;
+    return rdma_lifs_read(req.lifs, rsp, [&](const jvx_lif_info_s& lif, rdma_lif_queues_s* r) {
+        r->status = card_rdma_lif_queue_get(card, lif, req, r);
+    });
+}
+
+void rdma_queue_lif_row(out_fields_s& out, const card_s& card, const rdma_q_get_req_s& req,
+                        const rdma_lif_queues_s& lif) {
+    if (!lif.read) return;
+    if (!out_is_text(out)) {
+        out_field(out, nullptr, "id", lif.lif.lif_uuid);
+        auto q = lif.queues.begin();
+        for (size_t t = 0; t < std::size(k_walks); t++) {
+            if (!lif.walked[t]) continue;
+            const out_list_s list = out_list(out, {.key = k_walks[t].key});
+            for (; q != lif.queues.end() && q->type == k_walks[t].type; ++q) {
+                out_item(out, list, [&] { rdma_queue_fields(out, card, lif.lif, req.status, false, *q); });
+            }
+        }
+        return;
     }
-    if (req.json) rsp->json.end(failed);
-    return failed ? -1 : 0;
+    for (const rdma_queue_raw_s& r : lif.raws) raw_fields(out, card, lif.lif, r);
+    // With JSON, the LIF's text is its raw dumps alone.
+    if (req.json) return;
+    for (const rdma_qstate_s& q : lif.queues) rdma_queue_fields(out, card, lif.lif, req.status, req.summary, q);
+    if (req.summary) {
+        rdma_queue_block_head(out, card, lif.lif, false);
+    } else {
+        out_textf(out, "\n");
+    }
+    out_textf(out, "Number of admin queues      : %u\n", lif.counts[0]);
+    out_textf(out, "Number of send queues       : %u\n", lif.counts[1]);
+    out_textf(out, "Number of receive queues    : %u\n", lif.counts[2]);
+    out_textf(out, "Number of completion queues : %u\n", lif.counts[3]);
 }

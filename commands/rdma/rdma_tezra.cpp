@@ -70,7 +70,7 @@ void rdma_tezra_stats_show_cb(rdma_tezra_stats_ctxt_s& ctxt) {
         lif.lif_id = d.lif_hw_id;
         lif.desc = d.lif_rec;
         lif.rdma_enabled = d.lif_rec.rdma != 0;
-        rdma_lif_qp_stats_get_rsp_s rsp;
+        rdma_tezra_stats_s rsp;
         card_rdma_tezra_statistics_get(ctxt.card, lif, t, &rsp);
         if (rsp.status != 0) ctxt.lif_status = rsp.status;
         ctxt.results.push_back(std::move(rsp));

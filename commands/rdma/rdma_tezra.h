@@ -47,7 +47,7 @@ struct rdma_tezra_stats_ctxt_s : card_thread_ctxt_s {
     rdma_tezra_telemetry_ref telemetry;
     rdma_host_devices_ref devices;
     int32_t lif_status = 0;  // the last failed report's status
-    std::vector<rdma_lif_qp_stats_get_rsp_s> results;  // one per matched host device, in order
+    std::vector<rdma_tezra_stats_s> results;  // one per matched host device, in order
 };
 
 // The telemetry device of the same Ethernet and RoCE names as the host

@@ -1,6 +1,5 @@
 #include "commands/rdma/show_rdma_qp.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -65,47 +64,6 @@ void ShowRDMAQPStatisticsCommand::RegisterFlags() {
     Command::AddFlag(this, &skip_zero, "skip-zero",
                      {.usage = "Show only non-zero queue pair statistics (not-applicable for json)"});
 }
-
-namespace {
-
-using qp_stats_ctxts_t = std::vector<std::shared_ptr<rdma_qp_stats_get_ctxt_s>>;
-
-// The failed cards' texts under "Card errors :", then the failed LIFs' under
-// "Lif errors :"; the statistics of the good LIFs, or the cards' objects
-// under "nic". The result is the last failing card's status or result.
-int qp_stats_report(const qp_stats_ctxts_t& ctxts, bool json, const std::vector<std::string>& failed_cards) {
-    int result = 0;
-    const card_report_s cards = card_error_pass(ctxts, {.blank_first = true,
-                                                        .blank_after_errors = true,
-                                                        .header = "Card errors :\n",
-                                                        .text_prefix = "  "});
-    if (cards.failed) result = card_result_last_failed(ctxts);
-    card_lif_error_pass(
-        ctxts, {.blank_after_errors = true, .header = "Lif errors :\n", .header_on_stderr = true, .text_prefix = "  "},
-        [](const rdma_qp_stats_get_ctxt_s& c) { return c.result; },
-        [](const rdma_qp_stats_get_ctxt_s& c) -> const auto& { return c.rsp.lif_rsps; }, &result);
-
-    json_doc_s doc;
-    for (const auto& c : ctxts) {
-        if (c->status != 0) continue;
-        if (!json) {
-            for (const auto& lif : c->rsp.lif_rsps) {
-                if (lif.count != 0) printf("%s\n", lif.output.c_str());
-            }
-            continue;
-        }
-        const bool any_good = std::any_of(c->rsp.lif_rsps.begin(), c->rsp.lif_rsps.end(),
-                                          [](const auto& lif) { return lif.status == 0; });
-        if (any_good && c->rsp.json.card()) {
-            json_graft(doc.nic, "", c->rsp.json.card());
-            doc.count++;  // a card object, as json_nic_add counts it
-        }
-    }
-    json_doc_print(doc);
-    return failed_cards.empty() ? result : -1;
-}
-
-}  // namespace
 
 int ShowRDMAQPStatisticsCommand::Run(const std::vector<std::string>& args) {
     card = Cobalt::detail::FlagValue(this, "card");
@@ -197,7 +155,15 @@ int ShowRDMAQPStatisticsCommand::Run(const std::vector<std::string>& args) {
                          c.lif_id = static_cast<uint16_t>(lif_hw_id);
                          c.req = req;
                      }},
-        .report = [&](const qp_stats_ctxts_t& ctxts) { return qp_stats_report(ctxts, json, failed_cards); },
+        .report =
+            [&](const std::vector<std::shared_ptr<rdma_qp_stats_get_ctxt_s>>& ctxts) {
+                return rdma_view_report(ctxts, json,
+                                        {.lif_header_on_stderr = true, .legend = rdma_qp_stats_legend(req)},
+                                        failed_cards,
+                                        [](out_fields_s& out, const rdma_qp_stats_get_ctxt_s& c, const auto& lif) {
+                                            rdma_qp_stats_lif_row(out, c.card, c.req, lif);
+                                        });
+            },
     });
 }
 
@@ -297,7 +263,7 @@ int ShowRDMAQPCommand::Run(const std::vector<std::string>& args) {
                          }},
             .report =
                 [&](const std::vector<std::shared_ptr<rdma_qp_list_get_ctxt_s>>& ctxts) {
-                    return rdma_list_report(ctxts, json, print_qp_list, generate_qp_list_json_output, failed_cards);
+                    return rdma_list_report(ctxts, json, failed_cards, rdma_qp_list_row);
                 },
         });
     }
@@ -313,7 +279,10 @@ int ShowRDMAQPCommand::Run(const std::vector<std::string>& args) {
                      }},
         .report =
             [&](const std::vector<std::shared_ptr<rdma_qp_get_ctxt_s>>& ctxts) {
-                return rdma_view_report(ctxts, json, rdma_view_blanks_e::per_item, failed_cards);
+                return rdma_view_report(ctxts, json, {.per_item = true, .legend = rdma_qp_legend(req)}, failed_cards,
+                                        [](out_fields_s& out, const rdma_qp_get_ctxt_s& c, const auto& lif) {
+                                            rdma_qp_lif_row(out, c.card, c.req, lif);
+                                        });
             },
     });
 }

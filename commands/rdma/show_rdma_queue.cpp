@@ -207,7 +207,7 @@ int ShowRDMAQueueCommand::Run(const std::vector<std::string>& args) {
                          }},
             .report =
                 [&](const std::vector<std::shared_ptr<rdma_q_list_get_ctxt_s>>& ctxts) {
-                    return rdma_list_report(ctxts, json, print_q_list, generate_q_list_json_output, failed_cards);
+                    return rdma_list_report(ctxts, json, failed_cards, rdma_q_list_row);
                 },
         });
     }
@@ -223,7 +223,10 @@ int ShowRDMAQueueCommand::Run(const std::vector<std::string>& args) {
                      }},
         .report =
             [&](const std::vector<std::shared_ptr<rdma_q_get_ctxt_s>>& ctxts) {
-                return rdma_view_report(ctxts, json, rdma_view_blanks_e::once_first, failed_cards);
+                return rdma_view_report(ctxts, json, {}, failed_cards,
+                                        [](out_fields_s& out, const rdma_q_get_ctxt_s& c, const auto& lif) {
+                                            rdma_queue_lif_row(out, c.card, c.req, lif);
+                                        });
             },
     });
 }
@@ -262,7 +265,10 @@ int ShowRDMAQueueStatisticsCommand::Run(const std::vector<std::string>& args) {
                      }},
         .report =
             [&](const std::vector<std::shared_ptr<rdma_q_stats_get_ctxt_s>>& ctxts) {
-                return rdma_view_report(ctxts, json, rdma_view_blanks_e::once_first, failed_cards);
+                return rdma_view_report(ctxts, json, {}, failed_cards,
+                                        [](out_fields_s& out, const rdma_q_stats_get_ctxt_s& c, const auto& lif) {
+                                            rdma_q_stats_lif_row(out, c.card, c.req, lif);
+                                        });
             },
     });
 }

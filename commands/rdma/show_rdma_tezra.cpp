@@ -215,8 +215,9 @@ int tezra_stats_report(const std::vector<std::shared_ptr<rdma_tezra_stats_ctxt_s
         [](const rdma_tezra_stats_ctxt_s& c) -> const auto& { return c.results; }, &lif_result);
     bool shown = false;
     card_output_pass(ctxts, [&](const rdma_tezra_stats_ctxt_s& c) {
-        for (const rdma_lif_qp_stats_get_rsp_s& r : c.results) {
-            printf("%s\n", r.output.c_str());
+        for (const rdma_tezra_stats_s& r : c.results) {
+            rdma_tezra_stats_print(c.card, r);
+            printf("\n");
             shown = true;
         }
     });

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -18,7 +19,6 @@
 #include "base/sys_util.h"
 #include "commands/rdma/rdma_qp_stats.h"
 #include "commands/rdma/rdma_qstate_names.h"
-#include "commands/rdma/rdma_text.h"
 #include "sdk/include/sdk/json_read.h"
 
 namespace pt = boost::property_tree;
@@ -117,53 +117,55 @@ constexpr int k_device_width = -66;
 constexpr int k_channel_width = -64;
 constexpr int k_qp_width = -62;
 
-void stat_line(std::string& out, const char* indent, int width, const char* label, uint64_t value) {
-    out += indent;
-    rdma_line_append(out, "%2s%*s : %lu\n", "", width, label, value);
-}
-void stat_line32(std::string& out, const char* indent, int width, const char* label, uint32_t value) {
-    out += indent;
-    rdma_line_append(out, "%2s%*s : %u\n", "", width, label, value);
+void stat_line(const char* indent, int width, const char* label, uint64_t value) {
+    printf("%s%2s%*s : %" PRIu64 "\n", indent, "", width, label, value);
 }
 
-void device_lines(std::string& out, const rdma_tezra_device_stats_s& s) {
-    stat_line(out, "", k_device_width, "Number of WQEs sent", s.num_wqe_sent);
-    stat_line(out, "", k_device_width, "Number of WQEs received", s.num_wqe_rcvd);
-    stat_line(out, "", k_device_width, "Number of CTSs sent", s.num_cts_sent);
-    stat_line32(out, "", k_device_width, "Number of data QPs", s.num_data_qp);
-    stat_line32(out, "", k_device_width, "Number of CTS QPs", s.num_cts_qp);
-    stat_line(out, "", k_device_width, "CQ poll count", s.cq_poll_count);
+void device_lines(const rdma_tezra_device_stats_s& s) {
+    stat_line("", k_device_width, "Number of WQEs sent", s.num_wqe_sent);
+    stat_line("", k_device_width, "Number of WQEs received", s.num_wqe_rcvd);
+    stat_line("", k_device_width, "Number of CTSs sent", s.num_cts_sent);
+    stat_line("", k_device_width, "Number of data QPs", s.num_data_qp);
+    stat_line("", k_device_width, "Number of CTS QPs", s.num_cts_qp);
+    stat_line("", k_device_width, "CQ poll count", s.cq_poll_count);
     for (const rdma_tezra_wqe_size_bin_s& bin : s.wqe_size_stats) {
         const std::string label = "Number of WQEs of size " + std::to_string(bin.wqe_size);
-        stat_line(out, "", k_device_width, label.c_str(), bin.num_wqe);
+        stat_line("", k_device_width, label.c_str(), bin.num_wqe);
     }
 }
 
-void channel_lines(std::string& out, const rdma_tezra_channel_s& ch) {
-    rdma_line_append(out, "  TEZRA Channel Id : %u\n  ", ch.id);
-    out.append(22, '-');
-    out.push_back('\n');
-    stat_line(out, "  ", k_channel_width, "Number of WQEs sent", ch.num_wqe_sent);
-    stat_line(out, "  ", k_channel_width, "Number of WQEs received", ch.num_wqe_rcvd);
-    stat_line(out, "  ", k_channel_width, "Number of CTSs sent", ch.num_cts_sent);
-    stat_line32(out, "  ", k_channel_width, "Number of data QPs", ch.num_data_qp);
-    stat_line32(out, "  ", k_channel_width, "Number of CTS QPs", ch.num_cts_qp);
+void channel_lines(const rdma_tezra_channel_s& ch) {
+    printf("  TEZRA Channel Id : %u\n  %s\n", ch.id, std::string(22, '-').c_str());
+    stat_line("  ", k_channel_width, "Number of WQEs sent", ch.num_wqe_sent);
+    stat_line("  ", k_channel_width, "Number of WQEs received", ch.num_wqe_rcvd);
+    stat_line("  ", k_channel_width, "Number of CTSs sent", ch.num_cts_sent);
+    stat_line("  ", k_channel_width, "Number of data QPs", ch.num_data_qp);
+    stat_line("  ", k_channel_width, "Number of CTS QPs", ch.num_cts_qp);
 }
 
-void qp_lines(std::string& out, const rdma_tezra_qp_stats_s& s) {
-    out += "    TEZRA statistics:\n";
-    stat_line(out, "    ", k_qp_width, "Number of WQEs sent", s.num_wqe_sent);
-    stat_line(out, "    ", k_qp_width, "Number of WQEs received", s.num_wqe_rcvd);
-    stat_line(out, "    ", k_qp_width, "Number of WQEs completed", s.num_wqe_completed);
-    stat_line(out, "    ", k_qp_width, "Number of slot misses", s.num_slot_miss);
-    stat_line(out, "    ", k_qp_width, "Minimum WQE completion time (in ns)", s.wqe_completion_ns_min);
-    stat_line(out, "    ", k_qp_width, "Maximum WQE completion time (in ns)", s.wqe_completion_ns_max);
-    out += "    Completion statistics:\n";
+void qp_lines(const rdma_tezra_qp_stats_s& s) {
+    printf("    TEZRA statistics:\n");
+    stat_line("    ", k_qp_width, "Number of WQEs sent", s.num_wqe_sent);
+    stat_line("    ", k_qp_width, "Number of WQEs received", s.num_wqe_rcvd);
+    stat_line("    ", k_qp_width, "Number of WQEs completed", s.num_wqe_completed);
+    stat_line("    ", k_qp_width, "Number of slot misses", s.num_slot_miss);
+    stat_line("    ", k_qp_width, "Minimum WQE completion time (in ns)", s.wqe_completion_ns_min);
+    stat_line("    ", k_qp_width, "Maximum WQE completion time (in ns)", s.wqe_completion_ns_max);
+    printf("    Completion statistics:\n");
     for (const rdma_tezra_latency_bin_s& bin : s.wqe_completion_stats) {
-        stat_line(out, "    ", k_qp_width, "Latency (in ns)", bin.latency_in_ns);
-        stat_line(out, "    ", k_qp_width, "Number of WQEs", bin.num_wqe);
+        stat_line("    ", k_qp_width, "Latency (in ns)", bin.latency_in_ns);
+        stat_line("    ", k_qp_width, "Number of WQEs", bin.num_wqe);
     }
-    out.push_back('\n');
+    printf("\n");
+}
+
+// The card's side of the pairs: their nested blocks.
+rdma_qp_stats_get_req_s nested_req(const jvx_lif_info_s& lif) {
+    rdma_qp_stats_get_req_s req;
+    req.lifs = {lif};
+    req.state_all = true;
+    req.nested = true;
+    return req;
 }
 
 }  // namespace
@@ -210,42 +212,49 @@ int parse_tezra_telemetry_json(const char* path, rdma_tezra_telemetry_s* telemet
 }
 
 int card_rdma_tezra_statistics_get(const card_s& card, const jvx_lif_info_s& lif, const rdma_tezra_device_s& device,
-                                   rdma_lif_qp_stats_get_rsp_s* rsp) {
+                                   rdma_tezra_stats_s* rsp) {
     *rsp = {};
-    rdma_qp_stats_get_req_s req;
-    req.lifs = {lif};
-    req.state_all = true;
-    req.nested = true;
-
-    std::string out;
-    std::string error;
-    uint32_t count = 0;
-    print_nic_lif_header(card, lif, out);
-    out.append(110, '-');
-    out.push_back('\n');
-    device_lines(out, device.stats);
+    rsp->lif = lif;
+    rsp->device = &device;
+    rdma_qp_stats_get_req_s req = nested_req(lif);
     for (const rdma_tezra_channel_s& ch : device.channel) {
-        channel_lines(out, ch);
+        auto& qps = rsp->channels.emplace_back();
         for (const rdma_tezra_qp_s& qp : ch.queue_pair) {
             req.qp_ids = {qp.id};
             rdma_qp_stats_get_rsp_s card_rsp;
             const int32_t rc = card_rdma_queue_pair_stats_get(card, req, &card_rsp);
             // One LIF asked, so at most one result: none when the LIF has no
             // RDMA, and then only the library's side is shown.
-            const rdma_lif_qp_stats_get_rsp_s* mine = card_rsp.lif_rsps.empty() ? nullptr : &card_rsp.lif_rsps.back();
+            rdma_lif_qp_stats_s* mine = card_rsp.lif_rsps.empty() ? nullptr : &card_rsp.lif_rsps.back();
             if (rc != 0) {
-                if (mine) error += mine->error;
+                if (mine) rsp->error += mine->error;
                 continue;
             }
-            if (mine) out += mine->output;
-            qp_lines(out, qp.stats);
-            count++;
+            auto& r = qps.emplace_back();
+            r.qp = &qp;
+            r.card_side = mine != nullptr;
+            if (mine) r.card = std::move(*mine);
+            rsp->count++;
         }
     }
-    rdma_line_append(out, "  Number of queue pairs : %u\n", count);
-    rsp->status = error.empty() ? 0 : -1;
-    rsp->count = count;
-    rsp->output = std::move(out);
-    rsp->error = std::move(error);
+    rsp->status = rsp->error.empty() ? 0 : -1;
     return 0;
+}
+
+void rdma_tezra_stats_print(const card_s& card, const rdma_tezra_stats_s& rsp) {
+    std::string head;
+    print_nic_lif_header(card, rsp.lif, head);
+    fputs(head.c_str(), stdout);
+    printf("%s\n", std::string(110, '-').c_str());
+    device_lines(rsp.device->stats);
+    const rdma_qp_stats_get_req_s req = nested_req(rsp.lif);
+    out_fields_s out;
+    for (size_t c = 0; c < rsp.channels.size(); c++) {
+        channel_lines(rsp.device->channel[c]);
+        for (const rdma_tezra_stats_s::qp_s& q : rsp.channels[c]) {
+            if (q.card_side) rdma_qp_stats_lif_row(out, card, req, q.card);
+            qp_lines(q.qp->stats);
+        }
+    }
+    printf("  Number of queue pairs : %u\n", rsp.count);
 }

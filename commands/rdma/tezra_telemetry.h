@@ -15,6 +15,7 @@
 #include "api/jvx_lif.h"
 #include "app/runtime/card.h"
 #include "commands/rdma/rdma_lif_rsp.h"
+#include "commands/rdma/rdma_qp_stats.h"
 
 // The records keep the file's order everywhere; the counts the file states
 // (num_device, num_channel, num_queue_pair) are kept as written and never
@@ -102,10 +103,27 @@ void parse_tezra_completion_stats(const boost::property_tree::ptree& node, rdma_
 void parse_tezra_wqe_stats(const boost::property_tree::ptree& node, rdma_tezra_device_stats_s* stats);
 
 // The statistics report of one telemetry device on the LIF behind it: the
-// device's and each channel's counters, and per queue pair the card's own
-// statistics of the pair (nested layout) beside the library's. A pair whose
-// card statistics cannot be read is left out, its error text collected in
-// rsp->error (rsp->status -1 then); rsp->count is the pairs reported. The
-// card is mapped (card_sdk_init) on the calling thread. Always 0.
+// device's and each channel's counters (the device's, which outlives the
+// record), and per queue pair the card's own statistics of the pair beside
+// the library's. A pair whose card statistics cannot be read is left out,
+// its error text collected in error (status -1 then); count is the pairs
+// reported.
+struct rdma_tezra_stats_s : rdma_lif_result_s {
+    const rdma_tezra_device_s* device = nullptr;
+    struct qp_s {
+        const rdma_tezra_qp_s* qp;
+        rdma_lif_qp_stats_s card;  // the card's side; none when the LIF has no RDMA
+        bool card_side = false;
+    };
+    std::vector<std::vector<qp_s>> channels;  // the device's channels in order, each its pairs reported
+};
+
+// The report into *rsp. The card is mapped (card_sdk_init) on the calling
+// thread. Always 0.
 int card_rdma_tezra_statistics_get(const card_s& card, const jvx_lif_info_s& lif, const rdma_tezra_device_s& device,
-                                   rdma_lif_qp_stats_get_rsp_s* rsp);
+                                   rdma_tezra_stats_s* rsp);
+
+// The report's text: the LIF header, the device's counters, each channel's
+// and each pair's (the card's in the nested layout, then the library's), the
+// count of pairs.
+void rdma_tezra_stats_print(const card_s& card, const rdma_tezra_stats_s& rsp);

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -472,6 +474,115 @@ TEST(Table, WrappedColumns) {
     EXPECT_EQ(table_row_text(t, {"a", "\x1b[2J", "", "z"}), "a  \\x1b   z\n   [2J     \n");
     // A line of all columns also when a wrapping cell ends before the others.
     EXPECT_EQ(table_row_text(t, {"", "12345", "abcd", ""}), "   1234abc \n   5     d \n");
+}
+
+// --- the document written as it is made ---
+
+using card_fill_fn = std::function<void(out_fields_s& out, int card)>;
+
+// The document of cards cards through the tree (json_doc_print) and written
+// as it is made (json_writer_s), as each prints it.
+std::pair<std::string, std::string> both_documents(int cards, const card_fill_fn& fill, bool empty_as_list = false) {
+    const std::string tree = stdout_of([&] {
+        json_doc_s doc;
+        doc.empty_as_list = empty_as_list;
+        for (int c = 0; c < cards; c++) {
+            out_fields_s out{.json = json_nic_add(&doc)};
+            fill(out, c);
+        }
+        json_doc_print(doc);
+    });
+    const std::string written = stdout_of([&] {
+        json_writer_s w(stdout, empty_as_list);
+        w.doc_begin();
+        for (int c = 0; c < cards; c++) w.item([&](out_fields_s& out) { fill(out, c); });
+        w.doc_end();
+    });
+    return {tree, written};
+}
+
+// The same puts make the same bytes either way: sections, lists of objects
+// and of values, empty lists of both forms, the empty value of an object,
+// typed values, escapes and UTF-8 mended in keys and values, documents past
+// the writer's blocks; and nothing at all without a card.
+TEST(JsonWriter, SameTextAsTheTree) {
+    const struct {
+        const char* name;
+        int cards;
+        card_fill_fn fill;
+    } cases[] = {
+        {"no card", 0, [](out_fields_s&, int) {}},
+        {"an empty card", 1, [](out_fields_s&, int) {}},
+        {"the emitter's probe row", 2, [](out_fields_s& out, int) { probe_row(out, nullptr); }},
+        {"lists within lists and values as elements", 2,
+         [](out_fields_s& out, int c) {
+             out_field(out, nullptr, "id", out_val_s::num(c));
+             const out_list_s outer = out_list(out, {.key = "outer"});
+             for (int i = 0; i < 3; i++) {
+                 out_item(out, outer, [&] {
+                     const out_list_s values = out_list(out, {.key = "values", .empty = JSON_EMPTY_LIST});
+                     for (int v = 0; v < i; v++) out_element(out, values, out_val_s::num(v).quoted());
+                     out_section(out, {.key = "deep"}, [&] {
+                         const out_list_s none = out_list(out, {.key = "none"});
+                         (void)none;
+                     });
+                 });
+             }
+             out_field(out, nullptr, "after", "the lists");
+         }},
+        {"typed values and card text", 1,
+         [](out_fields_s& out, int) {
+             out_field(out, nullptr, "nan", out_val_s::real(NAN));
+             out_field(out, nullptr, "real", out_val_s::real(2.5));
+             out_field(out, nullptr, "neg", out_val_s::num(int64_t{-7}));
+             out_field(out, nullptr, "flag", out_val_s::boolean(false));
+             out_field(out, nullptr, "quote/\"back\\slash\"\t", "line\nfeed \x01 \xff\xfe caf\xc3\xa9");
+             out_field(out, nullptr, "k\xc3", "");
+         }},
+        {"past the blocks", 3,
+         [](out_fields_s& out, int c) {
+             for (int i = 0; i < 4000; i++) {
+                 out_field(out, nullptr, ("a_rather_long_counter_name_" + std::to_string(i)).c_str(),
+                           out_val_s::num(uint64_t{7919} * i * (c + 1)).quoted());
+             }
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool as_list : {false, true}) {
+            const auto [tree, written] = both_documents(c.cards, c.fill, as_list);
+            EXPECT_EQ(written, tree) << as_list;
+            if (c.cards == 0) EXPECT_EQ(written, "");
+        }
+    }
+}
+
+// A document a view must print whatever it holds: the frame with the empty
+// value, with or without the extra line feed.
+TEST(JsonWriter, FrameWithoutElements) {
+    json_writer_s w;
+    w.doc_begin("lif");
+    w.doc_end(true, false);
+    json_doc_s doc("lif");
+    EXPECT_EQ(w.text(), json_doc_text(doc));
+    EXPECT_EQ(w.text(), "{\n    \"lif\": \"\"\n}\n");
+}
+
+// What is written is gone: an item for a list after a field of the object
+// that holds the list would land in the wrong place, and stops the program
+// instead.
+TEST(JsonWriterDeathTest, ItemAfterItsListClosed) {
+    EXPECT_DEATH(
+        {
+            json_writer_s w;
+            w.doc_begin();
+            w.item([](out_fields_s& out) {
+                const out_list_s list = out_list(out, {.key = "ports"});
+                out_field(out, nullptr, "next", "field");
+                out_item(out, list, [] {});
+            });
+        },
+        "JSON list \"ports\" filled after it was closed");
 }
 
 }  // namespace

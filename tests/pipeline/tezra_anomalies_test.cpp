@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commands/pipeline/show_internal_rdma_anomalies.h"
+#include "tests/rdma/out_test_util.h"
 #include "tests/rdma/rdma_test_util.h"
 #include "tests/support/run.h"
 
@@ -60,10 +61,11 @@ TEST_F(TezraAnomalies, ListedPairsOfTheNamedLif) {
         rdma_tezra_anomalies_ctxt_s c = run(devices);
         EXPECT_EQ(c.status, 0) << c.error;
         ASSERT_EQ(c.rsps.size(), 1u);
-        EXPECT_EQ(c.rsps[0].output.rfind(header(), 0), 0u) << c.rsps[0].output;
-        EXPECT_NE(c.rsps[0].output.find("[SQ 0005] - queue is in erroneous state\n"), std::string::npos)
-            << c.rsps[0].output;
-        EXPECT_EQ(c.rsps[0].output.find("[SQ 0004]"), std::string::npos) << c.rsps[0].output;
+        // The analysis as the view prints it.
+        const std::string output = stdout_of([&] { rdma_qp_analysis_print(c.card, c.rsps[0]); });
+        EXPECT_EQ(output.rfind(header(), 0), 0u) << output;
+        EXPECT_NE(output.find("[SQ 0005] - queue is in erroneous state\n"), std::string::npos) << output;
+        EXPECT_EQ(output.find("[SQ 0004]"), std::string::npos) << output;
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/runtime/output.h"
 #include "commands/rdma/rdma_analyze.h"
+#include "tests/rdma/out_test_util.h"
 #include "tests/rdma/rdma_test_util.h"
 
 namespace {
@@ -44,6 +45,14 @@ class Analyze : public RdmaLif {
         fields(5, "receive", q, "rqcb1.cq_id=" + std::to_string(rq_cq));
     }
 
+    // What the views print of an analysis.
+    std::string pair_text(const rdma_tezra_analyze_rsp_s& rsp) const {
+        return stdout_of([&] { rdma_qp_analysis_print(card, rsp); });
+    }
+    std::string state_text(const rdma_state_analyze_rsp_s& rsp) const {
+        return fields_text([&](out_fields_s& out) { rdma_state_analysis_fields(out, out_list(out, {}), card, rsp); });
+    }
+
     const jvx_lif_info_s lif5 = lif_info(5);
 };
 
@@ -68,10 +77,9 @@ TEST_F(Analyze, QueuePairs) {
 
     rdma_tezra_analyze_req_s req{lif5, {5, 12, 3, 0}};
     rdma_tezra_analyze_rsp_s rsp;
-    rsp.output = "earlier\n";
     EXPECT_EQ(card_rdma_qp_analyze(card, req, &rsp), -1);
     EXPECT_EQ(rsp.error, "");
-    EXPECT_EQ(rsp.output,
+    EXPECT_EQ("earlier\n" + pair_text(rsp),
               "earlier\n" + header(lif5) +
                   "[SQ 0005] - queue is in erroneous state\n"
                   "[RQ 0012] - queue is in erroneous state\n"
@@ -83,7 +91,7 @@ TEST_F(Analyze, QueuePairs) {
     rsp = {};
     req.qp_ids = {};
     EXPECT_EQ(card_rdma_qp_analyze(card, req, &rsp), 0);
-    EXPECT_EQ(rsp.output, header(lif5) + summary("pair", 0, 0, 0));
+    EXPECT_EQ(pair_text(rsp), header(lif5) + summary("pair", 0, 0, 0));
 }
 
 TEST_F(Analyze, QueuePairLists) {
@@ -96,7 +104,7 @@ TEST_F(Analyze, QueuePairLists) {
     std::string ids;
     for (int i = 0; i < 100; i++) ids += "0001";
     // Total 15 names a pair past the record's end; the pairs in it are examined.
-    EXPECT_EQ(rsp.output, header(lif5) + "[CQ 0004] - [QP(s) " + ids +
+    EXPECT_EQ(pair_text(rsp), header(lif5) + "[CQ 0004] - [QP(s) " + ids +
                               "] ring0 producer index 1 doesnt match with consumer index 0\n"
                               "[CQ 0004] - [QP(s) " +
                               ids +
@@ -114,30 +122,33 @@ TEST_F(Analyze, QueuePairLists) {
     rsp = {};
     req.qp_ids = {12345, 7};
     EXPECT_EQ(card_rdma_qp_analyze(card, req, &rsp), 0);
-    EXPECT_NE(
-        rsp.output.find("[CQ 0003] - [QP(s) 123450007] ring0 producer index 0 doesnt match with consumer index 5\n"),
-        std::string::npos)
-        << rsp.output;
+    const std::string text = pair_text(rsp);
+    EXPECT_NE(text.find("[CQ 0003] - [QP(s) 123450007] ring0 producer index 0 doesnt match with consumer index 5\n"),
+              std::string::npos)
+        << text;
 }
 
 TEST_F(Analyze, QueuePairsOfAnUnreadableLif) {
     rdma_tezra_analyze_req_s req{lif_info(9), {1}};
     rdma_tezra_analyze_rsp_s rsp;
     EXPECT_EQ(card_rdma_qp_analyze(card, req, &rsp), -1);
-    EXPECT_EQ(rsp.output, "");
+    EXPECT_EQ(pair_text(rsp), "");
     EXPECT_EQ(rsp.error, qstate_error(req.lif, 4));
 }
 
-// The JSON document of a state analysis, parsed.
+// The JSON document of a state analysis, parsed; what was printed meanwhile
+// into *printed.
 pt::ptree analyze_json(const card_s& card, const rdma_state_analyze_req_s& req, rdma_state_analyze_rsp_s* rsp,
-                       int32_t* result) {
-    json_doc_s doc;
-    json_obj_s* lifs = json_put_obj(json_nic_add(&doc), "lifs");
-    *result = card_rdma_state_analyze(card, req, rsp, true, lifs);
+                       int32_t* result, std::string* printed = nullptr) {
+    *result = card_rdma_state_analyze(card, req, rsp);
     pt::ptree tree;
-    std::istringstream in(json_doc_text(doc));
-    pt::read_json(in, tree);
-    return tree.get_child("nic").front().second.get_child("lifs");
+    const std::string text = stdout_of([&] {
+        tree = fields_json([&](out_fields_s& out) {
+            rdma_state_analysis_fields(out, out_list(out, {.key = "lifs"}), card, *rsp);
+        });
+    });
+    if (printed) *printed = text;
+    return tree.get_child("lifs");
 }
 
 std::vector<std::string> keys_of(const pt::ptree& t) {
@@ -158,9 +169,9 @@ TEST_F(Analyze, StateText) {
 
     rdma_state_analyze_req_s req{{lif5, lif_info(6), lif_info(1, false), lif_info(7)}};
     rdma_state_analyze_rsp_s rsp;
-    EXPECT_EQ(card_rdma_state_analyze(card, req, &rsp, false, nullptr), 0);
+    EXPECT_EQ(card_rdma_state_analyze(card, req, &rsp), 0);
     EXPECT_EQ(rsp.error, "");
-    EXPECT_EQ(rsp.output, header(lif5) +
+    EXPECT_EQ(state_text(rsp), header(lif5) +
                               "[SQ 0002] - queue is in erroneous state\n"
                               "[RQ 0000] - queue is in erroneous state\n"
                               "[RQ 0004] - CTS RSQ overflows 2\n"
@@ -186,9 +197,10 @@ TEST_F(Analyze, StateJson) {
     rdma_state_analyze_req_s req{{lif5, lif_info(6)}};
     rdma_state_analyze_rsp_s rsp;
     int32_t result = -2;
-    const pt::ptree lifs = analyze_json(card, req, &rsp, &result);
+    std::string printed;
+    const pt::ptree lifs = analyze_json(card, req, &rsp, &result, &printed);
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(rsp.output, "") << "JSON mode writes no text";
+    EXPECT_EQ(printed, "") << "JSON mode writes no text";
     ASSERT_EQ(lifs.size(), 2u);
     const pt::ptree& l5 = lifs.front().second;
     EXPECT_EQ(keys_of(l5),
@@ -231,8 +243,8 @@ TEST_F(Analyze, StateFailures) {
             EXPECT_EQ(lifs.front().second.get<std::string>("lif.spec.id"), bad.lif_uuid);
             EXPECT_EQ(lifs.back().second.get_child("rq_state_anomalies").size(), 1u);
         } else {
-            result = card_rdma_state_analyze(card, req, &rsp, false, nullptr);
-            EXPECT_NE(rsp.output.find("[RQ 0001] - queue is in erroneous state\n"), std::string::npos);
+            result = card_rdma_state_analyze(card, req, &rsp);
+            EXPECT_NE(state_text(rsp).find("[RQ 0001] - queue is in erroneous state\n"), std::string::npos);
         }
         EXPECT_EQ(result, -1);
         EXPECT_EQ(rsp.error, qstate_error(bad, 4));
@@ -240,15 +252,16 @@ TEST_F(Analyze, StateFailures) {
     // The last failure's message stays.
     rdma_state_analyze_req_s req{{bad, lif5, worse}};
     rdma_state_analyze_rsp_s rsp;
-    EXPECT_EQ(card_rdma_state_analyze(card, req, &rsp, false, nullptr), -1);
+    EXPECT_EQ(card_rdma_state_analyze(card, req, &rsp), -1);
     EXPECT_EQ(rsp.error, qstate_error(worse, 2));
 
     // Nothing to analyse: 0, no text, no element.
-    json_doc_s doc;
-    json_obj_s* node = json_put_obj(json_nic_add(&doc), "lifs");
     rdma_state_analyze_rsp_s none;
-    EXPECT_EQ(card_rdma_state_analyze(card, {{lif_info(1, false)}}, &none, true, node), 0);
-    EXPECT_EQ(none.output, "");
+    EXPECT_EQ(card_rdma_state_analyze(card, {{lif_info(1, false)}}, &none), 0);
+    EXPECT_EQ(state_text(none), "");
+    json_doc_s doc;
+    out_fields_s out{.json = json_nic_add(&doc)};
+    rdma_state_analysis_fields(out, out_list(out, {.key = "lifs"}), card, none);
     EXPECT_NE(json_doc_text(doc).find("\"lifs\": \"\""), std::string::npos);
 }
 

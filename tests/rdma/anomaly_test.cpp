@@ -11,6 +11,7 @@
 
 #include "app/runtime/output.h"
 #include "commands/rdma/rdma_anomaly.h"
+#include "tests/rdma/out_test_util.h"
 #include "tests/rdma/rdma_test_util.h"
 
 namespace {
@@ -51,24 +52,28 @@ class Anomaly : public RdmaLif {
         const queue_info_s& sq = info[RDMA_QTYPE_SEND];
         const queue_info_s& rq = info[RDMA_QTYPE_RECV];
         uint32_t text_count = 0, json_count = 0;
-        text->clear();
-        json_doc_s doc;
-        json_obj_s* list = json_put_obj(json_nic_add(&doc), "list");
-        std::string unused;
-        if (send) {
-            rdma_sq_anomaly_check(sq, rq, id, *text, text_count, false, nullptr);
-            rdma_sq_anomaly_check(sq, rq, id, unused, json_count, true, list);
-        } else {
-            rdma_rq_anomaly_check(rq, id, *text, text_count, false, nullptr);
-            rdma_rq_anomaly_check(rq, id, unused, json_count, true, list);
-        }
+        const auto found = [&](uint32_t* count) {
+            std::vector<rdma_queue_anomalies_s> queues;
+            const bool any = send ? rdma_sq_anomaly_check(sq, rq, id, &queues) : rdma_rq_anomaly_check(rq, id, &queues);
+            *count += any ? 1 : 0;
+            return queues;
+        };
+        const std::vector<rdma_queue_anomalies_s> text_queues = found(&text_count);
+        const std::vector<rdma_queue_anomalies_s> json_queues = found(&json_count);
+        *text = fields_text([&](out_fields_s& out) {
+            for (const rdma_queue_anomalies_s& q : text_queues) rdma_queue_anomalies_fields(out, out_list(out, {}), q);
+        });
+        pt::ptree tree;
+        const std::string unused = stdout_of([&] {
+            tree = fields_json([&](out_fields_s& out) {
+                const out_list_s list = out_list(out, {.key = "list"});
+                for (const rdma_queue_anomalies_s& q : json_queues) rdma_queue_anomalies_fields(out, list, q);
+            });
+        });
         EXPECT_EQ(unused, "") << "JSON mode writes no text";
         EXPECT_EQ(text_count, json_count);
         *counted = text_count;
-        pt::ptree tree;
-        std::istringstream in(json_doc_text(doc));
-        pt::read_json(in, tree);
-        const pt::ptree& l = tree.get_child("nic").front().second.get_child("list");
+        const pt::ptree& l = tree.get_child("list");
         json->clear();
         if (l.empty()) return;
         ASSERT_EQ(l.size(), 1u) << "one object per queue";
@@ -297,9 +302,12 @@ TEST_F(Anomaly, SendRules) {
 
 TEST_F(Anomaly, CounterAddsToTheCallers) {
     fields(5, "receive", 2, "rqcb0.q.total=1,rqcb0.state=2,rqcb4.tx_num_seq_errs=1,rqcb5.num_rx_cts_rsq_overflow=1");
-    std::string text = "before\n";
     uint32_t counter = 41;
-    rdma_rq_anomaly_check(info[RDMA_QTYPE_RECV], 2, text, counter, false, nullptr);
+    std::vector<rdma_queue_anomalies_s> queues;
+    counter += rdma_rq_anomaly_check(info[RDMA_QTYPE_RECV], 2, &queues) ? 1 : 0;
+    const std::string text = "before\n" + fields_text([&](out_fields_s& out) {
+        for (const rdma_queue_anomalies_s& q : queues) rdma_queue_anomalies_fields(out, out_list(out, {}), q);
+    });
     EXPECT_EQ(counter, 42u) << "one per queue, whatever the number of findings";
     EXPECT_EQ(text.rfind("before\n[RQ 0002] - queue is in erroneous state\n", 0), 0u);
 }

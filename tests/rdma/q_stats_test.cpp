@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "commands/rdma/rdma_q_stats.h"
-#include "tests/rdma/rdma_test_util.h"
+#include "tests/rdma/lif_view_test_util.h"
 
 namespace {
 
@@ -30,14 +30,10 @@ std::string totals(uint32_t aq, uint32_t sq, uint32_t rq) {
            "\nNumer of completion queues : 0\n";
 }
 
-class QStats : public RdmaLif {
+class QStats : public RdmaLifView<q_stats_view> {
   protected:
     void SetUp() override {
-        RdmaLif::SetUp();
-        lif.lif_uuid = "05000070-0100-0000-4242-024b56a00100";
-        lif.lif_id = 5;
-        lif.rdma_enabled = true;
-        req.lifs = {lif};
+        RdmaLifView::SetUp();
         // Admin queue 1 with a ring; send 1 active, send 3 error-disabled;
         // receive 1 active with drops; completion 1 with rings.
         fields(5, "admin", 1, "aqcb0.log_num_wqes=4,aqcb1.num_create_cq=3,aqcb1.num_stats_vals=9");
@@ -48,7 +44,7 @@ class QStats : public RdmaLif {
                "rqcb5.svc.rc.num_dup_rd_atomic_drop_pkts=6");
         fields(5, "completion", 1, "total=1");
     }
-    std::string head() const { return "NIC/Lif : " + card.uuid + " (" + card.bdf + ") / " + lif.lif_uuid + " (5)\n"; }
+    std::string head() const { return header() + "\n"; }
     std::string block(const char* type, uint32_t id) const {
         char l[256];
         std::string s = head() + std::string(105, '-') + "\n";
@@ -56,18 +52,10 @@ class QStats : public RdmaLif {
         return s + l;
     }
 
-    int32_t get() {
-        rsp = std::make_unique<rdma_q_stats_get_rsp_s>();
-        return card_rdma_queue_stats_get(card, req, rsp.get());
-    }
-    const rdma_lif_q_get_rsp_s& one() {
-        EXPECT_EQ(rsp->lif_rsps.size(), 1u);
-        return rsp->lif_rsps.at(0);
-    }
     // The queues the text reports, "admin 1", in order.
     std::vector<std::string> reported() {
         std::vector<std::string> out;
-        std::istringstream in(one().output);
+        std::istringstream in(lif_text());
         std::string type;
         for (std::string l; std::getline(in, l);) {
             if (l.starts_with("Queue type ")) type = l.substr(l.find(" : ") + 3);
@@ -75,16 +63,6 @@ class QStats : public RdmaLif {
         }
         return out;
     }
-    pt::ptree json() const {
-        pt::ptree t;
-        std::istringstream in(json_doc_text(rsp->json.doc()));
-        pt::read_json(in, t);
-        return t.get_child("nic").begin()->second;
-    }
-
-    jvx_lif_info_s lif;
-    rdma_q_stats_get_req_s req;
-    std::unique_ptr<rdma_q_stats_get_rsp_s> rsp;
 };
 
 TEST_F(QStats, Selection) {
@@ -118,13 +96,13 @@ TEST_F(QStats, Selection) {
         EXPECT_EQ(one().count, c.want.size());
     }
     // The completion total stays 0 whatever the card holds.
-    EXPECT_EQ(one().output, totals(0, 0, 0));
+    EXPECT_EQ(lif_text(), totals(0, 0, 0));
 }
 
 TEST_F(QStats, BlocksAndDrop) {
     req.queue_id = 1;
     ASSERT_EQ(get(), 0);
-    const std::string& text = one().output;
+    const std::string text = lif_text();
     char l[256];
     snprintf(l, sizeof(l), "%s%2s%-60s : %lu\n", "", "", "Number of completion queue creates", 3ul);
     EXPECT_TRUE(text.starts_with(block("admin", 1) + l)) << text;
@@ -141,7 +119,7 @@ TEST_F(QStats, BlocksAndDrop) {
     snprintf(l, sizeof(l), "%s%2s%-60s : %lu\n", "", "", "Number of backtrack drops of READ/ATOMIC duplicate pkts", 6ul);
     want += l;
     want += "\n" + totals(1, 1, 1);
-    EXPECT_EQ(one().output, want);
+    EXPECT_EQ(lif_text(), want);
 }
 
 TEST_F(QStats, Json) {
@@ -190,7 +168,7 @@ TEST_F(QStats, FailedLifBesideAGoodOne) {
     ASSERT_EQ(rsp->lif_rsps.size(), 2u);
     EXPECT_EQ(rsp->lif_rsps[0].error, "NIC/Lif " + card.uuid + " (" + card.bdf +
                                           ") / lif-6 (6) : ERROR - Failed to get lif qstate 6, err 4\n");
-    EXPECT_TRUE(rsp->lif_rsps[1].output.ends_with(totals(1, 2, 1)));
+    EXPECT_TRUE(lif_text(rsp->lif_rsps[1]).ends_with(totals(1, 2, 1)));
     req.json = true;
     ASSERT_EQ(get(), -1);
     EXPECT_EQ(keys_of(json()), std::vector<std::string>{"id"});

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "commands/rdma/rdma_qp_get.h"
-#include "tests/rdma/rdma_test_util.h"
+#include "tests/rdma/lif_view_test_util.h"
 
 namespace {
 
@@ -41,25 +41,13 @@ std::string kv(const std::string& label, const std::string& value, size_t width)
     return label + std::string(label.size() < width ? width - label.size() : 0, ' ') + " : " + value;
 }
 
-// The text from the LIF header on (the table's legend goes to whichever LIF
-// of the process asks first).
-std::string from_header(const std::string& out) {
-    const size_t at = out.find("NIC/Lif");
-    return at == std::string::npos ? out : out.substr(at);
-}
-
-class QpGet : public RdmaLif {
+class QpGet : public RdmaLifView<qp_view> {
   protected:
     void SetUp() override {
-        RdmaLif::SetUp();
-        lif.lif_uuid = "05000070-0100-0000-4242-024b56a00100";
-        lif.lif_id = 5;
-        lif.rdma_enabled = true;
-        req.lifs = {lif};
+        RdmaLifView::SetUp();
         req.state_all = true;
         req.show_mac = true;
     }
-    std::string header() const { return "NIC/Lif : " + card.uuid + " (" + card.bdf + ") / " + lif.lif_uuid + " (5)"; }
 
     static void tmpl(uint64_t unit, const std::string& conf) {
         char a[32];
@@ -76,24 +64,6 @@ class QpGet : public RdmaLif {
         fields(5, "send", q, f + (more.empty() ? "" : "," + more));
         fields(5, "receive", q, "rqcb1.state=3,rqcb0.state=3");
     }
-    int32_t get() {
-        rsp = std::make_unique<rdma_qp_get_rsp_s>();
-        return card_rdma_queue_pair_get(card, req, rsp.get());
-    }
-    const rdma_lif_qp_get_rsp_s& one() {
-        EXPECT_EQ(rsp->lif_rsps.size(), 1u);
-        return rsp->lif_rsps.at(0);
-    }
-    pt::ptree json() const {
-        pt::ptree t;
-        std::istringstream in(json_doc_text(rsp->json.doc()));
-        pt::read_json(in, t);
-        return t.get_child("nic").begin()->second;
-    }
-
-    jvx_lif_info_s lif;
-    rdma_qp_get_req_s req;
-    std::unique_ptr<rdma_qp_get_rsp_s> rsp;
 };
 
 TEST_F(QpGet, ListRowOfIpv4Pair) {
@@ -102,7 +72,7 @@ TEST_F(QpGet, ListRowOfIpv4Pair) {
          "dport=4791,dscp=26,ack_dscp=46");
     pair(3, k_tmpl, 42);
     ASSERT_EQ(get(), 0);
-    const std::string text = from_header(one().output);
+    const std::string text = lif_text();
     char row[256];
     snprintf(row, sizeof(row), "%-10u%-10u%-10s%-10s%-20s%-20s%-40s%-40s%-7u%-7u%-5s%-5u%-10u", 3, 0x11, "RC",
              "RTS/RTR", "02:00:00:00:00:01", "02:00:00:00:00:02", "10.0.0.1", "192.168.7.200", 49152, 4791, "-", 26,
@@ -149,7 +119,7 @@ TEST_F(QpGet, TemplateForms) {
         tmpl(k_tmpl, c.conf);
         pair(4, k_tmpl, c.size);
         ASSERT_EQ(get(), 0);
-        const std::string text = one().output;
+        const std::string text = lif_text();
         for (const std::string& l : c.lines) EXPECT_NE(text.find(l + "\n"), std::string::npos) << l << "\n" << text;
         if (c.size != 42) {
             EXPECT_EQ(text.find("ACK DSCP"), std::string::npos);
@@ -164,7 +134,7 @@ TEST_F(QpGet, PairWithoutRemoteShowsNoTemplate) {
     // A template size of no form is never read while the pair has no remote.
     fields(5, "send", 2, "sqcb0.q.total=1,sqcb0.state=4,sqcb1.header_template_size=50");
     ASSERT_EQ(get(), 0);
-    const std::vector<std::string> lines = lines_of(from_header(one().output));
+    const std::vector<std::string> lines = lines_of(lif_text());
     ASSERT_GE(lines.size(), 6u);
     char row[256];
     snprintf(row, sizeof(row), "%-10u%-10u%-10s%-10s%-20s%-20s%-40s%-40s%-7u%-7u%-5s%-5u%-10u", 2, 0, "RC", "RTS/RST",
@@ -181,20 +151,20 @@ TEST_F(QpGet, UnknownTemplateStopsTheWalk) {
         SCOPED_TRACE(as_json ? "json" : "list");
         req.json = as_json;
         EXPECT_EQ(get(), -1);
-        const rdma_lif_qp_get_rsp_s& r = one();
+        const rdma_lif_qps_s& r = one();
         EXPECT_EQ(r.status, -1);
         EXPECT_EQ(r.count, 1u);
         EXPECT_EQ(r.error, "NIC/Lif " + card.uuid + " (" + card.bdf + ") / " + lif.lif_uuid +
                                " (5) : ERROR - Failed to get queue pair info queue id 2 Unknown header template\n");
         if (as_json) {
             // A pair's object was made: no closing text, and no "lif" at all.
-            EXPECT_EQ(r.output, "");
+            EXPECT_EQ(lif_text(r), "");
             const pt::ptree card_obj = json();
             EXPECT_EQ(card_obj.get<std::string>("id"), card.uuid);
             EXPECT_EQ(card_obj.count("lif"), 0u);
         } else {
-            EXPECT_EQ(count_of(r.output, "\n3         "), 0u);
-            EXPECT_NE(r.output.find(std::string(195, '-') + "\n\nNumber of queue pairs      : 1\n"), std::string::npos);
+            EXPECT_EQ(count_of(lif_text(r), "\n3         "), 0u);
+            EXPECT_NE(lif_text(r).find(std::string(195, '-') + "\n\nNumber of queue pairs      : 1\n"), std::string::npos);
         }
     }
 }
@@ -207,16 +177,16 @@ TEST_F(QpGet, IdListAndTableEnds) {
     req.summary = true;
     ASSERT_EQ(get(), 0);
     EXPECT_EQ(one().count, 2u);
-    EXPECT_EQ(lines_of(one().output),
+    EXPECT_EQ(lines_of(lif_text()),
               (std::vector<std::string>{header(), "Number of queue pairs      : 2", "Number of CTS queue pairs  : 0",
                                         "Number of data queue pairs : 0"}));
 
     req.summary = false;
     req.detail = true;
     ASSERT_EQ(get(), 0);
-    EXPECT_EQ(count_of(one().output, "Local queue pair id                  : 2\n"), 1u);
-    EXPECT_EQ(count_of(one().output, "Local queue pair id                  : 5\n"), 1u);
-    EXPECT_LT(one().output.find(": 2\n"), one().output.find(": 5\n"));
+    EXPECT_EQ(count_of(lif_text(), "Local queue pair id                  : 2\n"), 1u);
+    EXPECT_EQ(count_of(lif_text(), "Local queue pair id                  : 5\n"), 1u);
+    EXPECT_LT(lif_text().find(": 2\n"), lif_text().find(": 5\n"));
 
     // A send table of one entry: no pair, the closing lines alone.
     emu::ctl({"set", "0", "rdma_qstate_lif", "5:0"});
@@ -224,7 +194,7 @@ TEST_F(QpGet, IdListAndTableEnds) {
     req.lifs = {lif};
     req.state_all = true;
     ASSERT_EQ(get(), 0);
-    EXPECT_EQ(from_header(one().output),
+    EXPECT_EQ(lif_text(),
               header() + "\n" + std::string(195, '-') + "\n\nNumber of queue pairs      : 0\n");
 }
 
@@ -249,7 +219,7 @@ TEST_F(QpGet, PairsPastTheReceiveTableAreSkipped) {
     for (uint32_t q : {1u, 3u, 15u}) fields(5, "send", q, "sqcb0.q.total=1");
     ASSERT_EQ(get(), 0);
     EXPECT_EQ(one().count, 1u);
-    EXPECT_NE(one().output.find("Local queue pair id                  : 1\n"), std::string::npos);
+    EXPECT_NE(lif_text().find("Local queue pair id                  : 1\n"), std::string::npos);
 }
 
 TEST_F(QpGet, Selection) {
@@ -359,7 +329,7 @@ TEST_F(QpGet, RawDumpOfAPair) {
     req.qp_ids = {3};
     req.raw = true;
     ASSERT_EQ(get(), 0);
-    const std::vector<std::string> lines = lines_of(one().output);
+    const std::vector<std::string> lines = lines_of(lif_text());
     // header, rule, SQ line, two address lines, 372 fields, RQ line, 249
     // fields, blank line; then the closing lines.
     ASSERT_EQ(lines.size(), 1 + 1 + 1 + 2 + 372 + 1 + 249 + 1 + 3u);
@@ -384,19 +354,19 @@ TEST_F(QpGet, StatusAndJsonModes) {
     pair(3, k_tmpl, 42);
     req.status = true;
     ASSERT_EQ(get(), 0);
-    const std::vector<std::string> lines = lines_of(one().output);
+    const std::vector<std::string> lines = lines_of(lif_text());
     ASSERT_GE(lines.size(), 5u);
     EXPECT_EQ(lines[0], header());
     EXPECT_EQ(lines[2], kv("Local queue pair id", "3", 60));
     EXPECT_EQ(lines[3], "Send queue status :");
     EXPECT_EQ(lines[4], "  " + kv("Queue state", "ready-to-send", 58));
-    EXPECT_NE(one().output.find("Receive queue status :\n  Queue state"), std::string::npos);
+    EXPECT_NE(lif_text().find("Receive queue status :\n  Queue state"), std::string::npos);
 
     // JSON wins over every text mode; raw with it gives every record field.
     req.detail = true;
     req.json = true;
     ASSERT_EQ(get(), 0);
-    EXPECT_EQ(one().output, "");
+    EXPECT_EQ(lif_text(), "");
     pt::ptree c = json();
     EXPECT_EQ(c.begin()->first, "id");
     const pt::ptree& l = c.get_child("lif").begin()->second;
@@ -420,7 +390,7 @@ TEST_F(QpGet, StatusAndJsonModes) {
     req.lifs = {lif};
     req.json = true;
     ASSERT_EQ(get(), 0);
-    EXPECT_EQ(one().output, std::string(195, '-') + "\n\nNumber of queue pairs      : 0\n");
+    EXPECT_EQ(lif_text(), std::string(195, '-') + "\n\nNumber of queue pairs      : 0\n");
     EXPECT_EQ(json().get_child("lif").begin()->second.data(), "");
 }
 
@@ -452,10 +422,10 @@ TEST_F(QpGet, LifsOfTheCard) {
         snprintf(want, sizeof(want), c.card_json, card.uuid.c_str());
         EXPECT_EQ(compact.str(), std::string(want) + "\n");
     }
-    const rdma_lif_qp_get_rsp_s& failed = rsp->lif_rsps[1];
+    const rdma_lif_qps_s& failed = rsp->lif_rsps[1];
     EXPECT_EQ(failed.error, "NIC/Lif " + card.uuid + " (" + card.bdf + ") / " + lif.lif_uuid +
                                 " (3000) : ERROR - Failed to get lif qstate 3000, err 2\n");
-    EXPECT_EQ(failed.output, "");
+    EXPECT_EQ(lif_text(failed), "");
     EXPECT_EQ(failed.count, 0u);
 }
 

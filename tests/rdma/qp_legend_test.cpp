@@ -1,54 +1,119 @@
-// The queue-pair table's legend, once in a whole run: two cards' workers
-// list their pairs at the same moment, twice, in a process of their own (the
-// mark that the legend was printed lasts as long as the process).
+// The legends of the queue-pair table and of the queue-pair statistics
+// table, once in a whole run of the command over two cards: right before the
+// first table printed, whichever card's worker ends first, and still there
+// when the card whose table would have come first fails or shows none.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "commands/rdma/rdma_qp_get.h"
-#include "tests/rdma/legend_test_util.h"
+#include "tests/card/card_test_util.h"
 
 namespace {
 
-using rdmatest::count_of;
+using cardtest::CardCmd;
 
-// Pair 3 of LIF 5 on card c ready to send and receive, with an IPv4
-// template.
-void pair_on(const std::string& c) {
-    emu::ctl({"set", c, "rdma_qstate_lif", "5"});
-    emu::ctl({"set", c, "rdma_header_template", "0x1e800000:size=42,sip=10.0.0.1,dip=10.0.0.2,sport=1,dport=4791"});
-    emu::ctl({"set", c, "rdma_qstate_field",
-              "5:send:3:sqcb0.state=4,sqcb0.q.total=1,sqcb2.dst_qp=7,sqcb1.header_template_addr=0x1e800000,"
-              "sqcb1.header_template_size=42"});
-    emu::ctl({"set", c, "rdma_qstate_field", "5:receive:3:rqcb1.state=3"});
+const std::string k_qp_legend =
+    "Legend\n"
+    "LQ  : local queue pair id      RQ   : remote queue pair id\n"
+    "RST : reset                    INIT : initialized                  ERR  : error/error-disabled\n"
+    "RTS : ready-to-send            RTR  : ready-to-receive             DR   : drained\n"
+    "UNK : unknown state\n"
+    "UD  : Unreliable Datagram      RC   : Reliable Connection          UC   : Unreliable Connection\n"
+    "CNP : Congestion Notification  XRC  : Extended Reliable Connection PUEC : Pre-Ultra Ethernet Consortium\n\n";
+const std::string k_stats_legend =
+    "Legend\n\n"
+    "QP  : Queue Pair                 WR  : Write messages\n"
+    "WI   : Write Immediate messages  ACK : Acknowledgement messages\n\n";
+
+size_t count_of(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+    return n;
 }
 
-std::string pairs_of(card_s& card, const jvx_lif_info_s& lif) {
-    rdma_qp_get_req_s req;
-    req.lifs = {lif};
-    req.state_all = true;
-    rdma_qp_get_rsp_s rsp;
-    std::string out;
-    if (card_rdma_queue_pair_get(card, req, &rsp) != 0) out = "!failed";
-    for (const auto& r : rsp.lif_rsps) out += r.output;
-    return out;
-}
-
-TEST(QpLegend, OncePerRun) {
-    std::vector<card_s> cards;
-    std::string text;
-    ASSERT_NO_FATAL_FAILURE(rdmatest::legend_run(pair_on, pairs_of, cards, text));
-
-    EXPECT_EQ(text.find('!'), std::string::npos) << text;
-    EXPECT_EQ(count_of(text, "Legend\n"), 1u) << text;
-    EXPECT_EQ(count_of(text, "Number of queue pairs      : 1\n"), 4u);
-    for (const card_s& c : cards) {
-        EXPECT_EQ(count_of(text, "NIC/Lif : " + c.uuid + " (" + c.bdf + ") / " + rdmatest::k_legend_lif_uuid +
-                                     " (5)\n"),
-                  2u);
+class QpLegend : public CardCmd {
+  protected:
+    // What opens the table of card c's RDMA LIF (hardware id 1).
+    std::string lif_head(int c) const { return "NIC/Lif : " + uuid(c) + " (" + cards[c].bdf + ") / "; }
+    // Pair 3 of card c's LIF 1 ready to send, with traffic.
+    void pair_on(int c) {
+        set(c, "rdma_qstate_field", "1:send:3:sqcb0.state=4,sqcb0.q.total=1,sqcb4.tx_num_pkts=8");
     }
-    EXPECT_EQ(count_of(text, "\n3         7         RC        RTS/RTR   "), 4u);
+
+    struct view_s {
+        const char* name;
+        std::vector<std::string> args;
+        const std::string& legend;
+    };
+    std::vector<view_s> views() const {
+        return {
+            {"queue pairs", {"show", "rdma", "queue-pair"}, k_qp_legend},
+            {"statistics", {"show", "rdma", "queue-pair", "statistics", "--brief"}, k_stats_legend},
+        };
+    }
+};
+
+TEST_F(QpLegend, OnceBeforeTheFirstTable) {
+    for (int c = 0; c < 2; c++) pair_on(c);
+    for (const view_s& v : views()) {
+        SCOPED_TRACE(v.name);
+        const auto r = tarvok(v.args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(count_of(r.out, "Legend\n"), 1u) << r.out;
+        // Both cards' tables, the legend before the first card's.
+        const size_t legend = r.out.find(v.legend);
+        ASSERT_NE(legend, std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find(lif_head(0)), legend + v.legend.size()) << r.out;
+        EXPECT_NE(r.out.find(lif_head(1)), std::string::npos) << r.out;
+    }
+    // The queue-pair view opens each LIF's text with a blank line, the
+    // legend right after it; the statistics view prints its tables after
+    // the error lines' blank line.
+    const auto qp = tarvok({"show", "rdma", "queue-pair"});
+    EXPECT_EQ(qp.out.rfind("\n" + k_qp_legend + lif_head(0), 0), 0u) << qp.out;
+    const auto st = tarvok({"show", "rdma", "queue-pair", "statistics", "--brief"});
+    EXPECT_EQ(st.out.rfind("\n" + k_stats_legend + lif_head(0), 0), 0u) << st.out;
+    EXPECT_EQ(count_of(st.out, "\n3              8    "), 2u) << st.out;
+}
+
+TEST_F(QpLegend, KeptWhenTheFirstCardShowsNoTable) {
+    pair_on(1);
+    // Card 0's pair has no traffic: the statistics' selection passes none.
+    set(0, "rdma_qstate_field", "1:send:3:sqcb0.state=4,sqcb0.q.total=1");
+    const auto st = tarvok({"show", "rdma", "queue-pair", "statistics", "--brief"});
+    ASSERT_EQ(st.status, 0) << st.err;
+    EXPECT_EQ(count_of(st.out, "Legend\n"), 1u) << st.out;
+    EXPECT_EQ(st.out.find(lif_head(0)), std::string::npos) << st.out;
+    EXPECT_NE(st.out.find(k_stats_legend + lif_head(1)), std::string::npos) << st.out;
+
+    // Card 0's LIF walk fails.
+    emu::ctl("fault add 0 18 0x10001 fail");
+    for (const view_s& v : views()) {
+        SCOPED_TRACE(v.name);
+        const auto r = tarvok(v.args);
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.out.rfind("\nCard errors :\n\n", 0), 0u) << r.out;
+        EXPECT_EQ(count_of(r.out, "Legend\n"), 1u) << r.out;
+        EXPECT_NE(r.out.find(v.legend + lif_head(1)), std::string::npos) << r.out;
+    }
+}
+
+TEST_F(QpLegend, NoneWithoutATable) {
+    // Other forms of the queue-pair view, and no pair with traffic for the
+    // statistics table.
+    for (int c = 0; c < 2; c++) set(c, "rdma_qstate_field", "1:send:3:sqcb0.state=4,sqcb0.q.total=1");
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"show", "rdma", "queue-pair", "--summary"},
+             {"show", "rdma", "queue-pair", "--detail"},
+             {"show", "rdma", "queue-pair", "statistics"},
+             {"show", "rdma", "queue-pair", "statistics", "--brief"},
+             {"show", "rdma", "queue-pair", "-j"}}) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const auto r = tarvok(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.find("Legend"), std::string::npos) << r.out;
+    }
 }
 
 }  // namespace

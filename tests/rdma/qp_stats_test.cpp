@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "commands/rdma/rdma_qp_stats.h"
-#include "tests/rdma/rdma_test_util.h"
+#include "tests/rdma/lif_view_test_util.h"
 
 namespace {
 
@@ -24,14 +24,10 @@ std::vector<std::string> keys_of(const pt::ptree& t) {
     return out;
 }
 
-class QpStats : public RdmaLif {
+class QpStats : public RdmaLifView<qp_stats_view> {
   protected:
     void SetUp() override {
-        RdmaLif::SetUp();
-        lif.lif_uuid = "05000070-0100-0000-4242-024b56a00100";
-        lif.lif_id = 5;
-        lif.rdma_enabled = true;
-        req.lifs = {lif};
+        RdmaLifView::SetUp();
         req.state_all = true;
         // Pairs 1 to 3 in use; 1 and 3 with traffic, 2 all zero.
         for (uint32_t q = 1; q <= 3; q++) fields(5, "send", q, "sqcb0.q.total=1,sqcb0.state=4");
@@ -44,25 +40,6 @@ class QpStats : public RdmaLif {
         fields(5, "receive", 3, "rqcb5.num_pkts=7");
     }
     std::string lif_head() const { return card.uuid + " (" + card.bdf + ") / " + lif.lif_uuid + " (5)"; }
-
-    int32_t get() {
-        rsp = std::make_unique<rdma_qp_stats_get_rsp_s>();
-        return card_rdma_queue_pair_stats_get(card, req, rsp.get());
-    }
-    const rdma_lif_qp_stats_get_rsp_s& one() {
-        EXPECT_EQ(rsp->lif_rsps.size(), 1u);
-        return rsp->lif_rsps.at(0);
-    }
-    pt::ptree json() const {
-        pt::ptree t;
-        std::istringstream in(json_doc_text(rsp->json.doc()));
-        pt::read_json(in, t);
-        return t.get_child("nic").begin()->second;
-    }
-
-    jvx_lif_info_s lif;
-    rdma_qp_stats_get_req_s req;
-    std::unique_ptr<rdma_qp_stats_get_rsp_s> rsp;
 };
 
 TEST_F(QpStats, BriefTableLeavesOutQuietPairs) {
@@ -84,26 +61,21 @@ TEST_F(QpStats, BriefTableLeavesOutQuietPairs) {
              0ul, 0ul, 0ul, 0ul, 0ul, 7ul, 0ul, 0ul);
     want += row;
     want += rule + "\nNumber of queue pairs : 2\n";
-    // The legend goes to the first table of the process, whichever that is.
-    std::string text = one().output;
-    const std::string legend =
-        "Legend\n\nQP  : Queue Pair                 WR  : Write messages\n"
-        "WI   : Write Immediate messages  ACK : Acknowledgement messages\n\n";
-    if (text.starts_with(legend)) text.erase(0, legend.size());
-    EXPECT_EQ(text, want);
+    // The legend is the view's, never in a LIF's text.
+    EXPECT_EQ(lif_text(), want);
     EXPECT_EQ(one().count, 2u);
 
     // No row left: count 0, so the command prints nothing of the LIF.
     req.qp_ids = {2};
     ASSERT_EQ(get(), 0);
     EXPECT_EQ(one().count, 0u);
-    EXPECT_NE(one().output.find("Number of queue pairs : 0\n"), std::string::npos);
+    EXPECT_NE(lif_text().find("Number of queue pairs : 0\n"), std::string::npos);
 }
 
 TEST_F(QpStats, DetailAndNested) {
     req.qp_ids = {1};
     ASSERT_EQ(get(), 0);
-    const std::string& text = one().output;
+    const std::string text = lif_text();
     EXPECT_TRUE(text.starts_with("NIC/Lif/QP Id : " + lif_head() + " / 1\n" + std::string(125, '-') + "\n"))
         << text;
     EXPECT_NE(text.find("  Requester TX statistics:"), std::string::npos) << text;
@@ -115,7 +87,7 @@ TEST_F(QpStats, DetailAndNested) {
     req.qp_ids = {3};
     req.skip_zero = true;
     ASSERT_EQ(get(), 0);
-    const std::string& quiet = one().output;
+    const std::string quiet = lif_text();
     EXPECT_NE(quiet.find("Requester TX statistics:"), std::string::npos) << quiet;
     EXPECT_NE(quiet.find(" : 7\n"), std::string::npos) << quiet;
     EXPECT_EQ(quiet.find(" : 0\n"), std::string::npos) << quiet;
@@ -124,8 +96,8 @@ TEST_F(QpStats, DetailAndNested) {
     req.nested = true;
     req.qp_ids = {1};
     ASSERT_EQ(get(), 0);
-    EXPECT_TRUE(one().output.starts_with("    QP id : 1\n    " + std::string(14, '-') + "\n    ")) << one().output;
-    EXPECT_EQ(one().output.find("Number of queue pairs"), std::string::npos);
+    EXPECT_TRUE(lif_text().starts_with("    QP id : 1\n    " + std::string(14, '-') + "\n    ")) << lif_text();
+    EXPECT_EQ(lif_text().find("Number of queue pairs"), std::string::npos);
     EXPECT_EQ(one().count, 0u);
 }
 
@@ -133,7 +105,7 @@ TEST_F(QpStats, NoPairsAndIdsPastTheTables) {
     // Ids 0 and past the tables are never read: no pair, the closing line alone.
     req.qp_ids = {0, 16, 4000000000u};
     ASSERT_EQ(get(), 0);
-    EXPECT_EQ(one().output, "Number of queue pairs : 0\n");
+    EXPECT_EQ(lif_text(), "Number of queue pairs : 0\n");
 }
 
 TEST_F(QpStats, Json) {
@@ -179,9 +151,9 @@ TEST_F(QpStats, FailedLifBesideAGoodOne) {
     EXPECT_EQ(rsp->lif_rsps[0].status, -1);
     EXPECT_EQ(rsp->lif_rsps[0].error, "NIC/Lif " + card.uuid + " (" + card.bdf +
                                           ") / lif-6 (6) : ERROR - Failed to get lif qstate 6, err 4\n");
-    EXPECT_EQ(rsp->lif_rsps[0].output, "");
+    EXPECT_EQ(lif_text(rsp->lif_rsps[0]), "");
     EXPECT_EQ(rsp->lif_rsps[1].status, 0);
-    EXPECT_NE(rsp->lif_rsps[1].output.find("NIC/Lif/QP Id : " + lif_head() + " / 1\n"), std::string::npos);
+    EXPECT_NE(lif_text(rsp->lif_rsps[1]).find("NIC/Lif/QP Id : " + lif_head() + " / 1\n"), std::string::npos);
 
     req.json = true;
     ASSERT_EQ(get(), -1);
@@ -216,7 +188,12 @@ TEST_F(QpStats, Worker) {
         }
         EXPECT_EQ(ctxt.result, 0);
         std::string all;
-        for (const auto& r : ctxt.rsp.lif_rsps) all += r.output;
+        for (const auto& r : ctxt.rsp.lif_rsps) {
+            all += stdout_of([&] {
+                out_fields_s out;
+                rdma_qp_stats_lif_row(out, ctxt.card, ctxt.req, r);
+            });
+        }
         EXPECT_NE(all.find(" (1) / 2\n"), std::string::npos) << all;
     }
 }

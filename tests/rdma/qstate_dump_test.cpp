@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "commands/rdma/rdma_qstate_dump.h"
+#include "commands/rdma/rdma_queue_view.h"
+#include "tests/rdma/out_test_util.h"
 #include "tests/rdma/rdma_test_util.h"
 
 namespace {
@@ -44,13 +46,21 @@ class QstateDump : public RdmaLif {
         lif.lif_id = 5;
     }
     std::string header() const { return "NIC/Lif : " + card.uuid + " (" + card.bdf + ") / " + lif.lif_uuid + " (5)"; }
+    // Admin queue id as the queue view's raw form reads and shows it.
+    std::string aq_dump(uint32_t id) const {
+        uint8_t rec[RDMA_AQ_RECORD_SIZE];
+        rdma_record_read(rdma_record_addr(info[RDMA_QTYPE_ADMIN], id), rec, sizeof(rec));
+        return fields_text([&](out_fields_s& out) {
+            rdma_queue_block_head(out, card, lif);
+            dump_record(out, k_rdma_aq_record, rec);
+        });
+    }
 
     jvx_lif_info_s lif;
 };
 
 TEST_F(QstateDump, AdminRecordLines) {
     fields(5, "admin", 1, "aqcb0.ring0.pi=0x1234,aqcb0.log_num_wqes=5,aqcb1.num_create_qp=0xbeef");
-    const queue_info_s& aq = info[RDMA_QTYPE_ADMIN];
     struct aq_case {
         const char* name;
         uint32_t id;
@@ -79,9 +89,7 @@ TEST_F(QstateDump, AdminRecordLines) {
     };
     for (const aq_case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string out;
-        dump_aq_record(card, lif, c.id, aq.base_addr, aq.entry_size, out);
-        const std::vector<std::string> lines = lines_of(out);
+        const std::vector<std::string> lines = lines_of(aq_dump(c.id));
         ASSERT_EQ(lines.size(), 51u);
         EXPECT_EQ(lines[0], header());
         EXPECT_EQ(lines[1], std::string(105, '-'));
@@ -116,12 +124,11 @@ TEST(QstateDumpLines, EveryNameFitsTheColumn) {
     size_t longest = 0;
     for (const rdma_qstate_record_s* rec : {&k_rdma_sq_record, &k_rdma_rq_record, &k_rdma_aq_record}) {
         std::vector<uint8_t> zero(rec->size, 0);
-        char line[256];
         std::string out;
         for (uint32_t k = 0; k < rec->count; k++) {
-            std::string path = rec->blocks[k].name;
-            dump_block(rec->blocks[k], rdma_block(zero.data(), rec->size, k), path, line, out);
-            EXPECT_EQ(path, rec->blocks[k].name);
+            out += fields_text([&](out_fields_s& o) {
+                dump_block(o, rec->blocks[k], rdma_block(zero.data(), rec->size, k), rec->blocks[k].name);
+            });
         }
         for (const std::string& l : lines_of(out)) {
             EXPECT_EQ(l.find(" : 0x0"), 49u) << l;
@@ -140,16 +147,18 @@ TEST_F(QstateDump, QueuePairJson) {
     fields(5, "send", 2, "sqcb0.ring1.ci=7,sqcb4.svc.rc.np_cnp_sent=9");
     fields(5, "receive", 2, "rqcb0.ring5.pi=3,rqcb7.dcqcn_rq_cb.num_cnp_rcvd=0xff");
     rdma_qp_info_s qp{};
+    qp.local_qp_id = 2;
     qp.src_ip.af = IP_AF_INET;
     const uint32_t v4 = 0x0a010203;
     memcpy(qp.src_ip.addr, &v4, 4);
     qp.src_port = 4791;
-    json_doc_s doc;
-    generate_rdma_qp_state_json_output(2, info[RDMA_QTYPE_SEND], info[RDMA_QTYPE_RECV], qp, json_nic_add(&doc));
-    pt::ptree root;
-    std::istringstream in(json_doc_text(doc));
-    pt::read_json(in, root);
-    const pt::ptree& q = root.get_child("nic").begin()->second;
+    // The pair's records as the queue-pair view's raw form reads them.
+    rdma_qp_raw_s raw;
+    raw.sq_addr = rdma_record_addr(info[RDMA_QTYPE_SEND], 2);
+    raw.rq_addr = rdma_record_addr(info[RDMA_QTYPE_RECV], 2);
+    rdma_record_read(raw.sq_addr, raw.sq, sizeof(raw.sq));
+    rdma_record_read(raw.rq_addr, raw.rq, sizeof(raw.rq));
+    const pt::ptree q = fields_json([&](out_fields_s& o) { rdma_qp_raw_fields(o, qp, raw); });
 
     EXPECT_EQ(keys_of(q), (std::vector<std::string>{"local_qp_id", "source_ip_address", "destination_ip_address",
                                                     "source_port", "destination_port", "send_queue", "receive_queue"}));

@@ -11,10 +11,14 @@
 #include <vector>
 
 #include "commands/rdma/rdma_qstate_print.h"
+#include "commands/rdma/rdma_qstate_stats.h"
+#include "tests/rdma/out_test_util.h"
 
 namespace {
 
 namespace pt = boost::property_tree;
+using rdmatest::fields_json;
+using rdmatest::fields_text;
 
 // A value line of the blocks with a two-blank indent: the " : " stands 58
 // columns after the indent whatever the nesting.
@@ -60,8 +64,7 @@ rdma_sq_status_s sq_fixture() {
 }
 
 TEST(QstatePrint, SendQueueState) {
-    std::string out;
-    print_sq_state(sq_fixture(), out, "  ");
+    const std::string out = fields_text([](out_fields_s& o) { rdma_sq_status_fields(o, sq_fixture(), "  "); });
     const std::string want = cat({
         at58("  Queue state", "ready-to-send"),
         at58("  Header template address", "0x1840000"),
@@ -103,8 +106,7 @@ TEST(QstatePrint, ReceiveQueueState) {
     s.rx.err_disabled = 1;
     s.rx.err_dis_reason = 0x10000000;
     s.tx.err_dis_reason = 0x7f;  // not error-disabled: not shown
-    std::string out;
-    print_rq_state(s, out, "  ");
+    const std::string out = fields_text([&](out_fields_s& o) { rdma_rq_status_fields(o, s, "  "); });
     const std::string want = cat({
         at58("  Queue state", "error"),
         "  Responder TX status :\n",
@@ -127,8 +129,7 @@ TEST(QstatePrint, StateNamesAndEmptyRings) {
     for (uint8_t st : {2, 5, 7}) {
         rdma_sq_status_s s{};
         s.state = st;
-        std::string out;
-        print_sq_state(s, out, "");
+        const std::string out = fields_text([&](out_fields_s& o) { rdma_sq_status_fields(o, s, ""); });
         EXPECT_EQ(out.substr(0, out.find('\n')), std::string("Queue state") + std::string(47, ' ') + " : error");
         // no rings: the heading alone; no DCQCN without valid
         EXPECT_NE(out.find("  Queue ring status : \nRequester RX status :\n"), std::string::npos) << out;
@@ -139,16 +140,14 @@ TEST(QstatePrint, StateNamesAndEmptyRings) {
 TEST(QstatePrint, DcqcnBlocks) {
     rdma_dcqcn_status_s st{};
     st.valid = 1;
-    std::string out;
-    print_dcqcn_status(st, out, "  ");
+    std::string out = fields_text([&](out_fields_s& o) { rdma_dcqcn_status_fields(o, st, "  "); });
     EXPECT_EQ(out, "  DCQCN status : \n");
 
     rdma_dcqcn_conf_s sp{};
     sp.cnp_dscp = 46;
     sp.clamp_target_rate_alpha_time_increase_enable = true;
     sp.token_bucket_size = 1ull << 33;
-    out.clear();
-    print_dcqcn_conf(sp, out, "  ");
+    out = fields_text([&](out_fields_s& o) { rdma_dcqcn_conf_fields(o, sp, "  "); });
     std::vector<std::string> lines;
     std::istringstream in(out);
     for (std::string l; std::getline(in, l);) lines.push_back(l + "\n");
@@ -165,9 +164,10 @@ TEST(QstatePrint, DcqcnBlocks) {
 TEST(QstatePrint, QueuePairStatistics) {
     rdma_sq_stats_s sq{};
     rdma_rq_stats_s rq{};
-    std::string out;
-    print_qp_requester_stats(sq, 1, out, "> ");
-    print_qp_responder_stats(rq, 0x301, out, "> ");
+    std::string out = fields_text([&](out_fields_s& o) {
+        rdma_sq_stats_fields(o, sq, 1, "> ");
+        rdma_rq_stats_fields(o, rq, 0x301, "> ");
+    });
     EXPECT_EQ(out,
               "> Requester TX statistics:\n> Requester RX statistics:\n"
               "> Responder TX statistics:\n> Responder RX statistics:\n");
@@ -176,15 +176,13 @@ TEST(QstatePrint, QueuePairStatistics) {
     sq.rx.num_packets_with_ecn_marking = 36;
     sq.tx.rsvd_17 = 17;               // reported nowhere
     sq.dcqcn_stats.num_cnp_rcvd = 4;  // valid clear: not printed
-    out.clear();
-    print_qp_requester_stats(sq, 1, out, "");
+    out = fields_text([&](out_fields_s& o) { rdma_sq_stats_fields(o, sq, 1, ""); });
     EXPECT_EQ(out, "Requester TX statistics:\n" + std::string(2, ' ') + "Number of bytes" + std::string(45, ' ') +
                        " : 18446744073709551615\nRequester RX statistics:\n  Number of packets with ECN marking" +
                        std::string(26, ' ') + " : 36\n");
 
     // Without the flag every reported position prints, and only those.
-    out.clear();
-    print_qp_requester_stats(sq, 0, out, "");
+    out = fields_text([&](out_fields_s& o) { rdma_sq_stats_fields(o, sq, 0, ""); });
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1 + 21 + 1 + 9);
     EXPECT_EQ(out.find(" : 17\n"), std::string::npos);
     EXPECT_EQ(out.find("DCQCN"), std::string::npos);
@@ -193,8 +191,7 @@ TEST(QstatePrint, QueuePairStatistics) {
     rq.cts_rsq_overflow = 40;
     rq.dcqcn_stats.valid = 1;
     rq.dcqcn_stats.num_cnp_processed = 6;
-    out.clear();
-    print_qp_responder_stats(rq, 0x100, out, "");
+    out = fields_text([&](out_fields_s& o) { rdma_rq_stats_fields(o, rq, 0x100, ""); });
     std::vector<std::string> lines;
     std::istringstream in(out);
     for (std::string l; std::getline(in, l);) lines.push_back(l);
@@ -202,20 +199,10 @@ TEST(QstatePrint, QueuePairStatistics) {
     EXPECT_EQ(lines[36], "  Number of CTS RSQ ring overlow packets" + std::string(22, ' ') + " : 40");
     EXPECT_EQ(lines[37], "DCQCN statistics:");
     EXPECT_EQ(lines[43], "  Number of congestion notification packets processed" + std::string(9, ' ') + " : 6");
-    out.clear();
-    print_qp_responder_stats(rq, 1, out, "");
+    out = fields_text([&](out_fields_s& o) { rdma_rq_stats_fields(o, rq, 1, ""); });
     EXPECT_EQ(out, "Responder TX statistics:\nResponder RX statistics:\n  Number of CTS RSQ ring overlow packets" +
                        std::string(22, ' ') + " : 40\nDCQCN statistics:\n" +
                        "  Number of congestion notification packets processed" + std::string(9, ' ') + " : 6\n");
-}
-
-pt::ptree json_of(const std::function<void(json_obj_s*)>& fill) {
-    json_doc_s doc;
-    fill(json_nic_add(&doc));
-    pt::ptree root;
-    std::istringstream in(json_doc_text(doc));
-    pt::read_json(in, root);
-    return root.get_child("nic").begin()->second;
 }
 
 std::vector<std::string> keys_of(const pt::ptree& t) {
@@ -231,7 +218,7 @@ TEST(QstateJson, SendConfHasFourRings) {
     s.rings[0] = {0, 3};
     s.congestion_mgmt_type = 1;
     s.dcqcn_cfg_id = 0;
-    const pt::ptree t = json_of([&](json_obj_s* o) { generate_queue_conf_json_output(9, s, o); });
+    const pt::ptree t = fields_json([&](out_fields_s& o) { rdma_sq_conf_fields(o, 9, s); });
     EXPECT_EQ(keys_of(t),
               (std::vector<std::string>{"queue_id", "protection_domain", "destination_queue_pair", "num_local_ring",
                                         "num_host_ring", "queue_ring_spec", "work_queue_entry_size",
@@ -253,7 +240,7 @@ TEST(QstateJson, StatusBlocks) {
     s.rx.err_disabled = 0;
     s.rx.err_dis_reason = 0xff;  // reason bits of a queue that is not error-disabled
     s.dcqcn_status = {};         // no DCQCN
-    const pt::ptree t = json_of([&](json_obj_s* o) { generate_sq_status_json_output(s, o); });
+    const pt::ptree t = fields_json([&](out_fields_s& o) { rdma_sq_status_fields(o, s, ""); });
     EXPECT_EQ(keys_of(t), (std::vector<std::string>{"queue_state", "header_template_address", "header_template_size",
                                                     "requester_tx_status", "requester_rx_status", "dcqcn_status"}));
     EXPECT_EQ(t.get<std::string>("requester_rx_status.error_disabled"), "false");
@@ -275,7 +262,7 @@ TEST(QstateJson, StatusBlocks) {
     r.state = 6;
     r.rx.proxy_pindex = 200;
     r.rx.conf_cindex = 7;
-    const pt::ptree rt = json_of([&](json_obj_s* o) { generate_rq_status_json_output(r, o); });
+    const pt::ptree rt = fields_json([&](out_fields_s& o) { rdma_rq_status_fields(o, r, ""); });
     EXPECT_EQ(rt.get<std::string>("queue_state"), "queue-drained");
     EXPECT_EQ(rt.get<std::string>("header_template_address"), "0");
     EXPECT_EQ(rt.get<std::string>("responder_tx_status.queue_ring_status.ring"), "");  // no rings

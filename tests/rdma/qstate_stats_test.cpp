@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "commands/rdma/rdma_qstate_stats.h"
+#include "tests/rdma/out_test_util.h"
 
 namespace {
 
@@ -24,15 +25,6 @@ T numbered() {
     uint64_t* words = reinterpret_cast<uint64_t*>(&rec);
     for (size_t p = 0; p < sizeof(T) / 8; p++) words[p] = 1000 + p;
     return rec;
-}
-
-pt::ptree json_of(void (*gen)(json_obj_s*)) {
-    json_doc_s doc;
-    gen(json_nic_add(&doc));
-    pt::ptree root;
-    std::istringstream in(json_doc_text(doc));
-    pt::read_json(in, root);
-    return root.get_child("nic").begin()->second;
 }
 
 // Positions (value - 1000) of an object's values, in key order.
@@ -53,7 +45,7 @@ std::vector<uint64_t> range(std::initializer_list<std::pair<uint64_t, uint64_t>>
 TEST(QstateStats, RequesterJsonReportsItsPositions) {
     static rdma_sq_stats_s rec = numbered<rdma_sq_stats_s>();
     rec.dcqcn_stats.valid = 0;  // position 38: not read; the block is written all the same
-    const pt::ptree obj = json_of([](json_obj_s* o) { generate_sq_stats_json_output(rec, o); });
+    const pt::ptree obj = rdmatest::fields_json([](out_fields_s& o) { rdma_sq_stats_fields(o, rec, 0, ""); });
     std::vector<std::string> keys;
     for (const auto& kid : obj) keys.push_back(kid.first);
     EXPECT_EQ(keys, (std::vector<std::string>{"requester_tx_statistics", "requester_rx_statistics", "dcqcn_stats"}));
@@ -68,7 +60,7 @@ TEST(QstateStats, RequesterJsonReportsItsPositions) {
 TEST(QstateStats, ResponderJsonReportsItsPositions) {
     static rdma_rq_stats_s rec = numbered<rdma_rq_stats_s>();
     rec.cts_rsq_overflow = ~0ull;
-    const pt::ptree obj = json_of([](json_obj_s* o) { generate_rq_stats_json_output(rec, o); });
+    const pt::ptree obj = rdmatest::fields_json([](out_fields_s& o) { rdma_rq_stats_fields(o, rec, 0, ""); });
     std::vector<std::string> keys;
     for (const auto& kid : obj) keys.push_back(kid.first);
     EXPECT_EQ(keys, (std::vector<std::string>{"responder_tx_statistics", "responder_rx_statistics", "dcqcn_stats"}));

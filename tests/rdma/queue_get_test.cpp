@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "commands/rdma/rdma_queue_get.h"
-#include "tests/rdma/rdma_test_util.h"
+#include "tests/rdma/lif_view_test_util.h"
 
 namespace {
 
@@ -37,46 +37,22 @@ std::vector<std::string> counts(uint32_t aq, uint32_t sq, uint32_t rq, uint32_t 
             "Number of completion queues : " + std::to_string(cq)};
 }
 
-class QueueGet : public RdmaLif {
+class QueueGet : public RdmaLifView<queue_view> {
   protected:
     void SetUp() override {
-        RdmaLif::SetUp();
-        lif.lif_uuid = "05000070-0100-0000-4242-024b56a00100";
-        lif.lif_id = 5;
-        lif.rdma_enabled = true;
-        req.lifs = {lif};
+        RdmaLifView::SetUp();
         req.state_all = true;
-    }
-    std::string header() const { return "NIC/Lif : " + card.uuid + " (" + card.bdf + ") / " + lif.lif_uuid + " (5)"; }
-
-    int32_t get() {
-        rsp = std::make_unique<rdma_q_get_rsp_s>();
-        return card_rdma_queue_get(card, req, rsp.get());
-    }
-    const rdma_lif_q_get_rsp_s& one() {
-        EXPECT_EQ(rsp->lif_rsps.size(), 1u);
-        return rsp->lif_rsps.at(0);
-    }
-    pt::ptree json() const {
-        pt::ptree t;
-        std::istringstream in(json_doc_text(rsp->json.doc()));
-        pt::read_json(in, t);
-        return t.get_child("nic").begin()->second;
     }
     // The ids of each type's queues the text lists, "send 3", in order.
     std::vector<std::string> listed() {
         std::vector<std::string> out;
         std::string type;
-        for (const std::string& l : lines_of(one().output)) {
+        for (const std::string& l : lines_of(lif_text())) {
             if (l.rfind("Queue type ", 0) == 0) type = l.substr(l.find(" : ") + 3);
             if (l.rfind("Queue id ", 0) == 0) out.push_back(type + " " + l.substr(l.find(" : ") + 3));
         }
         return out;
     }
-
-    jvx_lif_info_s lif;
-    rdma_q_get_req_s req;
-    std::unique_ptr<rdma_q_get_rsp_s> rsp;
 };
 
 // A LIF where every filter has something to pick: admin queue 1 with a
@@ -158,7 +134,7 @@ TEST_F(QueueGet, SummaryAndEmptySendTable) {
     ASSERT_EQ(get(), 0);
     std::vector<std::string> want = {header()};
     for (const std::string& l : counts(0, 1, 0, 0)) want.push_back(l);
-    EXPECT_EQ(lines_of(one().output), want);
+    EXPECT_EQ(lines_of(lif_text()), want);
 
     // One send queue in the table: none listed; the text starts with the
     // blank line of the detail mode.
@@ -168,7 +144,7 @@ TEST_F(QueueGet, SummaryAndEmptySendTable) {
     ASSERT_EQ(get(), 0);
     want = {""};
     for (const std::string& l : counts(0, 0, 0, 0)) want.push_back(l);
-    EXPECT_EQ(lines_of(one().output), want);
+    EXPECT_EQ(lines_of(lif_text()), want);
     EXPECT_EQ(one().count, 0u);
 }
 
@@ -183,7 +159,7 @@ TEST_F(QueueGet, ProfileFromTheLifRecord) {
     req.queue_id = 2;
     req.queue_type = RDMA_QTYPE_SEND;
     ASSERT_EQ(get(), 0);
-    const std::string text = one().output;
+    const std::string text = lif_text();
     EXPECT_NE(text.find("DCQCN profile id" + std::string(42, ' ') + " : 3\nDCQCN spec : \n"), std::string::npos)
         << text;
     EXPECT_NE(text.find("  CNP DSCP value" + std::string(42, ' ') + " : 46\n"), std::string::npos);
@@ -195,7 +171,7 @@ TEST_F(QueueGet, RawDumps) {
     req.queue_id = 2;
     req.raw = true;
     ASSERT_EQ(get(), 0);
-    const std::vector<std::string> lines = lines_of(one().output);
+    const std::vector<std::string> lines = lines_of(lif_text());
     // Id 2 of each type but admin (a table of 2, from id 1): send and
     // receive, header, rule and every field; completion, header, rule and
     // its 18 named fields; the counts after a blank line.
@@ -222,7 +198,7 @@ TEST_F(QueueGet, JsonOfEveryType) {
     req.status = true;  // ignored in JSON
     req.json = true;
     ASSERT_EQ(get(), 0);
-    EXPECT_EQ(one().output, "");
+    EXPECT_EQ(lif_text(), "");
     EXPECT_EQ(one().count, 0u);
     const pt::ptree c = json();
     EXPECT_EQ(keys_of(c), (std::vector<std::string>{"id", "lif"}));
@@ -273,18 +249,18 @@ TEST_F(QueueGet, LifsOfTheCard) {
     bad.lif_id = 3000;
 
     // A LIF that is not RDMA-enabled: nothing read, nothing written.
-    rdma_lif_q_get_rsp_s r;
-    EXPECT_EQ(card_rdma_lif_queue_get(card, off, req, &r, nullptr), 0);
-    EXPECT_EQ(r.output, "");
+    rdma_lif_queues_s r;
+    EXPECT_EQ(card_rdma_lif_queue_get(card, off, req, &r), 0);
+    EXPECT_EQ(lif_text(r), "");
 
     req.lifs = {off, lif, bad};
     req.summary = true;
     EXPECT_EQ(get(), -1);
     ASSERT_EQ(rsp->lif_rsps.size(), 2u);
     EXPECT_EQ(rsp->lif_rsps[0].status, 0);
-    const rdma_lif_q_get_rsp_s& failed = rsp->lif_rsps[1];
+    const rdma_lif_queues_s& failed = rsp->lif_rsps[1];
     EXPECT_EQ(failed.status, -1);
-    EXPECT_EQ(failed.output, "");
+    EXPECT_EQ(lif_text(failed), "");
     EXPECT_EQ(failed.error, "NIC/Lif " + card.uuid + " (" + card.bdf + ") / " + lif.lif_uuid +
                                 " (3000) : ERROR - Failed to get lif qstate 3000, err 2\n");
 

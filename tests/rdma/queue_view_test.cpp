@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commands/rdma/rdma_queue_view.h"
+#include "tests/rdma/out_test_util.h"
 
 namespace {
 
@@ -41,9 +42,7 @@ class QueueView : public ::testing::Test {
         memset(&q, 0, sizeof(q));
     }
     std::string detail(bool status, bool summary = false) {
-        std::string out;
-        print_rdma_queue_detail(card, lif, &status, &summary, q, out);
-        return out;
+        return rdmatest::fields_text([&](out_fields_s& out) { rdma_queue_fields(out, card, lif, status, summary, q); });
     }
     std::string header() const { return "NIC/Lif : " + card.uuid + " (" + card.bdf + ") / " + lif.lif_uuid + " (5)"; }
 
@@ -188,8 +187,10 @@ TEST_F(QueueView, PairSummaryAndJson) {
     qp.ip_proto = 17;
     qp.service_type = 6;
     const bool show_mac = true;
-    std::string out;
-    print_qp_summary(card, lif, &show_mac, qp, out);
+    const auto summary = [&](bool mac) {
+        return rdmatest::fields_text([&](out_fields_s& o) { rdma_qp_spec_fields(o, card, lif, mac, qp); });
+    };
+    std::string out = summary(show_mac);
     const std::vector<std::string> lines = lines_of(out);
     const std::vector<std::string> want = {header(),
                                            std::string(105, '-'),
@@ -210,26 +211,24 @@ TEST_F(QueueView, PairSummaryAndJson) {
     qp.vlan_pcp = 5;
     qp.ack_dscp = 46;
     const bool no_mac = false;
-    out.clear();
-    print_qp_summary(card, lif, &no_mac, qp, out);
+    out = summary(no_mac);
     EXPECT_EQ(out.find("Remote queue pair id"), std::string::npos);
     EXPECT_NE(out.find(line("VLAN priority", "5", 36) + "\n"), std::string::npos);
     EXPECT_NE(out.find(line("ACK DSCP or traffic class", "46", 36) + "\n\n"), std::string::npos);
     EXPECT_EQ(out.find("\nDSCP or traffic class"), std::string::npos);
 
-    json_doc_s doc;
     qp.vlan_pcp = 0;
-    generate_rdma_qp_json_output(qp, json_nic_add(&doc));
-    pt::ptree t;
-    std::istringstream in(json_doc_text(doc));
-    pt::read_json(in, t);
-    const pt::ptree& conf = t.get_child("nic").begin()->second.get_child("spec");
+    const pt::ptree pair = rdmatest::fields_json([&](out_fields_s& o) {
+        rdma_qp_spec_fields(o, card, lif, show_mac, qp);
+        rdma_qp_status_fields(o, qp);
+    });
+    const pt::ptree& conf = pair.get_child("spec");
     EXPECT_EQ(conf.get<std::string>("service_type"), "unk");
     EXPECT_EQ(conf.get<std::string>("vlan_priority"), "0");
     EXPECT_EQ(conf.get<std::string>("dscp_or_traffic_class"), "0");
     EXPECT_EQ(conf.get<std::string>("ip_protocol"), "UDP");
     EXPECT_EQ(conf.count("ack_dscp"), 0u);
-    const pt::ptree& status = t.get_child("nic").begin()->second.get_child("status");
+    const pt::ptree& status = pair.get_child("status");
     EXPECT_EQ(status.get<std::string>("send_queue.queue_state"), "ready-to-send");
     EXPECT_EQ(status.get<std::string>("receive_queue.queue_state"), "ready-to-receive");
 }

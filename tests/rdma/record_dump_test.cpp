@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commands/rdma/rdma_qstate_dump.h"
+#include "tests/rdma/out_test_util.h"
 #include "tests/rdma/rdma_test_util.h"
 
 namespace {
@@ -39,9 +40,7 @@ TEST(RecordDump, SendRecord) {
     card_bits_set(rec, 1, 128, 24, ones(24));        // sqcb1.tx_psn
     card_bits_set(rec, 0, 64, 16, 0xabcd);           // sqcb0.ring0.pi
     card_bits_set(rec, 14, 448, 64, 0x0102030405060708);  // sqcb14.pad_7
-    char line[256];
-    std::string out;
-    dump_sq_record(reversed(rec).data(), line, out);
+    const std::string out = fields_text([&](out_fields_s& o) { dump_sq_record(o, reversed(rec).data()); });
     const std::vector<std::string> lines = lines_of(out);
     ASSERT_EQ(lines.size(), 372u);
     for (const std::string& l : lines) EXPECT_EQ(l.find(" : 0x"), 49u) << l;
@@ -58,9 +57,7 @@ TEST(RecordDump, SendRecord) {
 
 TEST(RecordDump, ReceiveRecordAllOnes) {
     const std::vector<uint8_t> rec(RDMA_RQ_RECORD_SIZE, 0xff);
-    char line[256];
-    std::string out = "before\n";
-    dump_rq_record(reversed(rec).data(), line, out);
+    const std::string out = "before\n" + fields_text([&](out_fields_s& o) { dump_rq_record(o, reversed(rec).data()); });
     const std::vector<std::string> lines = lines_of(out);
     ASSERT_EQ(lines.size(), 1 + 249u);
     EXPECT_EQ(lines[0], "before");
@@ -79,14 +76,13 @@ TEST(RecordDump, SendBlockJson) {
     card_bits_set(rec, 0, 96, 16, 0x8000);  // sqcb0.ring1.pi: a signed 64-bit reading stays positive
     card_bits_set(rec, 4, 0, 64, ones(64));  // sqcb4.tx_num_bytes
     const std::vector<uint8_t> rev = reversed(rec);
-    json_doc_s doc;
-    json_obj_s* node = json_nic_add(&doc);
-    ptree_put_sqcb0(rdma_block(rev.data(), RDMA_SQ_RECORD_SIZE, 0), json_put_obj(node, "sqcb0"));
-    ptree_put_sqcb4(rdma_block(rev.data(), RDMA_SQ_RECORD_SIZE, 4), json_put_obj(node, "sqcb4"));
-    pt::ptree t;
-    std::istringstream in(json_doc_text(doc));
-    pt::read_json(in, t);
-    const pt::ptree& obj = t.get_child("nic").begin()->second;
+    const pt::ptree obj = fields_json([&](out_fields_s& o) {
+        for (uint32_t k : {0u, 4u}) {
+            const rdma_qstate_block_s& b = k_rdma_sq_blocks[k];
+            const uint8_t* data = rdma_block(rev.data(), RDMA_SQ_RECORD_SIZE, k);
+            out_section(o, {.key = b.name}, [&] { dump_block(o, b, data, b.name); });
+        }
+    });
     const pt::ptree& b0 = obj.get_child("sqcb0");
     EXPECT_EQ(b0.size(), 72u - 8 - 8 + 1 + 4);  // the q and ring groups as objects
     EXPECT_EQ(b0.get<std::string>("q.total"), "3");

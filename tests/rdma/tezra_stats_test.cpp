@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/rdma/tezra_telemetry.h"
+#include "tests/rdma/out_test_util.h"
 #include "tests/rdma/rdma_test_util.h"
 
 namespace {
@@ -68,12 +69,20 @@ class TezraStats : public RdmaCard {
     }
     static std::string count_line(uint32_t n) { return "  Number of queue pairs : " + std::to_string(n) + "\n"; }
 
-    rdma_lif_qp_stats_get_rsp_s report(const rdma_tezra_device_s& dev) {
-        rdma_lif_qp_stats_get_rsp_s rsp;
+    // The report's record, and its text as the view prints it.
+    struct report_s {
+        int32_t status;
+        uint32_t count;
+        std::string error;
+        std::string output;
+    };
+    report_s report(const rdma_tezra_device_s& dev) {
+        rdma_tezra_stats_s rsp;
         rsp.status = 7;
-        rsp.output = "left over";
+        rsp.count = 9;
+        rsp.error = "left over";
         EXPECT_EQ(card_rdma_tezra_statistics_get(card, lif, dev, &rsp), 0);
-        return rsp;
+        return {rsp.status, rsp.count, rsp.error, stdout_of([&] { rdma_tezra_stats_print(card, rsp); })};
     }
 
     jvx_lif_info_s lif;
@@ -109,7 +118,7 @@ TEST_F(TezraStats, CardAndLibraryStatisticsOfEachPair) {
     ch9.id = 9;
     dev.channel = {ch3, ch9};
 
-    const rdma_lif_qp_stats_get_rsp_s rsp = report(dev);
+    const report_s rsp = report(dev);
     EXPECT_EQ(rsp.status, 0) << rsp.error;
     EXPECT_EQ(rsp.error, "");
     EXPECT_EQ(rsp.count, 3u);
@@ -127,7 +136,7 @@ TEST_F(TezraStats, CardAndLibraryStatisticsOfEachPair) {
 TEST_F(TezraStats, DeviceWithoutChannelsOrPairs) {
     rdma_tezra_device_s dev;
     dev.stats.num_wqe_sent = 1;
-    rdma_lif_qp_stats_get_rsp_s rsp = report(dev);
+    report_s rsp = report(dev);
     EXPECT_EQ(rsp.status, 0);
     EXPECT_EQ(rsp.count, 0u);
     EXPECT_EQ(rsp.output, head() + device_lines(dev.stats) + count_line(0));
@@ -151,7 +160,7 @@ TEST_F(TezraStats, PairsTheCardCannotShow) {
 
     lif.lif_id = 9;
     lif.lif_uuid = "lif-9";
-    rdma_lif_qp_stats_get_rsp_s rsp = report(dev);
+    report_s rsp = report(dev);
     const std::string one_error =
         "NIC/Lif " + card.uuid + " (" + card.bdf + ") / lif-9 (9) : ERROR - Failed to get lif qstate 9, err 4\n";
     EXPECT_EQ(rsp.status, -1);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/rdma/rdma_tezra.h"
+#include "tests/rdma/out_test_util.h"
 #include "tests/rdma/rdma_test_util.h"
 
 namespace {
@@ -117,12 +118,17 @@ TEST_F(TezraWorker, StatisticsOfEachMatchAFailedLifKeptInItsOwnResponse) {
     EXPECT_EQ(c.lif_status, -1);
     ASSERT_EQ(c.results.size(), 3u);
     const std::string head = "NIC/Lif : " + card.uuid + " (" + card.bdf + ") / ";
-    EXPECT_EQ(c.results[0].output.rfind(head + "lif-1 (1)\n", 0), 0u) << c.results[0].output;
+    // Each report as the view prints it.
+    std::vector<std::string> output;
+    for (const rdma_tezra_stats_s& r : c.results) {
+        output.push_back(stdout_of([&] { rdma_tezra_stats_print(c.card, r); }));
+    }
+    EXPECT_EQ(output[0].rfind(head + "lif-1 (1)\n", 0), 0u) << output[0];
     EXPECT_EQ(c.results[0].status, 0) << c.results[0].error;
     EXPECT_EQ(c.results[0].count, 1u);
-    EXPECT_NE(c.results[0].output.find("    QP id : 2\n"), std::string::npos) << c.results[0].output;
+    EXPECT_NE(output[0].find("    QP id : 2\n"), std::string::npos) << output[0];
 
-    EXPECT_EQ(c.results[1].output.rfind(head + "lif-2 (2)\n", 0), 0u) << c.results[1].output;
+    EXPECT_EQ(output[1].rfind(head + "lif-2 (2)\n", 0), 0u) << output[1];
     EXPECT_EQ(c.results[1].status, -1);
     EXPECT_EQ(c.results[1].count, 0u);
     EXPECT_NE(c.results[1].error.find("ERROR - Failed to get lif qstate 2"), std::string::npos) << c.results[1].error;
@@ -130,7 +136,7 @@ TEST_F(TezraWorker, StatisticsOfEachMatchAFailedLifKeptInItsOwnResponse) {
     // A LIF the card does not run RDMA on: the library's side alone.
     EXPECT_EQ(c.results[2].status, 0) << c.results[2].error;
     EXPECT_EQ(c.results[2].count, 1u);
-    EXPECT_EQ(c.results[2].output.find("QP id"), std::string::npos) << c.results[2].output;
+    EXPECT_EQ(output[2].find("QP id"), std::string::npos) << output[2];
 }
 
 TEST_F(TezraWorker, StatisticsCardThatCannotBeMapped) {
