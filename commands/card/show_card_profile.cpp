@@ -102,8 +102,6 @@ int card_profile_image_show(const std::string& image, bool json) {
 }  // namespace
 
 int ShowCardProfileCommand::Run(const std::vector<std::string>& args) {
-    card = Cobalt::detail::FlagValue(this, "card");
-    bdf = Cobalt::detail::FlagValue(this, "bdf");
     if (!image.empty()) {
         if (access(image.c_str(), R_OK) != 0) {
             fprintf(stderr, "ERROR - Image %s doesnt exist or not accessible\n", image.c_str());
