@@ -33,10 +33,12 @@
 //
 //   std::shared_ptr<Command> recover = Cobalt::detail::Convert<RecoverCommand>{}();
 //
-// Flags are read in Run through the members; FlagValue(this, "card") reads
-// one by name, inherited ones included, and FlagGiven(this, "size") tells
-// whether the command line gave it (a default needs no value of its own to
-// mean "not given"). talkback->Help() prints the node's help.
+// Flags are read in Run through the members (an inherited one through a
+// member bound with AddInheritedFlag, below); FlagValue(this, "card") reads
+// one by name, inherited ones included, for the kit that serves every
+// command (the card selection), and FlagGiven(this, "size") tells whether
+// the command line gave it (a default needs no value of its own to mean "not
+// given"). talkback->Help() prints the node's help.
 // tests/cli/toy_tree.cpp is a complete small tree.
 //
 // What the command line must satisfy is declared beside the flags as a table
@@ -73,8 +75,16 @@
 // (the number checked), {min} and {max}; the rest is written as it stands.
 // Checks that must come later (after another check of Run, or after card
 // selection) are a second table that Run hands to CheckFlags(this, rules)
-// where they belong. A list flag is a string flag; SplitList gives its
-// items, and a rule with .Items() checks each of them.
+// where they belong; Rules(...) joins rules and tables into one table (a
+// table several commands share, with each command's own rules around it).
+// A list flag is a string flag; SplitList gives its items, and a rule with
+// .Items() checks each of them. A rule's message goes to standard error and
+// ends the command; with .Warn() it is written and the checks go on, with
+// .Stdout() it goes to standard output.
+//
+// A node below the one that registers a persistent flag binds it to a member
+// of its own object with AddInheritedFlag(this, &member, "name"): the member
+// gets the flag's value before the rules are checked, as an own flag does.
 //
 // Every method is optional: a class without Run is a group node (naming it
 // prints its usage and fails), Hidden() keeps a node out of its parent's
@@ -87,6 +97,7 @@
 // therefore lives exactly as long as whoever holds the root.
 #pragma once
 
+#include <array>
 #include <concepts>
 #include <cstdint>
 #include <functional>
@@ -139,9 +150,14 @@ struct CommandInfo {
 };
 
 // How a list's text splits into items: at every ',', a ',' at the very end
-// adding no item and two in a row an empty one; with kDrop every blank is
-// removed first.
-enum class ListBlanks : uint8_t { kKeep, kDrop };
+// adding no item and two in a row an empty one; with kDrop every blank (' ')
+// is removed first, with kDropSpace every white-space character.
+enum class ListBlanks : uint8_t { kKeep, kDrop, kDropSpace };
+
+// kLoose: as above, an empty text holding no item. kStrict: every ',' parts
+// two items, so that a ',' at the very end adds an empty one and an empty
+// text is one empty item.
+enum class ListSplit : uint8_t { kLoose, kStrict };
 
 // Values of a numeric flag that count as not given even when typed: where the
 // default is the value a request carries for "leave it as it is".
@@ -155,7 +171,7 @@ enum class Unset : uint8_t {
 // in a table (see the head of this file); the table lives as long as the
 // program, so the node keeps a view of it.
 struct FlagRule {
-    enum Kind : uint8_t { kRequired, kRefused, kRange, kChoice, kExclusive, kOneRequired, kTogether };
+    enum Kind : uint8_t { kRequired, kRefused, kRange, kChoice, kExclusive, kOneRequired, kTogether, kValid };
 
     Kind kind = kRequired;
     std::string_view flag = {};               // the flag checked; a group of two: its first member
@@ -163,16 +179,22 @@ struct FlagRule {
     std::span<const std::string_view> group = {};  // a larger group's members
     std::string_view message = {};
     std::string_view when = {};               // not empty: the rule applies only when this flag was given
+                                              // (a flag the node lacks never is)
     std::span<const std::string_view> words = {};  // Choice: the texts accepted
     std::string_view not_digits = {};         // Range on text: an item with a character other than a digit
     std::string_view not_number = {};         // Range on text: an item that reads as no number (else message)
+    bool (*valid)(std::string_view text) = nullptr;  // Valid: whether the text is good
     long long min = 0;
     unsigned long long max = ~0ull;
     bool help = false;       // the node's help follows the message
     bool help_blank = false; // a blank line on standard output before that help
     bool items = false;      // the text is a list: each item is checked
     ListBlanks blanks = ListBlanks::kKeep;
+    ListSplit split = ListSplit::kLoose;
     bool fold_case = false;  // Choice: compared in lower case
+    bool decimal = false;    // Range on text: numbers read as ItemDecimal reads them
+    bool warn = false;       // the message is written and the checks go on
+    bool to_stdout = false;  // the message goes to standard output
 
     constexpr FlagRule Help() const {
         FlagRule r = *this;
@@ -190,10 +212,31 @@ struct FlagRule {
         r.when = given;
         return r;
     }
-    constexpr FlagRule Items(ListBlanks list_blanks = ListBlanks::kKeep) const {
+    constexpr FlagRule Items(ListBlanks list_blanks = ListBlanks::kKeep, ListSplit list_split = ListSplit::kLoose) const {
         FlagRule r = *this;
         r.items = true;
         r.blanks = list_blanks;
+        r.split = list_split;
+        return r;
+    }
+    // Range on text: each item is an unsigned decimal number of up to 64
+    // bits (ItemDecimal), not one "%u" reads.
+    constexpr FlagRule Decimal() const {
+        FlagRule r = *this;
+        r.decimal = true;
+        return r;
+    }
+    // Broken, the rule writes its message and the checks go on; Range writes
+    // it for every item out of range (an item that is no number still ends
+    // the command with NotNumber's or NotDigits' message).
+    constexpr FlagRule Warn() const {
+        FlagRule r = *this;
+        r.warn = true;
+        return r;
+    }
+    constexpr FlagRule Stdout() const {
+        FlagRule r = *this;
+        r.to_stdout = true;
         return r;
     }
     constexpr FlagRule FoldCase() const {
@@ -220,6 +263,14 @@ constexpr FlagRule Required(std::string_view flag, std::string_view message) {
 // The flag must not be given (usually .When another is).
 constexpr FlagRule Refused(std::string_view flag, std::string_view message) {
     return {.kind = FlagRule::kRefused, .flag = flag, .message = message};
+}
+// None of the flags may be given.
+constexpr FlagRule Refused(std::span<const std::string_view> flags, std::string_view message) {
+    return {.kind = FlagRule::kRefused, .group = flags, .message = message};
+}
+// The flag's text, when given, passes valid.
+constexpr FlagRule Valid(std::string_view flag, bool (*valid)(std::string_view text), std::string_view message) {
+    return {.kind = FlagRule::kValid, .flag = flag, .message = message, .valid = valid};
 }
 // A number flag's value, or each number of a text (read as "%u" reads it),
 // from min to max.
@@ -250,6 +301,41 @@ constexpr FlagRule Together(std::string_view a, std::string_view b, std::string_
 }
 constexpr FlagRule Together(std::span<const std::string_view> flags, std::string_view message) {
     return {.kind = FlagRule::kTogether, .group = flags, .message = message};
+}
+
+namespace detail {
+
+template <class T>
+struct RuleCount;
+template <>
+struct RuleCount<FlagRule> {
+    static constexpr size_t value = 1;
+};
+template <size_t N>
+struct RuleCount<FlagRule[N]> {
+    static constexpr size_t value = N;
+};
+template <size_t N>
+struct RuleCount<std::array<FlagRule, N>> {
+    static constexpr size_t value = N;
+};
+
+}  // namespace detail
+
+// One table of the rules and tables given, in their order.
+template <class... Parts>
+constexpr auto Rules(const Parts&... parts) {
+    std::array<FlagRule, (detail::RuleCount<Parts>::value + ...)> table{};
+    size_t at = 0;
+    const auto add = [&](const auto& part) {
+        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(part)>, FlagRule>) {
+            table[at++] = part;
+        } else {
+            for (const FlagRule& rule : part) table[at++] = rule;
+        }
+    };
+    (add(parts), ...);
+    return table;
 }
 
 namespace detail {
@@ -418,6 +504,8 @@ public:
     Hook post_run_hook_;
     Hook persistent_post_run_hook_;
     std::span<const FlagRule> flag_rules_;  // checked before the run hooks
+    // Inherited flags bound to members of the command object (AddInheritedFlag).
+    std::vector<std::pair<std::string_view, Converter>> inherited_;
     std::weak_ptr<Command> parent_;
     Children children_{this};
     std::ostream* out_;                               // where usage and help go; standard output
@@ -462,6 +550,15 @@ public:
     template <class T>
     static void BindFlag(FlagList& list, T* member, std::string_view name,
                          const FlagOptions<std::type_identity_t<T>>& options);
+    // Binds the flag a node above registers as persistent to a member of the
+    // object too: the member holds default_value (stored at once) until the
+    // command line gives the flag, and then its value. The flag is looked for
+    // when the command runs; a node without it is a mistake of the tree.
+    template <class T>
+    static void AddInheritedFlag(CommandObject object, T* member, std::string_view name,
+                                 typename TypeToEnum<T>::Default default_value = TypeToEnum<T>::kDefault);
+    // The inherited flags' values into their members.
+    void BindInheritedFlags();
 
     // The rules checked after the flags are parsed and before Run, in
     // table order (see the head of this file).
@@ -526,11 +623,16 @@ bool FlagIsGiven(const Flag& flag);
 // first broken rule's message on standard error (and the node's help when
 // the rule asks for it).
 int CheckFlags(CommandObject object, std::span<const FlagRule> rules);
-// The items of a comma-separated list (ListBlanks); an empty text has none.
-std::vector<std::string> SplitList(std::string_view text, ListBlanks blanks = ListBlanks::kKeep);
+// The items of a comma-separated list (ListBlanks, ListSplit).
+std::vector<std::string> SplitList(std::string_view text, ListBlanks blanks = ListBlanks::kKeep,
+                                   ListSplit split = ListSplit::kLoose);
 // An item read as "%u" reads it: leading blanks skipped, text after the
 // number ignored, a leading minus wrapping. False when it holds no number.
 bool ItemNumber(const std::string& item, unsigned* value);
+// An item read as an unsigned decimal number: blanks and tabs skipped, then
+// a digit, text after the number ignored, at most all 64 bits set. False
+// when no digit comes first.
+bool ItemDecimal(const std::string& item, unsigned long long* value);
 std::string FlagUsageLine(const Flag& flag);
 [[noreturn]] void ThrowNotRunnable(const Command& node);
 

@@ -351,6 +351,7 @@ int Command::Execute(Args args) {
     }
     try {
         ParseFlags(target->AllFlags(), flags);
+        target->BindInheritedFlags();
     } catch (const UnknownFlagException& e) {
         std_err() << e.what() << "\n";
         target->Usage();

@@ -117,11 +117,29 @@ void Command::AddPersistentFlag(CommandObject object, T* member, std::string_vie
     BindFlag(object.node().persistent_flags_, member, name, options);
 }
 
+template <class T>
+void Command::AddInheritedFlag(CommandObject object, T* member, std::string_view name,
+                               typename TypeToEnum<T>::Default default_value) {
+    *member = T(default_value);
+    object.node().inherited_.emplace_back(name, Converter{&convert_into<T>, member});
+}
+
+void Command::BindInheritedFlags() {
+    if (inherited_.empty()) return;
+    const FlagList flags = AllFlags();
+    for (const auto& [name, converter] : inherited_) {
+        auto flag = FindByName(flags, name);
+        if (flag == flags.end()) throw UnknownFlagException("Error : Unknown flag: " + std::string(name));
+        if (!(*flag)->value_.empty()) converter((*flag)->value_);
+    }
+}
+
 // The member types TypeToEnum knows, and no other.
-#define COBALT_FLAG_TYPE(T)                                                                        \
-    template void Command::BindFlag<T>(FlagList&, T*, std::string_view, const FlagOptions<T>&);    \
-    template void Command::AddFlag<T>(CommandObject, T*, std::string_view, const FlagOptions<T>&); \
-    template void Command::AddPersistentFlag<T>(CommandObject, T*, std::string_view, const FlagOptions<T>&);
+#define COBALT_FLAG_TYPE(T)                                                                                    \
+    template void Command::BindFlag<T>(FlagList&, T*, std::string_view, const FlagOptions<T>&);                \
+    template void Command::AddFlag<T>(CommandObject, T*, std::string_view, const FlagOptions<T>&);             \
+    template void Command::AddPersistentFlag<T>(CommandObject, T*, std::string_view, const FlagOptions<T>&);   \
+    template void Command::AddInheritedFlag<T>(CommandObject, T*, std::string_view, TypeToEnum<T>::Default);
 COBALT_FLAG_TYPE(bool)
 COBALT_FLAG_TYPE(int)
 COBALT_FLAG_TYPE(unsigned int)

@@ -74,13 +74,22 @@ struct rule_context_s {
         return **found;
     }
     bool given(std::string_view name) const { return FlagIsGiven(flag(name)); }
+    // A flag some builds leave out (one the chip's program has) is never given there.
+    bool given_if_any(std::string_view name) const {
+        auto found = FindByName(flags, name);
+        return found != flags.end() && FlagIsGiven(**found);
+    }
 };
 
-// The members of a group rule.
+// The members of a group rule (a Refused of one flag: that flag).
 std::vector<std::string_view> group_of(const FlagRule& rule) {
     if (!rule.group.empty()) return {rule.group.begin(), rule.group.end()};
+    if (rule.other.empty()) return {rule.flag};
     return {rule.flag, rule.other};
 }
+
+// A rule's message where the rule sends it.
+void rule_write(const FlagRule& rule, const std::string& text) { fputs(text.c_str(), rule.to_stdout ? stdout : stderr); }
 
 // Every item of the rule's flag (the whole text when the rule is not on
 // items), with the message of the first that fails; empty when all pass.
@@ -88,7 +97,7 @@ template <class Check>
 std::string items_check(const FlagRule& rule, const Flag& flag, Check check) {
     std::vector<std::string> items;
     if (rule.items) {
-        items = SplitList(flag.value_, rule.blanks);
+        items = SplitList(flag.value_, rule.blanks, rule.split);
     } else {
         items.push_back(flag.value_);
     }
@@ -106,21 +115,35 @@ std::string range_check(const FlagRule& rule, const Flag& flag) {
         v.max = std::to_string(rule.max);
         return message_expand(message, v);
     };
+    // Out of range: the failure, or with a warning none once it is written.
+    const auto out_of_range = [&](const std::string& value) -> std::string {
+        v.value = value;
+        std::string text = fail(rule.message);
+        if (!rule.warn) return text;
+        rule_write(rule, text);
+        return {};
+    };
     if (flag.converter_.number) {
         const FlagNumber n = flag.converter_.number(flag.converter_.member);
         if (in_range(n, rule.min, rule.max)) return {};
         v.item = flag.value_;
-        v.value = number_text(n);
-        return fail(rule.message);
+        return out_of_range(number_text(n));
     }
     return items_check(rule, flag, [&](const std::string& item) -> std::string {
         v.item = item;
         if (!rule.not_digits.empty() && !all_digits(item)) return fail(rule.not_digits);
-        unsigned number = 0;
-        if (!ItemNumber(item, &number)) return fail(rule.not_number.empty() ? rule.message : rule.not_number);
+        unsigned long long number = 0;
+        bool read = false;
+        if (rule.decimal) {
+            read = ItemDecimal(item, &number);
+        } else {
+            unsigned narrow = 0;
+            read = ItemNumber(item, &narrow);
+            number = narrow;
+        }
+        if (!read) return fail(rule.not_number.empty() ? rule.message : rule.not_number);
         if (in_range({false, number}, rule.min, rule.max)) return {};
-        v.value = std::to_string(number);
-        return fail(rule.message);
+        return out_of_range(std::to_string(number));
     });
 }
 
@@ -138,12 +161,11 @@ bool given_rule_broken(const FlagRule& rule, const rule_context_s& ctx) {
     switch (rule.kind) {
         case FlagRule::kRequired:
             return !ctx.given(rule.flag);
-        case FlagRule::kRefused:
-            return ctx.given(rule.flag);
         default: {
             const std::vector<std::string_view> members = group_of(rule);
             const size_t given = static_cast<size_t>(
                 std::count_if(members.begin(), members.end(), [&](std::string_view name) { return ctx.given(name); }));
+            if (rule.kind == FlagRule::kRefused) return given > 0;
             if (rule.kind == FlagRule::kExclusive) return given > 1;
             if (rule.kind == FlagRule::kOneRequired) return given == 0;
             return given != 0 && given != members.size();
@@ -153,15 +175,34 @@ bool given_rule_broken(const FlagRule& rule, const rule_context_s& ctx) {
 
 // The message of the rule when the command line breaks it, or nothing.
 std::optional<std::string> rule_check(const FlagRule& rule, const rule_context_s& ctx) {
-    if (!rule.when.empty() && !ctx.given(rule.when)) return std::nullopt;
-    if (rule.kind != FlagRule::kRange && rule.kind != FlagRule::kChoice) {
+    if (!rule.when.empty() && !ctx.given_if_any(rule.when)) return std::nullopt;
+    if (rule.kind != FlagRule::kRange && rule.kind != FlagRule::kChoice && rule.kind != FlagRule::kValid) {
         if (!given_rule_broken(rule, ctx)) return std::nullopt;
-        return std::string(rule.message);
+        if (!rule.warn) return std::string(rule.message);
+        rule_write(rule, std::string(rule.message));
+        return std::nullopt;
     }
     const Flag& flag = ctx.flag(rule.flag);
     if (!FlagIsGiven(flag)) return std::nullopt;
-    std::string failure = rule.kind == FlagRule::kRange ? range_check(rule, flag) : choice_check(rule, flag);
+    std::string failure;
+    switch (rule.kind) {
+        case FlagRule::kRange:
+            failure = range_check(rule, flag);
+            break;
+        case FlagRule::kChoice:
+            failure = choice_check(rule, flag);
+            break;
+        default:
+            if (!rule.valid(flag.value_)) failure = message_expand(rule.message, {.text = flag.value_, .item = flag.value_});
+            break;
+    }
     if (failure.empty()) return std::nullopt;
+    // A Range's warnings are written as its items are read: what it returns
+    // (an item that is no number) ends the command even then.
+    if (rule.warn && rule.kind != FlagRule::kRange) {
+        rule_write(rule, failure);
+        return std::nullopt;
+    }
     return failure;
 }
 
@@ -188,7 +229,7 @@ int Command::CheckFlagRules(std::span<const FlagRule> rules) {
     for (const FlagRule& rule : rules) {
         std::optional<std::string> failure = rule_check(rule, ctx);
         if (!failure) continue;
-        fputs(failure->c_str(), stderr);
+        rule_write(rule, *failure);
         if (rule.help_blank) Out() << '\n';
         if (rule.help) Help();
         return -1;

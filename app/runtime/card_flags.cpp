@@ -1,6 +1,5 @@
 #include "app/runtime/card_flags.h"
 
-#include <cstdio>
 #include <stdexcept>
 
 using Cobalt::detail::Command;
@@ -40,30 +39,8 @@ void register_lif_flags(Cobalt::detail::CommandObject object, std::string* lif, 
 void register_lif_hw_id_flag(Cobalt::detail::CommandObject object, uint32_t* lif_hw_id) {
     Command::AddFlag(
         object, lif_hw_id, "lif-hw-id",
-        {.usage = "Specify hardware id of the lif", .value_name = "lif-hw-id", .default_value = k_lif_hw_id_any});
-}
-
-int32_t lif_hw_id_check(uint32_t lif_hw_id) {
-    if (lif_hw_id > k_lif_hw_id_any) {
-        fprintf(stderr, "ERROR - Invalid value specified for \"--lif-hw-id\", max allowed is %u\n", k_lif_hw_id_any);
-        return -1;
-    }
-    return 0;
-}
-
-int32_t lif_flags_check(const std::string& lif, uint32_t lif_hw_id, const std::string& card, const std::string& bdf) {
-    const bool hw_id_given = lif_hw_id != k_lif_hw_id_any;
-    const char* refused = nullptr;
-    if (lif.empty()) {
-        if (hw_id_given && card.empty() && bdf.empty()) refused = "ERROR - Card uuid/BDF is mandatory with lif h/w id\n";
-    } else if (hw_id_given) {
-        refused = "ERROR - Specify only one of lif uuid or h/w id\n";
-    } else if (!card.empty() || !bdf.empty()) {
-        refused = "ERROR - Specify only either lif or card uuid/BDF, not both\n";
-    }
-    if (refused) {
-        fputs(refused, stderr);
-        return -1;
-    }
-    return 0;
+        {.usage = "Specify hardware id of the lif",
+         .value_name = "lif-hw-id",
+         .default_value = k_lif_hw_id_any,
+         .unset = Cobalt::Unset::kDefault});
 }

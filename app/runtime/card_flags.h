@@ -15,7 +15,8 @@
 // register_card_flags(this, {.kind = CARD_FLAGS_INHERITED, .json = "..."}).
 //
 // A command about one LIF of a card names it with --lif or --lif-hw-id
-// (register_lif_flags, below), and checks the id with lif_hw_id_check.
+// (register_lif_flags, below), checks them with the LIF rules below and
+// selects with CARD_SELECT_LIF (app/runtime/card_cmd.h).
 #pragma once
 
 #include <cstdint>
@@ -67,7 +68,7 @@ void register_card_flags(X* object, const card_flags_opts_s& opts = {}) {
 
 // A LIF's hardware id as the card's LIF messages carry it: 16 bits, with
 // 0xFFFF addressing every LIF of the card. --lif-hw-id holds it when the
-// flag was not given.
+// flag was not given, and given so it counts as not given.
 inline constexpr uint32_t k_lif_hw_id_any = 0xFFFF;
 
 // --lif (a LIF UUID) and then --lif-hw-id, both own flags without shorthand,
@@ -76,21 +77,44 @@ void register_lif_flags(Cobalt::detail::CommandObject object, std::string* lif, 
 // --lif-hw-id alone, for a node whose --lif is persistent or absent.
 void register_lif_hw_id_flag(Cobalt::detail::CommandObject object, uint32_t* lif_hw_id);
 
-// The usual form: the command class's members lif and lif_hw_id.
+// The usual form: the command class's members lif (card_cmd_s's) and lif_hw_id.
 template <class X>
 void register_lif_flags(X* object) {
     register_lif_flags(object, &object->lif, &object->lif_hw_id);
 }
 
-// A --lif-hw-id above 16 bits would be cut to them on its way to the card,
-// where 131071 becomes 0xFFFF and reaches every LIF instead of one: it is
-// refused with "ERROR - Invalid value specified for \"--lif-hw-id\", max
-// allowed is 65535" on stderr, -1. 0 for any value up to 65535 (65535
-// itself meaning, as the default, that none was named). A Run reading
-// --lif-hw-id calls it after its own flag checks, before any card lookup.
-int32_t lif_hw_id_check(uint32_t lif_hw_id);
+// --- the LIF rules ---
+//
+// A LIF is named by its UUID alone (its card follows from it), or by its
+// hardware id on the cards --card or --bdf name. The rules are checked before
+// the selection, in the order of k_lif_rules unless a command's own checks
+// come between them; their texts differ between the commands only in their
+// line ends.
 
-// --lif, --lif-hw-id and the card flags together, as most LIF views take
-// them: a hardware id needs a card, a LIF UUID goes alone. 0, or -1 with the
-// text on stderr. The id's range is lif_hw_id_check's.
-int32_t lif_flags_check(const std::string& lif, uint32_t lif_hw_id, const std::string& card, const std::string& bdf);
+inline constexpr std::string_view k_lif_one_id_text = "ERROR - Specify only one of lif uuid or h/w id\n";
+inline constexpr std::string_view k_lif_no_cards_text = "ERROR - Specify only either lif or card uuid/BDF, not both\n";
+inline constexpr std::string_view k_lif_card_needed_text = "ERROR - Card uuid/BDF is mandatory with lif h/w id\n";
+inline constexpr std::string_view k_card_flags[] = {"card", "bdf"};
+
+// --lif with --lif-hw-id.
+constexpr Cobalt::FlagRule lif_one_id_rule(std::string_view text = k_lif_one_id_text) {
+    return Cobalt::Exclusive("lif", "lif-hw-id", text);
+}
+// --lif with --card or --bdf.
+constexpr Cobalt::FlagRule lif_no_cards_rule(std::string_view text = k_lif_no_cards_text) {
+    return Cobalt::Refused(k_card_flags, text).When("lif");
+}
+// --lif-hw-id without --card and --bdf.
+inline constexpr Cobalt::FlagRule k_lif_card_needed_rule =
+    Cobalt::OneRequired("card", "bdf", k_lif_card_needed_text).When("lif-hw-id");
+// A --lif-hw-id above 16 bits would be cut to them on its way to the card,
+// where 131071 becomes 0xFFFF and reaches every LIF instead of one.
+inline constexpr Cobalt::FlagRule k_lif_hw_id_range_rule = Cobalt::Range(
+    "lif-hw-id", 0, k_lif_hw_id_any, "ERROR - Invalid value specified for \"--lif-hw-id\", max allowed is {max}\n");
+
+// The LIF rules in their usual order, with their usual texts: the
+// selection's, then the id's range. A command whose texts or order differ
+// joins the rules above with its own (Cobalt::Rules).
+inline constexpr auto k_lif_select_rules =
+    Cobalt::Rules(lif_one_id_rule(), lif_no_cards_rule(), k_lif_card_needed_rule);
+inline constexpr auto k_lif_rules = Cobalt::Rules(k_lif_select_rules, k_lif_hw_id_range_rule);

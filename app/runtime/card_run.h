@@ -54,9 +54,9 @@
 // What both share:
 // - The selection: the form the worker's context asks for (card records,
 //   API handles, or a port worker's cards and ports; card_cmd_select), or
-//   the form and flags .selection names. Flag checks that come before it
-//   stay in Run, before the runner; checks that come after it go in
-//   .checks; a selection of another kind in .select.
+//   the form and options .selection names (a LIF's card, say). Flag rules
+//   that come before it are the node's (Command::AddFlagRules); checks that
+//   come after it go in .checks (CheckFlags with a second table).
 // - The workers (card_work_s, app/runtime/card_workers.h): the callback, the
 //   time-out, the card lock held around each worker (.lock), a forked query
 //   per card (.fork), the failure text. A context's member `cmd`, when it has
@@ -255,8 +255,7 @@ struct card_progress_s {
 
 template <class Ctx>
 struct card_view_s {
-    std::function<int32_t()> select = nullptr;  // in place of the runner's selection; 0 or -1
-    card_select_opts_s selection = {};          // the runner's selection: its form and flags
+    card_select_opts_s selection = {};          // the runner's selection: its form and options
     std::function<int32_t()> checks = nullptr;  // after the selection, before the workers; 0, the result,
                                                 // or CARD_RUN_NOTHING_TO_DO
     card_work_s<Ctx> work;                      // the worker, its time-out
@@ -359,17 +358,14 @@ constexpr card_select_form_e form_of(card_select_form_e given) {
     }
 }
 
-// The command's selection, its own or the runner's, then the checks after
-// it: 0, or the command's result (-1, or what a check returned).
+// The command's selection, then the checks after it: 0, or the command's
+// result (-1, or what a check returned).
 template <class Ctx, class X>
-int32_t select(X* cmd, const std::function<int32_t()>& own, const card_select_opts_s& opts,
-               const std::function<int32_t()>& checks) {
+int32_t select(X* cmd, const card_select_opts_s& opts, const std::function<int32_t()>& checks) {
     static_assert(std::is_base_of_v<card_cmd_s, X>, "a per-card command derives from card_cmd_s (app/runtime/card_cmd.h)");
-    if (own) {
-        if (own() != 0) return -1;
-    } else if (card_cmd_select(cmd, {.form = form_of<Ctx>(opts.form), .flags = opts.flags}) != 0) {
-        return -1;
-    }
+    card_select_opts_s given = opts;
+    given.form = form_of<Ctx>(opts.form);
+    if (card_cmd_select(cmd, given) != 0) return -1;
     return checks ? checks() : 0;
 }
 
@@ -560,7 +556,7 @@ template <class Ctx, class X>
 int card_view_run(X* cmd, const card_view_s<Ctx>& view) {
     card_cmd_scope scope(card_run_detail::timeout_of(view.work));
     card_run_detail::bus_scan_s scan(view.work.bus_scan_shared);
-    if (const int32_t rc = card_run_detail::select<Ctx>(cmd, view.select, view.selection, view.checks)) {
+    if (const int32_t rc = card_run_detail::select<Ctx>(cmd, view.selection, view.checks)) {
         return rc == CARD_RUN_NOTHING_TO_DO ? 0 : rc;
     }
     const bool json = cmd->json;
@@ -604,8 +600,7 @@ struct card_lines_blank_s {
 
 template <class Ctx>
 struct card_action_s {
-    std::function<int32_t()> select = nullptr;  // in place of the runner's selection; 0 or -1
-    card_select_opts_s selection = {};          // the runner's selection: its form and flags
+    card_select_opts_s selection = {};          // the runner's selection: its form and options
     std::function<int32_t()> checks = nullptr;  // after the selection, before the workers; 0, the result,
                                                 // or CARD_RUN_NOTHING_TO_DO
     card_work_s<Ctx> work;                      // the worker, its time-out, what it is given
@@ -694,7 +689,7 @@ int card_action_run(X* cmd, const card_action_s<Ctx>& action) {
     card_signals_hold_s held(action.work.interrupt != nullptr);
     card_cmd_scope scope(card_run_detail::timeout_of(action.work));
     card_run_detail::bus_scan_s scan(action.work.bus_scan_shared);
-    if (const int32_t rc = card_run_detail::select<Ctx>(cmd, action.select, action.selection, action.checks)) {
+    if (const int32_t rc = card_run_detail::select<Ctx>(cmd, action.selection, action.checks)) {
         return rc == CARD_RUN_NOTHING_TO_DO ? 0 : rc;
     }
     auto ctxts = card_run_detail::workers_run<Ctx>(cmd, action.work, &action.progress, held.held() ? &held : nullptr);

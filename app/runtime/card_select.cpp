@@ -20,6 +20,7 @@
 #include "app/runtime/card_replay.h"
 #include "app/runtime/card_workers.h"
 #include "app/runtime/fw_version_query.h"
+#include "app/runtime/lif_cmd.h"
 #include "app/runtime/oper_set.h"
 #include "app/runtime/port_cmd.h"
 #include "app/runtime/runtime.h"
@@ -529,32 +530,79 @@ std::string flag_value_if_any(Cobalt::detail::CommandObject command, std::string
     return flag == flags.end() ? std::string() : Cobalt::detail::FlagValue(command, name);
 }
 
+void unreachable_add(std::vector<std::string>* list, const std::string& bdf) {
+    if (std::find(list->begin(), list->end(), bdf) == list->end() && card_ipc_unreachable(bdf)) list->push_back(bdf);
+}
+
+// The cards to recover: known by their BDFs alone.
+int32_t unreachable_cards_select(std::string bdf, bool every_function, std::vector<card_s>* cards) {
+    std::vector<std::string> bdfs;
+    if (every_function) {
+        for (const std::string& fn : card_asic_functions_list()) unreachable_add(&bdfs, fn);
+    } else {
+        std::erase(bdf, ' ');
+        std::vector<std::string> named;
+        std::string bad;
+        if (card_bdf_list_parse(bdf, &named, &bad) != 0) {
+            fprintf(stderr, "ERROR - Invalid value %s specified for card BDF\n\n", bad.c_str());
+            return -1;
+        }
+        for (const auto& name : named) unreachable_add(&bdfs, name);
+    }
+    // One worker per card, at most as many as one command handles.
+    if (card_max_check(bdfs.size()) != 0) return -1;
+    for (auto& b : bdfs) cards->emplace_back().bdf = std::move(b);
+    return 0;
+}
+
 }  // namespace
 
 int32_t card_cmd_select(Cobalt::detail::CommandObject command, card_cmd_s* cmd, const card_select_opts_s& opts) {
-    cmd->card = Cobalt::detail::FlagValue(command, "card");
-    cmd->bdf = Cobalt::detail::FlagValue(command, "bdf");
+    // A run without a command line (no node) reads no flag.
+    if (opts.form == CARD_SELECT_GIVEN) return 0;
+    if (!opts.every_card) {
+        cmd->card = flag_value_if_any(command, "card");
+        cmd->bdf = flag_value_if_any(command, "bdf");
+    }
     const bool ports = opts.form == CARD_SELECT_PORTS || opts.form == CARD_SELECT_QOS_PORTS;
     if (ports) cmd->port = flag_value_if_any(command, "port");
+    const bool lifs = opts.form == CARD_SELECT_LIF || opts.form == CARD_SELECT_LIFS;
+    if (lifs) cmd->lif = flag_value_if_any(command, "lif");
     // The selection works on copies: it drops blanks from the texts it reads.
-    std::string uuids = cmd->card;
-    std::string bdfs = cmd->bdf;
+    std::string uuids = opts.every_card ? std::string() : cmd->card;
+    std::string bdfs = opts.every_card ? std::string() : cmd->bdf;
+    // A LIF's or a port's card is found by its FRU MAC address, read here: by
+    // the command's deadline.
+    std::optional<sdk::deadline_scope> bound;
+    if ((lifs && !cmd->lif.empty()) || (opts.form == CARD_SELECT_PORTS && !cmd->port.empty())) {
+        if (const card_cmd_scope* scope = card_cmd_scope::current()) bound.emplace(scope->deadline);
+    }
     switch (opts.form) {
         case CARD_SELECT_AUTO:
         case CARD_SELECT_RECORDS:
-            return card_select(uuids, bdfs, &cmd->cards, &cmd->failed_cards, opts.flags) == 0 ? 0 : -1;
+            break;
+        case CARD_SELECT_GIVEN:
+            return 0;
         case CARD_SELECT_HANDLES:
+            if (uuids.empty() && bdfs.empty() && opts.unnamed) return opts.unnamed(cmd) == 0 ? 0 : -1;
             return card_select_jvx(uuids, bdfs, &cmd->handles) == 0 ? 0 : -1;
         case CARD_SELECT_PORTS:
-            if (!cmd->port.empty()) {
-                // The cards' FRU MAC addresses are read here: by the command's deadline.
-                std::optional<sdk::deadline_scope> bound;
-                if (const card_cmd_scope* scope = card_cmd_scope::current()) bound.emplace(scope->deadline);
-                return port_uuid_list_resolve(cmd->port, &cmd->card_ports, &cmd->cards) < 0 ? -1 : 0;
-            }
-            return card_select(uuids, bdfs, &cmd->cards, &cmd->failed_cards, opts.flags) == 0 ? 0 : -1;
+            if (cmd->port.empty()) break;
+            return port_uuid_list_resolve(cmd->port, &cmd->card_ports, &cmd->cards) < 0 ? -1 : 0;
         case CARD_SELECT_QOS_PORTS:
-            return qos_card_port_select(cmd->card, cmd->bdf, cmd->port, &cmd->handles, &cmd->ports);
+            return qos_card_port_select(uuids, bdfs, cmd->port, &cmd->handles, &cmd->ports);
+        case CARD_SELECT_LIF: {
+            if (cmd->lif.empty()) break;
+            card_s card;
+            if (lif_card_find(cmd->lif, &card) != 0) return -1;
+            cmd->cards.push_back(std::move(card));
+            return 0;
+        }
+        case CARD_SELECT_LIFS:
+            if (cmd->lif.empty()) break;
+            return lif_card_list_find(cmd->lif, &cmd->lif_map, &cmd->cards) == 0 ? 0 : -1;
+        case CARD_SELECT_UNREACHABLE:
+            return unreachable_cards_select(cmd->bdf, opts.every_card, &cmd->cards);
     }
-    return -1;
+    return card_select(uuids, bdfs, &cmd->cards, &cmd->failed_cards, opts.flags) == 0 ? 0 : -1;
 }

@@ -62,15 +62,6 @@ int32_t lif_card_list_find(std::string lif_uuids, lif_card_map_t* lif_map, std::
         [&](const std::string& item, const card_s& card) { (*lif_map)[card.uuid].push_back(item); }, cards);
 }
 
-int32_t lif_card_select(Cobalt::detail::CommandObject command, card_cmd_s* cmd, lif_card_map_t* lif_map) {
-    const std::string lif = Cobalt::detail::FlagValue(command, "lif");
-    if (lif.empty()) return card_cmd_select(command, cmd, {.form = CARD_SELECT_RECORDS});
-    // The cards' FRU MAC addresses are read here: by the command's deadline.
-    std::optional<sdk::deadline_scope> bound;
-    if (const card_cmd_scope* scope = card_cmd_scope::current()) bound.emplace(scope->deadline);
-    return lif_card_list_find(lif, lif_map, &cmd->cards) == 0 ? 0 : -1;
-}
-
 const std::vector<std::string>& lif_card_uuids(const lif_card_map_t& lif_map, const std::string& card_uuid) {
     static const std::vector<std::string> none;
     auto it = lif_map.find(card_uuid);

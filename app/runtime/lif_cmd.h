@@ -5,22 +5,20 @@
 // A LIF UUID carries the LIF's id in its first two bytes and its card's FRU
 // MAC address in its last six (jvx_lif_uuid_from_id, api/jvx_util.h), so a
 // LIF's card is found without asking every card for its LIFs. A LIF command
-// selects its cards with lif_card_select and gives each card's worker the
-// LIF UUIDs --lif named on that card (lif_card_uuids), none meaning all.
+// selects its cards with a LIF form of card_cmd_select (CARD_SELECT_LIF for
+// one LIF, CARD_SELECT_LIFS for lists; app/runtime/card_cmd.h), checks its
+// --lif, --lif-hw-id, --card and --bdf with the LIF rules
+// (app/runtime/card_flags.h), and gives each card's worker the LIF UUIDs
+// --lif named on that card (lif_card_uuids), none meaning all.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "api/jvx_lif.h"
 #include "app/runtime/card.h"
 #include "app/runtime/card_cmd.h"
-#include "cli/cobalt.h"
-
-// Per card UUID, the LIF UUIDs --lif named on that card, in the order given.
-using lif_card_map_t = std::unordered_map<std::string, std::vector<std::string>>;
 
 // One LIF to keep of a card's list.
 struct lif_filter_s {
@@ -48,18 +46,6 @@ int32_t lif_card_find(const std::string& lif_uuid, card_s* card);
 // the LIF UUIDs of each card into *lif_map under the card's UUID. 0, or -1
 // after the message on stderr (the outputs are then not to be used).
 int32_t lif_card_list_find(std::string lif_uuids, lif_card_map_t* lif_map, std::vector<card_s>* cards);
-
-// The selection of a LIF command, from its node's flags "lif", "card" and
-// "bdf": with LIF UUIDs, their cards (--card and --bdf are not looked at),
-// else the cards --card or --bdf name, or all (card_select with no flags,
-// into cmd->cards and cmd->failed_cards). The cards' addresses are read by
-// the command's deadline. 0, or -1 after the messages on stderr.
-int32_t lif_card_select(Cobalt::detail::CommandObject command, card_cmd_s* cmd, lif_card_map_t* lif_map);
-template <class X>
-int32_t lif_card_select(X* command) {
-    return lif_card_select(Cobalt::detail::CommandObject(command), static_cast<card_cmd_s*>(command),
-                           &command->lif_map);
-}
 
 // The LIF UUIDs the selection found on a card (none: empty, meaning all).
 const std::vector<std::string>& lif_card_uuids(const lif_card_map_t& lif_map, const std::string& card_uuid);

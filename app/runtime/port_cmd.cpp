@@ -120,12 +120,3 @@ bool port_worker_begin(card_ipc_channel_s* ch, port_cmd_ctxt_s& ctxt) {
     ctxt.status = -1;
     return false;
 }
-
-int32_t port_lane_cmd_select(Cobalt::detail::CommandObject command, card_cmd_s* cmd, uint32_t lane) {
-    constexpr uint32_t k_last_lane = 7;
-    if (lane != PORT_SERDES_ALL_LANES && lane > k_last_lane) {
-        fprintf(stderr, "ERROR - Invalid input for %s, allowed range [%u - %u]\n", "lane", 0u, k_last_lane);
-        return -1;
-    }
-    return card_cmd_select(command, cmd, {.form = CARD_SELECT_PORTS});
-}

@@ -64,17 +64,6 @@ bool port_uuid_validate(const std::string& uuid);
 // -1 after a message on stderr (the lists are then not to be used).
 int32_t port_uuid_list_resolve(std::string list, port_card_map_t* card_ports, std::vector<card_s>* cards);
 
-// The selection of a port command that also takes --lane (0 to 7, or
-// PORT_SERDES_ALL_LANES): a lane out of range is refused before any card is
-// looked at ("ERROR - Invalid input for lane, allowed range [0 - 7]"), then
-// the ports form of card_cmd_select. 0, or -1 after the message on stderr.
-int32_t port_lane_cmd_select(Cobalt::detail::CommandObject command, card_cmd_s* cmd, uint32_t lane);
-template <class X>
-int32_t port_lane_cmd_select(X* command) {
-    return port_lane_cmd_select(Cobalt::detail::CommandObject(command), static_cast<card_cmd_s*>(command),
-                                command->lane);
-}
-
 // The ports --port named on a card (none: empty, meaning every port).
 const std::vector<uint32_t>& port_cmd_ports_of(const port_card_map_t& card_ports, const std::string& uuid);
 

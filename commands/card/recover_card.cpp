@@ -14,10 +14,6 @@ using Cobalt::detail::Command;
 
 namespace {
 
-void unreachable_add(std::vector<std::string>* list, const std::string& bdf) {
-    if (std::find(list->begin(), list->end(), bdf) == list->end() && card_ipc_unreachable(bdf)) list->push_back(bdf);
-}
-
 // The cards found now: "Id" and "PCIe BDF" between two lines of 64 dashes,
 // one line per card, an empty line. 0, or -1 when the selection failed or
 // could not read a card.
@@ -52,30 +48,8 @@ void RecoverCardCommand::RegisterFlags() {
 
 int RecoverCardCommand::Run(const std::vector<std::string>& args) {
     return card_action_run<card_recover_ctxt_s>(this, {
-        // The cards to recover are those whose IPC channel does not open; they
-        // are known by their BDFs alone.
-        .select = [this]() -> int32_t {
-            std::vector<std::string> bdfs;
-            if (all) {
-                for (const std::string& fn : card_asic_functions_list()) unreachable_add(&bdfs, fn);
-            } else {
-                std::erase(bdf, ' ');
-                std::vector<std::string> named;
-                std::string bad;
-                if (card_bdf_list_parse(bdf, &named, &bad) != 0) {
-                    fprintf(stderr, "ERROR - Invalid value %s specified for card BDF\n\n", bad.c_str());
-                    return -1;
-                }
-                for (const auto& name : named) unreachable_add(&bdfs, name);
-            }
-            // One worker per card, at most as many as one command handles.
-            if (card_max_check(bdfs.size()) != 0) return -1;
-            for (auto& b : bdfs) {
-                card_s& card = cards.emplace_back();
-                card.bdf = std::move(b);
-            }
-            return 0;
-        },
+        // The cards to recover are those whose IPC channel does not open.
+        .selection = {.form = CARD_SELECT_UNREACHABLE, .every_card = all},
         .checks = card_reset_prepare,
         .work = {.cb = card_recover_cb,
                  .fill = [this](card_recover_ctxt_s& c) { c.delay = static_cast<uint32_t>(2 * cards.size() + 15); },

@@ -128,11 +128,8 @@ void ResetCardDefaultConfigCommand::RegisterFlags() {
 }
 
 int ResetCardDefaultConfigCommand::Run(const std::vector<std::string>& args) {
-    std::string card = Cobalt::detail::FlagValue(this, "card");
-    std::string bdf = Cobalt::detail::FlagValue(this, "bdf");
-    const bool named = all || !card.empty() || !bdf.empty();
-    if (card_select(card, bdf, &cards, &failed_cards, CARD_SELECT_NO_OPER_SET) != 0) return -1;
-    if (several_unnamed(cards.size(), named)) return -1;
+    if (card_cmd_select(this, {.form = CARD_SELECT_RECORDS, .flags = CARD_SELECT_NO_OPER_SET}) != 0) return -1;
+    if (several_unnamed(cards.size(), all || !card.empty() || !bdf.empty())) return -1;
 
     // No results at all: no default configuration to replay, which every
     // card has then.

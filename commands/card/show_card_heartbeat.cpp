@@ -56,10 +56,8 @@ void card_liveness_check_row(out_fields_s& out, const card_liveness_check_ctxt_s
 int ShowCardHeartbeatCommand::Run(const std::vector<std::string>& args) {
     return card_view_run<card_liveness_check_ctxt_s>(this, {
         // Both selections run their checks; the workers go by the handles.
-        .select = [this] {
-            if (card_cmd_select(this, {.form = CARD_SELECT_HANDLES}) != 0) return -1;
-            return card_cmd_select(this, {.form = CARD_SELECT_RECORDS});
-        },
+        .selection = {.form = CARD_SELECT_HANDLES},
+        .checks = [this] { return card_cmd_select(this, {.form = CARD_SELECT_RECORDS}); },
         .work = {.cb = card_liveness_check_cb, .timeout_s = 10},
         .table = {.frame = 80, .cols = {{"Id", -40}, {"PCIe BDF", -15}, {"Response Time (secs.nsecs)", -25, -15}}},
         .row = card_liveness_check_row,

@@ -100,8 +100,6 @@ int card_profile_image_show(const std::string& image, bool json) {
 }  // namespace
 
 int ShowCardProfileCommand::Run(const std::vector<std::string>& args) {
-    card = Cobalt::detail::FlagValue(this, "card");
-    bdf = Cobalt::detail::FlagValue(this, "bdf");
     if (!image.empty()) {
         if (!file_regular_readable(image)) {
             fprintf(stderr, "ERROR - Image %s doesnt exist or not accessible\n", image.c_str());

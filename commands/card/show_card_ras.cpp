@@ -208,11 +208,8 @@ void ras_statistics_row(out_fields_s& out, const ras_statistics_show_ctxt_s& c) 
 
 int ShowRasStatisticsCommand::Run(const std::vector<std::string>& args) {
     return card_view_run<ras_statistics_show_ctxt_s>(this, {
-        .select =
-            [&] {
-                if (card_cmd_select(this, {.form = CARD_SELECT_RECORDS}) != 0) return -1;
-                return ras_handle_resolve(*this, handle_text, block, sub_block, &handle);
-            },
+        .selection = {.form = CARD_SELECT_RECORDS},
+        .checks = [&] { return ras_handle_resolve(*this, handle_text, block, sub_block, &handle); },
         .work = {.cb = tarvok_ras_statistics_show_cb, .timeout_s = 10, .fill = [&](auto& c) { c.handle = handle; }},
         .row = ras_statistics_row,
         .text = ras_statistics_text,

@@ -165,34 +165,25 @@ int32_t dcqcn_target_device_resolve(dcqcn_target_s* t, bool cards_named, const c
     return 0;
 }
 
-int32_t dcqcn_target_cards_resolve(dcqcn_target_s* t, std::string& card, std::string& bdf) {
+int32_t dcqcn_inventory_cards(dcqcn_target_s* t, std::vector<jvx_card_handle_s>* handles) {
     const bool named = !t->roce_device.empty();
-    if (!card.empty() || !bdf.empty()) {
-        if (card_select_jvx(card, bdf, &t->handles) != 0) return -1;
-    } else {
-        std::vector<rdma_host_device_s> devices;
-        std::string error;
-        if (rdma_device_list_get(&devices, &error) != 0) {
-            fputs(error.c_str(), stderr);
-            return -1;
-        }
-        for (const rdma_host_device_s& dev : devices) {
-            if (named && !dcqcn_roce_names_have(dev.roce_device, t->roce_device)) continue;
-            bool taken = false;
-            for (const jvx_card_handle_s& h : t->handles) taken = taken || h.uuid == dev.card.uuid;
-            if (taken) continue;
-            t->handles.push_back({dev.card.uuid, dev.card.bdf});
-            t->lif_uuid = dev.lif_uuid;
-        }
+    std::vector<rdma_host_device_s> devices;
+    std::string error;
+    if (rdma_device_list_get(&devices, &error) != 0) {
+        fputs(error.c_str(), stderr);
+        return -1;
     }
-    if (t->handles.empty()) {
+    for (const rdma_host_device_s& dev : devices) {
+        if (named && !dcqcn_roce_names_have(dev.roce_device, t->roce_device)) continue;
+        bool taken = false;
+        for (const jvx_card_handle_s& h : *handles) taken = taken || h.uuid == dev.card.uuid;
+        if (taken) continue;
+        handles->push_back({dev.card.uuid, dev.card.bdf});
+        t->lif_uuid = dev.lif_uuid;
+    }
+    if (handles->empty()) {
         fputs("ERROR - Lif associated with specified ROCE device is not found\n", stderr);
         return -1;
     }
     return 0;
-}
-
-int32_t dcqcn_target_resolve(dcqcn_target_s* t, std::string& card, std::string& bdf, const char* profile_env_msg) {
-    if (dcqcn_target_device_resolve(t, !card.empty() || !bdf.empty(), profile_env_msg, nullptr) != 0) return -1;
-    return dcqcn_target_cards_resolve(t, card, bdf);
 }

@@ -77,7 +77,6 @@ struct dcqcn_target_s {
     uint32_t profile_id = DCQCN_NOT_GIVEN;
     std::string lif_uuid;  // "" when the cards came from --card or --bdf
     std::string dcqcn_dir;
-    std::vector<jvx_card_handle_s> handles;
 };
 
 // The first half of the resolution, before any card is looked at: --roce-device
@@ -87,16 +86,11 @@ struct dcqcn_target_s {
 // directory. 0, or -1 after the reason on stderr.
 int32_t dcqcn_target_device_resolve(dcqcn_target_s* t, bool cards_named, const char* profile_env_msg,
                                     const char* profile_missing_msg);
-// The second half: the cards named, or those of the host's RDMA inventory
-// (only the named RoCE device's, whose LIF becomes the target's). 0, or -1
-// after the reason on stderr.
-int32_t dcqcn_target_cards_resolve(dcqcn_target_s* t, std::string& card, std::string& bdf);
-
-// Both halves, one after the other: the resolution of a DCQCN command's
-// target from its flags and the environment. profile_env_msg is the command's message for a
-// DCQCN_PROFILE_ID that is no number (one %s, the value). 0, or -1 after the
-// reason on stderr.
-int32_t dcqcn_target_resolve(dcqcn_target_s* t, std::string& card, std::string& bdf, const char* profile_env_msg);
+// The second half, when no card is named: the cards of the host's RDMA
+// inventory (only the named RoCE device's, whose LIF becomes the target's)
+// into *handles. 0, or -1 after the reason on stderr (no such card among
+// them).
+int32_t dcqcn_inventory_cards(dcqcn_target_s* t, std::vector<jvx_card_handle_s>* handles);
 
 // The runner's work of a DCQCN command: its worker on every card of the
 // target, each given the target's RoCE device, LIF and profile id as

@@ -164,13 +164,17 @@ void dcqcn_get_cb(dcqcn_get_ctxt_s& ctxt) {
 }
 
 int ShowDCQCNCommand::Run(const std::vector<std::string>& args) {
+    if (dcqcn_target_device_resolve(&target, !card.empty() || !bdf.empty(),
+                                    "ERROR - unable to read dcqcn profile id from '%s' environment variable\n",
+                                    nullptr) != 0) {
+        return -1;
+    }
     return card_view_run<dcqcn_get_ctxt_s>(this, {
-        .select = [this]() -> int32_t {
-            const int32_t rc = dcqcn_target_resolve(
-                &target, card, bdf, "ERROR - unable to read dcqcn profile id from '%s' environment variable\n");
-            handles = target.handles;
-            return rc;
-        },
+        .selection = {.form = CARD_SELECT_HANDLES,
+                      .unnamed = [](card_cmd_s* cmd) {
+                          auto* self = static_cast<ShowDCQCNCommand*>(cmd);
+                          return dcqcn_inventory_cards(&self->target, &self->handles);
+                      }},
         .work = dcqcn_work(target, dcqcn_get_cb, [this](dcqcn_get_ctxt_s& c) { c.active_only = active_only; }),
         .errors = {.blank_first = true, .blank_after_errors = true},
         .row = dcqcn_card_row,

@@ -229,29 +229,29 @@ void dcqcn_upd_cb(dcqcn_upd_ctxt_s& ctxt) {
 }
 
 int UpdateDCQCNCommand::Run(const std::vector<std::string>& args) {
+    if (dcqcn_target_device_resolve(
+            &target, !card.empty() || !bdf.empty(),
+            "ERROR - Failed to read dcqcn profile id from '%s' environment variable\n",
+            disable ? nullptr
+                    : "ERROR - must specify \"--profile-id\" or or set DCQCN_PROFILE_ID env variable to "
+                      "update DCQCN parameters\n") != 0) {
+        return -1;
+    }
+    if (!target.roce_device.empty()) {
+        profile_dir = target.dcqcn_dir + "/profiles/" + std::to_string(target.profile_id);
+        struct stat st {};
+        if (stat(profile_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            fprintf(stderr, "ERROR - DCQCN profile id %u not found\n", target.profile_id);
+            return -1;
+        }
+    }
+    if (Cobalt::detail::CheckFlags(this, k_value_rules) != 0) return -1;
     return card_action_run<dcqcn_upd_ctxt_s>(this, {
-        .select = [this]() -> int32_t {
-            if (dcqcn_target_device_resolve(
-                    &target, !card.empty() || !bdf.empty(),
-                    "ERROR - Failed to read dcqcn profile id from '%s' environment variable\n",
-                    disable ? nullptr
-                            : "ERROR - must specify \"--profile-id\" or or set DCQCN_PROFILE_ID env variable to "
-                              "update DCQCN parameters\n") != 0) {
-                return -1;
-            }
-            if (!target.roce_device.empty()) {
-                profile_dir = target.dcqcn_dir + "/profiles/" + std::to_string(target.profile_id);
-                struct stat st {};
-                if (stat(profile_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-                    fprintf(stderr, "ERROR - DCQCN profile id %u not found\n", target.profile_id);
-                    return -1;
-                }
-            }
-            if (Cobalt::detail::CheckFlags(this, k_value_rules) != 0) return -1;
-            if (dcqcn_target_cards_resolve(&target, card, bdf) != 0) return -1;
-            handles = target.handles;
-            return 0;
-        },
+        .selection = {.form = CARD_SELECT_HANDLES,
+                      .unnamed = [](card_cmd_s* cmd) {
+                          auto* self = static_cast<UpdateDCQCNCommand*>(cmd);
+                          return dcqcn_inventory_cards(&self->target, &self->handles);
+                      }},
         .work = dcqcn_work(target, dcqcn_upd_cb,
                            [this](dcqcn_upd_ctxt_s& c) {
                                c.disable = disable;

@@ -92,6 +92,11 @@ int32_t ras_address_arg(const InjectEventRasCommand& cmd, const ras_method_param
     return 0;
 }
 
+// An error-type method's error, once --address is known to be absent.
+constexpr Cobalt::FlagRule k_ras_error_kind_rules[] = {
+    Cobalt::Exclusive("error-type", "error-id", "ERROR - --error-type and --error-id are mutually exclusive\n"),
+};
+
 // The argument of an error-type method: 0 or -1 after the message.
 int32_t ras_error_type_arg(const InjectEventRasCommand& cmd, const ras_ipc_sub_block_desc_s& desc,
                            const std::string& method_name, uint64_t* arg) {
@@ -100,10 +105,7 @@ int32_t ras_error_type_arg(const InjectEventRasCommand& cmd, const ras_ipc_sub_b
                  " injection (expects --error-type or --error-id)\n");
         return -1;
     }
-    if (!cmd.error_type.empty() && !cmd.error_id.empty()) {
-        ras_fail("ERROR - --error-type and --error-id are mutually exclusive\n");
-        return -1;
-    }
+    if (Cobalt::detail::CheckFlags(&cmd, k_ras_error_kind_rules) != 0) return -1;
     if (cmd.error_type.empty() && cmd.error_id.empty()) {
         ras_fail("ERROR - Specify either --error-type (name) or --error-id (numeric) for " + text_safe(method_name) +
                  " injection\n");
@@ -199,8 +201,7 @@ int32_t ras_inject_request_make(InjectEventRasCommand& cmd, const ras_ipc_sub_bl
 
 int InjectEventRasCommand::Run(const std::vector<std::string>& args) {
     // Everything is checked on the first card before any card is sent the request.
-    auto select = [&]() -> int32_t {
-        if (card_cmd_select(this, {.form = CARD_SELECT_RECORDS}) != 0) return -1;
+    auto checks = [&]() -> int32_t {
         if (Cobalt::detail::CheckFlags(this, k_ras_handle_rules) != 0) return -1;
         request = {};
         if (ras_handle_resolve(*this, handle_text, block, sub_block, &request.handle) != 0) return -1;
@@ -218,7 +219,8 @@ int InjectEventRasCommand::Run(const std::vector<std::string>& args) {
         return ras_inject_request_make(*this, desc, maps);
     };
     return card_action_run<ras_inject_ctxt_s>(this, {
-        .select = select,
+        .selection = {.form = CARD_SELECT_RECORDS},
+        .checks = checks,
         .work = {.cb = tarvok_ras_error_inject_cb, .timeout_s = 10, .fill = [&](auto& c) { c.request = request; }},
         .layout = CARD_ACTION_IN_ORDER,
         .line = [](const ras_inject_ctxt_s& c) { return nic_msg_format(c.card, "RAS inject successful\n"); },

@@ -94,6 +94,7 @@ void DebugUpdateFirmwareSecureBootCmd::RegisterFlags() {
 void register_boot_alternate_partition_flag(Cobalt::detail::CommandObject object, bool* member) {
     Command::AddFlag(object, member, "boot-alternate-partition",
                      {.usage = "Set next boot image to alternate partition (applicable only for warm reboot)"});
+    Command::AddFlagRules(object, k_partition_rules);
 }
 
 void DebugUpdateFwSecureBootSarnocCmd::RegisterFlags() {
@@ -140,13 +141,6 @@ int DebugUpdateFirmwareSecureBootCmd::Run(const std::vector<std::string>& args) 
     });
 }
 
-int32_t secure_partition_cmd_select(Cobalt::detail::CommandObject command, card_cmd_s* cmd) {
-    // Checked here rather than with the flags: the sarnoc and bootloader-1
-    // nodes share this selection and its refusal.
-    if (Cobalt::detail::CheckFlags(command, k_partition_rules) != 0) return -1;
-    return card_cmd_select(command, cmd, {.form = CARD_SELECT_RECORDS}) < 0 ? -1 : 0;
-}
-
 void secure_image_partition_update_cb(secure_boot_card_ctxt_s& ctxt) {
     secure_image_boot_alternate(ctxt, FWUPDATE_SECURE_IMAGE_SARNOC, k_sarnoc_partition_msg);
 }
@@ -157,7 +151,6 @@ void secure_image_info_update_cb(secure_boot_card_ctxt_s& ctxt) {
 
 int DebugUpdateFwSecureBootSarnocCmd::Run(const std::vector<std::string>& args) {
     return card_action_run<secure_boot_card_ctxt_s>(this, {
-        .select = [this] { return secure_partition_cmd_select(this); },
         .work = {.cb = secure_image_partition_update_cb,
                  .timeout_s = k_partition_timeout_s,
                  .fill = [this](secure_boot_card_ctxt_s& c) { c.option = boot_alternate_partition; }},
@@ -167,7 +160,6 @@ int DebugUpdateFwSecureBootSarnocCmd::Run(const std::vector<std::string>& args) 
 
 int DebugUpdateFwSecureBootBl1Cmd::Run(const std::vector<std::string>& args) {
     return card_action_run<secure_boot_card_ctxt_s>(this, {
-        .select = [this] { return secure_partition_cmd_select(this); },
         .work = {.cb = secure_image_info_update_cb,
                  .timeout_s = k_partition_timeout_s,
                  .fill = [this](secure_boot_card_ctxt_s& c) { c.option = boot_alternate_partition; }},

@@ -92,7 +92,8 @@ public:
     int Run(const std::vector<std::string>& args);
 };
 
-// --boot-alternate-partition of the sarnoc and bootloader-1 nodes.
+// --boot-alternate-partition of the sarnoc and bootloader-1 nodes, and its
+// rule: the flag must be given.
 void register_boot_alternate_partition_flag(Cobalt::detail::CommandObject object, bool* member);
 
 // One card of the secure-boot switch, and of the partition commands.
@@ -106,14 +107,6 @@ struct secure_boot_card_ctxt_s {
 // Secure boot on or off (the option byte) on one card through the firmware
 // engine: status 0, or -1 with the engine's text.
 void secure_boot_enable_cb(secure_boot_card_ctxt_s& ctxt);
-
-// The cards of sarnoc and bootloader-1, once --boot-alternate-partition is
-// known to be given: 0, or -1 after the message.
-int32_t secure_partition_cmd_select(Cobalt::detail::CommandObject command, card_cmd_s* cmd);
-template <class X>
-int32_t secure_partition_cmd_select(X* command) {
-    return secure_partition_cmd_select(Cobalt::detail::CommandObject(command), static_cast<card_cmd_s*>(command));
-}
 
 // The next boot partition of one image switched to its alternate: the sarnoc
 // firmware's, bootloader-1's. Status 0, or -1 with the card-prefixed text.

@@ -152,10 +152,6 @@ int UpdateFirmwareCommand::Run(const std::vector<std::string>& args) {
         return -1;
     }
     if (Cobalt::detail::CheckFlags(this, k_force_rules) != 0) return -1;
-    if (boot0 && gold_fw) {
-        fputs("ERROR - Cannot specify both boot0 and gold-fw\n", stderr);
-        return -1;
-    }
     if (gold_fw && !boot0 && plain_image(image)) {
         fputs("ERROR - \"--gold-fw\" flag is not valid for pldmfw\n", stderr);
         talkback->Help();

@@ -81,10 +81,7 @@ int UpdateFirmwareCPLDCommand::Run(const std::vector<std::string>& args) {
     }
     const bool draw = !getenv("FWUPDATE_LEGACY") && !quiet;
     return card_action_run<card_fw_update_ctxt_s>(this, {
-        .select = [this]() -> int32_t {
-            std::string uuids = card, bdfs;
-            return card_select_jvx(uuids, bdfs, &handles) == 0 ? 0 : -1;
-        },
+        .selection = {.form = CARD_SELECT_HANDLES},
         // The log file is opened once the cards are known.
         .checks = [this]() -> int32_t {
             if (log_file.empty()) return 0;

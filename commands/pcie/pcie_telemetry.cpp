@@ -256,14 +256,13 @@ void credit_block(const pcie_credit_ctxt_s& c) {
                                 unsigned{k.nph}, unsigned{k.cpld}, unsigned{k.cplh}));
 }
 
-// A telemetry view: the port check and the selection, the legend before any
-// worker starts, the workers against a fixed 600 ms whatever
+// A telemetry view: the selection (the port was checked with the flags), the
+// legend before any worker starts, the workers against a fixed 600 ms whatever
 // TARVOK_CMD_TIMEOUT says, then card by card its error text or its block.
 template <class Ctx, class X>
 int pcie_telemetry_view_run(X* cmd, void (*cb)(Ctx&), const char* legend, void (*block)(const Ctx&)) {
     return card_view_run<Ctx>(cmd, {
-        .select = [cmd, legend]() -> int32_t {
-            if (pcie_port_cmd_pre_run(cmd, cmd->pcie_port, cmd) != 0) return -1;
+        .checks = [legend]() -> int32_t {
             if (legend) fputs(legend, stdout);
             return 0;
         },

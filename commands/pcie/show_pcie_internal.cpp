@@ -17,24 +17,23 @@ using Cobalt::detail::Command;
 
 // --- the port views (their runs: commands/pcie/pcie_telemetry.cpp) ---
 
+namespace {
+
+constexpr Cobalt::FlagRule k_pcie_port_rules[] = {
+    Cobalt::Required("port", "ERROR - --port is required\n"),
+    Cobalt::Range("port", 1, k_pcie_port_count, "ERROR - Invalid value specified for \"--port\", must be 1-{max}\n"),
+};
+
+}  // namespace
+
 void register_pcie_port_flag(Cobalt::detail::CommandObject object, uint32_t* port) {
     Command::AddFlag(object, port, "port",
                      {.shorthand = "p",
                       .usage = "Specify physical PCIe port number (starting from 1)",
                       .value_name = "1-2",
-                      .default_value = k_pcie_port_none});
-}
-
-int32_t pcie_port_cmd_pre_run(Cobalt::detail::CommandObject object, uint32_t port, card_cmd_s* cmd) {
-    if (port == k_pcie_port_none) {
-        fputs("ERROR - --port is required\n", stderr);
-        return -1;
-    }
-    if (port < 1 || port > k_pcie_port_count) {
-        fprintf(stderr, "ERROR - Invalid value specified for \"--port\", must be 1-%u\n", k_pcie_port_count);
-        return -1;
-    }
-    return card_cmd_select(object, cmd, {.form = CARD_SELECT_RECORDS});
+                      .default_value = k_pcie_port_none,
+                      .unset = Cobalt::Unset::kDefault});
+    Command::AddFlagRules(object, k_pcie_port_rules);
 }
 
 // --- statistics --rate ---
@@ -270,27 +269,19 @@ void pcie_header_table_print(const pcie_header_table_get_ctxt_s& c) {
 
 }  // namespace
 
-void ShowPcieInternalHeaderTableCommand::RegisterFlags() { register_lif_flags(this); }
+void ShowPcieInternalHeaderTableCommand::RegisterFlags() {
+    register_lif_flags(this);
+    Command::AddFlagRules(this, k_lif_rules);
+}
 
 int ShowPcieInternalHeaderTableCommand::Run(const std::vector<std::string>& args) {
-    card = Cobalt::detail::FlagValue(this, "card");
-    bdf = Cobalt::detail::FlagValue(this, "bdf");
-    if (lif_flags_check(lif, lif_hw_id, card, bdf) != 0 || lif_hw_id_check(lif_hw_id) != 0) return -1;
-    const std::string lif_uuid = lif;
     const uint16_t hw_id = static_cast<uint16_t>(lif_hw_id);
     return card_view_run<pcie_header_table_get_ctxt_s>(this, {
-        .select =
-            [this, lif_uuid]() -> int32_t {
-                if (lif_uuid.empty()) return card_cmd_select(this, {.form = CARD_SELECT_RECORDS});
-                card_s found;
-                if (lif_card_find(lif_uuid, &found) != 0) return -1;
-                cards.push_back(found);
-                return 0;
-            },
+        .selection = {.form = CARD_SELECT_LIF},
         .work = {.cb = handle_pcie_header_table_get_cb,
                  .timeout_s = 10,
-                 .fill = [lif_uuid, hw_id](auto& c) {
-                     c.lif_uuid = lif_uuid;
+                 .fill = [this, hw_id](auto& c) {
+                     c.lif_uuid = lif;
                      c.lif_hw_id = hw_id;
                  }},
         .errors = {.blank_first = true},

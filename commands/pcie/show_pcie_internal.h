@@ -13,7 +13,8 @@
 #include "cli/cobalt.h"
 
 // --port of a PCIe port view: the physical port, counted from 1.
-// k_pcie_port_none when the flag was not given.
+// k_pcie_port_none when the flag was not given. Its rules come with it: the
+// flag is required, 1 or 2.
 inline constexpr uint32_t k_pcie_port_none = 0xFFFFFFFF;
 inline constexpr uint32_t k_pcie_port_count = 2;
 
@@ -23,10 +24,6 @@ void register_pcie_port_flag(X* object) {
     register_pcie_port_flag(Cobalt::detail::CommandObject(object), &object->pcie_port);
 }
 
-// The check every PCIe port view makes first: --port given and 1 or 2, then
-// the cards of show pcie's --card and --bdf into cmd. 0, or -1 after the
-// message on stderr.
-int32_t pcie_port_cmd_pre_run(Cobalt::detail::CommandObject object, uint32_t port, card_cmd_s* cmd);
 
 class ShowPcieInternalCommand {
 public:
@@ -87,8 +84,7 @@ public:
 class ShowPcieInternalHeaderTableCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    uint32_t lif_hw_id = 0xFFFF;
-    std::string lif;
+    uint32_t lif_hw_id = 0xFFFF;  // --lif is card_cmd_s's
 
     static constexpr Cobalt::CommandInfo info{.use = "header-table", .description = "Show PCIe lif header table"};
 

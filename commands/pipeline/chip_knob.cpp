@@ -19,8 +19,14 @@ void chip_knob_cb(chip_knob_ctxt_s& ctxt) {
     ctxt.status = 0;
 }
 
-std::string chip_knob_max_check(const char* flag, uint32_t value, uint32_t max) {
-    if (value <= max) return "";
-    return std::string("ERROR - Invalid value specified for \"--") + flag + "\", max allowed is " +
-           std::to_string(max) + "\n";
+void register_knob_switch_flags(Cobalt::detail::CommandObject object, bool* enable, bool* disable,
+                                std::string_view enable_usage, std::string_view disable_usage) {
+    Cobalt::detail::Command::AddFlag(object, enable, "enable", {.usage = enable_usage});
+    Cobalt::detail::Command::AddFlag(object, disable, "disable", {.usage = disable_usage});
+}
+
+void register_knob_value_flag(Cobalt::detail::CommandObject object, uint32_t* value, std::string_view name,
+                              std::string_view usage, std::string_view value_name) {
+    Cobalt::detail::Command::AddFlag(object, value, name,
+                                     {.usage = usage, .value_name = value_name, .unset = Cobalt::Unset::kDefault});
 }

@@ -6,13 +6,38 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <functional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "app/runtime/card.h"
 #include "app/runtime/card_cmd.h"
 #include "app/runtime/card_run.h"
 #include "base/card_prefix.h"
+#include "cli/cobalt.h"
+
+// --enable and --disable, the switch of every knob under debug update
+// pipeline internal (auto-clear's too), bound to enable and disable; the
+// knob says in its own words what each turns.
+void register_knob_switch_flags(Cobalt::detail::CommandObject object, bool* enable, bool* disable,
+                                std::string_view enable_usage, std::string_view disable_usage);
+template <class X>
+void register_knob_switch_flags(X* object, std::string_view enable_usage, std::string_view disable_usage) {
+    register_knob_switch_flags(object, &object->enable, &object->disable, enable_usage, disable_usage);
+}
+
+// The switch's rules, checked after the card selection: one of the two,
+// the both-given refusal first, with a knob's own checks between them.
+inline constexpr Cobalt::FlagRule k_knob_switch_exclusive =
+    Cobalt::Exclusive("enable", "disable", "ERROR - Specify only either enable or disable\n");
+inline constexpr Cobalt::FlagRule k_knob_switch_required =
+    Cobalt::OneRequired("enable", "disable", "ERROR - Specify either enable or disable\n");
+
+// A knob's number, 0 counting as not given. The chip keeps it in fewer bits
+// than the flag takes: a value cut to them would set another one, so each
+// knob declares its maximum (a Range rule).
+void register_knob_value_flag(Cobalt::detail::CommandObject object, uint32_t* value, std::string_view name,
+                              std::string_view usage, std::string_view value_name);
 
 struct chip_knob_ctxt_s : card_thread_ctxt_s {
     uint8_t enable = 0;  // 1 enable, 0 disable
@@ -31,28 +56,18 @@ struct chip_knob_s {
     uint32_t (*knob)(const chip_knob_ctxt_s& ctxt);
     bool enable;
     uint32_t value;
-    // The flag checks after the card selection: "" or the refusal's text.
-    std::function<std::string()> checks;
+    // The flag rules checked after the card selection.
+    std::span<const Cobalt::FlagRule> rules;
     bool line_blank;  // a blank before the result line's end
 };
 
-// "ERROR - Invalid value specified for \"--<flag>\", max allowed is <max>\n"
-// when value is above max, else "": the knobs' registers keep fewer bits than
-// the flags take, and a value cut to them would set another one.
-std::string chip_knob_max_check(const char* flag, uint32_t value, uint32_t max);
-
-// The knob's run on the selected cards: the checks, one worker per card, the
+// The knob's run on the selected cards: the rules, one worker per card, the
 // result lines.
 template <class X>
 int chip_knob_run(X* cmd, const chip_knob_s& knob) {
     return card_action_run<chip_knob_ctxt_s>(
         cmd, {
-                 .checks = [&knob]() -> int32_t {
-                     const std::string refused = knob.checks();
-                     if (refused.empty()) return 0;
-                     fputs(refused.c_str(), stderr);
-                     return -1;
-                 },
+                 .checks = [cmd, &knob]() -> int32_t { return Cobalt::detail::CheckFlags(cmd, knob.rules); },
                  .work = {.cb = chip_knob_cb,
                           .timeout_s = 10,
                           .fill =

@@ -1,18 +1,22 @@
 #include "commands/pipeline/debug_update_internal_auto_clear.h"
 
-#include <cstdio>
-
 #include "app/runtime/card_flags.h"
 #include "app/runtime/card_ipc.h"
 #include "app/runtime/card_run.h"
+#include "commands/pipeline/chip_knob.h"
 #include "cardmsg/jvx_pipeline_msg.h"
 
 using Cobalt::detail::Command;
 
+namespace {
+
+constexpr Cobalt::FlagRule k_rules[] = {k_knob_switch_exclusive, k_knob_switch_required};
+
+}  // namespace
+
 void DebugUpdateInternalAutoClearCommand::RegisterFlags() {
     register_card_flags(this);
-    Command::AddFlag(this, &enable, "enable", {.usage = "Enable auto clear"});
-    Command::AddFlag(this, &disable, "disable", {.usage = "Disable auto clear"});
+    register_knob_switch_flags(this, "Enable auto clear", "Disable auto clear");
 }
 
 void auto_clear_upd_cb(auto_clear_upd_ctxt_s& ctxt) {
@@ -26,17 +30,7 @@ int DebugUpdateInternalAutoClearCommand::Run(const std::vector<std::string>& arg
     const bool on = enable;
     return card_action_run<auto_clear_upd_ctxt_s>(
         this, {
-                  .checks = [this]() -> int32_t {
-                      if (enable && disable) {
-                          fputs("ERROR - Specify only either enable or disable\n", stderr);
-                          return -1;
-                      }
-                      if (!enable && !disable) {
-                          fputs("ERROR - Specify either enable or disable\n", stderr);
-                          return -1;
-                      }
-                      return 0;
-                  },
+                  .checks = [this] { return Cobalt::detail::CheckFlags(this, k_rules); },
                   .work = {.cb = auto_clear_upd_cb, .timeout_s = 10, .fill = [on](auto& c) { c.enable = on; }},
                   .result_last_failed = true,
               });

@@ -10,28 +10,28 @@ namespace {
 
 uint32_t packet_drop_knob(const chip_knob_ctxt_s& c) { return asic_set_packet_drop(c.enable != 0, c.value); }
 
+constexpr Cobalt::FlagRule k_rules[] = {
+    k_knob_switch_exclusive,
+    Cobalt::Required("frequency", "ERROR - Specify valid frequency value > 0\n").When("enable"),
+    k_knob_switch_required,
+    // The chip keeps 12 bits of it.
+    Cobalt::Range("frequency", 0, 4095, "ERROR - Invalid value specified for \"--frequency\", max allowed is {max}\n"),
+};
+
 }  // namespace
 
 void DebugUpdateInternalPktDropCommand::RegisterFlags() {
     register_card_flags(this);
-    Command::AddFlag(this, &enable, "enable", {.usage = "Enable packet drop"});
-    Command::AddFlag(this, &disable, "disable", {.usage = "Disable packet drop"});
-    Command::AddFlag(this, &frequency, "frequency",
-                     {.usage = "Specify packet drop frequency (like 1 in 100)", .value_name = "packet-drop-frequency"});
+    register_knob_switch_flags(this, "Enable packet drop", "Disable packet drop");
+    register_knob_value_flag(this, &frequency, "frequency", "Specify packet drop frequency (like 1 in 100)",
+                             "packet-drop-frequency");
 }
 
 int DebugUpdateInternalPktDropCommand::Run(const std::vector<std::string>& args) {
-    const auto checks = [this]() -> std::string {
-        if (enable && disable) return "ERROR - Specify only either enable or disable\n";
-        if (enable && frequency == 0) return "ERROR - Specify valid frequency value > 0\n";
-        if (!enable && !disable) return "ERROR - Specify either enable or disable\n";
-        // The chip keeps 12 bits of it.
-        return chip_knob_max_check("frequency", frequency, 4095);
-    };
     return chip_knob_run(this, {.name = "packet-drop",
                                 .knob = packet_drop_knob,
                                 .enable = enable,
                                 .value = frequency,
-                                .checks = checks,
+                                .rules = k_rules,
                                 .line_blank = true});
 }

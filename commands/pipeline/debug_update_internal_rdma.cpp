@@ -100,15 +100,23 @@ const char* ack_timeout_mode_text(uint8_t mode) {
 
 namespace {
 
-// "enable" is 1, "disable" 0, exactly; else the flag's refusal on stderr.
-bool switch_value(const std::string& text, const char* flag, uint8_t* value) {
-    if (text == "enable" || text == "disable") {
-        *value = text == "enable";
-        return true;
-    }
-    fprintf(stderr, "ERROR - Invalid option for \"--%s\", refer to help string\n", flag);
-    return false;
-}
+constexpr std::string_view k_switch_words[] = {"enable", "disable"};
+constexpr std::string_view k_workaround_flags[] = {"workaround", "skip-data-copy", "skip-data-copy-tx",
+                                                   "skip-data-copy-rx"};
+
+// Checked after the card selection.
+constexpr Cobalt::FlagRule k_rdma_rules[] = {
+    Cobalt::Choice("workaround", k_switch_words, "ERROR - Invalid option for \"--workaround\", refer to help string\n"),
+    Cobalt::OneRequired(k_workaround_flags,
+                        "ERROR - One of \"--workaround\", \"--skip-data-copy\", \"--skip-data-copy-tx\", or "
+                        "\"--skip-data-copy-rx\" is mandatory\n"),
+    Cobalt::Choice("skip-data-copy", k_switch_words,
+                   "ERROR - Invalid option for \"--skip-data-copy\", refer to help string\n"),
+    Cobalt::Choice("skip-data-copy-tx", k_switch_words,
+                   "ERROR - Invalid option for \"--skip-data-copy-tx\", refer to help string\n"),
+    Cobalt::Choice("skip-data-copy-rx", k_switch_words,
+                   "ERROR - Invalid option for \"--skip-data-copy-rx\", refer to help string\n"),
+};
 
 }  // namespace
 
@@ -117,31 +125,17 @@ int DebugUpdateInternalRDMACommand::Run(const std::vector<std::string>& args) {
     return card_action_run<rdma_workaround_upd_ctxt_s>(
         this, {
                   .checks = [&]() -> int32_t {
+                      if (Cobalt::detail::CheckFlags(this, k_rdma_rules) != 0) return -1;
                       want.workaround_given = !workaround.empty();
-                      if (want.workaround_given && !switch_value(workaround, "workaround", &want.workaround)) {
-                          return -1;
-                      }
-                      if (workaround.empty() && skip_data_copy.empty() && skip_data_copy_tx.empty() &&
-                          skip_data_copy_rx.empty()) {
-                          fputs("ERROR - One of \"--workaround\", \"--skip-data-copy\", \"--skip-data-copy-tx\", or "
-                                "\"--skip-data-copy-rx\" is mandatory\n",
-                                stderr);
-                          return -1;
-                      }
-                      uint8_t both = 0;
-                      if (!skip_data_copy.empty() && !switch_value(skip_data_copy, "skip-data-copy", &both)) return -1;
-                      if (!skip_data_copy_tx.empty() && !switch_value(skip_data_copy_tx, "skip-data-copy-tx", &want.tx)) {
-                          return -1;
-                      }
-                      if (!skip_data_copy_rx.empty() && !switch_value(skip_data_copy_rx, "skip-data-copy-rx", &want.rx)) {
-                          return -1;
-                      }
+                      want.workaround = workaround == "enable";
                       want.tx_given = !skip_data_copy_tx.empty();
+                      want.tx = skip_data_copy_tx == "enable";
                       want.rx_given = !skip_data_copy_rx.empty();
+                      want.rx = skip_data_copy_rx == "enable";
                       // Both directions at once win over either one alone.
                       if (!skip_data_copy.empty()) {
                           want.tx_given = want.rx_given = 1;
-                          want.tx = want.rx = both;
+                          want.tx = want.rx = skip_data_copy == "enable";
                       }
                       return 0;
                   },

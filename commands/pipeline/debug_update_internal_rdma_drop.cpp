@@ -19,6 +19,12 @@ std::string limit_text(const char* flag, uint32_t value, uint32_t max) {
     return b;
 }
 
+// Checked after the card selection, before the values.
+constexpr Cobalt::FlagRule k_switch_rules[] = {
+    Cobalt::Exclusive("enable", "disable", "ERROR - Specify only either --enable or --disable\n"),
+    Cobalt::OneRequired("enable", "disable", "ERROR - Specify either --enable or --disable\n"),
+};
+
 }  // namespace
 
 void DebugUpdateInternalRdmaDropCommand::RegisterFlags() {
@@ -57,7 +63,6 @@ void DebugUpdateInternalRdmaDropCommand::RegisterFlags() {
 std::string rdma_drop_params_from(const DebugUpdateInternalRdmaDropCommand& cmd, rdma_drop_params_s* params) {
     *params = rdma_drop_params_s{};
     if (cmd.enable) {
-        if (cmd.disable) return "ERROR - Specify only either --enable or --disable\n";
         if (cmd.drop_type.empty()) return "ERROR - Specify --drop-type ('rand' or 'cont') when enabling\n";
         if (cmd.drop_type == "rand") {
             params->drop_type = RDMA_DROP_TYPE_RAND;
@@ -80,8 +85,6 @@ std::string rdma_drop_params_from(const DebugUpdateInternalRdmaDropCommand& cmd,
                    "allowed is 65535\n";
         }
         params->enable = 1;
-    } else if (!cmd.disable) {
-        return "ERROR - Specify either --enable or --disable\n";
     }
     params->frequency = cmd.frequency;
     params->pkt_type_mask = static_cast<uint16_t>(cmd.packet_types);
@@ -102,6 +105,7 @@ int DebugUpdateInternalRdmaDropCommand::Run(const std::vector<std::string>& args
     return card_action_run<rdma_drop_upd_ctxt_s>(
         this, {
                   .checks = [this, &params]() -> int32_t {
+                      if (Cobalt::detail::CheckFlags(this, k_switch_rules) != 0) return -1;
                       const std::string refused = rdma_drop_params_from(*this, &params);
                       if (refused.empty()) return 0;
                       fputs(refused.c_str(), stderr);

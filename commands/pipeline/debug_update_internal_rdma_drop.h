@@ -40,5 +40,6 @@ struct rdma_drop_upd_ctxt_s : card_thread_ctxt_s {
 void rdma_drop_upd_cb(rdma_drop_upd_ctxt_s& ctxt);
 
 // The parameters the flags ask for, or "" and the refusal's text (the flags
-// that pass are checked after the card selection).
+// that pass are checked after the card selection), once the switch's rules
+// passed: --enable or --disable, not both.
 std::string rdma_drop_params_from(const DebugUpdateInternalRdmaDropCommand& cmd, rdma_drop_params_s* params);

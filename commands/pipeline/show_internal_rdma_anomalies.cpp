@@ -12,20 +12,18 @@
 #include "base/text_field.h"
 #include "cardmsg/jvx_lif_msg.h"
 #include "commands/pipeline/show_internal_anomalies.h"
-#include "commands/pipeline/show_internal_table_key.h"
 
 using Cobalt::detail::Command;
 
-void ShowPipelineInternalRDMAAnomalies::RegisterFlags() { register_lif_flags(this); }
+void ShowPipelineInternalRDMAAnomalies::RegisterFlags() {
+    register_lif_flags(this);
+    Command::AddFlagRules(this, k_lif_rules);
+}
 
 int ShowPipelineInternalRDMAAnomalies::Run(const std::vector<std::string>& args) {
     return card_view_run<pipeline_anomalies_ctxt_s>(
         this, {
-                  .select =
-                      [this] {
-                          return key_table_select(this, Cobalt::detail::CommandObject(this), lif, lif_hw_id,
-                                                  "ERROR - Specify only either lif or card uuid/BDF, not both\n");
-                      },
+                  .selection = {.form = CARD_SELECT_LIF},
                   .work = {.cb = rdma_state_analyze_cb,
                            .timeout_s = 60,
                            .fill =
@@ -51,6 +49,11 @@ void ShowPipelineInternalRDMAAnomaliesTEZRA::RegisterFlags() {
                      {.shorthand = "i",
                       .usage = "Specify full path to the tezra telemetry json",
                       .value_name = "tezra-telemetry-path"});
+    // The telemetry names the cards: a card named is refused, on stdout.
+    static constexpr Cobalt::FlagRule k_rules[] = {
+        Cobalt::Refused(k_card_flags, "WARN - Card UUID/BDF will be ignored\n").Stdout(),
+    };
+    Command::AddFlagRules(this, k_rules);
 }
 
 std::vector<rdma_tezra_device_qps_s> rdma_tezra_device_qps_of(const rdma_tezra_telemetry_s& telemetry) {
@@ -115,10 +118,6 @@ void rdma_tezra_qp_analyze_cb(rdma_tezra_anomalies_ctxt_s& ctxt) {
 }
 
 int ShowPipelineInternalRDMAAnomaliesTEZRA::Run(const std::vector<std::string>& args) {
-    if (!Cobalt::detail::FlagValue(this, "card").empty() || !Cobalt::detail::FlagValue(this, "bdf").empty()) {
-        fputs("WARN - Card UUID/BDF will be ignored\n", stdout);
-        return -1;
-    }
     rdma_tezra_device_qps_ref devices;
     return card_view_run<rdma_tezra_anomalies_ctxt_s>(
         this, {

@@ -18,8 +18,7 @@
 class ShowPipelineInternalRDMAAnomalies : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    uint32_t lif_hw_id;  // --lif-hw-id, k_lif_hw_id_any when not given
-    std::string lif;     // --lif: a LIF UUID
+    uint32_t lif_hw_id;  // --lif-hw-id, k_lif_hw_id_any when not given; --lif is card_cmd_s's
 
     static constexpr Cobalt::CommandInfo info{.use = "anomalies",
                                               .description = "Show pipeline internal RDMA anomalies"};

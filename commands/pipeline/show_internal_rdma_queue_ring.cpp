@@ -7,29 +7,57 @@
 #include "app/runtime/card_run.h"
 #include "app/runtime/card_sdk.h"
 #include "base/card_prefix.h"
-#include "commands/pipeline/show_internal_table_key.h"
 #include "commands/rdma/rdma_key_table_info.h"
 #include "commands/rdma/rdma_ring_dump.h"
 
 using Cobalt::detail::Command;
 
+namespace {
+
+struct queue_type_name_s {
+    const char* name;
+    uint8_t code;
+};
+
+constexpr queue_type_name_s k_queue_types[] = {
+    {"admin", 2}, {"aq", 2}, {"send", 3}, {"sq", 3}, {"receive", 4}, {"rq", 4}, {"completion", 5}, {"cq", 5},
+};
+constexpr std::string_view k_queue_type_names[] = {"admin", "aq", "send", "sq", "receive", "rq", "completion", "cq"};
+
+// A value cut to the 16 bits the dump takes would name another entry (70000
+// is 4464): refused instead.
+constexpr Cobalt::FlagRule k_rules[] = {
+    lif_no_cards_rule(),
+    Cobalt::Required("type", "ERROR - Specify RDMA queue type \n"),
+    Cobalt::Choice("type", k_queue_type_names, "ERROR - Unknown RDMA queue type {text}\n"),
+    Cobalt::Range("ring-id", 0, 1, "ERROR - Specify ring id either 0 or 1 \n"),
+    Cobalt::Range("start-entry-id", 0, 0xFFFF,
+                  "ERROR - Invalid value specified for \"--start-entry-id\", max allowed is {max}\n"),
+    Cobalt::Range("num-entry", 0, 0xFFFF, "ERROR - Invalid value specified for \"--num-entry\", max allowed is {max}\n"),
+};
+
+// A flag whose default asks for the whole ring, or every queue.
+void register_ring_flag(Cobalt::detail::CommandObject object, uint32_t* value, std::string_view name,
+                        std::string_view usage) {
+    Command::AddFlag(object, value, name,
+                     {.usage = usage,
+                      .value_name = name,
+                      .default_value = k_queue_ring_whole,
+                      .unset = Cobalt::Unset::kDefault});
+}
+
+}  // namespace
+
 void ShowPipelineInternalRDMAQueueRing::RegisterFlags() {
     Command::AddFlag(this, &lif, "lif", {.usage = "Specify lif UUID", .value_name = "lif-uuid"});
-    Command::AddFlag(
-        this, &queue_id, "queue-id",
-        {.usage = "Specify RDMA queue id", .value_name = "queue-id", .default_value = k_queue_ring_not_given});
+    register_ring_flag(this, &queue_id, "queue-id", "Specify RDMA queue id");
     Command::AddFlag(
         this, &type, "type",
         {.usage = "Specify queue type (admin|aq, send|sq, receive|rq, completion|cq)", .value_name = "queue-type"});
     Command::AddFlag(this, &ring_id, "ring-id", {.usage = "Specify RDMA queue ring id", .value_name = "ring-id"});
-    Command::AddFlag(this, &start_entry_id, "start-entry-id",
-                     {.usage = "Specify start entry id for ring dump",
-                      .value_name = "start-entry-id",
-                      .default_value = k_queue_ring_not_given});
-    Command::AddFlag(this, &num_entry, "num-entry",
-                     {.usage = "Specify number of entries for ring dump",
-                      .value_name = "num-entry",
-                      .default_value = k_queue_ring_not_given});
+    register_ring_flag(this, &start_entry_id, "start-entry-id", "Specify start entry id for ring dump");
+    register_ring_flag(this, &num_entry, "num-entry", "Specify number of entries for ring dump");
+    Command::AddFlagRules(this, k_rules);
 }
 
 void rdma_queue_ring_dump_cb(rdma_queue_ring_dump_ctxt_s& ctxt) {
@@ -65,59 +93,15 @@ void rdma_queue_ring_dump_cb(rdma_queue_ring_dump_ctxt_s& ctxt) {
     ctxt.status = card_rdma_queue_ring_dump(ctxt.card, ctxt.req, &ctxt.rsp);
 }
 
-namespace {
-
-struct queue_type_name_s {
-    const char* name;
-    uint8_t code;
-};
-
-constexpr queue_type_name_s k_queue_types[] = {
-    {"admin", 2}, {"aq", 2}, {"send", 3}, {"sq", 3}, {"receive", 4}, {"rq", 4}, {"completion", 5}, {"cq", 5},
-};
-
-// A value cut to the 16 bits the dump takes would name another entry (70000
-// is 4464): refused instead.
-bool entry_value_check(uint32_t value, const char* flag) {
-    if (value == k_queue_ring_not_given || value <= 0xFFFF) return true;
-    fprintf(stderr, "ERROR - Invalid value specified for \"--%s\", max allowed is 65535\n", flag);
-    return false;
-}
-
-}  // namespace
-
 int ShowPipelineInternalRDMAQueueRing::Run(const std::vector<std::string>& args) {
     lif_hw_id = 0xFFFF;
-    const std::string cards = Cobalt::detail::FlagValue(this, "card");
-    const std::string bdfs = Cobalt::detail::FlagValue(this, "bdf");
-    if (!lif.empty() && (!cards.empty() || !bdfs.empty())) {
-        fputs("ERROR - Specify only either lif or card uuid/BDF, not both\n", stderr);
-        return -1;
-    }
-    if (type.empty()) {
-        fprintf(stderr, "ERROR - Specify RDMA queue type %s\n", type.c_str());
-        return -1;
-    }
     queue_type = 0;
     for (const queue_type_name_s& t : k_queue_types) {
         if (type == t.name) queue_type = t.code;
     }
-    if (queue_type == 0) {
-        fprintf(stderr, "ERROR - Unknown RDMA queue type %s\n", type.c_str());
-        return -1;
-    }
-    if (ring_id > 1) {
-        fputs("ERROR - Specify ring id either 0 or 1 \n", stderr);
-        return -1;
-    }
-    if (!entry_value_check(start_entry_id, "start-entry-id") || !entry_value_check(num_entry, "num-entry")) return -1;
     return card_view_run<rdma_queue_ring_dump_ctxt_s>(
         this, {
-                  .select =
-                      [this] {
-                          return key_table_select(this, Cobalt::detail::CommandObject(this), lif, k_lif_hw_id_any,
-                                                  "ERROR - Specify only either lif or card uuid/BDF, not both\n");
-                      },
+                  .selection = {.form = CARD_SELECT_LIF},
                   .work = {.cb = rdma_queue_ring_dump_cb,
                            .timeout_s = 10,
                            .fill =

@@ -13,9 +13,9 @@
 #include "cli/cobalt.h"
 #include "commands/rdma/rdma_ring_wqe.h"
 
-// --queue-id, --start-entry-id and --num-entry not given: every queue of the
-// type, each ring from its first entry to its end.
-inline constexpr uint32_t k_queue_ring_not_given = 0xFFFFFFFF;
+// What --queue-id, --start-entry-id and --num-entry hold when not given:
+// every queue of the type, each ring from its first entry to its end.
+inline constexpr uint32_t k_queue_ring_whole = 0xFFFFFFFF;
 
 class ShowPipelineInternalRDMAQueueRing : public card_cmd_s {
 public:
@@ -24,8 +24,7 @@ public:
     uint8_t queue_type;       // from --type, set by Run
     uint32_t ring_id;         // --ring-id: 0 or 1
     uint32_t num_entry;       // --num-entry
-    std::string lif;          // --lif: a LIF UUID
-    uint16_t lif_hw_id;       // no flag: Run sets it to any LIF
+    uint16_t lif_hw_id;       // no flag: Run sets it to any LIF; --lif (a LIF UUID) is card_cmd_s's
     std::string type;         // --type: the queue type's name
     uint32_t start_entry_id;  // --start-entry-id
 

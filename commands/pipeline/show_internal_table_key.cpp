@@ -19,35 +19,6 @@
 
 using Cobalt::detail::Command;
 
-int32_t key_table_select(card_cmd_s* cmd, Cobalt::detail::CommandObject object, const std::string& lif,
-                         uint32_t lif_hw_id, const char* lif_and_cards_text) {
-    const std::string cards = Cobalt::detail::FlagValue(object, "card");
-    const std::string bdfs = Cobalt::detail::FlagValue(object, "bdf");
-    if (lif.empty()) {
-        if (lif_hw_id != k_lif_hw_id_any && cards.empty() && bdfs.empty()) {
-            fputs("ERROR - Card uuid/BDF is mandatory with lif h/w id\n", stderr);
-            return -1;
-        }
-        if (lif_hw_id_check(lif_hw_id) != 0) return -1;
-        return card_cmd_select(object, cmd, {.form = CARD_SELECT_RECORDS});
-    }
-    if (lif_hw_id != k_lif_hw_id_any) {
-        fputs("ERROR - Specify only one of lif uuid or h/w id\n", stderr);
-        return -1;
-    }
-    if (!cards.empty() || !bdfs.empty()) {
-        fputs(lif_and_cards_text, stderr);
-        return -1;
-    }
-    // The card's FRU MAC address is read by the command's deadline.
-    std::optional<sdk::deadline_scope> bound;
-    if (const card_cmd_scope* scope = card_cmd_scope::current()) bound.emplace(scope->deadline);
-    card_s card;
-    if (lif_card_find(lif, &card) != 0) return -1;
-    cmd->cards.assign(1, std::move(card));
-    return 0;
-}
-
 namespace {
 
 constexpr const char* k_xlate_legend =
@@ -324,26 +295,25 @@ bool key_index_parse(const std::string& text, uint64_t* index) {
     return true;
 }
 
-// The levels of --level: an item that does not begin with a number ends the
-// command, one above 2 is named and kept.
-int32_t levels_parse(const std::string& text, std::vector<uint8_t>* levels) {
-    if (text.empty()) return 0;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find(',', start);
-        if (end == std::string::npos) end = text.size();
-        std::string item = text.substr(start, end - start);
-        size_t p = item.find_first_not_of(" \t");
-        if (p == std::string::npos || item[p] < '0' || item[p] > '9') {
-            fprintf(stderr, "ERROR - Invalid level value %s specified\n", text.c_str());
-            return -1;
-        }
-        const unsigned long long v = strtoull(item.c_str() + p, nullptr, 10);
-        if (v > 2) fprintf(stderr, "ERROR - Invalid level value %llu specified\n", v);
-        levels->push_back(static_cast<uint8_t>(v));
-        start = end + 1;
+// --level, after the key index: an item that does not begin with a number
+// ends the command, one above 2 is named and kept.
+constexpr Cobalt::FlagRule k_level_rules[] = {
+    Cobalt::Range("level", 0, 2, "ERROR - Invalid level value {value} specified\n")
+        .Items()
+        .Decimal()
+        .NotNumber("ERROR - Invalid level value {text} specified\n")
+        .Warn(),
+};
+
+// The levels of a --level its rule passed, each as its low 8 bits.
+std::vector<uint8_t> levels_of(const std::string& text) {
+    std::vector<uint8_t> levels;
+    for (const std::string& item : Cobalt::detail::SplitList(text)) {
+        unsigned long long level = 0;
+        Cobalt::detail::ItemDecimal(item, &level);
+        levels.push_back(static_cast<uint8_t>(level));
     }
-    return 0;
+    return levels;
 }
 
 void register_key_type_flag(Cobalt::detail::CommandObject object, std::string* key_type) {
@@ -357,16 +327,14 @@ void register_key_type_flag(Cobalt::detail::CommandObject object, std::string* k
 void ShowPipelineInternalTableKeyTable::RegisterFlags() {
     register_lif_flags(this);
     register_key_type_flag(this, &key_type);
+    Command::AddFlagRules(this, k_lif_rules);
 }
 
 int ShowPipelineInternalTableKeyTable::Run(const std::vector<std::string>& args) {
     const bool xlate = key_type == "translation-only";
     return card_view_run<key_table_ctxt_s>(this, {
-        .select = [this]() -> int32_t {
-            if (key_table_select(this, Cobalt::detail::CommandObject(this), lif, lif_hw_id,
-                                 "ERROR - Specify only either lif or card uuid/BDF, not both\n") != 0) {
-                return -1;
-            }
+        .selection = {.form = CARD_SELECT_LIF},
+        .checks = [this]() -> int32_t {
             if (key_type.empty()) {
                 fputs("ERROR - Specify key type to display key table entries with --key-type translation-only or "
                       "memory-region option\n",
@@ -399,6 +367,11 @@ void ShowPipelineInternalTableKeyTableXlate::RegisterFlags() {
                      {.usage = "Specify virtual address to translate in hex", .value_name = "address-to-xlate"});
     Command::AddFlag(this, &level, "level",
                      {.usage = "Specify page table levels to be shown", .value_name = "level", .hidden = true});
+    // The LIF rules, --lif with a card refused with two line ends.
+    static constexpr auto k_rules =
+        Cobalt::Rules(lif_one_id_rule(), lif_no_cards_rule("ERROR - Specify only either lif or card uuid/BDF, not both\n\n"),
+                      k_lif_card_needed_rule, k_lif_hw_id_range_rule);
+    Command::AddFlagRules(this, k_rules);
 }
 
 int ShowPipelineInternalTableKeyTableXlate::Run(const std::vector<std::string>& args) {
@@ -406,11 +379,8 @@ int ShowPipelineInternalTableKeyTableXlate::Run(const std::vector<std::string>& 
     uint64_t key_index = 0;
     std::vector<uint8_t> levels;
     return card_view_run<key_xlate_table_ctxt_s>(this, {
-        .select = [&]() -> int32_t {
-            if (key_table_select(this, Cobalt::detail::CommandObject(this), lif, lif_hw_id,
-                                 "ERROR - Specify only either lif or card uuid/BDF, not both\n\n") != 0) {
-                return -1;
-            }
+        .selection = {.form = CARD_SELECT_LIF},
+        .checks = [&]() -> int32_t {
             if (key_type.empty() || key_xlate_index.empty()) {
                 fputs("ERROR - Specify key table index and key type to display page table entries\n", stderr);
                 return -1;
@@ -420,7 +390,9 @@ int ShowPipelineInternalTableKeyTableXlate::Run(const std::vector<std::string>& 
                 fprintf(stderr, "ERROR - Invalid key table index %s specified\n", key_xlate_index.c_str());
                 return -1;
             }
-            return levels_parse(level, &levels);
+            if (Cobalt::detail::CheckFlags(this, k_level_rules) != 0) return -1;
+            levels = levels_of(level);
+            return 0;
         },
         .work = {.cb = get_key_xlate_table_info_cb,
                  .timeout_s = 30,

@@ -85,11 +85,13 @@ constexpr Cobalt::FlagRule k_pcp_map_rules[] = {
     Cobalt::Required("pcp", "ERROR - \"--pcp\" is mandatory\n"),
 };
 
-// The DSCP list is read in Run: its ranges may name no value at all, which
-// counts as no list.
+// The DSCP list is read in Run: its ranges may name no value at all ("5-3"),
+// which counts as no list, refused as a list not given.
+constexpr char k_dscp_mandatory[] = "ERROR - \"--dscp\" is mandatory\n";
 constexpr Cobalt::FlagRule k_dscp_map_rules[] = {
     Cobalt::Required("priority", k_priority_mandatory),
     Cobalt::Range("priority", 0, QOS_MAX_PRIORITIES - 1, k_invalid_priority),
+    Cobalt::Required("dscp", k_dscp_mandatory),
 };
 
 // --- scheduling ---
@@ -174,7 +176,7 @@ int UpdateDSCPToPriorityMapCommand::Run(const std::vector<std::string>& args) {
     std::vector<uint32_t> values;
     if (!dscp_values_parse(dscp, &values)) return -1;
     if (values.empty()) {
-        fputs("ERROR - \"--dscp\" is mandatory\n", stderr);
+        fputs(k_dscp_mandatory, stderr);
         return -1;
     }
     if (too_many(values, "DSCP", QOS_MAX_DSCP)) return -1;
@@ -265,7 +267,7 @@ constexpr char k_invalid_purpose[] = "ERROR - Invalid purpose specified, refer t
 constexpr char k_purpose_mandatory[] = "ERROR - \"--purpose\" is mandatory\n";
 
 constexpr Cobalt::FlagRule k_dscp_purpose_rules[] = {
-    Cobalt::Required("dscp", "ERROR - \"--dscp\" is mandatory\n"),
+    Cobalt::Required("dscp", k_dscp_mandatory),
     Cobalt::Required("purpose", k_purpose_mandatory),
     Cobalt::Choice("purpose", k_purposes, k_invalid_purpose).Items().FoldCase(),
 };

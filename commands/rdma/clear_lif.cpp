@@ -17,7 +17,7 @@ void ClearLifCommand::RegisterFlags() {
 
 int ClearLifStatisticsCommand::Run(const std::vector<std::string>& args) {
     return card_action_run<lif_stats_clear_ctxt_s>(this, {
-        .select = [this] { return lif_card_select(this); },
+        .selection = {.form = CARD_SELECT_LIFS},
         .work = {.cb = clear_lif_stats_cb,
                  .timeout_s = 15,
                  .fill = [this](lif_stats_clear_ctxt_s& c) { c.lif_uuids = lif_card_uuids(lif_map, c.card.uuid); }},

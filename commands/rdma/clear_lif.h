@@ -26,7 +26,6 @@ public:
 class ClearLifStatisticsCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    std::unordered_map<std::string, std::vector<std::string>> lif_map;  // per card UUID, its LIF UUIDs; filled by Run
 
     static constexpr Cobalt::CommandInfo info{.use = "statistics", .description = "Clear lif statistics"};
 

@@ -14,22 +14,28 @@ using Cobalt::detail::Command;
 
 namespace {
 
-constexpr uint32_t k_id_not_given = UINT32_MAX;
-
 // The result lines alone: the cards' failure texts stay unprinted.
 constexpr card_error_pass_opts_s k_clear_errors = {.quiet = true};
 
-// The cards of a clear: the LIF's own card when --lif names one (the
-// selection's filters do not apply to it), else --card and --bdf.
-int32_t clear_select(card_cmd_s* cmd, const std::string& lif) {
-    if (!lif.empty()) {
-        card_s found;
-        if (lif_card_find(lif, &found) != 0) return -1;
-        cmd->cards.push_back(std::move(found));
-        return 0;
-    }
-    return card_select(cmd->card, cmd->bdf, &cmd->cards, &cmd->failed_cards, 0) < 0 ? -1 : 0;
+// An id not given is all ones, which the requests read as every queue or pair.
+void register_id_flag(Cobalt::detail::CommandObject object, uint32_t* id, std::string_view name,
+                      std::string_view usage) {
+    Command::AddFlag(object, id, name,
+                     {.usage = usage, .value_name = name, .default_value = UINT32_MAX, .unset = Cobalt::Unset::kDefault});
 }
+
+// queue: the LIF rules before its type is looked at, the queue id's after.
+constexpr Cobalt::FlagRule k_queue_id_rules[] = {
+    Cobalt::OneRequired("lif", "lif-hw-id", "ERROR - Specify lif uuid or h/w id along with RDMA queue id\n")
+        .When("queue-id"),
+    Cobalt::Required("type", "ERROR - Specify queue type with RDMA queue id\n").When("queue-id"),
+    k_lif_hw_id_range_rule,
+};
+constexpr auto k_queue_pair_rules = Cobalt::Rules(
+    Cobalt::OneRequired("lif", "lif-hw-id", "ERROR - Specify lif uuid or h/w id along with queue pair id\n")
+        .When("queue-pair-id"),
+    lif_one_id_rule("ERROR - Specify only one of lif uuid or h/w id\n\n"), k_lif_card_needed_rule,
+    lif_no_cards_rule(), k_lif_hw_id_range_rule);
 
 // 3 send, 4 receive, 5 completion, 8 every type (no --type); -1 for any
 // other word.
@@ -50,41 +56,26 @@ void ClearRDMAInternalQueueCommand::RegisterFlags() {
     Command::AddPersistentFlag(this, &type, "type",
                                {.usage = "Specify queue type (send|sq, receive|rq, completion|cq)",
                                 .value_name = "queue-type"});
-    Command::AddFlag(this, &queue_id, "queue-id",
-                     {.usage = "Specify RDMA queue id", .value_name = "queue-id", .default_value = k_id_not_given});
+    register_id_flag(this, &queue_id, "queue-id", "Specify RDMA queue id");
+    Command::AddFlagRules(this, k_lif_select_rules);
 }
 
 void ClearRDMAInternalQPCommand::RegisterFlags() {
     register_lif_flags(this);
-    Command::AddFlag(
-        this, &queue_pair_id, "queue-pair-id",
-        {.usage = "Specify RDMA queue pair id", .value_name = "queue-pair-id", .default_value = k_id_not_given});
+    register_id_flag(this, &queue_pair_id, "queue-pair-id", "Specify RDMA queue pair id");
+    Command::AddFlagRules(this, k_queue_pair_rules);
 }
 
 int ClearRDMAInternalQueueCommand::Run(const std::vector<std::string>& args) {
-    card = Cobalt::detail::FlagValue(this, "card");
-    bdf = Cobalt::detail::FlagValue(this, "bdf");
-    const bool hw_id_given = lif_hw_id != k_lif_hw_id_any;
-    if (lif_flags_check(lif, lif_hw_id, card, bdf) != 0) return -1;
     const int32_t code = queue_type_code(type);
     if (code < 0) {
         fprintf(stderr, "ERROR - Unknown RDMA queue type %s\n", text_safe(type).c_str());
         return -1;
     }
-    if (queue_id != k_id_not_given) {
-        if (lif.empty() && !hw_id_given) {
-            fputs("ERROR - Specify lif uuid or h/w id along with RDMA queue id\n", stderr);
-            return -1;
-        }
-        if (code == 8) {
-            fputs("ERROR - Specify queue type with RDMA queue id\n", stderr);
-            return -1;
-        }
-    }
-    if (lif_hw_id_check(lif_hw_id) != 0) return -1;
+    if (Cobalt::detail::CheckFlags(this, k_queue_id_rules) != 0) return -1;
 
     return card_action_run<rdma_queue_clear_ctxt_s>(this, {
-        .select = [&] { return clear_select(this, lif); },
+        .selection = {.form = CARD_SELECT_LIF},
         .work = {.cb = rdma_queue_clear_cb,
                  .timeout_s = 60,
                  .fill =
@@ -99,29 +90,8 @@ int ClearRDMAInternalQueueCommand::Run(const std::vector<std::string>& args) {
 }
 
 int ClearRDMAInternalQPCommand::Run(const std::vector<std::string>& args) {
-    card = Cobalt::detail::FlagValue(this, "card");
-    bdf = Cobalt::detail::FlagValue(this, "bdf");
-    const bool hw_id_given = lif_hw_id != k_lif_hw_id_any;
-    if (lif.empty()) {
-        if (!hw_id_given && queue_pair_id != k_id_not_given) {
-            fputs("ERROR - Specify lif uuid or h/w id along with queue pair id\n", stderr);
-            return -1;
-        }
-        if (hw_id_given && card.empty() && bdf.empty()) {
-            fputs("ERROR - Card uuid/BDF is mandatory with lif h/w id\n", stderr);
-            return -1;
-        }
-    } else if (hw_id_given) {
-        fputs("ERROR - Specify only one of lif uuid or h/w id\n\n", stderr);
-        return -1;
-    } else if (!card.empty() || !bdf.empty()) {
-        fputs("ERROR - Specify only either lif or card uuid/BDF, not both\n", stderr);
-        return -1;
-    }
-    if (lif_hw_id_check(lif_hw_id) != 0) return -1;
-
     return card_action_run<rdma_qp_clear_ctxt_s>(this, {
-        .select = [&] { return clear_select(this, lif); },
+        .selection = {.form = CARD_SELECT_LIF},
         .work = {.cb = rdma_qp_clear_cb,
                  .timeout_s = 60,
                  .fill =

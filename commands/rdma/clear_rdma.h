@@ -34,8 +34,7 @@ class ClearRDMAInternalQueueCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
     uint32_t queue_id = UINT32_MAX;  // --queue-id; all ones: not given
-    uint32_t lif_hw_id = 0xFFFF;     // --lif-hw-id; 65535: not given
-    std::string lif;                 // --lif: a LIF UUID
+    uint32_t lif_hw_id = 0xFFFF;     // --lif-hw-id; 65535: not given; --lif is card_cmd_s's
     std::string type;                // --type
 
     static constexpr Cobalt::CommandInfo info{.use = "queue", .description = "Clear rdma queue information"};
@@ -48,8 +47,7 @@ class ClearRDMAInternalQPCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
     uint32_t queue_pair_id = UINT32_MAX;  // --queue-pair-id; all ones: not given
-    uint32_t lif_hw_id = 0xFFFF;
-    std::string lif;
+    uint32_t lif_hw_id = 0xFFFF;          // --lif is card_cmd_s's
 
     static constexpr Cobalt::CommandInfo info{.use = "queue-pair",
                                               .description = "Clear rdma queue pair information"};

@@ -1,7 +1,8 @@
 #include "commands/rdma/lif_pkt_dma.h"
 
 #include <cstdio>
-#include <span>
+#include <string>
+#include <string_view>
 
 #include "app/runtime/card_info.h"
 #include "app/runtime/card_run.h"
@@ -22,32 +23,18 @@ void register_queue_id_flag(Cobalt::detail::CommandObject object, uint32_t* queu
                       .unset = Cobalt::Unset::kDefault});
 }
 
+bool one_lif_uuid(std::string_view text) { return card_uuid_validate(std::string(text), false); }
+
 // Both commands name one queue of one LIF, and the LIF alone names its card.
-constexpr Cobalt::FlagRule k_lif_rules[] = {
+constexpr auto k_pkt_dma_lif_rules = Cobalt::Rules(
     Cobalt::Refused("card", "ERROR - \"--card\" and \"--bdf\" flags are not applicable\n"),
     Cobalt::Refused("bdf", "ERROR - \"--card\" and \"--bdf\" flags are not applicable\n"),
     Cobalt::Required("lif", "ERROR - \"--lif\" is mandatory flag\n").Help(),
-};
-constexpr Cobalt::FlagRule k_show_rules[] = {
-    Cobalt::Required("queue-id", "ERROR - \"--qid\" is mandatory flag\n").Help(),
-};
-constexpr Cobalt::FlagRule k_update_rules[] = {
-    Cobalt::Required("queue-id", "ERROR - \"--qid\" is mandatory flag\n").Help(),
-    Cobalt::Required("adjust", "ERROR - \"--adjust\" is mandatory flag\n").Help(),
-};
-
-// The checks both commands make before the LIF's card is looked for; the
-// LIF's text into *lif.
-int32_t lif_pkt_dma_checks(Cobalt::detail::CommandObject object, std::span<const Cobalt::FlagRule> rules,
-                           std::string* lif) {
-    if (Cobalt::detail::CheckFlags(object, k_lif_rules) != 0) return -1;
-    *lif = Cobalt::detail::FlagValue(object, "lif");
-    if (!card_uuid_validate(*lif, false)) {
-        fputs("ERROR - Invalid UUID, specify only one valid lif UUID only\n", stderr);
-        return -1;
-    }
-    return Cobalt::detail::CheckFlags(object, rules);
-}
+    Cobalt::Valid("lif", one_lif_uuid, "ERROR - Invalid UUID, specify only one valid lif UUID only\n"));
+constexpr Cobalt::FlagRule k_qid_rule = Cobalt::Required("queue-id", "ERROR - \"--qid\" is mandatory flag\n").Help();
+constexpr auto k_show_rules = Cobalt::Rules(k_pkt_dma_lif_rules, k_qid_rule);
+constexpr auto k_update_rules = Cobalt::Rules(
+    k_pkt_dma_lif_rules, k_qid_rule, Cobalt::Required("adjust", "ERROR - \"--adjust\" is mandatory flag\n").Help());
 
 void lif_pkt_dma_row(out_fields_s& out, const lif_pkt_dma_ctxt_s& c) {
     out_field(out, nullptr, "id", c.card.uuid);
@@ -68,12 +55,12 @@ void ShowLifPktDMACommand::RegisterFlags() {
     register_queue_id_flag(this, &queue_id);
     Command::AddFlag(this, &json, "json",
                      {.shorthand = "j", .usage = "Show lif packet DMA address info in json format"});
+    Command::AddFlagRules(this, k_show_rules);
 }
 
 int ShowLifPktDMACommand::Run(const std::vector<std::string>& args) {
-    if (lif_pkt_dma_checks(this, k_show_rules, &lif) != 0) return -1;
     return card_view_run<lif_pkt_dma_ctxt_s>(this, {
-        .select = [this] { return lif_card_select(this); },
+        .selection = {.form = CARD_SELECT_LIFS},
         .work = {.cb = lif_pkt_dma_addr_adjustment_get_cb,
                  .timeout_s = 10,
                  .fill =
@@ -98,6 +85,7 @@ void UpdateLifPKtDMACommand::RegisterFlags() {
                       .default_value = k_lif_pkt_dma_adjust_none,
                       .unset = Cobalt::Unset::kDefault});
     register_queue_id_flag(this, &queue_id);
+    Command::AddFlagRules(this, k_update_rules);
 }
 
 // The command checks its flags and finds the LIF's card, then shows its help
@@ -105,9 +93,8 @@ void UpdateLifPKtDMACommand::RegisterFlags() {
 // deadline of the card reads that find the LIF's card; the checks after them
 // end the command before any worker starts.
 int UpdateLifPKtDMACommand::Run(const std::vector<std::string>& args) {
-    if (lif_pkt_dma_checks(this, k_update_rules, &lif) != 0) return -1;
     return card_action_run<lif_pkt_dma_ctxt_s>(this, {
-        .select = [this] { return lif_card_select(this); },
+        .selection = {.form = CARD_SELECT_LIFS},
         .checks =
             [this] {
                 talkback->Help();

@@ -23,8 +23,6 @@ class ShowLifPktDMACommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
     uint32_t queue_id;                                                  // --queue-id; --json is card_cmd_s's
-    std::string lif;                                                    // the LIF UUID, read by Run
-    std::unordered_map<std::string, std::vector<std::string>> lif_map;  // per card UUID, its LIF UUIDs; filled by Run
 
     static constexpr Cobalt::CommandInfo info{.use = "packet-dma-address",
                                               .description = "Show LIF packet DMA address information"};
@@ -39,8 +37,6 @@ public:
     Cobalt::Talkback talkback;
     uint32_t queue_id;                                                  // --queue-id
     int32_t adjust;                                                     // --adjust: bytes, signed
-    std::string lif;                                                    // the LIF UUID, read by Run
-    std::unordered_map<std::string, std::vector<std::string>> lif_map;  // per card UUID, its LIF UUIDs; filled by Run
 
     static constexpr Cobalt::CommandInfo info{.use = "packet-dma-address",
                                               .description = "Update LIF packet DMA address information"};

@@ -65,6 +65,11 @@ void clear_lif_stats_cb(lif_stats_clear_ctxt_s& ctxt) {
     lif_each_send(ctxt, k_lif_metrics_reset_msg, [](uint16_t lif_id) { return lif_id_req_s{lif_id}; });
 }
 
+void update_lif_cb(update_lif_ctxt_s& ctxt) {
+    lif_each_send(ctxt, k_lif_rdma_mtu_update_msg,
+                  [mtu = ctxt.rdma_mtu](uint16_t lif_id) { return lif_rdma_mtu_update_req_s{lif_id, 0, mtu}; });
+}
+
 void lif_pcie_relaxed_ordering_get_cb(lif_pcie_ro_get_ctxt_s& ctxt) {
     ctxt.status = 0;
     card_ipc_channel_s ch;

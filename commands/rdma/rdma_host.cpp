@@ -124,12 +124,15 @@ struct rdma_inventory_cmd_s : card_cmd_s {
     Cobalt::Talkback talkback = nullptr;
 };
 
-// The workers on the cards select puts into cmd.cards, then the cards'
-// records in card order up to the first failed card.
-int32_t rdma_inventory_run(rdma_inventory_cmd_s& cmd, const std::function<int32_t()>& select,
-                           std::vector<rdma_host_device_s>* devices, std::string* error) {
+// The workers on the cards of the selection (every card of the host, or
+// those given with checks to run on them first), then the cards' records in
+// card order up to the first failed card.
+int32_t rdma_inventory_run(rdma_inventory_cmd_s& cmd, const card_select_opts_s& selection,
+                           const std::function<int32_t()>& checks, std::vector<rdma_host_device_s>* devices,
+                           std::string* error) {
     return card_view_run<rdma_device_get_ctxt_s>(&cmd, {
-        .select = select,
+        .selection = selection,
+        .checks = checks,
         .work = {.cb = rdma_device_get_cb, .timeout_s = 10},
         .report =
             [&](const std::vector<std::shared_ptr<rdma_device_get_ctxt_s>>& ctxts) {
@@ -153,21 +156,20 @@ int32_t rdma_inventory_run(rdma_inventory_cmd_s& cmd, const std::function<int32_
 
 int32_t rdma_device_list_get(std::vector<rdma_host_device_s>* devices, std::string* error) {
     rdma_inventory_cmd_s cmd;
-    return rdma_inventory_run(
-        cmd, [&] { return card_select(cmd.card, cmd.bdf, &cmd.cards, nullptr, 0); }, devices, error);
+    return rdma_inventory_run(cmd, {.form = CARD_SELECT_RECORDS, .every_card = true}, nullptr, devices, error);
 }
 
 int32_t rdma_device_list_get(const std::vector<card_s>& cards, std::vector<rdma_host_device_s>* devices,
                              std::string* error) {
     rdma_inventory_cmd_s cmd;
+    cmd.cards = cards;
     return rdma_inventory_run(
-        cmd,
+        cmd, {.form = CARD_SELECT_GIVEN},
         [&] {
             // What the selection does after reading the cards still happens
             // here as it would (its replay logs, or runs the lines of a card
             // whose generation changed in between).
             card_default_config_apply(cards, false, nullptr);
-            cmd.cards = cards;
             return 0;
         },
         devices, error);

@@ -17,10 +17,10 @@ bool rdma_lif_worker_ready(card_thread_ctxt_s& ctxt, const std::string& lif_uuid
         return false;
     }
     if (lifs->empty()) {
-        // Every other card text ends its line; this one does the same so the
-        // error lists stay one card a line.
+        // Unlike the card's other texts, this one ends no line: the next card
+        // error, or the output after the list, follows it on the same line.
         ctxt.status = -1;
-        ctxt.error = nic_msg_format(ctxt.card, std::string("ERROR - ") + what + ", no lifs found\n");
+        ctxt.error = nic_msg_format(ctxt.card, std::string("ERROR - ") + what + ", no lifs found");
         return false;
     }
     if (card_sdk_init(ctxt.card, ctxt.error) < 0) {

@@ -41,8 +41,8 @@ using rdma_qp_get_ctxt_s = rdma_lif_worker_ctxt_s<rdma_qp_get_req_s, rdma_qp_get
 
 // The steps before the routine: status 0, the card's matching LIFs into
 // *lifs, card_sdk_init. False (status and error set) when the LIF list
-// cannot be read, no LIF matches ("<prefix>ERROR - <what>, no lifs found")
-// or the card cannot be mapped.
+// cannot be read, no LIF matches ("<prefix>ERROR - <what>, no lifs found",
+// no line end) or the card cannot be mapped.
 bool rdma_lif_worker_ready(card_thread_ctxt_s& ctxt, const std::string& lif_uuid, uint16_t lif_id,
                            std::vector<jvx_lif_info_s>* lifs, const char* what);
 

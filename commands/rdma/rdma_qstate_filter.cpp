@@ -89,33 +89,18 @@ bool rdma_aq_filter_match(uint32_t id, const queue_info_s& aq) {
     return rdma_get(rec, k_aq_log_num_wqes) != 0;
 }
 
-int32_t rdma_q_states_parse(std::string text, rdma_q_state_sel_s* sel, bool any_blank, const char* error_end) {
-    if (any_blank) {
-        text.erase(std::remove_if(text.begin(), text.end(), [](unsigned char c) { return isspace(c); }), text.end());
-    } else {
-        text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+void rdma_q_states_select(const std::string& text, Cobalt::ListBlanks blanks, rdma_q_state_sel_s* sel) {
+    if (text.empty()) {
+        sel->state_all = true;
+        return;
     }
-    size_t at = 0;
-    for (;;) {
-        const size_t comma = text.find(',', at);
-        const std::string item = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-        if (item == "all") {
-            sel->state_all = true;
-        } else if (item == "reset") {
-            sel->state_reset = true;
-        } else if (item == "error") {
-            sel->state_error = true;
-        } else if (item == "active") {
-            sel->state_active = true;
-        } else if (item == "in-progress") {
-            sel->state_in_progress = true;
-        } else {
-            fprintf(stderr, "ERROR - Unknown queue pair state %s%s", item.c_str(), error_end);
-            return -1;
+    bool* const selects[] = {&sel->state_all, &sel->state_reset, &sel->state_error, &sel->state_active,
+                             &sel->state_in_progress};
+    static_assert(std::size(selects) == std::size(k_rdma_q_state_names));
+    for (const std::string& item : Cobalt::detail::SplitList(text, blanks, Cobalt::ListSplit::kStrict)) {
+        for (size_t i = 0; i < std::size(k_rdma_q_state_names); i++) {
+            if (item == k_rdma_q_state_names[i]) *selects[i] = true;
         }
-        if (comma == std::string::npos) break;
-        at = comma + 1;
     }
     if (sel->state_all) sel->state_reset = sel->state_error = sel->state_active = sel->state_in_progress = false;
-    return 0;
 }

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "cli/cobalt.h"
 #include "commands/rdma/rdma_qstate.h"
 
 // The state selection of the queue views, in this order in their requests.
@@ -28,8 +30,17 @@ bool rdma_sq_filter_match(uint32_t id, const queue_info_s& sq, const rdma_q_stat
 // An admin queue is listed when it has a ring (log_num_wqes not 0).
 bool rdma_aq_filter_match(uint32_t id, const queue_info_s& aq);
 
-// A state list as the show commands take it: blanks dropped (any white space,
-// or only spaces), items split at commas, "all" winning over the others. 0,
-// or -1 after "ERROR - Unknown queue pair state <item>" and error_end on
-// stderr (an empty item is unknown).
-int32_t rdma_q_states_parse(std::string text, rdma_q_state_sel_s* sel, bool any_blank, const char* error_end);
+// The names a state list (--state) takes.
+inline constexpr std::string_view k_rdma_q_state_names[] = {"all", "reset", "error", "active", "in-progress"};
+
+// The rule of --state as the show commands take it: blanks dropped (every
+// white-space character, or spaces alone), every comma parting two names (so
+// that an empty one is unknown), each one of the names; message names the
+// unknown {item}.
+constexpr Cobalt::FlagRule rdma_q_states_rule(std::string_view message, Cobalt::ListBlanks blanks) {
+    return Cobalt::Choice("state", k_rdma_q_state_names, message).Items(blanks, Cobalt::ListSplit::kStrict);
+}
+
+// The selection of a state list its rule passed, "all" winning over the
+// others; no list selects all states.
+void rdma_q_states_select(const std::string& text, Cobalt::ListBlanks blanks, rdma_q_state_sel_s* sel);

@@ -190,7 +190,7 @@ const char* lif_ud_text(uint8_t ud) {
 
 int ShowLifCommand::Run(const std::vector<std::string>& args) {
     return card_view_run<show_lif_ctxt_s>(this, {
-        .select = [this] { return lif_card_select(this); },
+        .selection = {.form = CARD_SELECT_LIFS},
         .work = {.cb = show_lif_cb,
                  .timeout_s = 10,
                  .fill = [this](show_lif_ctxt_s& c) { c.lif_uuids = lif_card_uuids(lif_map, c.card.uuid); }},
@@ -203,7 +203,7 @@ int ShowLifCommand::Run(const std::vector<std::string>& args) {
 
 int ShowLifInternalQueuetoUDMapCommand::Run(const std::vector<std::string>& args) {
     return card_view_run<lif_queue_to_ud_ctxt_s>(this, {
-        .select = [this] { return lif_card_select(this); },
+        .selection = {.form = CARD_SELECT_LIFS},
         .work = {.cb = lif_queue_to_ud_mapping_get_cb,
                  .timeout_s = 10,
                  .fill = [this](lif_queue_to_ud_ctxt_s& c) { c.lif_uuids = lif_card_uuids(lif_map, c.card.uuid); }},

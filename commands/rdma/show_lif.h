@@ -19,10 +19,7 @@
 class ShowLifCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    bool detail;      // --detail; --json, --card and --bdf are card_cmd_s's
-    std::string lif;  // --lif: LIF UUIDs, comma-separated
-    // Per card UUID, the LIF UUIDs --lif named on that card; filled by Run.
-    lif_card_map_t lif_map;
+    bool detail;  // --detail; --json, --card, --bdf and --lif (LIF UUIDs) are card_cmd_s's
 
     static constexpr Cobalt::CommandInfo info{.use = "lif", .description = "show logical interface (lif) information"};
 
@@ -52,7 +49,6 @@ public:
 class ShowLifInternalQueuetoUDMapCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    std::unordered_map<std::string, std::vector<std::string>> lif_map;  // per card UUID, its LIF UUIDs; filled by Run
 
     static constexpr Cobalt::CommandInfo info{.use = "queue-to-ud-pinning",
                                               .description = "Show lif internal queue to UXDMA pinning"};

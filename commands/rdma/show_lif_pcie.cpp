@@ -58,7 +58,7 @@ void ShowLifPcieCommand::RegisterFlags() {
 
 int ShowLifPcieCommand::Run(const std::vector<std::string>& args) {
     return card_view_run<lif_pcie_ro_get_ctxt_s>(this, {
-        .select = [this] { return lif_card_select(this); },
+        .selection = {.form = CARD_SELECT_LIFS},
         .work = {.cb = lif_pcie_relaxed_ordering_get_cb,
                  .timeout_s = 10,
                  .fill = [this](lif_pcie_ro_get_ctxt_s& c) { c.lif_uuids = lif_card_uuids(lif_map, c.card.uuid); }},

@@ -12,7 +12,6 @@
 class ShowLifPcieCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    std::unordered_map<std::string, std::vector<std::string>> lif_map;  // per card UUID, its LIF UUIDs; filled by Run
 
     static constexpr Cobalt::CommandInfo info{.use = "pcie", .description = "Show LIF PCIE information"};
 

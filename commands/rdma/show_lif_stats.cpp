@@ -146,8 +146,7 @@ void show_lif_stats_row(out_fields_s& out, const show_lif_stats_ctxt_s& c) {
 // the inventory takes these cards and the host's cards are read once; in any
 // other case it makes its own selection, with its own messages.
 bool every_card_read(const ShowLifStatisticsCommand& cmd) {
-    if (!Cobalt::detail::FlagValue(Cobalt::detail::CommandObject(&cmd), "lif").empty()) return false;
-    if (!cmd.card.empty() || !cmd.bdf.empty() || !cmd.failed_cards.empty()) return false;
+    if (!cmd.lif.empty() || !cmd.card.empty() || !cmd.bdf.empty() || !cmd.failed_cards.empty()) return false;
     return std::all_of(cmd.cards.begin(), cmd.cards.end(), [](const card_s& c) { return c.device_info != nullptr; });
 }
 
@@ -165,9 +164,9 @@ void ShowLifStatisticsCommand::RegisterFlags() {
 int ShowLifStatisticsCommand::Run(const std::vector<std::string>& args) {
     std::shared_ptr<const std::vector<rdma_host_device_s>> devices;
     return card_view_run<show_lif_stats_ctxt_s>(this, {
-        .select =
+        .selection = {.form = CARD_SELECT_LIFS},
+        .checks =
             [&] {
-                if (lif_card_select(this) != 0) return -1;
                 auto inventory = std::make_shared<std::vector<rdma_host_device_s>>();
                 std::string error;
                 const int32_t rc = every_card_read(*this) ? rdma_device_list_get(cards, inventory.get(), &error)

@@ -20,7 +20,6 @@ class ShowLifStatisticsCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
     bool rdma;                                                          // --rdma; --json is card_cmd_s's
-    std::unordered_map<std::string, std::vector<std::string>> lif_map;  // per card UUID, its LIF UUIDs; filled by Run
 
     static constexpr Cobalt::CommandInfo info{.use = "statistics",
                                               .description = "Show logical interface (lif) statistics"};

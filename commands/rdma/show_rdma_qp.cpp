@@ -27,6 +27,62 @@ void register_qp_id_flags(Cobalt::detail::CommandObject object, uint32_t* lif_hw
                       .value_name = "queue-pair-id1, queue-pair-id2, ..."});
 }
 
+// Before the selection queue-pair checks the LIF rules; statistics its
+// output forms, then the id's range before the rest.
+constexpr auto k_qp_stats_rules =
+    Cobalt::Rules(Cobalt::Exclusive("brief", "json", "ERROR - Specify only one of \"--brief' or \"--json\"\n"),
+                  k_lif_hw_id_range_rule, k_lif_select_rules);
+
+// After the selection, before the ids are read: the pairs named by id take
+// no other filter.
+constexpr std::string_view k_qp_filters[] = {"src-ip", "dst-ip", "state", "error-disabled", "tezra-data", "tezra-cts"};
+constexpr Cobalt::FlagRule k_qp_id_rules[] = {
+    Cobalt::OneRequired("lif", "lif-hw-id", "ERROR - Lif uuid or h/w id is mandatory with queue pair id\n")
+        .When("queue-pair-id"),
+    Cobalt::Refused(k_qp_filters, "ERROR - Other filter knobs are mutually exclusive with specific queue pair id\n")
+        .When("queue-pair-id"),
+};
+// After the addresses.
+constexpr Cobalt::FlagRule k_qp_state_rules[] = {
+    Cobalt::Exclusive("error-disabled", "state", "ERROR - \"--error-disabled\" and \"--state\" are mutually exclusive\n"),
+    rdma_q_states_rule("ERROR - Unknown queue pair state {item}\n", Cobalt::ListBlanks::kDropSpace),
+};
+// Last, the output forms of queue-pair.
+constexpr std::string_view k_qp_raw_refused[] = {"summary", "detail"};
+constexpr std::string_view k_qp_summary_refused[] = {"detail", "json"};
+constexpr Cobalt::FlagRule k_qp_form_rules[] = {
+    Cobalt::Refused(k_qp_raw_refused, "ERROR - \"--summary\" and \"--detail\" options are not allowed with \"--raw\"\n")
+        .When("raw"),
+    Cobalt::Refused(k_qp_summary_refused,
+                    "ERROR - \"--json\" and \"--detail\" options are not allowed with \"--summary\"\n")
+        .When("summary"),
+};
+
+// The checks both commands make once their cards are selected, and the
+// request's filters from their flags. 0, or -1 after the message.
+template <class X, class Req>
+int32_t qp_filters_read(X* cmd, Req* req) {
+    if (Cobalt::detail::CheckFlags(cmd, k_qp_id_rules) != 0) return -1;
+    if (!cmd->queue_pair_id.empty() && parse_u32_list(cmd->queue_pair_id, req->qp_ids) < 0) {
+        fprintf(stderr, "ERROR - Invalid queue pair id %s specified\n", cmd->queue_pair_id.c_str());
+        return -1;
+    }
+    if (!cmd->src_ip.empty() && ip_addr_parse(cmd->src_ip, &req->src_ip) != 0) {
+        fprintf(stderr, "ERROR - Failed to parse source IP %s\n", cmd->src_ip.c_str());
+        return -1;
+    }
+    if (!cmd->dst_ip.empty() && ip_addr_parse(cmd->dst_ip, &req->dst_ip) != 0) {
+        fprintf(stderr, "ERROR - Failed to parse destnation IP %s\n", cmd->dst_ip.c_str());
+        return -1;
+    }
+    if (Cobalt::detail::CheckFlags(cmd, k_qp_state_rules) != 0) return -1;
+    req->error_disabled = cmd->error_disabled;
+    req->tezra_cts = cmd->tezra_cts;
+    req->tezra_data = cmd->tezra_data;
+    rdma_q_states_select(cmd->state, Cobalt::ListBlanks::kDropSpace, req);
+    return 0;
+}
+
 }  // namespace
 
 void ShowRDMAQPCommand::RegisterFlags() {
@@ -54,99 +110,34 @@ void ShowRDMAQPCommand::RegisterFlags() {
         Command::AddFlag(this, &list, "list",
                          {.usage = "Display list of queue-pairs, all other queue-pair filters will be ignored"});
     }
+    Command::AddFlagRules(this, k_lif_rules);
 }
 
 void ShowRDMAQPStatisticsCommand::RegisterFlags() {
     register_qp_id_flags(this, &lif_hw_id, &queue_pair_id);
+    Command::AddInheritedFlag(this, &src_ip, "src-ip");
+    Command::AddInheritedFlag(this, &dst_ip, "dst-ip");
+    Command::AddInheritedFlag(this, &state, "state");
+    Command::AddInheritedFlag(this, &error_disabled, "error-disabled");
+    Command::AddInheritedFlag(this, &tezra_cts, "tezra-cts");
+    Command::AddInheritedFlag(this, &tezra_data, "tezra-data");
     Command::AddFlag(this, &json, "json",
                      {.shorthand = "j", .usage = "Show RDMA queue pair statistics in json format"});
     Command::AddFlag(this, &brief, "brief", {.usage = "Show RDMA queue pair statistics brief"});
     Command::AddFlag(this, &skip_zero, "skip-zero",
                      {.usage = "Show only non-zero queue pair statistics (not-applicable for json)"});
+    Command::AddFlagRules(this, k_qp_stats_rules);
 }
 
 int ShowRDMAQPStatisticsCommand::Run(const std::vector<std::string>& args) {
-    card = Cobalt::detail::FlagValue(this, "card");
-    bdf = Cobalt::detail::FlagValue(this, "bdf");
-    const std::string lif = Cobalt::detail::FlagValue(this, "lif");
-    const std::string src_ip = Cobalt::detail::FlagValue(this, "src-ip");
-    const std::string dst_ip = Cobalt::detail::FlagValue(this, "dst-ip");
-    const std::string state = Cobalt::detail::FlagValue(this, "state");
     rdma_qp_stats_get_req_s req;
-    req.error_disabled = Cobalt::detail::FlagBool(this, "error-disabled");
-    req.tezra_cts = Cobalt::detail::FlagBool(this, "tezra-cts");
-    req.tezra_data = Cobalt::detail::FlagBool(this, "tezra-data");
     req.used = true;
     req.json = json;
     req.brief = brief;
     req.skip_zero = skip_zero;
-
-    if (brief && json) {
-        fputs("ERROR - Specify only one of \"--brief' or \"--json\"\n", stderr);
-        return -1;
-    }
-    if (lif_hw_id_check(lif_hw_id) != 0) return -1;
-    const bool hw_id_given = lif_hw_id != k_lif_hw_id_any;
-
-    auto select = [&]() -> int32_t {
-        if (!lif.empty()) {
-            if (hw_id_given) {
-                fputs("ERROR - Specify only one of lif uuid or h/w id\n", stderr);
-                return -1;
-            }
-            if (!card.empty() || !bdf.empty()) {
-                fputs("ERROR - Specify only either lif or card uuid/BDF, not both\n", stderr);
-                return -1;
-            }
-            card_s found;
-            if (lif_card_find(lif, &found) != 0) return -1;
-            cards.push_back(std::move(found));
-        } else {
-            if (hw_id_given && card.empty() && bdf.empty()) {
-                fputs("ERROR - Card uuid/BDF is mandatory with lif h/w id\n", stderr);
-                return -1;
-            }
-            if (card_select(card, bdf, &cards, &failed_cards, 0) < 0) return -1;
-        }
-        if (!queue_pair_id.empty()) {
-            if (lif.empty() && !hw_id_given) {
-                fputs("ERROR - Lif uuid or h/w id is mandatory with queue pair id\n", stderr);
-                return -1;
-            }
-            if (!src_ip.empty() || !dst_ip.empty() || req.error_disabled || !state.empty() || req.tezra_data ||
-                req.tezra_cts) {
-                fputs("ERROR - Other filter knobs are mutually exclusive with specific queue pair id\n", stderr);
-                return -1;
-            }
-            if (parse_u32_list(queue_pair_id, req.qp_ids) < 0) {
-                fprintf(stderr, "ERROR - Invalid queue pair id %s specified\n", queue_pair_id.c_str());
-                return -1;
-            }
-        }
-        if (!src_ip.empty() && ip_addr_parse(src_ip, &req.src_ip) != 0) {
-            fprintf(stderr, "ERROR - Failed to parse source IP %s\n", src_ip.c_str());
-            return -1;
-        }
-        if (!dst_ip.empty() && ip_addr_parse(dst_ip, &req.dst_ip) != 0) {
-            fprintf(stderr, "ERROR - Failed to parse destnation IP %s\n", dst_ip.c_str());
-            return -1;
-        }
-        if (req.error_disabled) {
-            if (!state.empty()) {
-                fputs("ERROR - \"--error-disabled\" and \"--state\" are mutually exclusive\n", stderr);
-                return -1;
-            }
-            req.state_all = true;
-        } else if (state.empty()) {
-            req.state_all = true;
-        } else if (rdma_q_states_parse(state, &req, true, "\n") != 0) {
-            return -1;
-        }
-        return 0;
-    };
-
     return card_view_run<rdma_qp_stats_get_ctxt_s>(this, {
-        .select = select,
+        .selection = {.form = CARD_SELECT_LIF},
+        .checks = [&] { return qp_filters_read(this, &req); },
         .work = {.cb = rdma_qp_stats_show_cb,
                  .timeout_s = 60,
                  .fill =
@@ -168,92 +159,24 @@ int ShowRDMAQPStatisticsCommand::Run(const std::vector<std::string>& args) {
 }
 
 int ShowRDMAQPCommand::Run(const std::vector<std::string>& args) {
-    card = Cobalt::detail::FlagValue(this, "card");
-    bdf = Cobalt::detail::FlagValue(this, "bdf");
     rdma_qp_get_req_s req;
-    req.error_disabled = error_disabled;
     req.used = used;
     req.status = status;
     req.summary = summary;
     req.detail = detail;
     req.raw = raw;
     req.json = json;
-    req.tezra_cts = tezra_cts;
-    req.tezra_data = tezra_data;
-    const bool hw_id_given = lif_hw_id != k_lif_hw_id_any;
-
-    auto select = [&]() -> int32_t {
-        if (!lif.empty()) {
-            if (hw_id_given) {
-                fputs("ERROR - Specify only one of lif uuid or h/w id\n", stderr);
-                return -1;
-            }
-            if (!card.empty() || !bdf.empty()) {
-                fputs("ERROR - Specify only either lif or card uuid/BDF, not both\n", stderr);
-                return -1;
-            }
-        } else if (hw_id_given && card.empty() && bdf.empty()) {
-            fputs("ERROR - Card uuid/BDF is mandatory with lif h/w id\n", stderr);
-            return -1;
-        }
-        // Never cut to 16 bits: 65541 would name LIF 5, 131071 every LIF.
-        if (lif_hw_id_check(lif_hw_id) != 0) return -1;
-        if (!lif.empty()) {
-            card_s found;
-            if (lif_card_find(lif, &found) != 0) return -1;
-            cards.push_back(std::move(found));
-        } else if (card_select(card, bdf, &cards, &failed_cards, 0) < 0) {
-            return -1;
-        }
-        if (!queue_pair_id.empty()) {
-            if (lif.empty() && !hw_id_given) {
-                fputs("ERROR - Lif uuid or h/w id is mandatory with queue pair id\n", stderr);
-                return -1;
-            }
-            if (!src_ip.empty() || !dst_ip.empty() || !state.empty() || error_disabled || tezra_data || tezra_cts) {
-                fputs("ERROR - Other filter knobs are mutually exclusive with specific queue pair id\n", stderr);
-                return -1;
-            }
-            if (parse_u32_list(queue_pair_id, req.qp_ids) < 0) {
-                fprintf(stderr, "ERROR - Invalid queue pair id %s specified\n", queue_pair_id.c_str());
-                return -1;
-            }
-        }
-        if (!src_ip.empty() && ip_addr_parse(src_ip, &req.src_ip) != 0) {
-            fprintf(stderr, "ERROR - Failed to parse source IP %s\n", src_ip.c_str());
-            return -1;
-        }
-        if (!dst_ip.empty() && ip_addr_parse(dst_ip, &req.dst_ip) != 0) {
-            fprintf(stderr, "ERROR - Failed to parse destnation IP %s\n", dst_ip.c_str());
-            return -1;
-        }
-        if (error_disabled) {
-            if (!state.empty()) {
-                fputs("ERROR - \"--error-disabled\" and \"--state\" are mutually exclusive\n", stderr);
-                return -1;
-            }
-            req.state_all = true;
-        } else if (state.empty()) {
-            req.state_all = true;
-        } else if (rdma_q_states_parse(state, &req, true, "\n") != 0) {
-            return -1;
-        }
-        if (raw) {
-            if (summary || detail) {
-                fputs("ERROR - \"--summary\" and \"--detail\" options are not allowed with \"--raw\"\n", stderr);
-                return -1;
-            }
-        } else if (summary && (detail || json)) {
-            fputs("ERROR - \"--json\" and \"--detail\" options are not allowed with \"--summary\"\n", stderr);
-            return -1;
-        }
+    const auto checks = [&]() -> int32_t {
+        if (qp_filters_read(this, &req) != 0) return -1;
+        if (Cobalt::detail::CheckFlags(this, k_qp_form_rules) != 0) return -1;
         req.show_mac = true;
         return 0;
     };
 
     if (list) {
         return card_view_run<rdma_qp_list_get_ctxt_s>(this, {
-            .select = select,
+            .selection = {.form = CARD_SELECT_LIF},
+            .checks = checks,
             .work = {.cb = rdma_qp_list_show_cb,
                      .timeout_s = 60,
                      .fill =
@@ -268,7 +191,8 @@ int ShowRDMAQPCommand::Run(const std::vector<std::string>& args) {
         });
     }
     return card_view_run<rdma_qp_get_ctxt_s>(this, {
-        .select = select,
+        .selection = {.form = CARD_SELECT_LIF},
+        .checks = checks,
         .work = {.cb = rdma_qp_get_cb,
                  .timeout_s = 60,
                  .fill =

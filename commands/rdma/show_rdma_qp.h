@@ -28,8 +28,7 @@ public:
     std::string src_ip;
     std::string dst_ip;
     std::string state;          // comma-separated queue-pair states
-    std::string lif;            // a LIF UUID
-    std::string queue_pair_id;  // comma-separated queue-pair ids
+    std::string queue_pair_id;  // comma-separated queue-pair ids; --lif (a LIF UUID) is card_cmd_s's
 
     static constexpr Cobalt::CommandInfo info{.use = "queue-pair", .description = "Show RDMA queue pair information"};
 
@@ -44,6 +43,13 @@ public:
     bool skip_zero;
     uint32_t lif_hw_id;         // --lif-hw-id, k_lif_hw_id_any when not given
     std::string queue_pair_id;  // comma-separated queue-pair ids
+    // queue-pair's filters, which this node inherits.
+    std::string src_ip;
+    std::string dst_ip;
+    std::string state;
+    bool error_disabled;
+    bool tezra_cts;
+    bool tezra_data;
 
     static constexpr Cobalt::CommandInfo info{.use = "statistics",
                                               .description = "Show RDMA queue pair statistics information"};

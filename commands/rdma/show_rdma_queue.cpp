@@ -17,9 +17,11 @@ using Cobalt::detail::Command;
 namespace {
 
 void register_queue_id_flag(Cobalt::detail::CommandObject object, uint32_t* queue_id) {
-    Command::AddFlag(
-        object, queue_id, "queue-id",
-        {.usage = "Specify RDMA queue id", .value_name = "queue-id", .default_value = k_rdma_queue_id_all});
+    Command::AddFlag(object, queue_id, "queue-id",
+                     {.usage = "Specify RDMA queue id",
+                      .value_name = "queue-id",
+                      .default_value = k_rdma_queue_id_all,
+                      .unset = Cobalt::Unset::kDefault});
 }
 
 // The queue type's code by its name; the empty name is every type. False
@@ -40,100 +42,55 @@ bool rdma_queue_type_parse(const std::string& name, uint32_t* code) {
     return false;
 }
 
-// What the two queue commands share: the flags checked in their order, the
-// type's code, the state selection, and the card of the LIF or the
-// selected cards. 0, or -1 after the message.
-struct queue_flags_s {
-    const std::string& lif;
-    uint32_t lif_hw_id;
-    uint32_t queue_id;
-    const std::string& type;
-    const std::string& state;
-    bool error_disabled;
-    bool list;
+constexpr std::string_view k_queue_types[] = {"admin", "aq", "send", "sq", "receive", "rq", "completion", "cq"};
+constexpr std::string_view k_list_queue_types[] = {"send", "sq", "receive", "rq"};
+
+// The two queue commands word the LIF rules their own way: the first with two
+// line ends, the second with none.
+constexpr Cobalt::FlagRule k_queue_one_id_rule = lif_one_id_rule("ERROR - Specify only one of lif uuid or h/w id\n\n");
+constexpr Cobalt::FlagRule k_queue_no_cards_rule =
+    lif_no_cards_rule("ERROR - Specify only either lif or card uuid/BDF, not both");
+constexpr Cobalt::FlagRule k_queue_id_lif_rule =
+    Cobalt::OneRequired("lif", "lif-hw-id", "ERROR - Specify lif uuid or h/w id along with RDMA queue id\n")
+        .When("queue-id");
+constexpr Cobalt::FlagRule k_list_type_rule =
+    Cobalt::Required("type", "ERROR - \"--type\" must be specified with \"--list\"\n").When("list");
+// The type (the list's types on the node that lists), then what a queue id
+// excludes.
+constexpr Cobalt::FlagRule k_queue_type_rule = Cobalt::Choice("type", k_queue_types, "ERROR - Unknown RDMA queue type {text}\n");
+constexpr Cobalt::FlagRule k_list_queue_type_rule =
+    Cobalt::Choice("type", k_list_queue_types,
+                   "ERROR - Invalid type for \"--list\" flag, only \"send\" or \"receive\" types are allowed\n")
+        .When("list");
+constexpr Cobalt::FlagRule k_queue_id_rules[] = {
+    Cobalt::Required("type", "ERROR - Specify queue type with RDMA queue id\n").When("queue-id"),
+    Cobalt::Refused("state", "ERROR - RDMA queue state & queue id are mutually exclusive\n").When("queue-id"),
+    Cobalt::Refused("error-disabled", "ERROR - error-disabled is mutually exclusive with queue id\n").When("queue-id"),
 };
 
-int32_t queue_flags_check(const queue_flags_s& f, const std::string& card, const std::string& bdf, uint32_t* type_code) {
-    const bool hw_id_given = f.lif_hw_id != k_lif_hw_id_any;
-    const bool qid_given = f.queue_id != k_rdma_queue_id_all;
-    if (f.lif.empty()) {
-        if (f.list && f.type.empty()) {
-            fputs("ERROR - \"--type\" must be specified with \"--list\"\n", stderr);
-            return -1;
-        }
-        if (!hw_id_given && qid_given) {
-            fputs("ERROR - Specify lif uuid or h/w id along with RDMA queue id\n", stderr);
-            return -1;
-        }
-        if (hw_id_given && card.empty() && bdf.empty()) {
-            fputs("ERROR - Card uuid/BDF is mandatory with lif h/w id\n", stderr);
-            return -1;
-        }
-    } else {
-        if (hw_id_given) {
-            fputs("ERROR - Specify only one of lif uuid or h/w id\n\n", stderr);
-            return -1;
-        }
-        if (f.list && f.type.empty()) {
-            fputs("ERROR - \"--type\" must be specified with \"--list\"\n", stderr);
-            return -1;
-        }
-        if (!card.empty() || !bdf.empty()) {
-            fputs("ERROR - Specify only either lif or card uuid/BDF, not both", stderr);
-            return -1;
-        }
-    }
-    if (!rdma_queue_type_parse(f.type, type_code)) {
-        fprintf(stderr, "ERROR - Unknown RDMA queue type %s\n", f.type.c_str());
-        return -1;
-    }
-    if (f.list && *type_code != RDMA_QTYPE_SEND && *type_code != RDMA_QTYPE_RECV) {
-        fputs("ERROR - Invalid type for \"--list\" flag, only \"send\" or \"receive\" types are allowed\n", stderr);
-        return -1;
-    }
-    if (qid_given) {
-        if (*type_code == RDMA_QTYPE_ALL) {
-            fputs("ERROR - Specify queue type with RDMA queue id\n", stderr);
-            return -1;
-        }
-        if (!f.state.empty()) {
-            fputs("ERROR - RDMA queue state & queue id are mutually exclusive\n", stderr);
-            return -1;
-        }
-        if (f.error_disabled) {
-            fputs("ERROR - error-disabled is mutually exclusive with queue id\n", stderr);
-            return -1;
-        }
-    }
-    // Never cut to 16 bits: 65541 would name LIF 5, 131071 every LIF.
-    return lif_hw_id_check(f.lif_hw_id);
-}
+// Before the selection. --list with a LIF UUID and a LIF id is refused for
+// the two, before the missing type.
+constexpr auto k_queue_rules =
+    Cobalt::Rules(k_queue_one_id_rule, k_list_type_rule, k_queue_id_lif_rule, k_lif_card_needed_rule,
+                  k_queue_no_cards_rule, k_queue_type_rule, k_list_queue_type_rule, k_queue_id_rules,
+                  k_lif_hw_id_range_rule);
+constexpr auto k_queue_stats_rules =
+    Cobalt::Rules(k_queue_one_id_rule, k_queue_id_lif_rule, k_lif_card_needed_rule, k_queue_no_cards_rule,
+                  k_queue_type_rule, k_queue_id_rules, k_lif_hw_id_range_rule);
 
-int32_t queue_cards_select(card_cmd_s* cmd, const std::string& lif) {
-    if (!lif.empty()) {
-        card_s found;
-        if (lif_card_find(lif, &found) != 0) return -1;
-        cmd->cards.push_back(std::move(found));
-        return 0;
-    }
-    return card_select(cmd->card, cmd->bdf, &cmd->cards, &cmd->failed_cards, 0) < 0 ? -1 : 0;
-}
-
-int32_t queue_states_select(const std::string& state, bool error_disabled) {
-    if (error_disabled && !state.empty()) {
-        fputs("ERROR - \"--error-disabled\" and \"--state\" are mutually exclusive\n\n", stderr);
-        return -1;
-    }
-    return 0;
-}
-
-int32_t queue_states_fill(const std::string& state, rdma_q_state_sel_s* sel) {
-    if (state.empty()) {
-        sel->state_all = true;
-        return 0;
-    }
-    return rdma_q_states_parse(state, sel, false, "\n\n");
-}
+// After the selection.
+constexpr Cobalt::FlagRule k_error_disabled_rule = Cobalt::Exclusive(
+    "error-disabled", "state", "ERROR - \"--error-disabled\" and \"--state\" are mutually exclusive\n\n");
+constexpr Cobalt::FlagRule k_states_rule =
+    rdma_q_states_rule("ERROR - Unknown queue pair state {item}\n\n", Cobalt::ListBlanks::kDrop);
+constexpr std::string_view k_summary_refused[] = {"raw", "json"};
+constexpr Cobalt::FlagRule k_queue_late_rules[] = {
+    k_error_disabled_rule,
+    Cobalt::Refused(k_summary_refused, "ERROR - \"--json\" and \"--raw\" options are not allowed with \"--summary\"\n")
+        .When("summary"),
+    k_states_rule,
+};
+constexpr Cobalt::FlagRule k_queue_stats_late_rules[] = {k_error_disabled_rule, k_states_rule};
 
 }  // namespace
 
@@ -159,6 +116,7 @@ void ShowRDMAQueueCommand::RegisterFlags() {
             this, &list, "list",
             {.usage = "Display list of queues, all other queue filters, except \"--type\", will be ignored"});
     }
+    Command::AddFlagRules(this, k_queue_rules);
 }
 
 void ShowRDMAQueueStatisticsCommand::RegisterFlags() {
@@ -166,12 +124,14 @@ void ShowRDMAQueueStatisticsCommand::RegisterFlags() {
     Command::AddFlag(this, &drop, "drop", {.usage = "Show drop statistics"});
     register_queue_id_flag(this, &queue_id);
     Command::AddFlag(this, &json, "json", {.shorthand = "j", .usage = "Display RDMA queue in json format"});
+    Command::AddInheritedFlag(this, &type, "type");
+    Command::AddInheritedFlag(this, &state, "state");
+    Command::AddInheritedFlag(this, &error_disabled, "error-disabled");
+    Command::AddFlagRules(this, k_queue_stats_rules);
 }
 
 
 int ShowRDMAQueueCommand::Run(const std::vector<std::string>& args) {
-    card = Cobalt::detail::FlagValue(this, "card");
-    bdf = Cobalt::detail::FlagValue(this, "bdf");
     rdma_q_get_req_s req;
     req.queue_id = queue_id;
     req.status = status;
@@ -179,24 +139,17 @@ int ShowRDMAQueueCommand::Run(const std::vector<std::string>& args) {
     req.summary = summary;
     req.raw = raw;
     req.json = json;
-
-    auto select = [&]() -> int32_t {
-        if (queue_flags_check({lif, lif_hw_id, queue_id, type, state, error_disabled, list}, card, bdf,
-                              &req.queue_type) != 0) {
-            return -1;
-        }
-        if (queue_cards_select(this, lif) != 0) return -1;
-        if (queue_states_select(state, error_disabled) != 0) return -1;
-        if (summary && (raw || json)) {
-            fputs("ERROR - \"--json\" and \"--raw\" options are not allowed with \"--summary\"\n", stderr);
-            return -1;
-        }
-        return queue_states_fill(state, &req);
+    rdma_queue_type_parse(type, &req.queue_type);
+    const auto checks = [&]() -> int32_t {
+        if (Cobalt::detail::CheckFlags(this, k_queue_late_rules) != 0) return -1;
+        rdma_q_states_select(state, Cobalt::ListBlanks::kDrop, &req);
+        return 0;
     };
 
     if (list) {
         return card_view_run<rdma_q_list_get_ctxt_s>(this, {
-            .select = select,
+            .selection = {.form = CARD_SELECT_LIF},
+            .checks = checks,
             .work = {.cb = rdma_q_list_show_cb,
                      .timeout_s = 60,
                      .fill =
@@ -212,7 +165,8 @@ int ShowRDMAQueueCommand::Run(const std::vector<std::string>& args) {
         });
     }
     return card_view_run<rdma_q_get_ctxt_s>(this, {
-        .select = select,
+        .selection = {.form = CARD_SELECT_LIF},
+        .checks = checks,
         .work = {.cb = rdma_q_get_cb,
                  .timeout_s = 60,
                  .fill =
@@ -232,29 +186,21 @@ int ShowRDMAQueueCommand::Run(const std::vector<std::string>& args) {
 }
 
 int ShowRDMAQueueStatisticsCommand::Run(const std::vector<std::string>& args) {
-    card = Cobalt::detail::FlagValue(this, "card");
-    bdf = Cobalt::detail::FlagValue(this, "bdf");
-    const std::string lif = Cobalt::detail::FlagValue(this, "lif");
-    const std::string type = Cobalt::detail::FlagValue(this, "type");
-    const std::string state = Cobalt::detail::FlagValue(this, "state");
     rdma_q_stats_get_req_s req;
     req.queue_id = queue_id;
     req.drop = drop;
-    req.error_disabled = Cobalt::detail::FlagBool(this, "error-disabled");
+    req.error_disabled = error_disabled;
     req.json = json;
-
-    auto select = [&]() -> int32_t {
-        if (queue_flags_check({lif, lif_hw_id, queue_id, type, state, req.error_disabled, false}, card, bdf,
-                              &req.queue_type) != 0) {
-            return -1;
-        }
-        if (queue_cards_select(this, lif) != 0) return -1;
-        if (queue_states_select(state, req.error_disabled) != 0) return -1;
-        return queue_states_fill(state, &req);
-    };
+    rdma_queue_type_parse(type, &req.queue_type);
 
     return card_view_run<rdma_q_stats_get_ctxt_s>(this, {
-        .select = select,
+        .selection = {.form = CARD_SELECT_LIF},
+        .checks =
+            [&]() -> int32_t {
+                if (Cobalt::detail::CheckFlags(this, k_queue_stats_late_rules) != 0) return -1;
+                rdma_q_states_select(state, Cobalt::ListBlanks::kDrop, &req);
+                return 0;
+            },
         .work = {.cb = rdma_q_stats_get_cb,
                  .timeout_s = 60,
                  .fill =

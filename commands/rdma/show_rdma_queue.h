@@ -23,8 +23,7 @@ public:
     uint32_t queue_id;  // --queue-id, k_rdma_queue_id_all when not given
     bool summary;
     bool error_disabled;
-    uint32_t lif_hw_id;  // --lif-hw-id, k_lif_hw_id_any when not given
-    std::string lif;     // a LIF UUID
+    uint32_t lif_hw_id;  // --lif-hw-id, k_lif_hw_id_any when not given; --lif (a LIF UUID) is card_cmd_s's
     std::string type;    // the queue type's name
     std::string state;   // comma-separated queue states
 
@@ -40,6 +39,10 @@ public:
     bool drop;           // --drop; --json is card_cmd_s's
     uint32_t queue_id;   // --queue-id, k_rdma_queue_id_all when not given
     uint32_t lif_hw_id;  // --lif-hw-id, k_lif_hw_id_any when not given
+    // queue's filters, which this node inherits.
+    std::string type;
+    std::string state;
+    bool error_disabled;
 
     static constexpr Cobalt::CommandInfo info{.use = "statistics",
                                               .description = "Show RDMA queue statistics information"};

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/runtime/card_run.h"
-#include "app/runtime/card_select.h"
+#include "app/runtime/card_flags.h"
 #include "base/text_field.h"
 #include "commands/rdma/rdma_host.h"
 #include "commands/rdma/rdma_tezra.h"
@@ -19,7 +19,15 @@ using Cobalt::detail::Command;
 
 namespace {
 
-// The flags the three views share, in their order.
+// Checked before any card is selected: the warning about the card flags,
+// which these views do not take (they find their cards from the
+// telemetry), then the name filters.
+constexpr Cobalt::FlagRule k_filter_rules[] = {
+    Cobalt::Refused(k_card_flags, "WARN - Card UUID/BDF will be ignored\n").Warn().Stdout(),
+    Cobalt::Exclusive("eth-device", "roce-device",
+                      "ERROR - Cannot specify both \"--eth-device\" and \"--roce-device\"\n\n"),
+};
+// The flags the three views share, in their order, and their rules.
 template <class X>
 void register_tezra_flags(X* object) {
     Command::AddFlag(object, &object->input_json, "input-json",
@@ -34,13 +42,9 @@ void register_tezra_flags(X* object) {
                      {.shorthand = "r",
                       .usage = "Specify roce devices as a comma separated list",
                       .value_name = "roce1, roce2, ..."});
+    Command::AddFlagRules(object, k_filter_rules);
 }
 
-// Checked before any card is selected, after the warning about --card.
-constexpr Cobalt::FlagRule k_filter_rules[] = {
-    Cobalt::Exclusive("eth-device", "roce-device",
-                      "ERROR - Cannot specify both \"--eth-device\" and \"--roce-device\"\n\n"),
-};
 // Checked once the cards are selected; the message names the flag by the
 // word users know it by.
 constexpr Cobalt::FlagRule k_telemetry_rules[] = {
@@ -58,25 +62,13 @@ struct tezra_prep_s {
     rdma_host_devices_ref matched;  // the host devices that pass both name filters
 };
 
-// The warning about the card flags, which these views do not take (they
-// find their cards from the telemetry), and the name filters. 0 or -1.
+// The name filters.
 template <class X>
-int32_t tezra_flags_read(X* cmd, tezra_prep_s* prep) {
-    cmd->card = Cobalt::detail::FlagValue(cmd, "card");
-    cmd->bdf = Cobalt::detail::FlagValue(cmd, "bdf");
-    if (!cmd->card.empty() || !cmd->bdf.empty()) fputs("WARN - Card UUID/BDF will be ignored\n", stdout);
-    if (Cobalt::detail::CheckFlags(cmd, k_filter_rules) != 0) return -1;
+void tezra_flags_read(X* cmd, tezra_prep_s* prep) {
     prep->eth_names = Cobalt::detail::SplitList(cmd->eth_device, Cobalt::ListBlanks::kDrop);
     prep->roce_names = Cobalt::detail::SplitList(cmd->roce_device, Cobalt::ListBlanks::kDrop);
-    return 0;
 }
 
-// Every card of the host: the telemetry names the devices, not the cards.
-template <class X>
-int32_t tezra_cards_select(X* cmd) {
-    std::string uuids, bdfs;
-    return card_select(uuids, bdfs, &cmd->cards, &cmd->failed_cards, 0);
-}
 
 bool name_passes(const std::vector<std::string>& filter, const std::string& name) {
     return filter.empty() || std::find(filter.begin(), filter.end(), name) != filter.end();
@@ -240,12 +232,13 @@ void ShowRDMATEZRACommand::RegisterFlags() {
 
 int ShowRDMATEZRACommand::Run(const std::vector<std::string>& args) {
     tezra_prep_s prep;
-    if (tezra_flags_read(this, &prep) != 0) return -1;
+    tezra_flags_read(this, &prep);
     std::vector<uint32_t> channels;
     if (!channel.empty() && channels_parse(channel, &channels) != 0) return -1;
     return card_view_run<rdma_tezra_show_ctxt_s>(
         this, {
-                  .select = [this] { return tezra_cards_select(this); },
+                  // Every card of the host: the telemetry names the devices, not the cards.
+                  .selection = {.form = CARD_SELECT_RECORDS, .every_card = true},
                   .checks = [&] { return tezra_telemetry_read(this, &prep); },
                   .work = {.cb = rdma_tezra_show_cb,
                            .timeout_s = 60,
@@ -263,10 +256,11 @@ void ShowRDMATEZRAStatisticsCommand::RegisterFlags() { register_tezra_flags(this
 
 int ShowRDMATEZRAStatisticsCommand::Run(const std::vector<std::string>& args) {
     tezra_prep_s prep;
-    if (tezra_flags_read(this, &prep) != 0) return -1;
+    tezra_flags_read(this, &prep);
     return card_view_run<rdma_tezra_stats_ctxt_s>(
         this, {
-                  .select = [this] { return tezra_cards_select(this); },
+                  // Every card of the host: the telemetry names the devices, not the cards.
+                  .selection = {.form = CARD_SELECT_RECORDS, .every_card = true},
                   .checks = [&] { return tezra_telemetry_read(this, &prep); },
                   .work = {.cb = rdma_tezra_stats_show_cb,
                            .timeout_s = 60,
@@ -283,10 +277,11 @@ void ShowRDMATEZRAStatusCommand::RegisterFlags() { register_tezra_flags(this); }
 
 int ShowRDMATEZRAStatusCommand::Run(const std::vector<std::string>& args) {
     tezra_prep_s prep;
-    if (tezra_flags_read(this, &prep) != 0) return -1;
+    tezra_flags_read(this, &prep);
     return card_view_run<rdma_tezra_status_ctxt_s>(
         this, {
-                  .select = [this] { return tezra_cards_select(this); },
+                  // Every card of the host: the telemetry names the devices, not the cards.
+                  .selection = {.form = CARD_SELECT_RECORDS, .every_card = true},
                   .checks = [&] { return tezra_telemetry_read(this, &prep); },
                   .work = {.cb = rdma_tezra_status_cb,
                            .timeout_s = 60,

@@ -1,11 +1,10 @@
 // tarvok update lif (hidden): the RDMA payload MTU of the cards' LIFs. Its
 // --card, --bdf and --lif are persistent: pcie and packet-dma-address below
-// it read them by name.
+// it take them too.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "app/runtime/card.h"
@@ -18,10 +17,7 @@ inline constexpr uint32_t k_lif_rdma_mtu_none = 0xFFFFFFFF;
 class UpdateLifCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    uint32_t rdma_mtu;  // --rdma-mtu; --card and --bdf are card_cmd_s's
-    std::string lif;    // --lif: LIF UUIDs, comma-separated
-    // Per card UUID, the LIF UUIDs --lif named on that card; filled by Run.
-    std::unordered_map<std::string, std::vector<std::string>> lif_map;
+    uint32_t rdma_mtu;  // --rdma-mtu; --card, --bdf and --lif (LIF UUIDs) are card_cmd_s's
 
     static constexpr Cobalt::CommandInfo info{.use = "lif", .description = "Update LIF information"};
 
@@ -38,16 +34,13 @@ struct lif_op_result_s {
 };
 
 // One card's worker of update lif --rdma-mtu.
-struct update_lif_ctxt_s {
-    card_s card;
-    std::vector<std::string> lifs;  // LIF UUIDs of this card in --lif's order; empty: every LIF at once
+struct update_lif_ctxt_s : card_thread_ctxt_s {
+    std::vector<std::string> lif_uuids;  // LIF UUIDs of this card in --lif's order; empty: every LIF at once
     uint32_t rdma_mtu = 0;
-    std::string error;
-    int32_t status = 0;
     std::vector<lif_op_result_s> results;  // in the order sent
 };
 
 // Sends the card one LIF_RDMA_MTU_UPDATE per LIF of the context (one for all
 // when it names none) on one channel; the first failure ends the card, the
-// LIFs accepted before it stay in the results.
+// LIFs accepted before it stay in the results (commands/rdma/lif_workers.cpp).
 void update_lif_cb(update_lif_ctxt_s& ctxt);

@@ -50,7 +50,7 @@ void UpdateLifPcieCommand::RegisterFlags() {
 
 int UpdateLifPcieCommand::Run(const std::vector<std::string>& args) {
     return card_action_run<lif_pcie_ro_upd_ctxt_s>(this, {
-        .select = [this] { return lif_card_select(this); },
+        .selection = {.form = CARD_SELECT_LIFS},
         .checks = [this] { return Cobalt::detail::CheckFlags(this, k_ro_rules); },
         .work = {.cb = lif_pcie_relaxed_ordering_upd_cb,
                  .timeout_s = 15,

@@ -14,8 +14,6 @@
 class UpdateLifPcieCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
-    std::string lif;                                                    // the LIF UUIDs, read by Run
-    std::unordered_map<std::string, std::vector<std::string>> lif_map;  // per card UUID, its LIF UUIDs; filled by Run
     std::string relaxed_ordering;        // --relaxed-ordering: "enable" or "disable", reads and writes
     std::string read_relaxed_ordering;   // --read-relaxed-ordering
     std::string write_relaxed_ordering;  // --write-relaxed-ordering

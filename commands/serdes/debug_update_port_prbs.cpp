@@ -41,12 +41,8 @@ void register_prbs_pattern_flag(Cobalt::detail::CommandObject object, std::strin
 // or --bdf to choose them by.
 template <class X>
 int prbs_action_run(X* cmd, void (*cb)(port_prbs_cmd_ctxt_s&), std::function<void(port_prbs_cmd_ctxt_s&)> fill) {
-    const auto select = [cmd] {
-        cmd->port = Cobalt::detail::FlagValue(cmd, "port");
-        return port_uuid_list_resolve(cmd->port, &cmd->card_ports, &cmd->cards) < 0 ? -1 : 0;
-    };
     return card_action_run<port_prbs_cmd_ctxt_s>(
-        cmd, {.select = select, .work = {.cb = cb, .timeout_s = 30, .fill = std::move(fill)}});
+        cmd, {.selection = {.form = CARD_SELECT_PORTS}, .work = {.cb = cb, .timeout_s = 30, .fill = std::move(fill)}});
 }
 
 }  // namespace

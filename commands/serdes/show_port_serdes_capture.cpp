@@ -98,12 +98,6 @@ private:
     FILE* f_ = nullptr;
 };
 
-// What every capture's selection is: the card that owns the port (--card and
-// --bdf are not read), then the file.
-int32_t capture_select(card_cmd_s* cmd, capture_file_s* file) {
-    if (port_uuid_list_resolve(cmd->port, &cmd->card_ports, &cmd->cards) < 0) return -1;
-    return file->open() ? 0 : -1;
-}
 
 // The view of a one-lane capture: the card's data into the file by print,
 // which returns -1 when the file did not take it whole. The result is -1 too
@@ -114,7 +108,9 @@ int capture_run(X* cmd, const std::string& out_file, void (*cb)(Ctx&),
     capture_file_s file(out_file);
     bool written = true;
     int rc = card_view_run<Ctx>(cmd, {
-        .select = [&] { return capture_select(cmd, &file); },
+        // The card that owns the port (--card and --bdf are not looked at), then the file.
+        .selection = {.form = CARD_SELECT_PORTS},
+        .checks = [&] { return file.open() ? 0 : -1; },
         .work = {.cb = cb, .timeout_s = k_capture_timeout_s, .fill = std::move(fill)},
         .errors = {.blank_after = true},
         .text = [&](const Ctx& ctxt) { written &= print(ctxt, file.get()) == 0; },
@@ -174,7 +170,8 @@ int ShowPortSerdesGTALogCmd::Run(const std::vector<std::string>& args) {
     // The printer closes the file it is given; the file of a card that failed
     // is closed here, empty.
     const int rc = card_view_run<port_serdes_gta_log_get_ctxt_s>(this, {
-        .select = [&] { return capture_select(this, &file); },
+        .selection = {.form = CARD_SELECT_PORTS},
+        .checks = [&] { return file.open() ? 0 : -1; },
         .work = {.cb = port_serdes_gta_log_get_cb, .timeout_s = k_capture_timeout_s},
         .errors = {.blank_after = true},
         .text =

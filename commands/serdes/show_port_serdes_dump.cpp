@@ -257,20 +257,40 @@ std::span<const port_serdes_dump_field_s> port_serdes_ffe_fields() {
     return fields;
 }
 
-void register_port_lane_flag(Cobalt::detail::CommandObject object, uint32_t* lane) {
-    Cobalt::detail::Command::AddFlag(
-        object, lane, "lane",
-        {.shorthand = "l", .usage = "Specify port lane number", .value_name = "0-7", .default_value = PORT_SERDES_ALL_LANES});
+void register_port_lane_flag(Cobalt::detail::CommandObject object, uint32_t* lane, Cobalt::Unset unset) {
+    Cobalt::detail::Command::AddFlag(object, lane, "lane",
+                                     {.shorthand = "l",
+                                      .usage = "Specify port lane number",
+                                      .value_name = "0-7",
+                                      .default_value = PORT_SERDES_ALL_LANES,
+                                      .unset = unset});
 }
 
-void register_port_serdes_flags(Cobalt::detail::CommandObject object, std::string* port, uint32_t* lane) {
+void register_port_serdes_flags(Cobalt::detail::CommandObject object, std::string* port, uint32_t* lane,
+                                Cobalt::Unset unset) {
     register_port_uuid_flag(object, port);
-    register_port_lane_flag(object, lane);
+    register_port_lane_flag(object, lane, unset);
 }
 
-void ShowPortSerdesPMADebugCmd::RegisterFlags() { register_port_serdes_flags(this); }
+namespace {
 
-void ShowPortSerdesFFECmd::RegisterFlags() { register_port_serdes_flags(this); }
+// A dump takes one lane, or every lane (the flag not given, or given as
+// every lane), checked before any card is looked at.
+constexpr Cobalt::FlagRule k_dump_rules[] = {
+    Cobalt::Range("lane", 0, 7, "ERROR - Invalid input for lane, allowed range [{min} - {max}]\n"),
+};
+
+template <class X>
+void register_dump_flags(X* object) {
+    register_port_serdes_flags(object, &object->port, &object->lane, Cobalt::Unset::kDefault);
+    Cobalt::detail::Command::AddFlagRules(object, k_dump_rules);
+}
+
+}  // namespace
+
+void ShowPortSerdesPMADebugCmd::RegisterFlags() { register_dump_flags(this); }
+
+void ShowPortSerdesFFECmd::RegisterFlags() { register_dump_flags(this); }
 
 constexpr const char* k_pma_indent = "   ";
 constexpr const char* k_ffe_indent = "  ";
@@ -294,14 +314,14 @@ void print_port_serdes_ffe(const port_serdes_ffe_get_ctxt_s& ctxt) {
 // Text only: the runner prints no document for a command without --json.
 int ShowPortSerdesPMADebugCmd::Run(const std::vector<std::string>& args) {
     card_view_s<port_serdes_pma_debug_get_ctxt_s> view = serdes_view(port_serdes_pma_debug_get_cb, print_port_serdes_pma_debug);
-    view.select = [this] { return port_lane_cmd_select(this); };
+    view.selection = {.form = CARD_SELECT_PORTS};
     view.work.fill = [this](port_serdes_pma_debug_get_ctxt_s& c) { c.lane = lane; };
     return card_view_run(this, view);
 }
 
 int ShowPortSerdesFFECmd::Run(const std::vector<std::string>& args) {
     card_view_s<port_serdes_ffe_get_ctxt_s> view = serdes_view(port_serdes_ffe_get_cb, print_port_serdes_ffe);
-    view.select = [this] { return port_lane_cmd_select(this); };
+    view.selection = {.form = CARD_SELECT_PORTS};
     view.work.fill = [this](port_serdes_ffe_get_ctxt_s& c) { c.lane = lane; };
     return card_view_run(this, view);
 }

@@ -37,12 +37,15 @@ public:
     int Run(const std::vector<std::string>& args);
 };
 
-// --lane/-l (0xFFFFFFFF, every lane, until given), bound to lane.
-void register_port_lane_flag(Cobalt::detail::CommandObject object, uint32_t* lane);
+// --lane/-l (0xFFFFFFFF, every lane, until given), bound to lane; with
+// unset kDefault, given as every lane it counts as not given.
+void register_port_lane_flag(Cobalt::detail::CommandObject object, uint32_t* lane,
+                             Cobalt::Unset unset = Cobalt::Unset::kNone);
 
 // --port/-p and --lane/-l (0xFFFFFFFF, every lane, until given), bound to
 // the object's port and lane.
-void register_port_serdes_flags(Cobalt::detail::CommandObject object, std::string* port, uint32_t* lane);
+void register_port_serdes_flags(Cobalt::detail::CommandObject object, std::string* port, uint32_t* lane,
+                                Cobalt::Unset unset = Cobalt::Unset::kNone);
 template <class X>
 void register_port_serdes_flags(X* object) {
     register_port_serdes_flags(object, &object->port, &object->lane);

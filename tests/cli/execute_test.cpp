@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cobalt.h"
 #include "tests/support/run.h"
 
 namespace {
@@ -276,6 +277,43 @@ TEST(Execute, FlagRules) {
          "ERROR - mode and size together\n"},
         {"late rules: neither", rules({"--name", "x", "--late"}), 0, given(" name"), ""},
     });
+}
+
+TEST(Execute, ListWarningAndGroupRules) {
+    auto scan = [](std::vector<std::string> more) {
+        std::vector<std::string> args{"debug", "scan", "run"};
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    const std::string ran = "scan state=unset\n";
+    const std::string warned = "WARN - card and bdf ignored\n";
+    run_cases({
+        {"nothing given", scan({}), 0, ran, ""},
+        {"a warning on stdout, once for the group, and on", scan({"--card", "c", "--bdf", "b"}), 0, warned + ran, ""},
+        {"none of a group, the warning before", scan({"--bdf", "b", "--name", "ab"}), 255, warned,
+         "ERROR - card or bdf with name\n"},
+        {"a predicate on the text", scan({"--name", "abc"}), 255, "", "ERROR - odd name abc\n"},
+        {"the inherited flag reaches the member", scan({"--state", "up"}), 0, "scan state=up\n", ""},
+        {"every white space dropped", scan({"--state=\tup ,\vdown"}), 0, "scan state=\tup ,\vdown\n", ""},
+        {"a strict list: a final comma is an empty item", scan({"--state", "up,"}), 255, "", "ERROR - state \n"},
+        {"a strict list: blanks alone are one empty item", scan({"--state", " "}), 255, "", "ERROR - state \n"},
+        {"warnings for each item out of range", scan({"--levels", "1,5,7,"}), 0, ran,
+         "ERROR - level 5\nERROR - level 7\n"},
+        {"warned, then refused", scan({"--levels", "5,x"}), 255, "", "ERROR - level 5\nERROR - levels 5,x no number\n"},
+        {"64-bit decimals", scan({"--levels", " \t99999999999"}), 0, ran, "ERROR - level 99999999999\n"},
+        {"a sign is no digit", scan({"--levels", "+1"}), 255, "", "ERROR - levels +1 no number\n"},
+    });
+}
+
+TEST(Flags, RulesJoinedInOrder) {
+    constexpr Cobalt::FlagRule a = Cobalt::Required("a", "a\n");
+    constexpr Cobalt::FlagRule bc[] = {Cobalt::Required("b", "b\n"), Cobalt::Required("c", "c\n")};
+    constexpr auto abc = Cobalt::Rules(a, bc);
+    constexpr auto all = Cobalt::Rules(bc, abc, a);
+    static_assert(all.size() == 6);
+    std::string order;
+    for (const Cobalt::FlagRule& rule : all) order += rule.flag;
+    EXPECT_EQ(order, "bcabca");
 }
 
 TEST(Execute, FailureInsideACommandEndsOnlyTheCommand) {

@@ -234,6 +234,64 @@ public:
     }
 };
 
+// The rules of lists, warnings, predicates and groups, and a flag bound
+// from the node above.
+constexpr std::string_view k_scan_states[] = {"up", "down"};
+constexpr std::string_view k_card_bdf[] = {"card", "bdf"};
+bool even_length(std::string_view text) { return text.size() % 2 == 0; }
+constexpr Cobalt::FlagRule k_scan_names[] = {
+    Cobalt::Refused(k_card_bdf, "ERROR - card or bdf with name\n").When("name"),
+    Cobalt::Valid("name", even_length, "ERROR - odd name {text}\n"),
+};
+constexpr auto k_scan_rules = Cobalt::Rules(
+    Cobalt::Refused(k_card_bdf, "WARN - card and bdf ignored\n").Warn().Stdout(), k_scan_names,
+    // No node of the toy has --list: the rule never applies.
+    Cobalt::Required("name", "ERROR - name with list\n").When("list"),
+    Cobalt::Choice("state", k_scan_states, "ERROR - state {item}\n")
+        .Items(Cobalt::ListBlanks::kDropSpace, Cobalt::ListSplit::kStrict),
+    Cobalt::Range("levels", 0, 2, "ERROR - level {value}\n")
+        .Items()
+        .Decimal()
+        .NotNumber("ERROR - levels {text} no number\n")
+        .Warn());
+
+class DebugScanRunCommand {
+public:
+    Cobalt::Talkback talkback;
+    std::string name;
+    std::string card;
+    std::string bdf;
+    std::string levels;
+    std::string state;  // scan's
+
+    static constexpr Cobalt::CommandInfo info{.use = "run", .description = "Run a scan"};
+
+    void RegisterFlags() {
+        Command::AddFlag(this, &name, "name", {.usage = "Name"});
+        Command::AddFlag(this, &card, "card", {.usage = "Card"});
+        Command::AddFlag(this, &bdf, "bdf", {.usage = "BDF"});
+        Command::AddFlag(this, &levels, "levels", {.usage = "Levels"});
+        Command::AddInheritedFlag(this, &state, "state", "unset");
+        Command::AddFlagRules(this, k_scan_rules);
+    }
+    int Run(const std::vector<std::string>& args) {
+        printf("scan state=%s\n", state.c_str());
+        return 0;
+    }
+};
+
+class DebugScanCommand {
+public:
+    Cobalt::Talkback talkback;
+    std::string state;
+
+    static constexpr Cobalt::CommandInfo info{.use = "scan", .description = "Scans"};
+
+    bool Hidden() { return true; }
+    void RegisterFlags() { Command::AddPersistentFlag(this, &state, "state", {.usage = "States"}); }
+    void CreateChildren(std::shared_ptr<Command> node) { node->AddCommand(Convert<DebugScanRunCommand>{}()); }
+};
+
 class DebugCommand {
 public:
     Cobalt::Talkback talkback;
@@ -243,6 +301,7 @@ public:
     void CreateChildren(std::shared_ptr<Command> node) {
         node->AddCommand(Convert<DebugThrowCommand>{}());
         node->AddCommand(Convert<DebugRulesCommand>{}());
+        node->AddCommand(Convert<DebugScanCommand>{}());
     }
 };
 

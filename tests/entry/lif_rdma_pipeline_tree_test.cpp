@@ -411,6 +411,31 @@ TEST(LifRdmaPipelineTree, BadNumberAsksNoCard) {
     EXPECT_EQ(emu::ctl("log 1"), "");
 }
 
+// A node with --lif-hw-id alone, for its range rule.
+class LifHwIdNode {
+public:
+    static inline LifHwIdNode* made = nullptr;
+    Cobalt::Talkback talkback;
+    uint32_t lif_hw_id;
+
+    static constexpr Cobalt::CommandInfo info{.use = "hw-id", .description = "LIF hardware id"};
+    void RegisterFlags() {
+        made = this;
+        register_lif_hw_id_flag(this, &lif_hw_id);
+    }
+};
+
+// The id's range rule on --lif-hw-id given with the id. The parser reads
+// the flag's text as an int, so the id is stored over a parsed one: every
+// 32-bit id reaches the rule.
+int32_t lif_hw_id_check(uint32_t id) {
+    std::shared_ptr<Command> node = Cobalt::detail::Convert<LifHwIdNode>{}();
+    Command::ParseFlags(node->AllFlags(), {{"--lif-hw-id", "0"}});
+    LifHwIdNode::made->lif_hw_id = id;
+    const Cobalt::FlagRule rules[] = {k_lif_hw_id_range_rule};
+    return node->CheckFlagRules(rules);
+}
+
 TEST(LifRdmaPipelineTree, LifHwIdCheck) {
     struct check_case {
         uint32_t id;

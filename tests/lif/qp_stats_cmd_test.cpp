@@ -87,7 +87,7 @@ TEST_F(QpStatsCmd, NoMatchingLif) {
     const auto r = stats({"-c", uuid(0), "--lif-hw-id", "9"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "\nCard errors :\n\n");
-    EXPECT_EQ(r.err, "  " + prefix(0) + "ERROR - RDMA QP get failure, no lifs found\n");
+    EXPECT_EQ(r.err, "  " + prefix(0) + "ERROR - RDMA QP get failure, no lifs found");
 }
 
 TEST_F(QpStatsCmd, FailingLifBesideAGoodOne) {

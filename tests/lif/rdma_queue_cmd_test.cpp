@@ -101,6 +101,74 @@ TEST_F(RdmaQueueCmd, RefusedBeforeAnyLifRequest) {
     }
 }
 
+// Two refusals at once: the one each command checks first is told.
+TEST_F(RdmaQueueCmd, FirstOfTwoRefusals) {
+    const std::string ua = uuid(0);
+    const std::vector<std::string> qp = {"queue-pair"}, qps = {"queue-pair", "statistics"}, q = {"queue"},
+                                   qs = {"queue", "statistics"};
+    const std::string one_id = "ERROR - Specify only one of lif uuid or h/w id\n";
+    const std::string card_needed = "ERROR - Card uuid/BDF is mandatory with lif h/w id\n";
+    const std::string range = "ERROR - Invalid value specified for \"--lif-hw-id\", max allowed is 65535\n";
+    const std::string list_type = "ERROR - \"--type\" must be specified with \"--list\"\n";
+    struct {
+        std::vector<std::string> path;
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {qp, {"--lif", k_lif, "--lif-hw-id", "5", "-c", ua}, one_id},
+        {qp, {"--lif", k_lif, "--lif-hw-id", "70000"}, one_id},
+        // queue-pair checks the id's range after the LIF rules, statistics before them.
+        {qp, {"--lif-hw-id", "70000"}, card_needed},
+        {qps, {"--lif", k_lif, "--lif-hw-id", "70000"}, range},
+        {qps, {"--brief", "-j", "--lif-hw-id", "70000"}, "ERROR - Specify only one of \"--brief' or \"--json\"\n"},
+        {qp, {"--queue-pair-id", "5", "-c", ua, "--state", "bogus"},
+         "ERROR - Lif uuid or h/w id is mandatory with queue pair id\n"},
+        {qp, {"--src-ip", "bad", "--state", "bogus", "-c", ua}, "ERROR - Failed to parse source IP bad\n"},
+        {qp, {"--error-disabled", "--state", "all", "--summary", "-j", "-c", ua},
+         "ERROR - \"--error-disabled\" and \"--state\" are mutually exclusive\n"},
+        // queue: the LIF UUID with an id before the list's type, the type before the card.
+        {q, {"--lif", k_lif, "--lif-hw-id", "5", "--list"}, one_id + "\n"},
+        {q, {"--lif", k_lif, "--list", "-c", ua}, list_type},
+        {q, {"--list", "--queue-id", "3"}, list_type},
+        {q, {"--queue-id", "3", "--lif-hw-id", "5"}, card_needed},
+        {q, {"--lif", k_lif, "-c", ua, "--type", "bogus"},
+         "ERROR - Specify only either lif or card uuid/BDF, not both"},
+        {q, {"--lif-hw-id", "70000", "--type", "bogus", "-c", ua}, "ERROR - Unknown RDMA queue type bogus\n"},
+        {q, {"--error-disabled", "--state", "all", "--summary", "-j", "-c", ua},
+         "ERROR - \"--error-disabled\" and \"--state\" are mutually exclusive\n\n"},
+        {qs, {"--lif-hw-id", "70000"}, card_needed},
+        {qs, {"--lif-hw-id", "70000", "--type", "bogus", "-c", ua}, "ERROR - Unknown RDMA queue type bogus\n"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(::testing::PrintToString(k.path) + " " + ::testing::PrintToString(k.args));
+        const auto r = show(k.path, k.args);
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.err, k.error);
+        EXPECT_EQ(lif_requests(0), 0u);
+    }
+}
+
+// A card without the LIF the id names fails with the no-LIF text, which
+// ends no line.
+TEST_F(RdmaQueueCmd, NoLifOfTheIdOnTheCard) {
+    const struct {
+        std::vector<std::string> path;
+        std::string what;
+    } cases[] = {
+        {{"queue-pair"}, "RDMA QP get failure"},
+        {{"queue"}, "RDMA queue get failure"},
+        {{"queue", "statistics"}, "RDMA queue get failure"},
+        {{"queue-pair", "statistics"}, "RDMA QP get failure"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(::testing::PrintToString(k.path));
+        const auto r = show(k.path, {"-b", cards[0].bdf, "--lif-hw-id", "77"});
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.out, "\nCard errors :\n\n");
+        EXPECT_EQ(r.err, "  " + prefix(0) + "ERROR - " + k.what + ", no lifs found");
+    }
+}
+
 TEST_F(RdmaQueueCmd, SendQueueStatistics) {
     const auto r = show({"queue", "statistics"}, {"-c", uuid(0), "--lif-hw-id", "1", "--type", "send"});
     ASSERT_EQ(r.status, 0) << r.err;

@@ -31,7 +31,7 @@ class UpdateLifMtu : public CardCmd {
         c.card.uuid = uuid(0);
         c.card.bdf = cards[0].bdf;
         c.rdma_mtu = mtu;
-        c.lifs = std::move(lifs);
+        c.lif_uuids = std::move(lifs);
         return c;
     }
     static std::vector<std::string> updates() {

@@ -26,19 +26,16 @@ struct skip_cmd_s : card_cmd_s {
 std::pair<std::string, int> view(bool json, const std::vector<std::string>& empty) {
     skip_cmd_s cmd;
     cmd.json = json;
+    for (const char* bdf : {"0000:08:00.0", "0000:10:00.0", "0000:99:00.0"}) {
+        card_s card;
+        card.uuid = std::string("uuid-") + bdf;
+        card.bdf = bdf;
+        cmd.cards.push_back(card);
+    }
     testing::internal::CaptureStdout();
     const int rc = card_view_run<skip_ctxt_s>(
         &cmd, {
-                  .select =
-                      [&] {
-                          for (const char* bdf : {"0000:08:00.0", "0000:10:00.0", "0000:99:00.0"}) {
-                              card_s card;
-                              card.uuid = std::string("uuid-") + bdf;
-                              card.bdf = bdf;
-                              cmd.cards.push_back(card);
-                          }
-                          return 0;
-                      },
+                  .selection = {.form = CARD_SELECT_GIVEN},
                   .work = {.cb = skip_cb,
                            .fill =
                                [&](skip_ctxt_s& c) {

@@ -135,7 +135,7 @@ TEST_F(PipelineRdmaViews, AnomaliesSelection) {
     auto r = tarvok(with(k_rdma, {"anomalies", "--lif-hw-id", "7", "-c", uuid(0)}));
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "\n\n");
-    EXPECT_EQ(r.err, prefix(0) + "ERROR - RDMA state analysis failure, no lifs found\n");
+    EXPECT_EQ(r.err, prefix(0) + "ERROR - RDMA state analysis failure, no lifs found");
 
     // --lif: its card alone.
     r = tarvok(with(k_rdma, {"anomalies", "--lif", k_lif1}));

@@ -51,15 +51,15 @@ TEST_F(LifWorker, EveryMemberOfTheFamily) {
     };
     const case_s cases[] = {
         {"clear", [&](uint16_t id, const std::string& u) { return run(rdma_qp_clear_cb, id, u); },
-         "ERROR - RDMA QP clear failure, no lifs found\n"},
+         "ERROR - RDMA QP clear failure, no lifs found"},
         {"queue get", [&](uint16_t id, const std::string& u) { return run(rdma_q_get_cb, id, u); },
-         "ERROR - RDMA queue get failure, no lifs found\n"},
+         "ERROR - RDMA queue get failure, no lifs found"},
         {"queue stats", [&](uint16_t id, const std::string& u) { return run(rdma_q_stats_get_cb, id, u); },
-         "ERROR - RDMA queue get failure, no lifs found\n"},
+         "ERROR - RDMA queue get failure, no lifs found"},
         {"qp get", [&](uint16_t id, const std::string& u) { return run(rdma_qp_get_cb, id, u); },
-         "ERROR - RDMA QP get failure, no lifs found\n"},
+         "ERROR - RDMA QP get failure, no lifs found"},
         {"qp stats", [&](uint16_t id, const std::string& u) { return run(rdma_qp_stats_show_cb, id, u); },
-         "ERROR - RDMA QP get failure, no lifs found\n"},
+         "ERROR - RDMA QP get failure, no lifs found"},
     };
     for (const case_s& k : cases) {
         SCOPED_TRACE(k.name);

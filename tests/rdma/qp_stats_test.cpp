@@ -172,7 +172,7 @@ TEST_F(QpStats, Worker) {
     const case_s cases[] = {
         {1, 0, ""},
         {0xFFFF, 0, ""},
-        {77, -1, "ERROR - RDMA QP get failure, no lifs found\n"},
+        {77, -1, "ERROR - RDMA QP get failure, no lifs found"},
     };
     for (const case_s& c : cases) {
         SCOPED_TRACE(c.lif_id);
