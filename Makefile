@@ -25,11 +25,12 @@ release: deps
 # Tests without a time-out of their own get the suite's (tests/CMakeLists.txt).
 # An entry that computes holds one of JOBS "cpus" slots; those labelled
 # "waits" hold none and run beside them, up to WAITING more at a time. A
-# waiting entry still starts processes (the emulator, tarvok under the
-# sanitizers): on a small machine eight of them beside the computing ones
-# starve those past their time-out, so fewer wait at once there, and each
-# entry is given more time (a slow machine is not a hung test).
-WAITING ?= $(shell n=$(JOBS); [ $$n -ge 4 ] && echo 8 || echo $$((n * 2)))
+# waiting entry still starts processes (its sandbox, the emulator, tarvok
+# under the sanitizers), and sandboxes made side by side contend in the
+# kernel: past about one and a half entries a CPU the computing ones starve
+# past their time-out. On a small machine each entry is also given more
+# time (there a slow entry is a starved one, not a hung one).
+WAITING ?= $(shell n=$(JOBS); [ $$n -ge 4 ] && echo $$((n / 2)) || echo $$n)
 TEST_TIMEOUT ?= $(or $(TARVOK_TEST_TIMEOUT),$(shell [ $(JOBS) -ge 4 ] && echo 120 || echo 300))
 test: build release
 	@printf '{"version":{"major":1,"minor":0},"local":[{"cpus":[{"id":"0","slots":%d}]}]}\n' $(JOBS) >$(BUILD)/cpus.json

@@ -552,7 +552,9 @@ TEST(JsonWriter, SameTextAsTheTree) {
         for (const bool as_list : {false, true}) {
             const auto [tree, written] = both_documents(c.cards, c.fill, as_list);
             EXPECT_EQ(written, tree) << as_list;
-            if (c.cards == 0) EXPECT_EQ(written, "");
+            if (c.cards == 0) {
+                EXPECT_EQ(written, "");
+            }
         }
     }
 }

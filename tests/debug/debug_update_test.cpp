@@ -253,6 +253,16 @@ TEST_F(DebugUpdate, HardwareConfigStopsAtTheFirstFailure) {
     }
 }
 
+// The erase has no reply; a card that sends one anyway (a status) is not
+// read past what the command gave it room for.
+TEST_F(DebugUpdate, HardwareConfigEraseAnsweredWithAPayload) {
+    emu::ctl(emu::fault(1, k_boardcfg_erase_msg, "status 7"));
+    auto r = tarvok(with(k_hwcfg, {"--erase"}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(sent_erase(1).size(), 3u);
+}
+
 TEST_F(DebugUpdate, HardwareConfigWantsErase) {
     auto r = tarvok(k_hwcfg);
     EXPECT_EQ(r.status, 255);

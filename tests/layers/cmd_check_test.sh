@@ -95,9 +95,11 @@ expect_caught commands/port/update_port.cpp '"Cannot specify both"' \
     'constexpr char k_both[] = "ERROR - Cannot specify both \"--port\" and \"--all\"\n";' \
     'constexpr Cobalt::FlagRule k_more[] = {Cobalt::Exclusive("port", "all", k_both)};' \
     'void refuse() { fputs(k_both, stderr); }'
-# A rule made outside a table does not make its text a table's.
+# A single rule (joined into a table later) holds its text; the same words
+# written beside it do not.
 expect_caught commands/port/update_port.cpp '"mandatory"' \
-    'const Cobalt::FlagRule k_lone = Cobalt::Required("mtu", "ERROR - \"--mtu\" is mandatory\n");'
+    'const Cobalt::FlagRule k_lone = Cobalt::Required("mtu", "ERROR - \"--mtu\" is mandatory\n");' \
+    'void refuse() { fputs("ERROR - \"--mtu\" is mandatory\n", stderr); }'
 expect_caught commands/rdma/rdma_ring_view.cpp json_put_obj '    json_obj_s* conf = json_put_obj(lif, "configuration");'
 expect_caught commands/firmware/fw_view.cpp json_nic_add '    json_obj_s* nic = json_nic_add(&doc);'
 expect_caught commands/rdma/rdma_ring_view.cpp put_num \
