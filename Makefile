@@ -28,10 +28,12 @@ release: deps
 # waiting entry still starts processes (its sandbox, the emulator, tarvok
 # under the sanitizers), and sandboxes made side by side contend in the
 # kernel: past about one and a half entries a CPU the computing ones starve
-# past their time-out. On a small machine each entry is also given more
-# time (there a slow entry is a starved one, not a hung one).
-WAITING ?= $(shell n=$(JOBS); [ $$n -ge 4 ] && echo $$((n / 2)) || echo $$n)
-TEST_TIMEOUT ?= $(or $(TARVOK_TEST_TIMEOUT),$(shell [ $(JOBS) -ge 4 ] && echo 120 || echo 300))
+# past their time-out. A small machine keeps two waiting entries a CPU, so
+# that the long waits still overlap. Each entry is given 300 s: a file of
+# many cases takes over 100 s on a busy machine, and a slow entry there is a
+# starved one, not a hung one.
+WAITING ?= $(shell n=$(JOBS); [ $$n -ge 4 ] && echo $$((n / 2)) || echo $$((n * 2)))
+TEST_TIMEOUT ?= $(or $(TARVOK_TEST_TIMEOUT),300)
 test: build release
 	@printf '{"version":{"major":1,"minor":0},"local":[{"cpus":[{"id":"0","slots":%d}]}]}\n' $(JOBS) >$(BUILD)/cpus.json
 	cd $(BUILD) && ctest --output-on-failure -j$$(($(JOBS) + $(WAITING))) --resource-spec-file cpus.json --timeout $(TEST_TIMEOUT)
