@@ -1,7 +1,7 @@
 // How one RDMA queue or queue pair reads, through the emitter: the detail
 // text of a queue (its set-up or its status) and its JSON object, and the
-// parts of a queue pair's: its spec (the detail block of the text) and its
-// status. Each writes what it is given and reads no card.
+// parts of a queue pair's: its set-up (the detail block of the text, under
+// the JSON key "spec") and its status. Each writes what it is given and reads no card.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +28,7 @@ void rdma_queue_block_head(const out_fields_s& out, const card_s& card, const jv
 void rdma_queue_fields(out_fields_s& out, const card_s& card, const jvx_lif_info_s& lif, bool status, bool summary,
                        const rdma_qstate_s& q);
 
-// A queue pair's spec. Text: the block head, the pair's ids, states,
+// A queue pair's set-up. Text: the block head, the pair's ids, states,
 // addresses and ports (the remote id and MACs only with show_mac), the VLAN
 // priority and DSCPs when not 0, a blank line. JSON: "spec" with every key,
 // the service type in lower case.
