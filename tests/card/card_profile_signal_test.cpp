@@ -6,10 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
-#include <future>
-#include <thread>
 
 #include "app/runtime/card_lock.h"
 #include "cardmsg/jvx_card_reset_msg.h"
@@ -23,25 +20,16 @@ using cardtest::CardCmd;
 const std::string k_pkg = "/tmp/card_profile_signal.tar";
 
 TEST_F(CardCmd, ProfileUpdateInterruptedMidPartitionIsAborted) {
-    testsupport::fwpkg_make(
-        k_pkg, {"--algo", "sha512", "--profile", R"({"profile": [{"name": "default", "device_config": "default"}]})",
-                "fw:soc:kernel_fit,name=ostrel/zephyr_pcie.img", "fw:soc:uboot", "fw:soc:uboot_spl",
-                "fw:uboot_tpl:image,version=9.0.0", "list:device_config,name=ostrel/device_config.dtb", "list:fw_cfg",
-                "list:bitfiles,board=0x00010005", "fw:suc:kernel_fit", "fw:suc:boot", "list:oprom"});
+    testsupport::fwpkg_make(k_pkg, testsupport::k_fwpkg_whole);
     const auto& write = k_fwupdate_flash_write_msg;
     emu::ctl(emu::fault(0, write, "delay 200"));
     const std::vector<std::string> argv = {testsupport::built("tarvok"), "update", "card", "profile", "-i", k_pkg,
                                            "-p", "default", "-c", uuid(0), "-q"};
-    auto run = std::async(std::launch::async, [&] { return testsupport::run(argv); });
-    const auto start = std::chrono::steady_clock::now();
-    while (sent(0, write.endpoint, write.opcode).size() < 2 &&
-           std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    const int pid = testsupport::running_pid(argv);
-    ASSERT_GT(pid, 0);
-    ASSERT_EQ(kill(pid, SIGTERM), 0);
-    auto r = run.get();
+    auto run = testsupport::run_until(
+        argv, [&] { return sent(0, write.endpoint, write.opcode).size() >= 2; }, std::chrono::seconds(60));
+    ASSERT_GT(run.pid, 0);
+    ASSERT_EQ(kill(run.pid, SIGTERM), 0);
+    auto r = run.done.get();
 
     EXPECT_EQ(r.status, 255) << r.err;
     EXPECT_EQ(r.out, "\n" + prefix(0) + "Unsuccessful (interrupted)\n\n\n");

@@ -282,12 +282,7 @@ TEST_F(UpdateProfile, TableLogAndQuiet) {
 // The card is reported as timed out and its lock file is gone; an update the
 // card had started is aborted, and the abort's answer is waited for.
 TEST_F(UpdateProfile, TimeOutEndsEveryWait) {
-    const std::string pkg = testsupport::fwpkg_make(
-        k_dir + "/fw.tar",
-        {"--algo", "sha512", "--profile", R"({"profile": [{"name": "default", "device_config": "default"}]})",
-         "fw:soc:kernel_fit,name=ostrel/zephyr_pcie.img", "fw:soc:uboot", "fw:soc:uboot_spl",
-         "fw:uboot_tpl:image,version=9.0.0", "list:device_config,name=ostrel/device_config.dtb", "list:fw_cfg",
-         "list:bitfiles,board=0x00010005", "fw:suc:kernel_fit", "fw:suc:boot", "list:oprom"});
+    const std::string pkg = testsupport::fwpkg_make(k_dir + "/fw.tar", testsupport::k_fwpkg_whole);
     struct case_s {
         const char* what;
         std::string fault;

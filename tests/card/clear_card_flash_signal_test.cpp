@@ -4,10 +4,6 @@
 // left as it was.
 #include <signal.h>
 
-#include <chrono>
-#include <future>
-#include <thread>
-
 #include "cardmsg/jvx_flash_msg.h"
 #include "tests/card/card_test_util.h"
 
@@ -20,16 +16,11 @@ TEST_F(CardCmd, ClearFlashInterruptedBetweenPartitions) {
     for (int card : {0, 1}) emu::ctl(emu::fault(card, erase, "delay 2000"));
     const std::vector<std::string> argv = {testsupport::built("tarvok"), "clear", "card", "flash",
                                            "--persistent-logs", "--user-data"};
-    auto run = std::async(std::launch::async, [&argv] { return testsupport::run(argv); });
     auto asked = [&](int card) { return !sent(card, erase.endpoint, erase.opcode).empty(); };
-    const auto start = std::chrono::steady_clock::now();
-    while (!(asked(0) && asked(1)) && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    const int pid = testsupport::running_pid(argv);
-    ASSERT_GT(pid, 0);
-    ASSERT_EQ(kill(pid, SIGTERM), 0);
-    auto r = run.get();
+    auto run = testsupport::run_until(argv, [&] { return asked(0) && asked(1); }, std::chrono::seconds(30));
+    ASSERT_GT(run.pid, 0);
+    ASSERT_EQ(kill(run.pid, SIGTERM), 0);
+    auto r = run.done.get();
 
     EXPECT_EQ(r.status, 255) << r.err;
     EXPECT_EQ(r.out, "\n");

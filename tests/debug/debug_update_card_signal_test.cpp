@@ -5,8 +5,6 @@
 #include <signal.h>
 
 #include <chrono>
-#include <future>
-#include <thread>
 
 #include "cardmsg/pal_boardcfg_msg.h"
 #include "tests/card/card_test_util.h"
@@ -19,17 +17,12 @@ TEST_F(CardCmd, HardwareConfigEraseInterruptedBetweenParts) {
     emu::ctl(emu::fault(0, k_boardcfg_erase_msg, "delay 2000"));
     const std::vector<std::string> argv = {testsupport::built("tarvok"), "debug", "update", "card",
                                            "hardware-config", "--erase", "-c", uuid(0)};
-    auto run = std::async(std::launch::async, [&argv] { return testsupport::run(argv); });
     auto erases = [] { return sent(0, BOARDCFG_IPC_EP, BOARDCFG_IPC_OP_ERASE); };
-    const auto start = std::chrono::steady_clock::now();
-    while (erases().empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    const int pid = testsupport::running_pid(argv);
-    ASSERT_GT(pid, 0);
+    auto run = testsupport::run_until(argv, [&] { return !erases().empty(); }, std::chrono::seconds(30));
+    ASSERT_GT(run.pid, 0);
     const auto signalled = std::chrono::steady_clock::now();
-    ASSERT_EQ(kill(pid, SIGTERM), 0);
-    auto r = run.get();
+    ASSERT_EQ(kill(run.pid, SIGTERM), 0);
+    auto r = run.done.get();
 
     EXPECT_EQ(r.status, 255) << r.err;
     EXPECT_EQ(r.out, "\n" + prefix(0) + "Unsuccessful (interrupted)\n\n\n");

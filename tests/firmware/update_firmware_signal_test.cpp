@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <future>
 #include <thread>
 
 #include "cardmsg/jvx_flash_msg.h"
@@ -20,36 +19,11 @@ namespace {
 
 using namespace fwcmdtest;
 
-// The images of a package the emulated cards (board 0x00010005) take whole.
-const std::vector<std::string> k_full = {
-    "--algo", "sha512", "--profile", R"({"profile": [{"name": "default", "device_config": "default"}]})",
-    "fw:soc:kernel_fit,name=ostrel/zephyr_pcie.img", "fw:soc:uboot", "fw:soc:uboot_spl",
-    "fw:uboot_tpl:image,version=9.0.0", "list:device_config,name=ostrel/device_config.dtb", "list:fw_cfg",
-    "list:bitfiles,board=0x00010005", "fw:suc:kernel_fit", "fw:suc:boot", "list:oprom"};
-
-// Partition and package member of each image the package writes, in the
-// order they are written: soc-zephyr first.
-const struct {
-    const char* partition;
-    const char* member;
-} k_written[] = {
-    {"10", "ostrel/zephyr_pcie.img"},   {"9", "ostrel/soc_uboot.img"},
-    {"8", "ostrel/soc_uboot_spl.img"},  {"18", "ostrel/uboot_tpl_image.img"},
-    {"11", "ostrel/device_config.dtb"}, {"13", "ostrel/firmware_config_default.bin"},
-    {"17", "ostrel/bitfiles_0.bin"},    {"1", "ostrel/suc_kernel_fit.img"},
-    {"0", "ostrel/suc_boot.img"},       {"12", "ostrel/oprom_0.bin"},
-};
-
-std::string member_sha512(const std::string& pkg, const std::string& member) {
-    auto r = testsupport::run({"sh", "-c", "tar -xOf \"$0\" -- \"$1\" | sha512sum", pkg, member});
-    return r.out.substr(0, 128);
-}
-
 class UpdateFirmwareSignal : public FwCmd {
   protected:
     void SetUp() override {
         FwCmd::SetUp();
-        pkg = testsupport::fwpkg_make(k_dir + "/full.tar", k_full);
+        pkg = testsupport::fwpkg_make(k_dir + "/full.tar", testsupport::k_fwpkg_whole);
     }
 
     // update firmware on card 0, each chunk of a write answered late until
@@ -59,32 +33,27 @@ class UpdateFirmwareSignal : public FwCmd {
         emu::ctl(emu::fault(0, k_fwupdate_flash_write_msg, "delay 4000"));
         const std::vector<std::string> argv = {testsupport::built("tarvok"), "update", "firmware", "-i", pkg,
                                                "-c", uuid(0), "-q"};
-        auto run = std::async(std::launch::async, [&argv] { return testsupport::run(argv); });
         const auto& write = k_fwupdate_flash_write_msg;
-        const auto start = std::chrono::steady_clock::now();
-        while (sent(0, write.endpoint, write.opcode).size() < 2 &&
-               std::chrono::steady_clock::now() - start < std::chrono::seconds(600)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        const int pid = testsupport::running_pid(argv);
-        EXPECT_GT(pid, 0);
+        auto run = testsupport::run_until(
+            argv, [&] { return sent(0, write.endpoint, write.opcode).size() >= 2; }, std::chrono::seconds(600));
+        EXPECT_GT(run.pid, 0);
         for (int sig : sigs) {
-            if (pid > 0) kill(pid, sig);
+            if (run.pid > 0) kill(run.pid, sig);
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
         }
         // The signals came mid-partition; what follows needs no slowing.
         emu::ctl("fault clear");
-        return run.get();
+        return run.done.get();
     }
 
     // How many of the package's partitions hold its image whole; every other
     // one must be as the card started, never erased or written in part.
     size_t whole_images() {
         size_t whole = 0;
-        for (const auto& w : k_written) {
+        for (const auto& w : testsupport::k_fwpkg_whole_images) {
             const std::string held = emu::ctl("get 0 flash_" + std::string(w.partition));
             if (held.rfind("verified ", 0) == 0) {
-                EXPECT_EQ(held.substr(held.size() - 129, 128), member_sha512(pkg, w.member)) << w.partition;
+                EXPECT_EQ(held.substr(held.size() - 129, 128), testsupport::fwpkg_member_sha512(pkg, w.member)) << w.partition;
                 whole++;
             } else {
                 EXPECT_EQ(held.rfind("blank 0 ", 0), 0u) << w.partition << ": " << held;
@@ -120,7 +89,7 @@ TEST_F(UpdateFirmwareSignal, SigintIsIgnoredWhileTheCardIsFlashed) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "\n" + prefix(0) + "Successful\n\n");
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(whole_images(), std::size(k_written));
+    EXPECT_EQ(whole_images(), std::size(testsupport::k_fwpkg_whole_images));
     EXPECT_EQ(sent_of(k_fwupdate_abort_operation_msg), 0u);
     EXPECT_EQ(sent_of(k_fwupdate_boot_ops_set_msg), 1u);
 }

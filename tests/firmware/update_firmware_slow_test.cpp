@@ -8,34 +8,10 @@ namespace {
 
 using namespace fwcmdtest;
 
-// The images of a package the emulated cards (board 0x00010005) take whole.
-const std::vector<std::string> k_full = {
-    "--algo", "sha512", "--profile", R"({"profile": [{"name": "default", "device_config": "default"}]})",
-    "fw:soc:kernel_fit,name=ostrel/zephyr_pcie.img", "fw:soc:uboot", "fw:soc:uboot_spl",
-    "fw:uboot_tpl:image,version=9.0.0", "list:device_config,name=ostrel/device_config.dtb", "list:fw_cfg",
-    "list:bitfiles,board=0x00010005", "fw:suc:kernel_fit", "fw:suc:boot", "list:oprom"};
-
-// Partition and package member of each image the package writes.
-const struct {
-    const char* partition;
-    const char* member;
-} k_written[] = {
-    {"10", "ostrel/zephyr_pcie.img"},   {"9", "ostrel/soc_uboot.img"},
-    {"8", "ostrel/soc_uboot_spl.img"},  {"18", "ostrel/uboot_tpl_image.img"},
-    {"11", "ostrel/device_config.dtb"}, {"13", "ostrel/firmware_config_default.bin"},
-    {"17", "ostrel/bitfiles_0.bin"},    {"1", "ostrel/suc_kernel_fit.img"},
-    {"0", "ostrel/suc_boot.img"},       {"12", "ostrel/oprom_0.bin"},
-};
-
-std::string member_sha512(const std::string& pkg, const std::string& member) {
-    auto r = testsupport::run({"sh", "-c", "tar -xOf \"$0\" -- \"$1\" | sha512sum", pkg, member});
-    return r.out.substr(0, 128);
-}
-
 using UpdateFirmwarePackage = FwCmd;
 
 TEST_F(UpdateFirmwarePackage, BothCardsHoldThePackage) {
-    const std::string pkg = testsupport::fwpkg_make(k_dir + "/p.tar", k_full);
+    const std::string pkg = testsupport::fwpkg_make(k_dir + "/p.tar", testsupport::k_fwpkg_whole);
     const std::string log = k_dir + "/fw.log";
     auto r = tarvok({"update", "firmware", "-i", pkg, "-l", log});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -47,12 +23,12 @@ TEST_F(UpdateFirmwarePackage, BothCardsHoldThePackage) {
                                              report("Successful", "Successful")))
         << f.back();
     for (int card = 0; card < 2; card++) {
-        for (const auto& w : k_written) {
+        for (const auto& w : testsupport::k_fwpkg_whole_images) {
             SCOPED_TRACE(std::to_string(card) + " " + w.partition);
             const std::string held = emu::ctl("get " + std::to_string(card) + " flash_" + w.partition);
             ASSERT_GT(held.size(), 129u) << held;
             EXPECT_EQ(held.substr(0, 9), "verified ") << held;
-            EXPECT_EQ(held.substr(held.size() - 129, 128), member_sha512(pkg, w.member)) << held;
+            EXPECT_EQ(held.substr(held.size() - 129, 128), testsupport::fwpkg_member_sha512(pkg, w.member)) << held;
         }
     }
     // Every card's transcript of the engine, under its heading.
@@ -64,7 +40,7 @@ TEST_F(UpdateFirmwarePackage, BothCardsHoldThePackage) {
 
 // Two installations and two reset cycles per card, both transcripts kept.
 TEST_F(UpdateFirmwarePackage, AllWithResetInstallsTwice) {
-    const std::string pkg = testsupport::fwpkg_make(k_dir + "/p.tar", k_full);
+    const std::string pkg = testsupport::fwpkg_make(k_dir + "/p.tar", testsupport::k_fwpkg_whole);
     const std::string log = k_dir + "/fw.log";
     emu::ctl("log clear");
     auto r = tarvok({"update", "firmware", "-i", pkg, "--all", "--reset", "-q", "-c", uuid(0), "-l", log});
@@ -72,7 +48,7 @@ TEST_F(UpdateFirmwarePackage, AllWithResetInstallsTwice) {
     EXPECT_EQ(r.out, "\n" + prefix(0) + "Successful\n\n");
     // The second pass finds the TPL already at the package's version.
     const auto& verify = k_fwupdate_image_verify_msg;
-    EXPECT_EQ(sent(0, verify.endpoint, verify.opcode).size(), 2 * std::size(k_written) - 1);
+    EXPECT_EQ(sent(0, verify.endpoint, verify.opcode).size(), 2 * std::size(testsupport::k_fwpkg_whole_images) - 1);
     const auto& boot = k_fwupdate_boot_ops_set_msg;
     EXPECT_EQ(sent(0, boot.endpoint, boot.opcode).size(), 2u);
     EXPECT_TRUE(sent(1, boot.endpoint, boot.opcode).empty());

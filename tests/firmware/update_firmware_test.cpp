@@ -16,13 +16,6 @@ using namespace fwcmdtest;
 
 constexpr char k_note[] = "NOTE: Please run \"tarvok reset card\" for cpld upgrade to take affect";
 
-// The images of a package the emulated cards (board 0x00010005) take whole.
-const std::vector<std::string> k_full_package = {
-    "--algo", "sha512", "--profile", R"({"profile": [{"name": "default", "device_config": "default"}]})",
-    "fw:soc:kernel_fit,name=ostrel/zephyr_pcie.img", "fw:soc:uboot", "fw:soc:uboot_spl",
-    "fw:uboot_tpl:image,version=9.0.0", "list:device_config,name=ostrel/device_config.dtb", "list:fw_cfg",
-    "list:bitfiles,board=0x00010005", "fw:suc:kernel_fit", "fw:suc:boot", "list:oprom"};
-
 class UpdateFirmware : public FwCmd {
   protected:
     // A package as far as the command's own checks go: a tar archive.
@@ -220,7 +213,7 @@ TEST_F(UpdateFirmware, LockedCard) {
 // wait of its own. The row keeps its spinner until the worker has ended, and
 // the card is reported timed out.
 TEST_F(UpdateFirmware, TimedOutCardSpinsUntilItsWorkerEnds) {
-    const std::string pkg = testsupport::fwpkg_make(k_dir + "/full.tar", k_full_package);
+    const std::string pkg = testsupport::fwpkg_make(k_dir + "/full.tar", testsupport::k_fwpkg_whole);
     const std::string log = k_dir + "/fw.log";
     // The erase never answers, so the card's update is under way at the
     // time-out whatever the machine's speed; its abort answers 3 s later.
@@ -247,7 +240,7 @@ TEST_F(UpdateFirmware, TimedOutCardSpinsUntilItsWorkerEnds) {
 // A card whose flash service falls silent: every wait on it ends at the
 // time-out, not a clean-up grace (minutes) after it.
 TEST_F(UpdateFirmware, SilentFlashServiceEndsAtTheTimeOut) {
-    const std::string pkg = testsupport::fwpkg_make(k_dir + "/full.tar", k_full_package);
+    const std::string pkg = testsupport::fwpkg_make(k_dir + "/full.tar", testsupport::k_fwpkg_whole);
     emu::ctl("fault add 0 " + std::to_string(k_fwupdate_card_info_get_msg.endpoint) + " * noreply");
     const auto start = std::chrono::steady_clock::now();
     // Bounded from outside: a wait that outlives the time-out shows as a kill.

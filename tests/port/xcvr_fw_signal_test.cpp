@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
-#include <future>
 #include <thread>
 
 #include "cardmsg/jvx_flash_msg.h"
@@ -37,18 +36,13 @@ class XcvrFwSignal : public PortViews {
     // Starts the update, lets the module take a few of its chunks, then sends
     // the signals, the second once the first has been taken.
     testsupport::run_result signalled(const std::vector<int>& sigs) {
-        auto run = std::async(std::launch::async, [this] { return testsupport::run(fw()); });
-        const auto start = std::chrono::steady_clock::now();
-        while (chunks_sent() < 3 && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        const int pid = testsupport::running_pid(fw());
-        EXPECT_GT(pid, 0);
+        auto run = testsupport::run_until(fw(), [this] { return chunks_sent() >= 3; }, std::chrono::seconds(30));
+        EXPECT_GT(run.pid, 0);
         for (int sig : sigs) {
-            if (pid > 0) kill(pid, sig);
+            if (run.pid > 0) kill(run.pid, sig);
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
         }
-        return run.get();
+        return run.done.get();
     }
 };
 

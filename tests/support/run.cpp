@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,11 @@ std::string fwpkg_make(const std::string& path, const std::vector<std::string>& 
     const run_result r = run(argv);
     EXPECT_EQ(r.status, 0) << r.err;
     return path;
+}
+
+std::string fwpkg_member_sha512(const std::string& pkg, const std::string& member) {
+    const run_result r = run({"sh", "-c", "tar -xOf \"$0\" -- \"$1\" | sha512sum", pkg, member});
+    return r.out.substr(0, 128);
 }
 
 int running_pid(const std::vector<std::string>& argv_head) {
@@ -132,6 +138,18 @@ run_result run(const std::vector<std::string>& argv, const std::vector<std::stri
         ADD_FAILURE() << "sanitizer report from " << argv[0] << ":\n" << r.err;
     }
     return r;
+}
+
+background_run run_until(const std::vector<std::string>& argv, const std::function<bool()>& ready,
+                         std::chrono::milliseconds wait) {
+    background_run bg;
+    bg.done = std::async(std::launch::async, [argv] { return run(argv); });
+    const auto start = std::chrono::steady_clock::now();
+    while (!ready() && std::chrono::steady_clock::now() - start < wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    bg.pid = running_pid(argv);
+    return bg;
 }
 
 }  // namespace testsupport
