@@ -39,6 +39,15 @@ using card_ipc_channel_s = card_channel_s;
 // failure text.
 std::string card_ipc_open(card_ipc_channel_s* ch, const card_s& card);
 
+// Opens a worker's channel for its context (card, status, error): status 0
+// and true, or status -1 and the open failure in error.
+template <class Ctxt>
+bool card_ipc_open_for(card_ipc_channel_s* ch, Ctxt& ctxt) {
+    ctxt.error = card_ipc_open(ch, ctxt.card);
+    ctxt.status = ctxt.error.empty() ? 0 : -1;
+    return ctxt.status == 0;
+}
+
 // One exchange of a catalogue message on an open channel: req goes out, the
 // reply comes back into *rsp. A reply shorter than the message declares
 // fails, a longer one is accepted and its tail dropped; a reply with a status

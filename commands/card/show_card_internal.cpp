@@ -35,9 +35,7 @@ void ShowCardInternalRegisterCommand::RegisterFlags() {
 
 void show_card_cpld_register_get_cb(card_cpld_register_get_ctxt_s& ctxt) {
     card_ipc_channel_s ch;
-    ctxt.error = card_ipc_open(&ch, ctxt.card);
-    ctxt.status = ctxt.error.empty() ? 0 : -1;
-    if (ctxt.status != 0) return;
+    if (!card_ipc_open_for(&ch, ctxt)) return;
     cpld_register_get_rsp_s rsp;
     int64_t len = 0;
     auto step = [&](uint64_t offset, card_chunk_s* c) {

@@ -41,13 +41,8 @@ void poll_pause() {
 
 int32_t tarvok_pcie_collect(tarvok_pcie_ctxt_s& ctxt, uint32_t dataset, uint32_t port, uint8_t* dst,
                             uint32_t dst_size, uint32_t* payload_len) {
-    ctxt.status = 0;
     card_ipc_channel_s ch;
-    ctxt.error = card_ipc_open(&ch, ctxt.card);
-    if (!ctxt.error.empty()) {
-        ctxt.status = -1;
-        return -1;
-    }
+    if (!card_ipc_open_for(&ch, ctxt)) return -1;
     const telemetry_dataset_req_s which{dataset, port};
 
     // Trigger and poll answer in words of their own: only an exchange that

@@ -33,9 +33,7 @@ std::string pipeline_mem_percent_text(uint64_t part, uint64_t whole) {
 
 void pipeline_mem_region_stats_get_cb(pipeline_mem_region_stats_ctxt_s& ctxt) {
     card_ipc_channel_s ch;
-    ctxt.error = card_ipc_open(&ch, ctxt.card);
-    ctxt.status = ctxt.error.empty() ? 0 : -1;
-    if (ctxt.status != 0) return;
+    if (!card_ipc_open_for(&ch, ctxt)) return;
 
     mem_region_stats_rsp_s rsp{};
     // The request's start index is 16 bits wide: a card that announces more

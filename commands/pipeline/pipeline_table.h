@@ -77,13 +77,8 @@ struct pipeline_table_ctxt_s : card_thread_ctxt_s {
 template <class Req, class Rsp>
 void pipeline_table_walk(pipeline_table_ctxt_s<typename Rsp::entry_type>& ctxt,
                          const pipeline_table_desc_s<Req, Rsp>& desc) {
-    ctxt.status = 0;
     card_ipc_channel_s ch;
-    ctxt.error = card_ipc_open(&ch, ctxt.card);
-    if (!ctxt.error.empty()) {
-        ctxt.status = -1;
-        return;
-    }
+    if (!card_ipc_open_for(&ch, ctxt)) return;
     pipeline_page_pos_s pos;
     for (;;) {
         // Given up on: nobody reads the table any more.

@@ -83,13 +83,8 @@ std::string lif_uuid_text(const uint8_t (&b)[16]) {
 }  // namespace
 
 void rdma_tezra_qp_analyze_cb(rdma_tezra_anomalies_ctxt_s& ctxt) {
-    ctxt.status = 0;
     card_ipc_channel_s ch;
-    ctxt.error = card_ipc_open(&ch, ctxt.card);
-    if (!ctxt.error.empty()) {
-        ctxt.status = -1;
-        return;
-    }
+    if (!card_ipc_open_for(&ch, ctxt)) return;
     bool mapped = false;
     const jvx_card_handle_s handle{ctxt.card.uuid, ctxt.card.bdf};
     const jvx_status_e rc = lif_chain_walk(

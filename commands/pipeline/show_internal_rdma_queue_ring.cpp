@@ -61,13 +61,8 @@ void ShowPipelineInternalRDMAQueueRing::RegisterFlags() {
 }
 
 void rdma_queue_ring_dump_cb(rdma_queue_ring_dump_ctxt_s& ctxt) {
-    ctxt.status = 0;
     card_ipc_channel_s ch;
-    ctxt.error = card_ipc_open(&ch, ctxt.card);
-    if (!ctxt.error.empty()) {
-        ctxt.status = -1;
-        return;
-    }
+    if (!card_ipc_open_for(&ch, ctxt)) return;
     std::vector<lif_filter_s> filters;
     if (!ctxt.lif_uuid.empty() || ctxt.lif_id != 0xFFFF) filters.push_back({ctxt.lif_id, ctxt.lif_uuid});
     card_cmd_ctxt_s lookup{0, "", ctxt.card};

@@ -16,13 +16,8 @@ constexpr int k_frame = 86;
 void ShowPipelineInternalTableLifPropertiesH2s::RegisterFlags() { register_card_flags(this, {.kind = CARD_FLAGS_OWN}); }
 
 void lif_properties_h2s_get_cb(lif_properties_h2s_ctxt_s& ctxt) {
-    ctxt.status = 0;
     card_ipc_channel_s ch;
-    ctxt.error = card_ipc_open(&ch, ctxt.card);
-    if (!ctxt.error.empty()) {
-        ctxt.status = -1;
-        return;
-    }
+    if (!card_ipc_open_for(&ch, ctxt)) return;
     for (uint32_t row = 0; row < LIF_PROPERTIES_H2S_TABLE_ROWS; row++) {
         // Given up on: nobody reads the table any more.
         if (card_worker_abandoned()) {

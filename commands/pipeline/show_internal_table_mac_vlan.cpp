@@ -24,13 +24,8 @@ constexpr pipeline_table_desc_s k_mac_vlan_walk{.msg = k_mac_vlan_filter_table_g
 constexpr int k_frame = 120;
 
 void mac_vlan_filter_one_get(mac_vlan_filter_ctxt_s& ctxt) {
-    ctxt.status = 0;
     card_ipc_channel_s ch;
-    ctxt.error = card_ipc_open(&ch, ctxt.card);
-    if (!ctxt.error.empty()) {
-        ctxt.status = -1;
-        return;
-    }
+    if (!card_ipc_open_for(&ch, ctxt)) return;
     mac_vlan_filter_rsp_s rsp{};
     ctxt.error = card_ipc_exchange(&ch, ctxt.card, k_mac_vlan_filter_table_get_msg,
                                    pipeline_table_req_s{ctxt.table_index}, &rsp);

@@ -21,13 +21,8 @@ uint16_t lif_id_of(const std::string& lif_uuid) { return static_cast<uint16_t>(j
 // builds each request.
 template <class Ctx, class Req, class Make>
 void lif_each_send(Ctx& ctxt, const card_msg_def_s<Req, svc_status_rsp_s>& msg, Make make) {
-    ctxt.status = 0;
     card_ipc_channel_s ch;
-    ctxt.error = card_ipc_open(&ch, ctxt.card);
-    if (!ctxt.error.empty()) {
-        ctxt.status = -1;
-        return;
-    }
+    if (!card_ipc_open_for(&ch, ctxt)) return;
     auto send = [&](uint16_t lif_id) {
         svc_status_rsp_s rsp{};
         ctxt.error = card_ipc_exchange(&ch, ctxt.card, msg, make(lif_id), &rsp);
@@ -71,13 +66,8 @@ void update_lif_cb(update_lif_ctxt_s& ctxt) {
 }
 
 void lif_pcie_relaxed_ordering_get_cb(lif_pcie_ro_get_ctxt_s& ctxt) {
-    ctxt.status = 0;
     card_ipc_channel_s ch;
-    ctxt.error = card_ipc_open(&ch, ctxt.card);
-    if (!ctxt.error.empty()) {
-        ctxt.status = -1;
-        return;
-    }
+    if (!card_ipc_open_for(&ch, ctxt)) return;
     if (port_uuid_prefix_get(&ch, ctxt.card, ctxt.card_id, &ctxt.error) != 0) {
         ctxt.status = -1;
         return;

@@ -24,11 +24,7 @@ void qp_list_get(rdma_qp_list_get_ctxt_s& ctxt, const card_msg_def_s<lif_id_req_
     }
     if (ctxt.lifs.empty()) return;
     card_ipc_channel_s ch;
-    ctxt.error = card_ipc_open(&ch, ctxt.card);
-    if (!ctxt.error.empty()) {
-        ctxt.status = -1;
-        return;
-    }
+    if (!card_ipc_open_for(&ch, ctxt)) return;
     for (const jvx_lif_info_s& lif : ctxt.lifs) {
         const lif_id_req_s req{static_cast<uint16_t>(lif.desc.hw_id & 0xFFFF)};
         lif_rdma_qp_list_rsp_s rsp{};
