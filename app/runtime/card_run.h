@@ -296,16 +296,6 @@ struct card_view_s {
     bool json_always = false;
     // The extra line feed after the document that most views print.
     bool json_line_after = true;
-    // With --json, each good card's object made as soon as its worker has
-    // returned, in card order, while the cards after it still answer, rather
-    // than once every worker is done: for a row that writes its card's JSON
-    // only (nothing on stdout or stderr) and reads nothing but its context.
-    // The document is the same; it is printed at the same point. The runner
-    // does it, as only its thread sees each worker return while the others
-    // run (card_workers_async::returned_in_time): a row in the worker itself
-    // would need a document per card (the packet-buffer views', whose cards'
-    // objects are large enough to be made apart, out_card_json).
-    bool json_rows_early = false;
 };
 
 // The output pass of a view, whatever its card context.
@@ -422,15 +412,10 @@ std::chrono::milliseconds timeout_of(const card_work_s<Ctx>& work) {
 // The workers of a command on its selected cards, to their end; with a
 // progress table, drawn while they run; with termination signals held
 // (work.interrupt), taken while they run.
-//
-// each_returned (not with a progress table, held signals or per_join): called
-// in card order, from the runner's thread, with each card whose worker
-// returned in time, as soon as it has (its context is then final).
 template <class Ctx, class X>
 std::vector<std::shared_ptr<Ctx>> workers_run(X* cmd, const card_work_s<Ctx>& given,
                                               const card_progress_s<Ctx>* progress,
-                                              card_signals_hold_s* held = nullptr,
-                                              const std::function<void(const Ctx&)>& each_returned = nullptr) {
+                                              card_signals_hold_s* held = nullptr) {
     card_work_s<Ctx> work = work_of(cmd, given);
     card_job_wrap_t wrap = nullptr;
     if (work.bus_scan_shared) {
@@ -449,13 +434,6 @@ std::vector<std::shared_ptr<Ctx>> workers_run(X* cmd, const card_work_s<Ctx>& gi
             }
         }
         const bool table = progress && progress->layout.row_fmt;
-        if (!table && !held && each_returned && !work.per_join) {
-            card_workers_async<Ctx> workers(ids, work, std::chrono::seconds(0), wrap);
-            for (size_t i = 0; i < ids.size(); i++) {
-                if (workers.returned_in_time(i)) each_returned(workers.live(i));
-            }
-            return workers.join();
-        }
         if (!table && !held) return card_workers_run<Ctx>(ids, work, wrap);
         card_workers_async<Ctx> workers(ids, work, std::chrono::seconds(table ? progress->hard_grace_s : 0), wrap);
         // The signal that asks the command to stop reaches every card still
@@ -506,11 +484,10 @@ void view_row(const card_view_s<Ctx>& view, card_view_pass_s& pass, const Ctx& c
     pass.card_end();
 }
 
-// The output of a view whose workers have run, into pass; early: the cards
-// whose workers returned in time have their JSON objects in it already.
+// The output of a view whose workers have run, into pass.
 template <class Ctx, class X>
 int view_output(X* cmd, const std::vector<std::shared_ptr<Ctx>>& ctxts, const card_view_s<Ctx>& view,
-                card_view_pass_s& pass, bool early, card_report_s* report) {
+                card_view_pass_s& pass, card_report_s* report) {
     const bool json = cmd->json;
     card_report_s rep = card_error_pass(ctxts, view.errors);
     if (!json && !view.legend.empty() && rep.written < ctxts.size()) fputs(view.legend.c_str(), stdout);
@@ -518,10 +495,7 @@ int view_output(X* cmd, const std::vector<std::shared_ptr<Ctx>>& ctxts, const ca
         if (!view.text || json) return view_row(view, pass, ctxt);
         if (!(view.skip && view.skip(ctxt))) view.text(ctxt);
     };
-    if (early) {
-        // Every card whose worker returned in time has its object already;
-        // the others failed.
-    } else if (json ? view.json_failed : view.text_failed) {
+    if (json ? view.json_failed : view.text_failed) {
         for (const auto& ctxt : ctxts) show(*ctxt);
     } else {
         card_output_pass(ctxts, show);
@@ -549,7 +523,7 @@ template <class Ctx, class X>
 int card_view_report(X* cmd, const std::vector<std::shared_ptr<Ctx>>& ctxts, const card_view_s<Ctx>& view,
                      card_report_s* report = nullptr) {
     card_view_pass_s pass(cmd->json, view);
-    return card_run_detail::view_output(cmd, ctxts, view, pass, false, report);
+    return card_run_detail::view_output(cmd, ctxts, view, pass, report);
 }
 
 template <class Ctx, class X>
@@ -559,20 +533,10 @@ int card_view_run(X* cmd, const card_view_s<Ctx>& view) {
     if (const int32_t rc = card_run_detail::select<Ctx>(cmd, view.selection, view.checks)) {
         return rc == CARD_RUN_NOTHING_TO_DO ? 0 : rc;
     }
-    const bool json = cmd->json;
-    card_view_pass_s pass(json, view);
-    // A card's JSON object is the same whenever it is made; made early, it
-    // is made while the other cards' workers still run.
-    const bool early = json && view.json_rows_early && !view.report && !view.json_failed && !view.work.per_join;
-    std::function<void(const Ctx&)> each_returned;
-    if (early) {
-        each_returned = [&](const Ctx& ctxt) {
-            if (ctxt.status == 0) card_run_detail::view_row(view, pass, ctxt);
-        };
-    }
-    auto ctxts = card_run_detail::workers_run<Ctx>(cmd, view.work, nullptr, nullptr, each_returned);
+    card_view_pass_s pass(cmd->json, view);
+    auto ctxts = card_run_detail::workers_run<Ctx>(cmd, view.work, nullptr);
     if (view.report) return view.report(ctxts);
-    return card_run_detail::view_output(cmd, ctxts, view, pass, early, nullptr);
+    return card_run_detail::view_output(cmd, ctxts, view, pass, nullptr);
 }
 
 // --- actions ---

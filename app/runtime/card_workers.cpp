@@ -322,16 +322,6 @@ bool card_jobs_s::ended(size_t i) const {
     return r.state->done[i] != 0;
 }
 
-bool card_jobs_s::returned_in_time(size_t i) {
-    impl_s& r = *impl_;
-    if (!r.started[i]) return false;
-    card_jobs_state_s& state = *r.state;
-    std::unique_lock<std::mutex> guard(state.lock);
-    // Every end wakes the runner.
-    state.all_done.wait_until(guard, state.deadline, [&] { return state.done[i] != 0; });
-    return state.done[i] == 1;
-}
-
 std::vector<int> card_jobs_s::wait() {
     impl_s& r = *impl_;
     if (r.waited) return r.errs;

@@ -192,10 +192,6 @@ class card_jobs_s {
     std::vector<int> wait();
     // Job i has returned, was never started, or was given up at the deadline.
     bool ended(size_t i) const;
-    // Waits until job i has returned or the deadline has passed (not with
-    // per_join): true when it returned before the deadline, which wait()
-    // then reports as its success.
-    bool returned_in_time(size_t i);
     ~card_jobs_s();
     card_jobs_s(const card_jobs_s&) = delete;
     card_jobs_s& operator=(const card_jobs_s&) = delete;
@@ -465,10 +461,6 @@ class card_workers_async {
     // The card's worker has returned, or was abandoned at the deadline, or
     // the card was given none.
     bool ended(size_t i) const { return job_of_[i] == SIZE_MAX || jobs_->ended(job_of_[i]); }
-    // Waits until the card's worker has returned, or the deadline has
-    // passed: true when it returned in time. Its context is then final:
-    // join() returns it as it is.
-    bool returned_in_time(size_t i) { return job_of_[i] != SIZE_MAX && jobs_->returned_in_time(job_of_[i]); }
     // Waits for the end (never past the deadline); the contexts as
     // card_workers_run returns them.
     std::vector<std::shared_ptr<Ctx>> join() { return card_workers_detail::finish(run_, cards_, work_, jobs_->wait()); }

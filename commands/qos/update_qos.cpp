@@ -2,6 +2,9 @@
 
 #include <cctype>
 #include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "api/jvx_qos.h"
 #include "app/runtime/card_flags.h"
@@ -45,27 +48,32 @@ void handle_qos_pcp_to_priority_mapping_update_cb(pcp_map_ctxt_s& ctxt) {
     qos_ports_update(ctxt, jvx_pcp_to_prio_mapping_update);
 }
 
-// "first-last" (nothing when first > last) or one value, 0 to 63.
-bool dscp_values_parse(const std::string& text, std::vector<uint32_t>* values) {
-    for (const std::string& item : Cobalt::detail::SplitList(text)) {
+// "first-last" (nothing when first > last) or one value, 0 to 63: the
+// values of the list, or the refusal of the first item that is neither
+// (values then partly read).
+std::string dscp_values_read(std::string_view text, std::vector<uint32_t>* values) {
+    for (const std::string& item : Cobalt::detail::SplitList(std::string(text))) {
         uint32_t first = 0;
         uint32_t last = 0;
         if (sscanf(item.c_str(), "%u-%u", &first, &last) != 2) {
             if (!Cobalt::detail::ItemNumber(item, &first)) {
-                fprintf(stderr, "ERROR - Invalid DSCP(s) %s specified\n", text.c_str());
-                return false;
+                return "ERROR - Invalid DSCP(s) " + std::string(text) + " specified\n";
             }
             last = first;
         }
         for (uint64_t v = first; v <= last; v++) {
-            if (v >= QOS_MAX_DSCP) {
-                fprintf(stderr, "ERROR - Invalid DSCP value %u specified\n", static_cast<uint32_t>(v));
-                return false;
-            }
+            if (v >= QOS_MAX_DSCP) return "ERROR - Invalid DSCP value " + std::to_string(v) + " specified\n";
             values->push_back(static_cast<uint32_t>(v));
         }
     }
-    return true;
+    return {};
+}
+
+// A list whose ranges all run backwards ("5-3") names no value: it counts
+// as no list at all.
+bool dscp_values_named(std::string_view text) {
+    std::vector<uint32_t> values;
+    return !dscp_values_read(text, &values).empty() || !values.empty();
 }
 
 // More values than the request holds.
@@ -85,13 +93,15 @@ constexpr Cobalt::FlagRule k_pcp_map_rules[] = {
     Cobalt::Required("pcp", "ERROR - \"--pcp\" is mandatory\n"),
 };
 
-// The DSCP list is read in Run: its ranges may name no value at all ("5-3"),
-// which counts as no list, refused as a list not given.
 constexpr char k_dscp_mandatory[] = "ERROR - \"--dscp\" is mandatory\n";
 constexpr Cobalt::FlagRule k_dscp_map_rules[] = {
     Cobalt::Required("priority", k_priority_mandatory),
     Cobalt::Range("priority", 0, QOS_MAX_PRIORITIES - 1, k_invalid_priority),
     Cobalt::Required("dscp", k_dscp_mandatory),
+};
+// Checked once the list's items have been read (their refusals come first).
+constexpr Cobalt::FlagRule k_dscp_listed_rules[] = {
+    Cobalt::Valid("dscp", dscp_values_named, k_dscp_mandatory),
 };
 
 // --- scheduling ---
@@ -174,11 +184,11 @@ int UpdatePCPToPriorityMapCommand::Run(const std::vector<std::string>& args) {
 
 int UpdateDSCPToPriorityMapCommand::Run(const std::vector<std::string>& args) {
     std::vector<uint32_t> values;
-    if (!dscp_values_parse(dscp, &values)) return -1;
-    if (values.empty()) {
-        fputs(k_dscp_mandatory, stderr);
+    if (const std::string refusal = dscp_values_read(dscp, &values); !refusal.empty()) {
+        fputs(refusal.c_str(), stderr);
         return -1;
     }
+    if (Cobalt::detail::CheckFlags(this, k_dscp_listed_rules) != 0) return -1;
     if (too_many(values, "DSCP", QOS_MAX_DSCP)) return -1;
     jvx_dscp_to_prio_mapping_upd_req_s req;
     req.count = static_cast<uint8_t>(values.size());

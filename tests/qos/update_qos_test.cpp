@@ -55,6 +55,13 @@ TEST_F(UpdateQos, PriorityMaps) {
     };
     expect_refused({
         {with(dscp, "12-10"), "ERROR - \"--dscp\" is mandatory\n"},
+        {with(dscp, "12-10,5-3"), "ERROR - \"--dscp\" is mandatory\n"},
+        // A list that names no value is refused after its items are read and
+        // before any card or port is looked at.
+        {with(dscp, "12-10,x"), "ERROR - Invalid DSCP(s) 12-10,x specified\n"},
+        {with(dscp, "12-10,70"), "ERROR - Invalid DSCP value 70 specified\n"},
+        {{"update", "qos", "dscp-to-priority", "--priority", "2", "--dscp", "12-10", "-p", "bogus"},
+         "ERROR - \"--dscp\" is mandatory\n"},
         {with(dscp, "60-70"), "ERROR - Invalid DSCP value 64 specified\n"},
         {with(dscp, "0-63,5"), "ERROR - No. of DSCP values specified exceeded max. supported of 64\n"},
         {with(dscp, "x,1"), "ERROR - Invalid DSCP(s) x,1 specified\n"},
