@@ -14,14 +14,8 @@
 
 namespace {
 
-template <size_t N>
-consteval rdma_field_ref_s sq(const char (&name)[N]) {
-    return rdma_field(k_rdma_sq_record, name);
-}
-template <size_t N>
-consteval rdma_field_ref_s rq(const char (&name)[N]) {
-    return rdma_field(k_rdma_rq_record, name);
-}
+constexpr rdma_fields_of<k_rdma_sq_record> sq;
+constexpr rdma_fields_of<k_rdma_rq_record> rq;
 
 constexpr rdma_field_ref_s k_sq_state = sq("sqcb0.state");
 constexpr rdma_field_ref_s k_sq_total = sq("sqcb0.q.total");
