@@ -34,11 +34,12 @@ bool card_interrupt_walk_cb(intr_reg_t* reg, intr_field_t* field, void* arg) {
     return false;
 }
 
-// Maps the card for the scan, with the pages of every leaf register made up
-// front.
+// Maps the card for the scan, the pages of every leaf register side by side
+// in a window of their own: they lie far apart in the chip, and in the BAR's
+// mapping each of them would cost a page table of its own.
 jvx_status_e card_intr_map(jvx_card_handle_s* handle, std::string& error) {
     const jvx_status_e status = jvx_card_sdk_init(handle, error);
-    if (status == JVX_STATUS_OK) card_sdk_regs_prefault(intr_leaf_pages());
+    if (status == JVX_STATUS_OK) card_sdk_regs_window(intr_leaf_pages());
     return status;
 }
 

@@ -181,15 +181,19 @@ card_fork_fn card_interrupts_query(card_interrupts_ctxt_s& ctxt) {
     };
 }
 
-// The runner's step, in its own thread: a child starts from the tree of the
-// thread that forked it, so linked once there, its pages are shared with
-// every child until one records a hit, instead of each child making and
-// filling its own. The list of the leaf registers' pages likewise is made
-// once here, not sorted again in every child.
+// The runner's step, in its own thread: the children start from the
+// process's one tree, linked once before the first fork, so its pages are
+// shared with every child until one records a hit, instead of each child (or
+// each forking thread) making and filling its own. The list of the leaf
+// registers' pages likewise is made once here, not sorted again in every
+// child.
 card_fork_fn card_interrupts_fork(card_interrupts_ctxt_s& ctxt) {
-    intr_tree_tls_init();
+    intr_tree_fork_prepare();
     intr_leaf_pages();
-    return card_interrupts_query(ctxt);
+    return [query = card_interrupts_query(ctxt)](std::string (&blocks)[2]) {
+        intr_tree_fork_adopt();
+        return query(blocks);
+    };
 }
 
 // The worker's step: what the child sent.

@@ -14,14 +14,8 @@
 
 namespace {
 
-template <size_t N>
-consteval rdma_field_ref_s sq(const char (&name)[N]) {
-    return rdma_field(k_rdma_sq_record, name);
-}
-template <size_t N>
-consteval rdma_field_ref_s rq(const char (&name)[N]) {
-    return rdma_field(k_rdma_rq_record, name);
-}
+constexpr rdma_fields_of<k_rdma_sq_record> sq;
+constexpr rdma_fields_of<k_rdma_rq_record> rq;
 
 constexpr rdma_field_ref_s k_sq_state = sq("sqcb0.state");
 constexpr rdma_field_ref_s k_sq_total = sq("sqcb0.q.total");
@@ -256,11 +250,9 @@ struct qp_walk_s {
     const queue_info_s& sq() const { return info[RDMA_QTYPE_SEND]; }
     const queue_info_s& rq() const { return info[RDMA_QTYPE_RECV]; }
 
-    // Pair q read afresh and decoded; false for a header template of no known
-    // form.
+    // Pair q decoded from the records the selection read; false for a header
+    // template of no known form.
     bool decode(uint32_t q, rdma_qp_info_s* qp) {
-        rdma_record_read(rdma_record_addr(sq(), q), sqr, sizeof(sqr));
-        rdma_record_read(rdma_record_addr(rq(), q), rqr, sizeof(rqr));
         *qp = {};
         qp->local_qp_id = q;
         qp->remote_qp_id = static_cast<uint32_t>(rdma_get(sqr, k_sq_dst_qp));
@@ -298,7 +290,9 @@ struct qp_walk_s {
 
     void run() {
         each_id([&](uint32_t q) {
-            if (!rdma_qp_filter_match(q, sq(), rq(), req, &rsp.cts, &rsp.data)) return true;
+            rdma_record_read(rdma_record_addr(sq(), q), sqr, sizeof(sqr));
+            rdma_record_read(rdma_record_addr(rq(), q), rqr, sizeof(rqr));
+            if (!rdma_qp_records_match(q, sqr, rqr, req, &rsp.cts, &rsp.data)) return true;
             rdma_qp_info_s& qp = rsp.pairs.emplace_back();
             if (!decode(q, &qp)) {
                 rsp.pairs.pop_back();
@@ -346,11 +340,17 @@ void rdma_hdr_template_mac_get(const uint8_t* tmpl, rdma_qp_info_s* qp) {
 
 bool rdma_qp_filter_match(uint32_t q, const queue_info_s& sq, const queue_info_s& rq, const rdma_qp_get_req_s& req,
                           uint32_t* cts, uint32_t* data) {
-    if (!req.qp_ids.empty()) return std::find(req.qp_ids.begin(), req.qp_ids.end(), q) != req.qp_ids.end();
+    if (!req.qp_ids.empty()) return rdma_qp_records_match(q, nullptr, nullptr, req, cts, data);
     uint8_t sqr[RDMA_SQ_RECORD_SIZE];
     uint8_t rqr[RDMA_RQ_RECORD_SIZE];
     rdma_record_read(rdma_record_addr(sq, q), sqr, sizeof(sqr));
     rdma_record_read(rdma_record_addr(rq, q), rqr, sizeof(rqr));
+    return rdma_qp_records_match(q, sqr, rqr, req, cts, data);
+}
+
+bool rdma_qp_records_match(uint32_t q, const uint8_t* sqr, const uint8_t* rqr, const rdma_qp_get_req_s& req,
+                           uint32_t* cts, uint32_t* data) {
+    if (!req.qp_ids.empty()) return std::find(req.qp_ids.begin(), req.qp_ids.end(), q) != req.qp_ids.end();
     if (!state_selected(req, sqr, rqr)) return false;
     if (rdma_get(sqr, k_sq_total) == 0) return false;
     if (req.src_ip.af != IP_AF_NONE || req.dst_ip.af != IP_AF_NONE) {

@@ -75,6 +75,10 @@ void rdma_qp_lif_row(out_fields_s& out, const card_s& card, const rdma_qp_get_re
 // collective-library pair adds 1 to *cts or *data.
 bool rdma_qp_filter_match(uint32_t q, const queue_info_s& sq, const queue_info_s& rq, const rdma_qp_get_req_s& req,
                           uint32_t* cts, uint32_t* data);
+// The same on pair q's reversed records as the caller read them (neither
+// is looked at when req names the pairs by id).
+bool rdma_qp_records_match(uint32_t q, const uint8_t* sqr, const uint8_t* rqr, const rdma_qp_get_req_s& req,
+                           uint32_t* cts, uint32_t* data);
 
 // The MACs of a reversed header template (destination bytes 0-5, source
 // 6-11) into qp, in the template's byte order.

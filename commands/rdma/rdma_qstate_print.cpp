@@ -24,6 +24,7 @@ const char* const k_rq_ring_labels[] = {
     "DCQCN timer ring producer index/consumer index",
     "Producer index/consumer index",
 };
+const char* const k_cq_ring_labels[] = {"Producer index/consumer index"};
 
 // The line formats of the set-up blocks, which have no indent.
 constexpr const char* k_value_fmt = "%-58s : %s\n";
@@ -49,13 +50,14 @@ void flag(out_fields_s& out, const char* label, const char* key, bool v) {
 // A title line of the text: "<indent><title> : " and its line feed.
 void title(const out_fields_s& out, const char* indent, const char* text) { out_textf(out, "%s%s : \n", indent, text); }
 
-// The ring indices: in text a title and a line per ring (at most the
-// record's slots), in JSON "queue_ring_status" with the "ring" list.
+// The ring indices: in text the title ("<indent><text> : ") and a line per
+// ring (at most the record's slots), in JSON "queue_ring_status" with the
+// "ring" list.
 template <size_t N, size_t L>
 void ring_status(out_fields_s& out, const rdma_ring_status_s (&rings)[N], uint8_t num_ring,
-                 const char* const (&labels)[L], const char* indent, const std::string& fmt) {
-    out_textf(out, "%s  Queue ring status : \n", indent);
-    out_section(out, {.key = "queue_ring_status", .fmt = fmt.c_str()}, [&] {
+                 const char* const (&labels)[L], const char* indent, const char* text, const char* fmt) {
+    title(out, indent, text);
+    out_section(out, {.key = "queue_ring_status", .fmt = fmt}, [&] {
         const out_list_s list = out_list(out, {.key = "ring"});
         char buf[24];
         for (uint32_t r = 0; r < num_ring && r < N; r++) {
@@ -208,7 +210,8 @@ void rdma_sq_status_fields(out_fields_s& out, const rdma_sq_status_s& s, const c
         nz(out, "Next Packet Sequence Number (PSN) to be transmitted", "next_tx_packet_sequence_number", s.tx.tx_psn);
         nz(out, "Latest Packet Sequence Number (PSN) retransmitted", "latest_packet_psn_retransmitted",
            s.tx.rexmit_psn);
-        ring_status(out, s.ring_status, s.num_ring, k_sq_ring_labels, indent, fmt.inner);
+        ring_status(out, s.ring_status, s.num_ring, k_sq_ring_labels, indent, "  Queue ring status",
+                    fmt.inner.c_str());
         err_fields(out, s.tx.err_disabled, s.tx.err_dis_reason);
         nz(out, "Send Sequence Number (SSN)", "send_sequence_number", s.tx.ssn);
     });
@@ -236,7 +239,8 @@ void rdma_rq_status_fields(out_fields_s& out, const rdma_rq_status_s& s, const c
     });
     out_textf(out, "%sResponder TX status :\n", indent);
     out_section(out, {.key = "responder_tx_status", .fmt = fmt.nested.c_str()}, [&] {
-        ring_status(out, s.ring_status, s.num_ring, k_rq_ring_labels, indent, fmt.inner);
+        ring_status(out, s.ring_status, s.num_ring, k_rq_ring_labels, indent, "  Queue ring status",
+                    fmt.inner.c_str());
         err_fields(out, s.tx.err_disabled, s.tx.err_dis_reason);
     });
     out_textf(out, "%sResponder RX status :\n", indent);
@@ -321,19 +325,6 @@ void rdma_cq_conf_fields(out_fields_s& out, uint32_t queue_id, const rdma_cq_con
 }
 
 void rdma_cq_status_fields(out_fields_s& out, const rdma_cq_status_s& s) {
-    title(out, "", "Queue ring status");
-    out_section(out, {.key = "queue_ring_status", .fmt = k_nested_fmt}, [&] {
-        const out_list_s list = out_list(out, {.key = "ring"});
-        char buf[24];
-        for (uint32_t r = 0; r < s.num_ring && r < RDMA_CQ_RINGS; r++) {
-            out_item(out, list, [&] {
-                out_field(out, "Producer index/consumer index", nullptr,
-                          pair_text(out, s.ring_status[r].pi, s.ring_status[r].ci, buf));
-                out_field(out, nullptr, "id", rdma_num(r));
-                out_field(out, nullptr, "producer_index", rdma_num(s.ring_status[r].pi));
-                out_field(out, nullptr, "consumer_index", rdma_num(s.ring_status[r].ci));
-            });
-        }
-    });
+    ring_status(out, s.ring_status, s.num_ring, k_cq_ring_labels, "", "Queue ring status", k_nested_fmt);
     out_section(out, {.fmt = k_value_fmt}, [&] { flag(out, "Queue full", "queue_full", s.queue_full); });
 }

@@ -9,30 +9,12 @@ namespace {
 
 using u8 = uint8_t;
 
-template <size_t N>
-consteval rdma_field_ref_s sq(const char (&name)[N]) {
-    return rdma_field(k_rdma_sq_record, name);
-}
-template <size_t N>
-consteval rdma_field_ref_s rq(const char (&name)[N]) {
-    return rdma_field(k_rdma_rq_record, name);
-}
-template <size_t N>
-consteval rdma_field_ref_s aq(const char (&name)[N]) {
-    return rdma_field(k_rdma_aq_record, name);
-}
-template <size_t N>
-consteval rdma_field_ref_s cq(const char (&name)[N]) {
-    return rdma_field(k_rdma_cq_record, name);
-}
-template <size_t N>
-consteval rdma_field_ref_s prof(const char (&name)[N]) {
-    return rdma_field(k_rdma_dcqcn_profile_record, name);
-}
-template <size_t N>
-consteval rdma_field_ref_s cb(const char (&name)[N]) {
-    return rdma_field(k_rdma_dcqcn_cb_record, name);
-}
+constexpr rdma_fields_of<k_rdma_sq_record> sq;
+constexpr rdma_fields_of<k_rdma_rq_record> rq;
+constexpr rdma_fields_of<k_rdma_aq_record> aq;
+constexpr rdma_fields_of<k_rdma_cq_record> cq;
+constexpr rdma_fields_of<k_rdma_dcqcn_profile_record> prof;
+constexpr rdma_fields_of<k_rdma_dcqcn_cb_record> cb;
 
 // Narrowing a field to its decoded type: the field is never wider.
 template <class T>
@@ -157,18 +139,26 @@ constexpr decode_s k_dcqcn_stats[] = {
 };
 #undef CB
 
-void dcqcn_status_decode(uint32_t header_template_addr, rdma_dcqcn_status_s* s) {
-    uint8_t block[RDMA_DCQCN_CB_SIZE];
-    rdma_dcqcn_cb_read(header_template_addr, block);
-    s->valid = 1;
-    decode(block, k_dcqcn_status, s);
-}
+// Where a send or receive queue names its DCQCN profile and its header
+// template, behind which the card keeps the queue's DCQCN control block.
+struct dcqcn_refs_s {
+    rdma_field_ref_s cfg_id, header_template_addr;
+};
+constexpr dcqcn_refs_s k_sq_dcqcn = {sq("sqcb0.dcqcn_cfg_id"), sq("sqcb1.header_template_addr")};
+constexpr dcqcn_refs_s k_rq_dcqcn = {rq("rqcb0.dcqcn_cfg_id"), rq("rqcb0.header_template_addr")};
 
-void dcqcn_stats_decode(uint32_t header_template_addr, rdma_dcqcn_stats_s* s) {
+// The queue's control block decoded by table into s when the queue has a
+// profile; without one, s is marked not valid and nothing is read.
+template <class Out, size_t N>
+void dcqcn_cb_decode(const uint8_t* rec, const dcqcn_refs_s& refs, const decode_s (&table)[N], Out* s) {
+    if (rdma_get(rec, refs.cfg_id) == 0) {
+        s->valid = 0;
+        return;
+    }
     uint8_t block[RDMA_DCQCN_CB_SIZE];
-    rdma_dcqcn_cb_read(header_template_addr, block);
+    rdma_dcqcn_cb_read(get<uint32_t>(rec, refs.header_template_addr), block);
     s->valid = 1;
-    decode(block, k_dcqcn_stats, s);
+    decode(block, table, s);
 }
 
 // Bits first..last of a block as one number, bit last its least significant.
@@ -417,8 +407,23 @@ constexpr decode_s k_cq_status[] = {
 };
 #undef CQ
 
-void dcqcn_profile_read_if(uint8_t cfg_id, uint64_t table, rdma_dcqcn_conf_s* conf) {
-    if (cfg_id != 0) rdma_dcqcn_profile_read(cfg_id, table, conf);
+// A send or receive queue's record read and decoded as asked: its set-up
+// (with its DCQCN profile, when it names one), status and counters.
+template <uint32_t Size, class Queue, size_t N, class Status, class Stats>
+void queue_state_read(uint32_t id, const queue_info_s* table, uint64_t dcqcn_profile_addr, bool setup, bool status,
+                      bool statistics, const decode_s (&conf)[N], const header_refs_s& header,
+                      void (*status_decode)(const uint8_t*, Status*), void (*stats_decode)(const uint8_t*, Stats*),
+                      Queue* out) {
+    uint8_t rec[Size];
+    rdma_record_read(rdma_record_addr(*table, id), rec, sizeof(rec));
+    if (setup) {
+        auto& s = out->conf;
+        decode(rec, conf, &s);
+        rings_conf(rec, header, s.rings);
+        if (s.dcqcn_cfg_id != 0) rdma_dcqcn_profile_read(s.dcqcn_cfg_id, dcqcn_profile_addr, &s.dcqcn_conf);
+    }
+    if (status) status_decode(rec, &out->status);
+    if (statistics) stats_decode(rec, &out->stats);
 }
 
 }  // namespace
@@ -449,11 +454,7 @@ void rdma_sq_status_decode(const uint8_t* rec, rdma_sq_status_s* s) {
     rings_status(rec, s->num_ring, k_sq_rings, k_sq_swapped_rings, s->ring_status);
     s->tx.err_dis_reason = sq_tx_err_dis_reason_get(rdma_block(rec, RDMA_SQ_RECORD_SIZE, 4));
     s->rx.err_dis_reason = sq_rx_err_dis_reason_get(rdma_block(rec, RDMA_SQ_RECORD_SIZE, 5));
-    if (rdma_get(rec, sq("sqcb0.dcqcn_cfg_id")) != 0) {
-        dcqcn_status_decode(get<uint32_t>(rec, sq("sqcb1.header_template_addr")), &s->dcqcn_status);
-    } else {
-        s->dcqcn_status.valid = 0;
-    }
+    dcqcn_cb_decode(rec, k_sq_dcqcn, k_dcqcn_status, &s->dcqcn_status);
 }
 
 void rdma_rq_status_decode(const uint8_t* rec, rdma_rq_status_s* s) {
@@ -461,58 +462,30 @@ void rdma_rq_status_decode(const uint8_t* rec, rdma_rq_status_s* s) {
     rings_status(rec, s->num_ring, k_rq_rings, k_rq_swapped_rings, s->ring_status);
     s->tx.err_dis_reason = rq_tx_err_dis_reason_get(rdma_block(rec, RDMA_RQ_RECORD_SIZE, 4));
     s->rx.err_dis_reason = rq_rx_err_dis_reason_get(rdma_block(rec, RDMA_RQ_RECORD_SIZE, 5));
-    if (rdma_get(rec, rq("rqcb0.dcqcn_cfg_id")) != 0) {
-        dcqcn_status_decode(get<uint32_t>(rec, rq("rqcb0.header_template_addr")), &s->dcqcn_status);
-    } else {
-        s->dcqcn_status.valid = 0;
-    }
+    dcqcn_cb_decode(rec, k_rq_dcqcn, k_dcqcn_status, &s->dcqcn_status);
 }
 
 void sq_stats_decode(const uint8_t* rec, rdma_sq_stats_s* s) {
     decode(rec, k_sq_stats, s);
     if (rdma_get(rec, sq("sqcb1.service")) != 6) decode(rec, k_sq_rc_stats, s);
-    if (rdma_get(rec, sq("sqcb0.dcqcn_cfg_id")) != 0) {
-        dcqcn_stats_decode(get<uint32_t>(rec, sq("sqcb1.header_template_addr")), &s->dcqcn_stats);
-    } else {
-        s->dcqcn_stats.valid = 0;
-    }
+    dcqcn_cb_decode(rec, k_sq_dcqcn, k_dcqcn_stats, &s->dcqcn_stats);
 }
 
 void rq_stats_decode(const uint8_t* rec, rdma_rq_stats_s* s) {
     decode(rec, k_rq_stats, s);
-    if (rdma_get(rec, rq("rqcb0.dcqcn_cfg_id")) != 0) {
-        dcqcn_stats_decode(get<uint32_t>(rec, rq("rqcb0.header_template_addr")), &s->dcqcn_stats);
-    } else {
-        s->dcqcn_stats.valid = 0;
-    }
+    dcqcn_cb_decode(rec, k_rq_dcqcn, k_dcqcn_stats, &s->dcqcn_stats);
 }
 
 void rdma_sq_state_read(uint32_t id, const queue_info_s* table, uint64_t dcqcn_profile_addr, bool setup, bool status,
                         bool statistics, rdma_qstate_s* out) {
-    uint8_t rec[RDMA_SQ_RECORD_SIZE];
-    rdma_record_read(rdma_record_addr(*table, id), rec, sizeof(rec));
-    if (setup) {
-        rdma_sq_conf_s& s = out->sq.conf;
-        decode(rec, k_sq_conf, &s);
-        rings_conf(rec, k_sq_header, s.rings);
-        dcqcn_profile_read_if(s.dcqcn_cfg_id, dcqcn_profile_addr, &s.dcqcn_conf);
-    }
-    if (status) rdma_sq_status_decode(rec, &out->sq.status);
-    if (statistics) sq_stats_decode(rec, &out->sq.stats);
+    queue_state_read<RDMA_SQ_RECORD_SIZE>(id, table, dcqcn_profile_addr, setup, status, statistics, k_sq_conf,
+                                          k_sq_header, rdma_sq_status_decode, sq_stats_decode, &out->sq);
 }
 
 void rdma_rq_state_read(uint32_t id, const queue_info_s* table, uint64_t dcqcn_profile_addr, bool setup, bool status,
                         bool statistics, rdma_qstate_s* out) {
-    uint8_t rec[RDMA_RQ_RECORD_SIZE];
-    rdma_record_read(rdma_record_addr(*table, id), rec, sizeof(rec));
-    if (setup) {
-        rdma_rq_conf_s& s = out->rq.conf;
-        decode(rec, k_rq_conf, &s);
-        rings_conf(rec, k_rq_header, s.rings);
-        dcqcn_profile_read_if(s.dcqcn_cfg_id, dcqcn_profile_addr, &s.dcqcn_conf);
-    }
-    if (status) rdma_rq_status_decode(rec, &out->rq.status);
-    if (statistics) rq_stats_decode(rec, &out->rq.stats);
+    queue_state_read<RDMA_RQ_RECORD_SIZE>(id, table, dcqcn_profile_addr, setup, status, statistics, k_rq_conf,
+                                          k_rq_header, rdma_rq_status_decode, rq_stats_decode, &out->rq);
 }
 
 void rdma_aq_state_read(uint32_t id, const queue_info_s* table, bool setup, bool status, bool statistics,

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "commands/rdma/rdma_qstate.h"
 #include "commands/rdma/rdma_qstate_stats.h"
@@ -200,6 +201,16 @@ struct rdma_cq_status_s {
     uint8_t num_ring;
     rdma_ring_status_s ring_status[RDMA_CQ_RINGS];
     uint8_t queue_full;
+};
+
+// The fields of one record by name, resolved while compiling (a name of no
+// field does not compile):
+//
+//   constexpr rdma_fields_of<k_rdma_sq_record> sq;
+//   rdma_get(rec, sq("sqcb0.state"));
+template <const rdma_qstate_record_s& Rec>
+struct rdma_fields_of {
+    consteval rdma_field_ref_s operator()(std::string_view name) const { return rdma_field(Rec, name); }
 };
 
 // One queue's decoded state. id and type are the caller's; each reader

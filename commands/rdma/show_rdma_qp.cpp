@@ -145,7 +145,8 @@ int ShowRDMAQPStatisticsCommand::Run(const std::vector<std::string>& args) {
                          c.lif_uuid = lif;
                          c.lif_id = static_cast<uint16_t>(lif_hw_id);
                          c.req = req;
-                     }},
+                     },
+                 .bus_scan_shared = true},
         .report =
             [&](const std::vector<std::shared_ptr<rdma_qp_stats_get_ctxt_s>>& ctxts) {
                 return rdma_view_report(ctxts, json,
@@ -183,7 +184,8 @@ int ShowRDMAQPCommand::Run(const std::vector<std::string>& args) {
                          [&](rdma_qp_list_get_ctxt_s& c) {
                              c.lif_uuid = lif;
                              c.lif_id = static_cast<uint16_t>(lif_hw_id);
-                         }},
+                         },
+                     .bus_scan_shared = true},
             .report =
                 [&](const std::vector<std::shared_ptr<rdma_qp_list_get_ctxt_s>>& ctxts) {
                     return rdma_list_report(ctxts, json, failed_cards, rdma_qp_list_row);
@@ -200,7 +202,8 @@ int ShowRDMAQPCommand::Run(const std::vector<std::string>& args) {
                          c.lif_uuid = lif;
                          c.lif_id = static_cast<uint16_t>(lif_hw_id);
                          c.req = req;
-                     }},
+                     },
+                 .bus_scan_shared = true},
         .report =
             [&](const std::vector<std::shared_ptr<rdma_qp_get_ctxt_s>>& ctxts) {
                 return rdma_view_report(ctxts, json, {.per_item = true, .legend = rdma_qp_legend(req)}, failed_cards,

@@ -176,4 +176,30 @@ TEST_F(CardIntrApi, LeafPagesAreMappedBeforeTheScan) {
     }).join();
 }
 
+// The scan reads its leaves through a window of their pages side by side (in
+// the BAR's mapping each page would cost a page table of its own), and what
+// it reads there is the card's.
+TEST_F(CardIntrApi, ScanReadsEveryLeafThroughTheRegisterWindow) {
+    reg_write(1, 0x55a82130, 0x1);
+    std::thread([&] {
+        std::vector<std::string> found;
+        jvx_card_interrupt_get_req_s req;
+        req.handle = {uuid(1), ""};
+        req.all = true;
+        req.cb = [](const jvx_card_interrupt_info_s* info, void* ctxt) {
+            static_cast<std::vector<std::string>*>(ctxt)->push_back(info->name);
+        };
+        req.cb_ctxt = &found;
+        jvx_card_interrupt_get_rsp_s rsp;
+        ASSERT_EQ(jvx_card_interrupts_get(&req, &rsp), JVX_STATUS_OK) << rsp.error;
+        EXPECT_EQ(found, std::vector<std::string>{"pn.pni.pnirtt.int_rtt_wr_error"});
+        size_t outside = 0;
+        for (uint64_t pa : intr_leaf_pages()) {
+            uint8_t* va = nullptr;
+            if (!palx86_regs_window_va(pa, 4096, &va)) outside++;
+        }
+        EXPECT_EQ(outside, 0u) << "of " << intr_leaf_pages().size();
+    }).join();
+}
+
 }  // namespace

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/runtime/card_fork.h"
+
 #include "sdk/rtos-shared/src/lib/asicpd/ostrel/asicerror/asicerror.h"
 
 namespace {
@@ -451,6 +453,37 @@ TEST(IntrTable, NewThreadStartsWithZeroCounts) {
     }).join();
     EXPECT_EQ(intr_root_all_csrs().fields[0].child->fields[0].child->fields[0].count, 7u);
     intr_root_all_csrs().fields[0].child->fields[0].child->fields[0].count = 0;
+}
+
+// Children forked to scan start from the process's one tree, made once and
+// never scanned in the parent: each child finds it linked and uncounted, and
+// what one child counts stays in that child. A forking thread that has a tree
+// of its own passes that one on instead.
+TEST(IntrTable, ForkedChildrenStartFromTheProcessTree) {
+    const card_fork_fn child = [](std::string (&blocks)[2]) {
+        intr_tree_fork_adopt();
+        intr_reg_t& root = intr_root_all_csrs();
+        intr_field_t& f = root.fields[0].child->fields[0].child->fields[0];
+        blocks[0] = std::to_string(f.count);
+        blocks[1] = std::to_string(reinterpret_cast<uintptr_t>(&root));
+        f.count += 5;
+        return root.fields[0].child != nullptr ? 0 : 1;
+    };
+    std::thread([&] {
+        intr_tree_fork_prepare();
+        intr_tree_fork_prepare();
+        const card_fork_result_s a = card_fork_query(child);
+        const card_fork_result_s b = card_fork_query(child);
+        EXPECT_EQ(a.status, 0);
+        EXPECT_EQ(a.blocks[0], "0");
+        EXPECT_EQ(b.blocks[0], "0");
+        EXPECT_EQ(a.blocks[1], b.blocks[1]);  // the one tree, not one per fork
+
+        intr_root_all_csrs().fields[0].child->fields[0].child->fields[0].count = 3;
+        const card_fork_result_s own = card_fork_query(child);
+        EXPECT_EQ(own.blocks[0], "3");
+        EXPECT_NE(own.blocks[1], a.blocks[1]);
+    }).join();
 }
 
 }  // namespace

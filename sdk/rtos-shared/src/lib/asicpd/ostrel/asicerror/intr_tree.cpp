@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 
 #include "intr_tree_data.h"
@@ -20,21 +21,24 @@ constexpr size_t k_tree_size = INTR_REG_COUNT * sizeof(intr_reg_t) + INTR_FIELD_
 // fields, so a record's place follows from its index and its first field.
 struct intr_tree_tls_s {
     unsigned char* base = nullptr;
+    bool owned = true;  // not the process's tree for forked children
     ~intr_tree_tls_s() {
-        if (base) munmap(base, k_tree_size);
+        if (base && owned) munmap(base, k_tree_size);
     }
 };
 thread_local intr_tree_tls_s t_intr_tree;
+
+// The tree forked children start from, made once for the process.
+unsigned char* g_fork_tree = nullptr;
+std::once_flag g_fork_tree_made;
 
 intr_reg_t* intr_record(unsigned char* base, uint32_t index) {
     return reinterpret_cast<intr_reg_t*>(base + index * sizeof(intr_reg_t) +
                                          k_intr_reg_descs[index].first_field * sizeof(intr_field_t));
 }
 
-}  // namespace
-
-void intr_tree_tls_init() {
-    if (t_intr_tree.base) return;
+// A new tree, linked, every count 0.
+unsigned char* intr_tree_make() {
     void* mem = mmap(nullptr, k_tree_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mem == MAP_FAILED) throw std::bad_alloc();
     // Every page is written below: have them all made in one call rather
@@ -63,7 +67,23 @@ void intr_tree_tls_init() {
             f.last_hit = 0;
         }
     }
-    t_intr_tree.base = base;
+    return base;
+}
+
+}  // namespace
+
+void intr_tree_tls_init() {
+    if (!t_intr_tree.base) t_intr_tree.base = intr_tree_make();
+}
+
+void intr_tree_fork_prepare() {
+    std::call_once(g_fork_tree_made, [] { g_fork_tree = intr_tree_make(); });
+}
+
+void intr_tree_fork_adopt() {
+    if (t_intr_tree.base || !g_fork_tree) return;
+    t_intr_tree.base = g_fork_tree;
+    t_intr_tree.owned = false;
 }
 
 const std::vector<uint64_t>& intr_leaf_pages() {

@@ -65,6 +65,15 @@ struct intr_reg_t {
 // (running out of memory ends the program).
 void intr_tree_tls_init();
 
+// For children forked to scan, the one tree of the process they start from:
+// made once, by the first thread that prepares a fork, rather than once by
+// every forking thread (the parent never scans it, so each child finds it
+// untouched, and its hits stay in its own copy). The child adopts it as its
+// thread's tree, unless the forking thread had a tree of its own, which the
+// child keeps. Cannot fail, as intr_tree_tls_init.
+void intr_tree_fork_prepare();
+void intr_tree_fork_adopt();
+
 // The 4 KiB pages of the leaf status registers, ascending: every page a scan
 // reads.
 const std::vector<uint64_t>& intr_leaf_pages();
