@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "api/jvx_card_handle.h"
+#include "app/runtime/card_ipc.h"
 #include "app/runtime/card_workers.h"
 
 // A profile id, or a parameter, that was not given.
@@ -29,9 +30,12 @@ struct dcqcn_param_s {
 // (icnp_802p_prio). A constant table: the workers read it unlocked.
 const dcqcn_param_s* dcqcn_param_find(std::string_view file);
 
-// The card's configuration preference mode into *mode: 0, or -1 with the
-// card's whole error text (card prefix and line end) in *error.
-int card_config_preference_get(const jvx_card_handle_s& handle, uint8_t* mode, std::string* error);
+// The card's configuration preference mode into *mode, over the worker's
+// channel to the card (opened here when it is not open yet, closed again
+// after a failure): 0, or -1 with the card's whole error text (card prefix
+// and line end) in *error.
+int card_config_preference_get(const jvx_card_handle_s& handle, card_ipc_channel_s* ch, uint8_t* mode,
+                               std::string* error);
 
 // "/sys/class/infiniband/<name>/dcqcn"
 std::string dcqcn_dir_of(const std::string& roce_device);
@@ -52,11 +56,12 @@ bool dcqcn_roce_names_have(const std::string& names, const std::string& name);
 std::vector<dcqcn_device_s> dcqcn_devices_of(const std::vector<rdma_host_device_s>& records);
 
 // The devices a worker handles on its card: the named RoCE device with its
-// LIF, or, with none named, all of the card's from its own RDMA inventory.
-// A listing that fails leaves its status and text in *status and *error;
-// what it listed before is still returned.
-std::vector<dcqcn_device_s> dcqcn_card_devices_get(const jvx_card_handle_s& handle, const std::string& roce_device,
-                                                   const std::string& lif_uuid, int32_t* status, std::string* error);
+// LIF, or, with none named, all of the card's from its own RDMA inventory,
+// walked over the worker's channel. A listing that fails leaves its status
+// and text in *status and *error; what it listed before is still returned.
+std::vector<dcqcn_device_s> dcqcn_card_devices_get(const jvx_card_handle_s& handle, card_ipc_channel_s* ch,
+                                                   const std::string& roce_device, const std::string& lif_uuid,
+                                                   int32_t* status, std::string* error);
 
 // Where a worker's card keeps its DCQCN profiles.
 enum class dcqcn_backend_e { host_files, card, failed };
@@ -66,10 +71,11 @@ enum class dcqcn_backend_e { host_files, card, failed };
 // preference cannot be read, names no back end (status 1), or names the card
 // for a RoCE device that came with no LIF; its status and text are then in
 // *status and *error. A listing that failed leaves its status and text there
-// too, with the back end still returned.
-dcqcn_backend_e dcqcn_backend_resolve(const jvx_card_handle_s& handle, const std::string& roce_device,
-                                      const std::string& lif_uuid, std::vector<dcqcn_device_s>* devs,
-                                      int32_t* status, std::string* error);
+// too, with the back end still returned. Both reads go over the worker's
+// channel, which stays open for the card back end's messages.
+dcqcn_backend_e dcqcn_backend_resolve(const jvx_card_handle_s& handle, card_ipc_channel_s* ch,
+                                      const std::string& roce_device, const std::string& lif_uuid,
+                                      std::vector<dcqcn_device_s>* devs, int32_t* status, std::string* error);
 
 // What a DCQCN command works on, resolved on the main thread.
 struct dcqcn_target_s {

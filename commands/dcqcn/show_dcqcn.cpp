@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "api/jvx_common.h"
 #include "api/jvx_dcqcn.h"
 #include "api/jvx_status.h"
 #include "app/runtime/card_flags.h"
@@ -147,8 +148,14 @@ void dcqcn_card_row(out_fields_s& out, const dcqcn_get_ctxt_s& c) {
 
 void dcqcn_get_cb(dcqcn_get_ctxt_s& ctxt) {
     ctxt.status = 0;
+    // One channel carries every message of the worker to its card: the
+    // preference, the LIF walk, then the API's summary and profile reads,
+    // which would each cost the card a connection of their own.
+    jvx_card_channel_keep kept;
+    kept.bdf = ctxt.handle.bdf;
     std::vector<dcqcn_device_s> devs;
-    switch (dcqcn_backend_resolve(ctxt.handle, ctxt.roce_device, ctxt.lif_uuid, &devs, &ctxt.status, &ctxt.error)) {
+    switch (dcqcn_backend_resolve(ctxt.handle, &kept.ch, ctxt.roce_device, ctxt.lif_uuid, &devs, &ctxt.status,
+                                  &ctxt.error)) {
         case dcqcn_backend_e::host_files:
             dcqcn_host_profiles_get(ctxt, devs);
             break;

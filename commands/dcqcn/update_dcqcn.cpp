@@ -216,7 +216,13 @@ std::string card_block(const dcqcn_upd_ctxt_s& ctxt) {
 void dcqcn_upd_cb(dcqcn_upd_ctxt_s& ctxt) {
     ctxt.status = 0;
     std::vector<dcqcn_device_s> devs;
-    switch (dcqcn_backend_resolve(ctxt.handle, ctxt.roce_device, ctxt.lif_uuid, &devs, &ctxt.status, &ctxt.error)) {
+    card_ipc_channel_s ch;
+    const dcqcn_backend_e backend =
+        dcqcn_backend_resolve(ctxt.handle, &ch, ctxt.roce_device, ctxt.lif_uuid, &devs, &ctxt.status, &ctxt.error);
+    // Each profile update opens a channel of its own; a card may hold a
+    // second one back until the first is closed.
+    ch.close();
+    switch (backend) {
         case dcqcn_backend_e::host_files:
             host_update(ctxt, devs);
             break;
