@@ -138,20 +138,24 @@ dcqcn_backend_e dcqcn_backend_resolve(const jvx_card_handle_s& handle, card_ipc_
     return dcqcn_backend_e::card;
 }
 
-int32_t dcqcn_target_device_resolve(dcqcn_target_s* t, bool cards_named, const char* profile_env_msg,
-                                    const char* profile_missing_msg) {
+int32_t dcqcn_target_device_resolve(dcqcn_target_s* t, bool cards_named, bool profile_given,
+                                    const char* profile_env_msg, const char* profile_missing_msg) {
     if (cards_named && !t->roce_device.empty()) {
         fputs("ERROR - cannot specify ROCE device with card UUID(s) or PCIe BDF(s)\n", stderr);
         return -1;
     }
-    if (t->profile_id == DCQCN_NOT_GIVEN) {
+    t->profile_named = profile_given;
+    if (!profile_given) {
         if (const char* env = getenv("DCQCN_PROFILE_ID")) {
             if (sscanf(env, "%u", &t->profile_id) != 1) {
                 fprintf(stderr, profile_env_msg, env);
                 return -1;
             }
+            // Read as the flag reads its value: "4294967295" (or "-1", which
+            // "%u" wraps to it) names no profile there either.
+            t->profile_named = t->profile_id != DCQCN_PROFILE_ID_UNNAMED;
         }
-        if (profile_missing_msg && t->profile_id == DCQCN_NOT_GIVEN) {
+        if (profile_missing_msg && !t->profile_named) {
             fputs(profile_missing_msg, stderr);
             return -1;
         }

@@ -6,17 +6,23 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
 
 #include "api/jvx_card_handle.h"
+#include "app/runtime/card_cmd.h"
 #include "app/runtime/card_ipc.h"
 #include "app/runtime/card_workers.h"
+#include "cli/cobalt.h"
 
-// A profile id, or a parameter, that was not given.
-constexpr uint32_t DCQCN_NOT_GIVEN = 0xffffffff;
+// The profile id a command holds while none is named, and what update dcqcn
+// goes on with when --disable needs none: the id its card request and its
+// "not found" texts then carry. No profile has it (the card counts its
+// profiles in 16 bits), and --profile-id counts it as not given.
+constexpr uint32_t DCQCN_PROFILE_ID_UNNAMED = 0xffffffff;
 
 // A parameter file of the host driver that a view shows: its file name, its
 // label in text and its JSON key.
@@ -80,28 +86,59 @@ dcqcn_backend_e dcqcn_backend_resolve(const jvx_card_handle_s& handle, card_ipc_
 // What a DCQCN command works on, resolved on the main thread.
 struct dcqcn_target_s {
     std::string roce_device;
-    uint32_t profile_id = DCQCN_NOT_GIVEN;
-    std::string lif_uuid;  // "" when the cards came from --card or --bdf
+    uint32_t profile_id = DCQCN_PROFILE_ID_UNNAMED;
+    bool profile_named = false;  // by --profile-id or DCQCN_PROFILE_ID
+    std::string lif_uuid;        // "" when the cards came from --card or --bdf
     std::string dcqcn_dir;
+
+    std::optional<uint32_t> profile() const {
+        return profile_named ? std::optional<uint32_t>(profile_id) : std::nullopt;
+    }
 };
 
 // The first half of the resolution, before any card is looked at: --roce-device
-// against --card/--bdf, the profile id (DCQCN_PROFILE_ID when not given; with
-// profile_missing_msg, a command that needs one fails with it when neither
-// gives one), the RoCE device (ROCE_DEVICE when not given) and its DCQCN
-// directory. 0, or -1 after the reason on stderr.
-int32_t dcqcn_target_device_resolve(dcqcn_target_s* t, bool cards_named, const char* profile_env_msg,
-                                    const char* profile_missing_msg);
+// against --card/--bdf, the profile id (DCQCN_PROFILE_ID when --profile-id
+// was not given, profile_given; with profile_missing_msg, a command that
+// needs one fails with it when neither names one), the RoCE device
+// (ROCE_DEVICE when not given) and its DCQCN directory. 0, or -1 after the
+// reason on stderr.
+int32_t dcqcn_target_device_resolve(dcqcn_target_s* t, bool cards_named, bool profile_given,
+                                    const char* profile_env_msg, const char* profile_missing_msg);
 // The second half, when no card is named: the cards of the host's RDMA
 // inventory (only the named RoCE device's, whose LIF becomes the target's)
 // into *handles. 0, or -1 after the reason on stderr (no such card among
 // them).
 int32_t dcqcn_inventory_cards(dcqcn_target_s* t, std::vector<jvx_card_handle_s>* handles);
 
+// The flags both commands name their target with, first among their flags:
+// --roce-device and --profile-id into cmd->target.
+template <class Cmd>
+void dcqcn_target_flags_add(Cmd* cmd) {
+    using Cobalt::detail::Command;
+    Command::AddFlag(cmd, &cmd->target.roce_device, "roce-device",
+                     {.shorthand = "r", .usage = "Specify name of ROCE device", .value_name = "roce-device"});
+    Command::AddFlag(cmd, &cmd->target.profile_id, "profile-id",
+                     {.shorthand = "i",
+                      .usage = "Specify DCQCN profile id",
+                      .value_name = "dcqcn-profile-id",
+                      .default_value = DCQCN_PROFILE_ID_UNNAMED,
+                      .unset = Cobalt::Unset::kDefault});
+}
+
+// The selection of both commands: the cards --card and --bdf name, or, with
+// none named, those of the host's RDMA inventory (dcqcn_inventory_cards).
+template <class Cmd>
+card_select_opts_s dcqcn_selection() {
+    return {.form = CARD_SELECT_HANDLES, .unnamed = [](card_cmd_s* cmd) {
+                auto* self = static_cast<Cmd*>(cmd);
+                return dcqcn_inventory_cards(&self->target, &self->handles);
+            }};
+}
+
 // The runner's work of a DCQCN command: its worker on every card of the
-// target, each given the target's RoCE device, LIF and profile id as
-// resolved by the selection, and what more sets of the command's own; the
-// workers share the selection's look at the bus.
+// target, each given the target's RoCE device and LIF as resolved by the
+// selection, and what more sets of the command's own (the profile id among
+// it); the workers share the selection's look at the bus.
 template <class Ctx>
 card_work_s<Ctx> dcqcn_work(const dcqcn_target_s& target, void (*cb)(Ctx&),
                              std::type_identity_t<std::function<void(Ctx&)>> more) {
@@ -111,7 +148,6 @@ card_work_s<Ctx> dcqcn_work(const dcqcn_target_s& target, void (*cb)(Ctx&),
                 [&target, more = std::move(more)](Ctx& c) {
                     c.roce_device = target.roce_device;
                     c.lif_uuid = target.lif_uuid;
-                    c.profile_id = target.profile_id;
                     more(c);
                 },
             .bus_scan_shared = true};
