@@ -69,7 +69,9 @@ using jvx_card_channel_s = card_channel_s;
 // succeed, opened afresh after a failure or for another card. For a worker
 // that makes many calls to its card (a QoS view reads seven tables per port);
 // the exchanges stay the same, only the channel set-up per call goes.
-// Scopes do not nest: an inner one stands aside for the outer.
+// Scopes do not nest: an inner one stands aside for the outer. A worker that
+// also sends messages of its own (app/runtime/card_ipc.h) sets bdf to its
+// card's and sends them over ch: the API's calls then take that channel on.
 class jvx_card_channel_keep {
   public:
     jvx_card_channel_keep();

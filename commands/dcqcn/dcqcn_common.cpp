@@ -38,13 +38,21 @@ const dcqcn_param_s* dcqcn_param_find(std::string_view file) {
     return nullptr;
 }
 
-int card_config_preference_get(const jvx_card_handle_s& handle, uint8_t* mode, std::string* error) {
+int card_config_preference_get(const jvx_card_handle_s& handle, card_ipc_channel_s* ch, uint8_t* mode,
+                               std::string* error) {
     card_s card;
     card.uuid = handle.uuid;
     card.bdf = handle.bdf;
+    if (!ch->is_open) {
+        *error = card_ipc_open(ch, card);
+        if (!error->empty()) return -1;
+    }
     card_config_preference_get_rsp_s rsp{};
-    *error = card_ipc_request(card, k_card_config_preference_get_msg, card_config_preference_get_req_s{}, &rsp);
-    if (!error->empty()) return -1;
+    *error = card_ipc_exchange(ch, card, k_card_config_preference_get_msg, card_config_preference_get_req_s{}, &rsp);
+    if (!error->empty()) {
+        ch->close();
+        return -1;
+    }
     *mode = rsp.preference;
     return 0;
 }
@@ -90,13 +98,14 @@ std::vector<dcqcn_device_s> dcqcn_devices_of(const std::vector<rdma_host_device_
     return out;
 }
 
-std::vector<dcqcn_device_s> dcqcn_card_devices_get(const jvx_card_handle_s& handle, const std::string& roce_device,
-                                                   const std::string& lif_uuid, int32_t* status, std::string* error) {
+std::vector<dcqcn_device_s> dcqcn_card_devices_get(const jvx_card_handle_s& handle, card_ipc_channel_s* ch,
+                                                   const std::string& roce_device, const std::string& lif_uuid,
+                                                   int32_t* status, std::string* error) {
     if (!roce_device.empty()) return {{lif_uuid, roce_device}};
     rdma_device_get_ctxt_s list;
     list.card.uuid = handle.uuid;
     list.card.bdf = handle.bdf;
-    rdma_device_get_cb(list);
+    rdma_device_get(list, ch);
     if (list.status != 0) {
         *status = list.status;
         *error = list.error;
@@ -104,15 +113,15 @@ std::vector<dcqcn_device_s> dcqcn_card_devices_get(const jvx_card_handle_s& hand
     return dcqcn_devices_of(list.devices);
 }
 
-dcqcn_backend_e dcqcn_backend_resolve(const jvx_card_handle_s& handle, const std::string& roce_device,
-                                      const std::string& lif_uuid, std::vector<dcqcn_device_s>* devs,
-                                      int32_t* status, std::string* error) {
+dcqcn_backend_e dcqcn_backend_resolve(const jvx_card_handle_s& handle, card_ipc_channel_s* ch,
+                                      const std::string& roce_device, const std::string& lif_uuid,
+                                      std::vector<dcqcn_device_s>* devs, int32_t* status, std::string* error) {
     uint8_t mode = 0;
-    if (card_config_preference_get(handle, &mode, error) != 0) {
+    if (card_config_preference_get(handle, ch, &mode, error) != 0) {
         *status = -1;
         return dcqcn_backend_e::failed;
     }
-    *devs = dcqcn_card_devices_get(handle, roce_device, lif_uuid, status, error);
+    *devs = dcqcn_card_devices_get(handle, ch, roce_device, lif_uuid, status, error);
     if (mode == CARD_CONFIG_PREFERENCE_WORKLOAD) return dcqcn_backend_e::host_files;
     if (mode != CARD_CONFIG_PREFERENCE_PROVIDER) {
         *status = 1;
@@ -129,20 +138,24 @@ dcqcn_backend_e dcqcn_backend_resolve(const jvx_card_handle_s& handle, const std
     return dcqcn_backend_e::card;
 }
 
-int32_t dcqcn_target_device_resolve(dcqcn_target_s* t, bool cards_named, const char* profile_env_msg,
-                                    const char* profile_missing_msg) {
+int32_t dcqcn_target_device_resolve(dcqcn_target_s* t, bool cards_named, bool profile_given,
+                                    const char* profile_env_msg, const char* profile_missing_msg) {
     if (cards_named && !t->roce_device.empty()) {
         fputs("ERROR - cannot specify ROCE device with card UUID(s) or PCIe BDF(s)\n", stderr);
         return -1;
     }
-    if (t->profile_id == DCQCN_NOT_GIVEN) {
+    t->profile_named = profile_given;
+    if (!profile_given) {
         if (const char* env = getenv("DCQCN_PROFILE_ID")) {
             if (sscanf(env, "%u", &t->profile_id) != 1) {
                 fprintf(stderr, profile_env_msg, env);
                 return -1;
             }
+            // Read as the flag reads its value: "4294967295" (or "-1", which
+            // "%u" wraps to it) names no profile there either.
+            t->profile_named = t->profile_id != DCQCN_PROFILE_ID_UNNAMED;
         }
-        if (profile_missing_msg && t->profile_id == DCQCN_NOT_GIVEN) {
+        if (profile_missing_msg && !t->profile_named) {
             fputs(profile_missing_msg, stderr);
             return -1;
         }

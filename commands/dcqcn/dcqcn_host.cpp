@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "api/jvx_dcqcn.h"
 #include "base/card_prefix.h"
 #include "commands/dcqcn/show_dcqcn.h"
 
@@ -58,7 +59,7 @@ int dcqcn_host_profiles_get(dcqcn_get_ctxt_s& ctxt, const std::vector<dcqcn_devi
         const std::string dir = dcqcn_dir_of(dev.roce_device);
         dcqcn_get_result_s entry;
         std::vector<uint32_t> ids;
-        if (ctxt.profile_id == DCQCN_NOT_GIVEN) {
+        if (!ctxt.profile_id) {
             dir_t d(opendir((dir + "/profiles/").c_str()));
             if (!d) {
                 ctxt.status = -1;
@@ -72,15 +73,18 @@ int dcqcn_host_profiles_get(dcqcn_get_ctxt_s& ctxt, const std::vector<dcqcn_devi
                 if (sscanf(name.c_str(), "%u", &id) == 1) ids.push_back(id);
             }
         } else {
-            ids.push_back(ctxt.profile_id);
+            ids.push_back(*ctxt.profile_id);
         }
         entry.host = true;
         entry.header = true;
         entry.lif = dev.lif_uuid;
         entry.name = dev.roce_device;
-        uint32_t active = DCQCN_NOT_GIVEN;
-        if (sscanf(first_line(dir + "/match_rules").c_str(), "gid 1 %u", &active) != 1) active = DCQCN_NOT_GIVEN;
-        if (ctxt.active_only && active == DCQCN_NOT_GIVEN) {
+        // As on the card, an id of all ones is no active profile.
+        uint32_t active = JVX_DCQCN_NO_ACTIVE_PROFILE;
+        if (sscanf(first_line(dir + "/match_rules").c_str(), "gid 1 %u", &active) != 1) {
+            active = JVX_DCQCN_NO_ACTIVE_PROFILE;
+        }
+        if (ctxt.active_only && active == JVX_DCQCN_NO_ACTIVE_PROFILE) {
             entry.no_active = true;
             ids.clear();
         }

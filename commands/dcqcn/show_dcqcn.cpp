@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "api/jvx_common.h"
 #include "api/jvx_dcqcn.h"
 #include "api/jvx_status.h"
 #include "app/runtime/card_flags.h"
@@ -13,13 +14,7 @@
 using Cobalt::detail::Command;
 
 void ShowDCQCNCommand::RegisterFlags() {
-    Command::AddFlag(this, &target.roce_device, "roce-device",
-                     {.shorthand = "r", .usage = "Specify name of ROCE device", .value_name = "roce-device"});
-    Command::AddFlag(this, &target.profile_id, "profile-id",
-                     {.shorthand = "i",
-                      .usage = "Specify DCQCN profile id",
-                      .value_name = "dcqcn-profile-id",
-                      .default_value = DCQCN_NOT_GIVEN});
+    dcqcn_target_flags_add(this);
     Command::AddFlag(this, &active_only, "active-profile",
                      {.shorthand = "a", .usage = "Show active DCQCN profile only", .hidden = true});
     Command::AddFlag(this, &json, "json", {.shorthand = "j", .usage = "Show DCQCN parameters in json format"});
@@ -68,25 +63,25 @@ dcqcn_get_result_s card_device_get(dcqcn_get_ctxt_s& ctxt, const dcqcn_device_s&
         ctxt.error = srsp.error;
         return entry;
     }
-    if (ctxt.profile_id != DCQCN_NOT_GIVEN && ctxt.profile_id > srsp.num_profiles) {
+    if (ctxt.profile_id && *ctxt.profile_id > srsp.num_profiles) {
         ctxt.error = nic_msg_format(ctxt.handle,
-                                    "ERROR - DCQCN profile id " + std::to_string(ctxt.profile_id) + " not found\n");
+                                    "ERROR - DCQCN profile id " + std::to_string(*ctxt.profile_id) + " not found\n");
         return entry;
     }
     entry.result = 0;
     entry.header = true;
     entry.lif = dev.lif_uuid;
     entry.name = dev.roce_device.empty() ? "-" : dev.roce_device;
-    uint32_t selected = ctxt.profile_id;
+    std::optional<uint32_t> selected = ctxt.profile_id;
     if (ctxt.active_only) {
-        selected = srsp.active_profile_id;
-        if (selected == JVX_DCQCN_NO_ACTIVE_PROFILE) {
+        if (srsp.active_profile_id == JVX_DCQCN_NO_ACTIVE_PROFILE) {
             entry.no_active = true;
             return entry;
         }
+        selected = srsp.active_profile_id;
     }
     for (uint32_t id = 1; id <= srsp.num_profiles; id++) {
-        if (selected != DCQCN_NOT_GIVEN && id != selected) continue;
+        if (selected && id != *selected) continue;
         jvx_dcqcn_profile_get_req_s preq{ctxt.handle, dev.lif_uuid, id};
         jvx_dcqcn_profile_get_rsp_s p;
         const jvx_status_e rc = jvx_dcqcn_profile_get(&preq, &p);
@@ -147,8 +142,14 @@ void dcqcn_card_row(out_fields_s& out, const dcqcn_get_ctxt_s& c) {
 
 void dcqcn_get_cb(dcqcn_get_ctxt_s& ctxt) {
     ctxt.status = 0;
+    // One channel carries every message of the worker to its card: the
+    // preference, the LIF walk, then the API's summary and profile reads,
+    // which would each cost the card a connection of their own.
+    jvx_card_channel_keep kept;
+    kept.bdf = ctxt.handle.bdf;
     std::vector<dcqcn_device_s> devs;
-    switch (dcqcn_backend_resolve(ctxt.handle, ctxt.roce_device, ctxt.lif_uuid, &devs, &ctxt.status, &ctxt.error)) {
+    switch (dcqcn_backend_resolve(ctxt.handle, &kept.ch, ctxt.roce_device, ctxt.lif_uuid, &devs, &ctxt.status,
+                                  &ctxt.error)) {
         case dcqcn_backend_e::host_files:
             dcqcn_host_profiles_get(ctxt, devs);
             break;
@@ -165,17 +166,18 @@ void dcqcn_get_cb(dcqcn_get_ctxt_s& ctxt) {
 
 int ShowDCQCNCommand::Run(const std::vector<std::string>& args) {
     if (dcqcn_target_device_resolve(&target, !card.empty() || !bdf.empty(),
+                                    Cobalt::detail::FlagGiven(this, "profile-id"),
                                     "ERROR - unable to read dcqcn profile id from '%s' environment variable\n",
                                     nullptr) != 0) {
         return -1;
     }
     return card_view_run<dcqcn_get_ctxt_s>(this, {
-        .selection = {.form = CARD_SELECT_HANDLES,
-                      .unnamed = [](card_cmd_s* cmd) {
-                          auto* self = static_cast<ShowDCQCNCommand*>(cmd);
-                          return dcqcn_inventory_cards(&self->target, &self->handles);
-                      }},
-        .work = dcqcn_work(target, dcqcn_get_cb, [this](dcqcn_get_ctxt_s& c) { c.active_only = active_only; }),
+        .selection = dcqcn_selection<ShowDCQCNCommand>(),
+        .work = dcqcn_work(target, dcqcn_get_cb,
+                           [this](dcqcn_get_ctxt_s& c) {
+                               c.profile_id = target.profile();
+                               c.active_only = active_only;
+                           }),
         .errors = {.blank_first = true, .blank_after_errors = true},
         .row = dcqcn_card_row,
         // A card that failed part-way shows what it found; in JSON a card

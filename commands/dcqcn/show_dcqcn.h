@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,7 @@ struct dcqcn_get_ctxt_s {
     jvx_card_handle_s handle;
     std::string roce_device;  // "" for all of the card's
     std::string lif_uuid;
-    uint32_t profile_id = DCQCN_NOT_GIVEN;
+    std::optional<uint32_t> profile_id;  // every profile when none is named
     bool active_only = false;
     int32_t status = 0;  // 0, -1, or 1 for a mode that names no back end
     std::string error;

@@ -45,16 +45,10 @@ void UpdateDCQCNCommand::RegisterFlags() {
         Command::AddFlag(this, member, name,
                          {.usage = usage,
                           .value_name = value_name,
-                          .default_value = DCQCN_NOT_GIVEN,
+                          .default_value = JVX_DCQCN_UNCHANGED,
                           .unset = Cobalt::Unset::kDefault});
     };
-    Command::AddFlag(this, &target.roce_device, "roce-device",
-                     {.shorthand = "r", .usage = "Specify name of ROCE device", .value_name = "roce-device"});
-    Command::AddFlag(this, &target.profile_id, "profile-id",
-                     {.shorthand = "i",
-                      .usage = "Specify DCQCN profile id",
-                      .value_name = "dcqcn-profile-id",
-                      .default_value = DCQCN_NOT_GIVEN});
+    dcqcn_target_flags_add(this);
     Command::AddFlag(this, &disable, "disable", {.usage = "Disable DCQCN"});
     number(&params.rate_increase_in_ai_phase, "ai-rate", "Specify rate increase in AI phase (in Mbps)",
            "ai-rate-increase");
@@ -107,7 +101,7 @@ std::vector<host_write_s> host_writes_of(const dcqcn_upd_ctxt_s& ctxt) {
     const std::string np = "profiles/" + id + "/roce_np/";
     std::vector<host_write_s> out;
     auto number = [&out](uint32_t value, const std::string& file, const char* what) {
-        if (value != DCQCN_NOT_GIVEN) out.push_back({file, std::to_string(value), what});
+        if (value != JVX_DCQCN_UNCHANGED) out.push_back({file, std::to_string(value), what});
     };
     number(p.rate_increase_in_ai_phase, rp + "ai_rate", "ERROR - Failed to set AI rate for ");
     number(p.rate_increase_byte_count, rp + "byte_reset", "ERROR - Failed to set rate increase byte count for ");
@@ -216,7 +210,13 @@ std::string card_block(const dcqcn_upd_ctxt_s& ctxt) {
 void dcqcn_upd_cb(dcqcn_upd_ctxt_s& ctxt) {
     ctxt.status = 0;
     std::vector<dcqcn_device_s> devs;
-    switch (dcqcn_backend_resolve(ctxt.handle, ctxt.roce_device, ctxt.lif_uuid, &devs, &ctxt.status, &ctxt.error)) {
+    card_ipc_channel_s ch;
+    const dcqcn_backend_e backend =
+        dcqcn_backend_resolve(ctxt.handle, &ch, ctxt.roce_device, ctxt.lif_uuid, &devs, &ctxt.status, &ctxt.error);
+    // Each profile update opens a channel of its own; a card may hold a
+    // second one back until the first is closed.
+    ch.close();
+    switch (backend) {
         case dcqcn_backend_e::host_files:
             host_update(ctxt, devs);
             break;
@@ -230,7 +230,7 @@ void dcqcn_upd_cb(dcqcn_upd_ctxt_s& ctxt) {
 
 int UpdateDCQCNCommand::Run(const std::vector<std::string>& args) {
     if (dcqcn_target_device_resolve(
-            &target, !card.empty() || !bdf.empty(),
+            &target, !card.empty() || !bdf.empty(), Cobalt::detail::FlagGiven(this, "profile-id"),
             "ERROR - Failed to read dcqcn profile id from '%s' environment variable\n",
             disable ? nullptr
                     : "ERROR - must specify \"--profile-id\" or or set DCQCN_PROFILE_ID env variable to "
@@ -247,13 +247,10 @@ int UpdateDCQCNCommand::Run(const std::vector<std::string>& args) {
     }
     if (Cobalt::detail::CheckFlags(this, k_value_rules) != 0) return -1;
     return card_action_run<dcqcn_upd_ctxt_s>(this, {
-        .selection = {.form = CARD_SELECT_HANDLES,
-                      .unnamed = [](card_cmd_s* cmd) {
-                          auto* self = static_cast<UpdateDCQCNCommand*>(cmd);
-                          return dcqcn_inventory_cards(&self->target, &self->handles);
-                      }},
+        .selection = dcqcn_selection<UpdateDCQCNCommand>(),
         .work = dcqcn_work(target, dcqcn_upd_cb,
                            [this](dcqcn_upd_ctxt_s& c) {
+                               c.profile_id = target.profile_id;
                                c.disable = disable;
                                c.params = params;
                            }),

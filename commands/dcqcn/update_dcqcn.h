@@ -13,16 +13,14 @@
 #include "cli/cobalt.h"
 #include "commands/dcqcn/dcqcn_common.h"
 
-// A parameter the command line did not give is one the update leaves as it
-// is, on either back end.
-static_assert(DCQCN_NOT_GIVEN == JVX_DCQCN_UNCHANGED);
-
 class UpdateDCQCNCommand : public card_cmd_s {
 public:
     Cobalt::Talkback talkback;
     bool disable = false;  // --disable
-    // The parameters, as the card's update takes them; those without a flag
-    // stay unchanged. Its card, LIF and disable mark are set per device.
+    // The parameters, as the card's update takes them: a flag not given
+    // leaves its JVX_DCQCN_UNCHANGED (or empty text), which the host back end
+    // also reads as "leave the file as it is"; those without a flag stay
+    // unchanged. Its card, LIF and disable mark are set per device.
     jvx_dcqcn_profile_upd_req_s params;
     dcqcn_target_s target;  // --roce-device and --profile-id, then the resolution
     std::string profile_dir;  // of the named RoCE device
@@ -47,7 +45,7 @@ struct dcqcn_upd_ctxt_s {
     std::string error;
     std::string roce_device;  // "" for all of the card's
     std::string lif_uuid;     // of the named RoCE device
-    uint32_t profile_id = DCQCN_NOT_GIVEN;
+    uint32_t profile_id = DCQCN_PROFILE_ID_UNNAMED;
     bool disable = false;
     jvx_dcqcn_profile_upd_req_s params;
     std::vector<dcqcn_upd_result_s> results;

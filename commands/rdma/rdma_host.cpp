@@ -87,19 +87,25 @@ void rdma_host_fields_fill(rdma_host_device_s* dev) {
 }
 
 void rdma_device_get_cb(rdma_device_get_ctxt_s& ctxt) {
-    ctxt.status = 0;
     card_ipc_channel_s ch;
-    ctxt.error = card_ipc_open(&ch, ctxt.card);
-    if (!ctxt.error.empty()) {
-        ctxt.status = -1;
-        return;
+    rdma_device_get(ctxt, &ch);
+}
+
+void rdma_device_get(rdma_device_get_ctxt_s& ctxt, card_ipc_channel_s* ch) {
+    ctxt.status = 0;
+    if (!ch->is_open) {
+        ctxt.error = card_ipc_open(ch, ctxt.card);
+        if (!ctxt.error.empty()) {
+            ctxt.status = -1;
+            return;
+        }
     }
     const jvx_card_handle_s handle{ctxt.card.uuid, ctxt.card.bdf};
     const auto msg = k_lif_get_all_msg.worded("LIF_GET", "get lif information");
     const jvx_status_e status = lif_chain_walk(
         handle, "get lif information", &ctxt.error, [&](uint16_t want, uint16_t* id, uint16_t* next) {
             lif_get_rsp_s rsp{};
-            ctxt.error = card_ipc_exchange(&ch, ctxt.card, msg, lif_id_req_s{want}, &rsp);
+            ctxt.error = card_ipc_exchange(ch, ctxt.card, msg, lif_id_req_s{want}, &rsp);
             if (!ctxt.error.empty()) return JVX_STATUS_GENERIC_ERR;
             rdma_host_device_s dev;
             dev.card = ctxt.card;
@@ -113,7 +119,10 @@ void rdma_device_get_cb(rdma_device_get_ctxt_s& ctxt) {
             *next = rsp.next_id;
             return JVX_STATUS_OK;
         });
-    if (status != JVX_STATUS_OK) ctxt.status = -1;
+    if (status != JVX_STATUS_OK) {
+        ctxt.status = -1;
+        ch->close();
+    }
 }
 
 namespace {

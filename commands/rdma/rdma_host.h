@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/runtime/card.h"
+#include "app/runtime/card_ipc.h"
 #include "cardmsg/jvx_lif_msg.h"
 
 struct rdma_host_device_s {
@@ -33,6 +34,10 @@ struct rdma_device_get_ctxt_s {
 };
 
 void rdma_device_get_cb(rdma_device_get_ctxt_s& ctxt);
+// The same on a channel the caller keeps for more messages to the card: opened
+// here when it is not open yet, closed again when the walk fails (a reply that
+// comes late would be read as the next message's).
+void rdma_device_get(rdma_device_get_ctxt_s& ctxt, card_ipc_channel_s* ch);
 
 // Whether name may be looked up as a host interface: the kernel's rule for
 // interface names (1 to 15 bytes, not "." or "..", no '/', ':' or white

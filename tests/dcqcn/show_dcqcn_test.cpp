@@ -116,6 +116,42 @@ TEST_F(ShowDcqcn, CardProfiles) {
     EXPECT_NE(r.out.find(prof("Status", "Disabled")), std::string::npos) << r.out;
 }
 
+// The profile shown is the one --profile-id names, else DCQCN_PROFILE_ID's;
+// all ones in the variable (or "-1", which "%u" wraps to it) names none, and
+// every profile is shown.
+TEST_F(ShowDcqcn, ProfileNamedByFlagOrEnvironment) {
+    set(1, "config_preference", "2");
+    set(0, "config_preference", "1");
+    roce(1, "enpB0", "rocep1");
+    const std::string all = "1 2 3 4 5 6 7 8";
+    const struct {
+        const char* name;
+        std::vector<std::string> flags;
+        std::vector<std::string> env;
+        std::string ids;
+    } cases[] = {
+        {"none", {}, {}, all},
+        {"flag", {"-i", "2"}, {}, "2"},
+        {"environment", {}, {"DCQCN_PROFILE_ID=3"}, "3"},
+        {"flag over environment", {"-i", "2"}, {"DCQCN_PROFILE_ID=3"}, "2"},
+        {"environment all ones", {}, {"DCQCN_PROFILE_ID=4294967295"}, all},
+        {"environment wrapped", {}, {"DCQCN_PROFILE_ID=-1"}, all},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"show", "dcqcn", "-r", "rocep1", "-j"};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        const auto r = tarvok(args, c.env);
+        ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
+        const ptree doc = json(r.out);
+        std::string ids;
+        for (const auto& p : doc.get_child("nic").front().second.get_child("roce_device").front().second
+                                 .get_child("dcqcn_profile")) {
+            ids += (ids.empty() ? "" : " ") + p.second.get<std::string>("id");
+        }
+        EXPECT_EQ(ids, c.ids) << c.name;
+    }
+}
+
 TEST_F(ShowDcqcn, EveryCardOnceAndCardsWithoutEntriesLeftOutOfJson) {
     // Card 0 reads host files but no LIF of it has a RoCE device: no entry.
     set(0, "config_preference", "1");
