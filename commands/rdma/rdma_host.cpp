@@ -93,13 +93,7 @@ void rdma_device_get_cb(rdma_device_get_ctxt_s& ctxt) {
 
 void rdma_device_get(rdma_device_get_ctxt_s& ctxt, card_ipc_channel_s* ch) {
     ctxt.status = 0;
-    if (!ch->is_open) {
-        ctxt.error = card_ipc_open(ch, ctxt.card);
-        if (!ctxt.error.empty()) {
-            ctxt.status = -1;
-            return;
-        }
-    }
+    if (!ch->is_open && !card_ipc_open_for(ch, ctxt)) return;
     const jvx_card_handle_s handle{ctxt.card.uuid, ctxt.card.bdf};
     const auto msg = k_lif_get_all_msg.worded("LIF_GET", "get lif information");
     const jvx_status_e status = lif_chain_walk(
