@@ -97,16 +97,17 @@ std::string jvx_remove_log_timestamp(const std::string& text) {
 }
 
 jvx_status_e jvx_fwupdate_session(const jvx_card_handle_s* handle, jvx_fwupdate_trace_cb_ctxt_s* ctxt,
-                                  std::string& error) {
+                                  fw_session_s& ses, std::string& error) {
     fwupdate_init_params_s params;
     jvx_fill_fwupdate_init_params(handle, ctxt, params);
-    const sdk::sdk_ret_t ret = fwupdate_init(params);
+    const sdk::sdk_ret_t ret = fwupdate_init(params, ses);
     return ret == sdk::SDK_RET_OK ? JVX_STATUS_OK : jvx_fwupdate_fail(handle, ctxt, ret, error);
 }
 
-jvx_status_e jvx_fwupdate_begin(jvx_card_handle_s* handle, jvx_fwupdate_trace_cb_ctxt_s* ctxt, std::string& error) {
+jvx_status_e jvx_fwupdate_begin(jvx_card_handle_s* handle, jvx_fwupdate_trace_cb_ctxt_s* ctxt, fw_session_s& ses,
+                                std::string& error) {
     const jvx_status_e status = jvx_card_msg_validate(handle, &error);
-    return status != JVX_STATUS_OK ? status : jvx_fwupdate_session(handle, ctxt, error);
+    return status != JVX_STATUS_OK ? status : jvx_fwupdate_session(handle, ctxt, ses, error);
 }
 
 jvx_status_e jvx_fwupdate_fail(const jvx_card_handle_s* handle, jvx_fwupdate_trace_cb_ctxt_s* ctxt,

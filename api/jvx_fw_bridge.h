@@ -7,8 +7,9 @@
 //   jvx_fwupdate_trace_cb_ctxt_s trace;
 //   fwupdate_init_params_s params;
 //   jvx_fill_fwupdate_init_params(&req->handle, &trace, params);
-//   sdk::sdk_ret_t ret = fwupdate_init(params);
-//   if (ret == sdk::SDK_RET_OK) ret = <engine operation>;
+//   fw_session_s ses;
+//   sdk::sdk_ret_t ret = fwupdate_init(params, ses);
+//   if (ret == sdk::SDK_RET_OK) ret = <engine operation>(ses, ...);
 //   if (ret != sdk::SDK_RET_OK) jvx_handle_fwupdate_failure(&req->handle, &trace, rsp->error);
 #pragma once
 
@@ -55,13 +56,14 @@ std::string jvx_remove_log_timestamp(const std::string& text);
 
 // The start every firmware entry shares: validates the handle (a failure
 // sets error to the card-prefixed "ERROR - Invalid card handle"), then sets
-// up the calling thread's engine session for the card (a failure goes through
+// up the engine session ses for the card (a failure goes through
 // jvx_handle_fwupdate_failure). 0 when the session is ready, else the
 // validation's or the mapped engine status.
-jvx_status_e jvx_fwupdate_begin(jvx_card_handle_s* handle, jvx_fwupdate_trace_cb_ctxt_s* ctxt, std::string& error);
+jvx_status_e jvx_fwupdate_begin(jvx_card_handle_s* handle, jvx_fwupdate_trace_cb_ctxt_s* ctxt, fw_session_s& ses,
+                                std::string& error);
 // The session step alone, for a handle validated already.
 jvx_status_e jvx_fwupdate_session(const jvx_card_handle_s* handle, jvx_fwupdate_trace_cb_ctxt_s* ctxt,
-                                  std::string& error);
+                                  fw_session_s& ses, std::string& error);
 
 // jvx_handle_fwupdate_failure for an engine result ret, returning its mapped
 // status. An engine that failed without an error line (an operation this

@@ -11,9 +11,10 @@ namespace {
 template <class Op>
 jvx_status_e fw_engine_op(jvx_card_handle_s* handle, std::string& error, Op op) {
     jvx_fwupdate_trace_cb_ctxt_s trace;
-    jvx_status_e status = jvx_fwupdate_begin(handle, &trace, error);
+    fw_session_s ses;
+    jvx_status_e status = jvx_fwupdate_begin(handle, &trace, ses, error);
     if (status != JVX_STATUS_OK) return status;
-    const sdk::sdk_ret_t ret = op();
+    const sdk::sdk_ret_t ret = op(ses);
     return ret == sdk::SDK_RET_OK ? JVX_STATUS_OK : jvx_fwupdate_fail(handle, &trace, ret, error);
 }
 
@@ -33,21 +34,22 @@ const char* boot_option_of(const std::string& image) {
 
 jvx_status_e jvx_card_next_boot_image_update(jvx_card_next_boot_image_update_req_s* req,
                                              jvx_card_next_boot_image_update_rsp_s* rsp) {
-    return fw_engine_op(&req->handle, rsp->error, [&] { return next_boot_image_set(boot_option_of(req->image)); });
+    return fw_engine_op(&req->handle, rsp->error,
+                        [&](fw_session_s& ses) { return next_boot_image_set(ses, boot_option_of(req->image)); });
 }
 
 jvx_status_e jvx_card_secure_boot_update(jvx_card_secure_boot_update_req_s* req,
                                          jvx_card_secure_boot_update_rsp_s* rsp) {
-    return fw_engine_op(&req->handle, rsp->error, [&] {
+    return fw_engine_op(&req->handle, rsp->error, [&](fw_session_s& ses) {
         fwupdate_secure_boot_upd_req_s q{req->enable};
         fwupdate_secure_boot_upd_rsp_s r;
-        return fwupdate_secure_boot_update(&q, &r);
+        return fwupdate_secure_boot_update(ses, &q, &r);
     });
 }
 
 jvx_status_e jvx_card_secure_boot_info_get(jvx_card_secure_boot_info_get_req_s* req,
                                            jvx_card_secure_boot_info_get_rsp_s* rsp) {
-    return fw_engine_op(&req->handle, rsp->error, [] {
+    return fw_engine_op(&req->handle, rsp->error, [](fw_session_s&) {
         fwupdate_secure_boot_info_get_req_s q;
         fwupdate_secure_boot_info_get_rsp_s r;
         return fwupdate_secure_boot_info_get(&q, &r);
@@ -56,16 +58,17 @@ jvx_status_e jvx_card_secure_boot_info_get(jvx_card_secure_boot_info_get_req_s* 
 
 jvx_status_e jvx_card_flash_partition_erase(jvx_card_flash_partition_erase_req_s* req,
                                             jvx_card_flash_partition_erase_rsp_s* rsp) {
-    return fw_engine_op(&req->handle, rsp->error, [&] {
+    return fw_engine_op(&req->handle, rsp->error, [&](fw_session_s& ses) {
         fwupdate_flash_partition_erase_req_s q{req->partition};
         fwupdate_flash_partition_erase_rsp_s r;
-        return fwupdate_flash_partition_erase(&q, &r);
+        return fwupdate_flash_partition_erase(ses, &q, &r);
     });
 }
 
 jvx_status_e jvx_card_secure_boot_update(jvx_card_secure_boot_upd_req_s* req, jvx_card_secure_boot_upd_rsp_s* rsp) {
     jvx_fwupdate_trace_cb_ctxt_s trace;
-    jvx_status_e status = jvx_fwupdate_begin(&req->handle, &trace, rsp->error);
+    fw_session_s ses;
+    jvx_status_e status = jvx_fwupdate_begin(&req->handle, &trace, ses, rsp->error);
     if (status == JVX_STATUS_OK) {
         sdk::sdk_ret_t ret = sdk::SDK_RET_OK;
         if (req->production) {

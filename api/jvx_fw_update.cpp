@@ -57,7 +57,8 @@ jvx_status_e jvx_card_firmware_update(jvx_card_firmware_upd_req_s* req, jvx_card
     // cycle). The reset cycle is not cut short: a card left between its
     // removal and its rescan would be lost to the host.
     std::optional<sdk::stop_scope> stop(std::in_place, &req->timeout);
-    status = jvx_fwupdate_session(handle, &trace, rsp->error);
+    fw_session_s ses;
+    status = jvx_fwupdate_session(handle, &trace, ses, rsp->error);
     if (status != JVX_STATUS_OK) {
         rsp->trace = trace.trace;
         return status;
@@ -70,7 +71,7 @@ jvx_status_e jvx_card_firmware_update(jvx_card_firmware_upd_req_s* req, jvx_card
     if (devlink) {
         if (req->boot0) fr.component_list.push_back("fw.a35_boot0");
         if (req->cpld) fr.component_list.push_back("fw.cpld");
-        ret = devlink_firmware_update(&fr, &rsp->progress, rsp->stage);
+        ret = devlink_firmware_update(ses, &fr, &rsp->progress, rsp->stage);
         if (ret != sdk::SDK_RET_OK) rsp->error = jvx_card_error_msg(handle, "ERROR - Failed devlink firmware update");
     } else {
         const char* component = req->gold          ? "goldfw"
@@ -92,11 +93,11 @@ jvx_status_e jvx_card_firmware_update(jvx_card_firmware_upd_req_s* req, jvx_card
             rsp->error = jvx_card_error_msg(handle, "ERROR - Invalid slot number");
             ret = sdk::SDK_RET_INVALID_ARG;
         } else if (!req->cpld && !req->gold_cpld) {
-            ret = firmware_update(&fr, &rsp->progress, rsp->stage);
+            ret = firmware_update(ses, &fr, &rsp->progress, rsp->stage);
         } else {
             fr.cpld_force = getenv("VELNOR_CPLD_FORCE_UPDATE") != nullptr;
             fr.component_list.push_back(req->gold_cpld ? "goldcpld" : "cpld");
-            ret = firmware_cpld_update(&fr, &rsp->progress, rsp->stage);
+            ret = firmware_cpld_update(ses, &fr, &rsp->progress, rsp->stage);
         }
     }
     status = sdk_ret_to_jvx_status(ret);

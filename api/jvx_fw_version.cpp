@@ -10,10 +10,11 @@
 jvx_status_e jvx_card_firmware_version_get(jvx_card_firmware_version_get_req_s* req,
                                            jvx_card_firmware_version_get_rsp_s* rsp) {
     jvx_fwupdate_trace_cb_ctxt_s trace;
-    jvx_status_e status = jvx_fwupdate_begin(&req->handle, &trace, rsp->error);
+    fw_session_s ses;
+    jvx_status_e status = jvx_fwupdate_begin(&req->handle, &trace, ses, rsp->error);
     if (status != JVX_STATUS_OK) return status;
     std::string report;
-    const sdk::sdk_ret_t ret = firmware_get(req->json ? req->detail != 0 : true, report);
+    const sdk::sdk_ret_t ret = firmware_get(ses, req->json ? req->detail != 0 : true, report);
     if (ret != sdk::SDK_RET_OK) return jvx_fwupdate_fail(&req->handle, &trace, ret, rsp->error);
     if (req->json) {
         rsp->json = std::move(report);

@@ -120,7 +120,8 @@ jvx_status_e jvx_port_xcvr_fw_update(jvx_port_xcvr_fw_upd_req_s* req, jvx_port_x
     if (!physical_port_ok(&req->handle, req->physical_port, &rsp->error)) return JVX_STATUS_INVALID_INPUT;
     jvx_fwupdate_trace_cb_ctxt_s trace;
     trace.log = req->log_stream;
-    jvx_status_e status = jvx_fwupdate_begin(&req->handle, &trace, rsp->error);
+    fw_session_s ses;
+    jvx_status_e status = jvx_fwupdate_begin(&req->handle, &trace, ses, rsp->error);
     if (status != JVX_STATUS_OK) return status;
 
     firmware_update_req_s update;
@@ -132,7 +133,7 @@ jvx_status_e jvx_port_xcvr_fw_update(jvx_port_xcvr_fw_upd_req_s* req, jvx_port_x
     // only the callback and the end below write it.
     fw_progress_t progress{0};
     fw_stage_s stage;
-    const sdk::sdk_ret_t ret = firmware_xcvr_update(&update, &progress, stage);
+    const sdk::sdk_ret_t ret = firmware_xcvr_update(ses, &update, &progress, stage);
     if (ret != sdk::SDK_RET_OK) {
         status = jvx_fwupdate_fail(&req->handle, &trace, ret, rsp->error);
         rsp->stage.set("Failed");

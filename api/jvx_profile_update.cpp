@@ -110,19 +110,19 @@ jvx_status_e ports_program(const jvx_card_profile_upd_req_s& req, const std::vec
 
 // The configuration step: the package through the engine's installation, or
 // without one the device configuration of the card's recorded package data.
-sdk::sdk_ret_t config_install(jvx_card_profile_upd_req_s* req, jvx_card_profile_upd_rsp_s* rsp) {
+sdk::sdk_ret_t config_install(fw_session_s& ses, jvx_card_profile_upd_req_s* req, jvx_card_profile_upd_rsp_s* rsp) {
     if (req->image.empty()) {
         fwupdate_device_config_upd_req_s dreq;
         dreq.profile_name = req->profile_name;
         dreq.timeout.bind(req->timed_out);
-        return fwupdate_device_config_update(&dreq, &rsp->progress, rsp->stage);
+        return fwupdate_device_config_update(ses, &dreq, &rsp->progress, rsp->stage);
     }
     firmware_update_req_s ureq;
     ureq.image_path = req->image;
     ureq.profile_name = req->profile_name;
     ureq.timeout.bind(req->timed_out);
     ureq.reset = true;  // the recommission below resets the card
-    return firmware_update(&ureq, &rsp->progress, rsp->stage);
+    return firmware_update(ses, &ureq, &rsp->progress, rsp->stage);
 }
 
 // Everything up to the reset cycle; *reset: the card is to be reset now.
@@ -144,11 +144,12 @@ jvx_status_e profile_install(jvx_card_profile_upd_req_s* req, jvx_card_profile_u
         if (status != JVX_STATUS_OK) return status;
     }
 
-    status = jvx_fwupdate_session(&req->handle, trace, rsp->error);
+    fw_session_s ses;
+    status = jvx_fwupdate_session(&req->handle, trace, ses, rsp->error);
     if (status != JVX_STATUS_OK) return status;
 
     if (!activate_only) {
-        const sdk::sdk_ret_t ret = config_install(req, rsp);
+        const sdk::sdk_ret_t ret = config_install(ses, req, rsp);
         // 11: the card already runs this profile; nothing more to do.
         if (ret == sdk::SDK_RET_NOOP) return JVX_STATUS_NOOP;
         if (ret != sdk::SDK_RET_OK) return jvx_fwupdate_fail(&req->handle, trace, ret, rsp->error);
@@ -161,7 +162,7 @@ jvx_status_e profile_install(jvx_card_profile_upd_req_s* req, jvx_card_profile_u
     rsp->stage.set("Activation");
     fwupdate_activate_profile_req_s areq{req->image, req->profile_name};
     fwupdate_activate_profile_rsp_s arsp;
-    const sdk::sdk_ret_t ret = fwupdate_activate_profile(&areq, &arsp);
+    const sdk::sdk_ret_t ret = fwupdate_activate_profile(ses, &areq, &arsp);
     if (ret != sdk::SDK_RET_OK) status = jvx_fwupdate_fail(&req->handle, trace, ret, rsp->error);
     rsp->stage.set("Done");
     *reset = status == JVX_STATUS_OK && !activate_only;

@@ -30,10 +30,11 @@ const std::string k_dir = "/tmp/bench_fwpkg";
 int check(const std::string& pkg) {
     sdk::sdk_ret_t rc = sdk::SDK_RET_ERR;
     std::thread([&] {
-        g_fwupgrade_bdf_dir = k_dir + "/work/";
-        fw_tables_select_by_package_rev("rev2");
-        rc = verify_package_manifests(pkg, fw_work_asic_manifest());
-        if (rc == sdk::SDK_RET_OK) rc = verify_package(pkg);
+        fw_session_s ses;
+        ses.workdir = k_dir + "/work/";
+        fw_tables_select_by_package_rev(ses.tables, "rev2");
+        rc = verify_package_manifests(ses, pkg, fw_work_asic_manifest(ses));
+        if (rc == sdk::SDK_RET_OK) rc = verify_package(ses, pkg);
     }).join();
     return rc == sdk::SDK_RET_OK ? 0 : 1;
 }

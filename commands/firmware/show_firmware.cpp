@@ -79,12 +79,13 @@ bool inventory_from_engine(show_firmware_ctxt_s& ctxt, char* cpld_bank) {
     std::string session_err;
     // The engine is given the configuration directory and the card's core
     // function, as every other firmware operation gives it.
-    const bool ready = jvx_fwupdate_session(&handle, &trace, session_err) == JVX_STATUS_OK;
+    fw_session_s ses;
+    const bool ready = jvx_fwupdate_session(&handle, &trace, ses, session_err) == JVX_STATUS_OK;
     sdk::sdk_ret_t ret = sdk::SDK_RET_OK;
     if (ready) {
-        if (g_card_info.suc_running == "A") *cpld_bank = 'a';
-        if (g_card_info.suc_running == "B") *cpld_bank = 'b';
-        ret = firmware_get(!ctxt.running, ctxt.document);
+        if (ses.card_info.suc_running == "A") *cpld_bank = 'a';
+        if (ses.card_info.suc_running == "B") *cpld_bank = 'b';
+        ret = firmware_get(ses, !ctxt.running, ctxt.document);
     }
     ctxt.trace = std::move(trace.trace);
 

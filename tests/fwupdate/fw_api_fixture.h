@@ -80,11 +80,12 @@ class FwDevlinkCard : public FwApi {
             fwupdate_init_params_s params;
             jvx_fill_fwupdate_init_params(&handle, &t, params);
             if (!core) params.kvd_core_bdf.clear();
-            ASSERT_EQ(fwupdate_init(params), sdk::SDK_RET_OK);
+            fw_session_s ses;
+            ASSERT_EQ(fwupdate_init(params, ses), sdk::SDK_RET_OK);
             firmware_update_req_s req;
             req.image_path = image;
             req.component_list = std::move(components);
-            ret = devlink_firmware_update(&req, &progress, stage);
+            ret = devlink_firmware_update(ses, &req, &progress, stage);
             trace = t.trace;
         });
         return ret;

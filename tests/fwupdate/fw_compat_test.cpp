@@ -75,7 +75,7 @@ TEST_F(FwPackage, BoardPolicies) {
         SetUp();
         write(k_work + "MANIFEST", R"({"asic_compat_list": ["ostrel"], "software_version": "1.2.3-E-45", "package_compat": )" +
                                        c.compat + "}");
-        auto got = in_session([&] { return check_package_compatibility(c.board); });
+        auto got = in_session([&] { return check_package_compatibility(ses, c.board); });
         EXPECT_EQ(got.rc, c.rc) << c.what;
         std::vector<std::string> want = {"4 Board compat board id " + c.board};
         want.insert(want.end(), c.trace.begin(), c.trace.end());
@@ -85,13 +85,13 @@ TEST_F(FwPackage, BoardPolicies) {
 
 TEST_F(FwPackage, ChipGateAndChipList) {
     write(k_work + "MANIFEST", R"({"asic_compat_list": ["quenra", "ostrel"], "package_compat": {"board_policy": "accept"}})");
-    auto got = in_session([] { return check_package_compatibility("0x1"); });
+    auto got = in_session([&] { return check_package_compatibility(ses, "0x1"); });
     EXPECT_EQ(got.rc, sdk::SDK_RET_ERR);
     EXPECT_EQ(join(got.trace), "4 Board compat board id 0x1\n1 Firmware image is not compatible with this device\n");
     // Another chip on the card: nothing applies.
-    got = in_session([] {
-        g_asic_name = "quenra";
-        return check_package_compatibility("0x1");
+    got = in_session([&] {
+        ses.asic_name = "quenra";
+        return check_package_compatibility(ses, "0x1");
     });
     EXPECT_EQ(got.rc, sdk::SDK_RET_OK);
     EXPECT_TRUE(got.trace.empty());
@@ -137,7 +137,7 @@ TEST_F(FwPackage, Revocation) {
         write(k_work + "MANIFEST", R"({"asic_compat_list": ["ostrel"], "package_compat": {"board_policy": "accept"},
             "software_version": )" + fw_json_quote(c.version) + "}");
         write(k_root + "/conf/ostrel/fwcompat-revoked.json", c.db);
-        auto got = in_session([&] { return check_package_compatibility(c.board); }, k_root + c.conf);
+        auto got = in_session([&] { return check_package_compatibility(ses, c.board); }, k_root + c.conf);
         EXPECT_EQ(got.rc, c.rc) << c.what << "\n" << join(got.trace);
         std::string level1;
         for (const auto& l : got.trace) {
@@ -149,7 +149,7 @@ TEST_F(FwPackage, Revocation) {
     SetUp();
     write(k_work + "MANIFEST", R"({"asic_compat_list": ["ostrel"], "package_compat": {"board_policy": "accept"}})");
     write(k_root + "/conf/ostrel/fwcompat-revoked.json", ranges);
-    auto got = in_session([] { return check_package_compatibility("0x0000abcd"); });
+    auto got = in_session([&] { return check_package_compatibility(ses, "0x0000abcd"); });
     EXPECT_EQ(got.rc, sdk::SDK_RET_OK);
     EXPECT_TRUE(has(got.trace, "4 Software version not found")) << join(got.trace);
 }

@@ -16,7 +16,7 @@ class FwDryRun : public FwProfile {
         args.insert(args.end(), entries.begin(), entries.end());
         const std::string pkg = package(args);
         return session([&] {
-            EXPECT_EQ(stage(pkg), sdk::SDK_RET_OK);
+            EXPECT_EQ(stage(ses, pkg), sdk::SDK_RET_OK);
             return installer(pkg);
         });
     }
@@ -57,7 +57,7 @@ TEST_F(FwDryRun, DeviceConfigChoice) {
     for (const auto& c : cases) {
         install_s in;
         auto got = dry_run(c.pkg, [&](const std::string& pkg) {
-            return install_device_config("soc-dtb", c.name, pkg, true, in.weights, in.timeout, in.images,
+            return install_device_config(ses, "soc-dtb", c.name, pkg, true, in.weights, in.timeout, in.images,
                                          in.progress, in.stage);
         });
         EXPECT_EQ(got.rc, c.rc) << c.what << "\n" << join(got.trace);
@@ -104,8 +104,8 @@ TEST_F(FwDryRun, CatalogueChoice) {
     for (const auto& c : cases) {
         install_s in;
         auto got = dry_run(c.pkg, [&](const std::string& pkg) {
-            return install_fw_cfg("soc-fwcfg", c.board_id, pkg, true, in.weights, in.timeout, in.images, in.progress,
-                                  in.stage);
+            return install_fw_cfg(ses, "soc-fwcfg", c.board_id, pkg, true, in.weights, in.timeout, in.images,
+                                  in.progress, in.stage);
         });
         EXPECT_EQ(got.rc, c.rc) << c.what << "\n" << join(got.trace);
         if (!c.chosen.empty()) { EXPECT_TRUE(has(got.trace, "4 fw cfg install file " + c.chosen)) << c.what << "\n" << join(got.trace); }
@@ -134,8 +134,8 @@ TEST_F(FwKeep, RealRunsWriteOnlyVerifiedFiles) {
     install_s in;
     in.weights["soc-dtb"] = 20;
     auto got = on_card([&] {
-        return install_device_config("soc-dtb", "default", "", false, in.weights, in.timeout, in.images, in.progress,
-                                     in.stage);
+        return install_device_config(ses, "soc-dtb", "default", "", false, in.weights, in.timeout, in.images,
+                                     in.progress, in.stage);
     });
     EXPECT_EQ(got.rc, sdk::SDK_RET_OK) << join(got.trace);
     EXPECT_TRUE(has(got.trace, "3 Installed device config fw/device_config.dtb successfully")) << join(got.trace);
@@ -146,8 +146,8 @@ TEST_F(FwKeep, RealRunsWriteOnlyVerifiedFiles) {
     write(stored, "changed");
     emu::ctl("log clear");
     got = on_card([&] {
-        return install_device_config("soc-dtb", "default", "", false, in.weights, in.timeout, in.images, in.progress,
-                                     in.stage);
+        return install_device_config(ses, "soc-dtb", "default", "", false, in.weights, in.timeout, in.images,
+                                     in.progress, in.stage);
     });
     EXPECT_EQ(got.rc, sdk::SDK_RET_ERR);
     EXPECT_TRUE(has(got.trace, "1 Device config dtb hash verification failed for fw/device_config.dtb"))
@@ -159,8 +159,8 @@ TEST_F(FwKeep, RealRunsWriteOnlyVerifiedFiles) {
     emu::ctl("set 0 board_id 0x0000abcd");
     ASSERT_EQ(system(("mkdir -p " + work + " && tar -xf " + pkg + " -C " + work).c_str()), 0);
     got = on_card([&] {
-        EXPECT_EQ(stage(pkg), sdk::SDK_RET_OK);
-        return install_fw_cfg("soc-fwcfg", g_card_info.board_id, pkg, false, in.weights, in.timeout, in.images,
+        EXPECT_EQ(stage(ses, pkg), sdk::SDK_RET_OK);
+        return install_fw_cfg(ses, "soc-fwcfg", ses.card_info.board_id, pkg, false, in.weights, in.timeout, in.images,
                               in.progress, in.stage);
     });
     EXPECT_EQ(got.rc, sdk::SDK_RET_OK) << join(got.trace);
@@ -177,7 +177,8 @@ TEST_F(FwKeep, StoredDeviceConfigAlgorithms) {
     ASSERT_EQ(extract(pkg).rc, sdk::SDK_RET_OK);
     install_s in;
     auto got = session([&] {
-        return install_device_config("soc-dtb", "", "", true, in.weights, in.timeout, in.images, in.progress, in.stage);
+        return install_device_config(ses, "soc-dtb", "", "", true, in.weights, in.timeout, in.images, in.progress,
+                                     in.stage);
     });
     EXPECT_EQ(got.rc, sdk::SDK_RET_ERR);
     EXPECT_TRUE(has(got.trace, "1 Failed to get hash for fw/device_config.dtb, err 255")) << join(got.trace);

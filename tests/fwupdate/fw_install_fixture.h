@@ -26,7 +26,7 @@ class FwInstall : public FwPackage {
     dry_s staged(const std::string& pkg, Fn fn) {
         dry_s d;
         d.out = in_session([&] {
-            sdk::sdk_ret_t rc = verify_package_manifests(pkg, fw_work_asic_manifest());
+            sdk::sdk_ret_t rc = verify_package_manifests(ses, pkg, fw_work_asic_manifest(ses));
             return rc != sdk::SDK_RET_OK ? rc : fn(d.images);
         });
         return d;
@@ -37,7 +37,8 @@ class FwInstall : public FwPackage {
         return staged(pkg, [&](std::vector<std::string>& images) {
             fw_progress_t progress{0};
             fw_stage_s stage;
-            return install_firmware_image(obj, name, pkg, true, {}, k_no_timeout, images, mem, board, progress, stage);
+            return install_firmware_image(ses, obj, name, pkg, true, {}, k_no_timeout, images, mem, board, progress,
+                                          stage);
         });
     }
 };

@@ -68,8 +68,8 @@ TEST_F(FwProfile, InstallList) {
         g_uboottpl_skip_version_check = false;
         std::vector<std::string> list = c.list;
         auto got = session([&] {
-            EXPECT_EQ(stage(pkg), sdk::SDK_RET_OK);
-            return check_install_list(list);
+            EXPECT_EQ(stage(ses, pkg), sdk::SDK_RET_OK);
+            return check_install_list(ses, list);
         });
         EXPECT_EQ(got.rc, c.rc) << c.what << "\n" << join(got.trace);
         if (!c.trace.empty()) { EXPECT_TRUE(has(got.trace, c.trace)) << c.what << "\n" << join(got.trace); }

@@ -24,8 +24,8 @@ TEST_F(FwInstall, UbootTplDecision) {
         const std::string pkg = package({"--algo", "sha512", "fw:uboot_tpl:image,version=" + r.manifest});
         bool needed = !r.needed;
         const dry_s got = staged(pkg, [&](std::vector<std::string>&) {
-            g_image_version_info.secure[4] = r.running;
-            return uboot_tpl_install_needed(needed);
+            ses.image_versions.secure[4] = r.running;
+            return uboot_tpl_install_needed(ses, needed);
         });
         const std::string what = "running " + r.running + " manifest " + r.manifest;
         EXPECT_EQ(got.out.rc, sdk::SDK_RET_OK) << what;
@@ -40,10 +40,10 @@ TEST_F(FwInstall, UbootTplDecision) {
     // No version in the manifest: the decision fails, unless the check is skipped.
     const std::string pkg = package({"--algo", "sha512", "fw:soc:uboot"});
     bool needed = false;
-    dry_s got = staged(pkg, [&](std::vector<std::string>&) { return uboot_tpl_install_needed(needed); });
+    dry_s got = staged(pkg, [&](std::vector<std::string>&) { return uboot_tpl_install_needed(ses, needed); });
     EXPECT_EQ(got.out.rc, sdk::SDK_RET_ERR);
     g_uboottpl_skip_version_check = true;
-    got = staged(pkg, [&](std::vector<std::string>&) { return uboot_tpl_install_needed(needed); });
+    got = staged(pkg, [&](std::vector<std::string>&) { return uboot_tpl_install_needed(ses, needed); });
     g_uboottpl_skip_version_check = false;
     EXPECT_EQ(got.out.rc, sdk::SDK_RET_OK);
     EXPECT_TRUE(needed);
@@ -87,10 +87,10 @@ TEST_F(FwInstall, SequenceInListOrder) {
     };
     for (const auto& r : rows) {
         const dry_s got = staged(pkg, [&](std::vector<std::string>& images) {
-            g_image_version_info.secure[4] = r.running_tpl;
+            ses.image_versions.secure[4] = r.running_tpl;
             fw_progress_t progress{0};
             fw_stage_s stage;
-            return install_package_firmware(pkg, r.list, "0x0000abcd", "", true, {}, k_no_timeout, images, "",
+            return install_package_firmware(ses, pkg, r.list, "0x0000abcd", "", true, {}, k_no_timeout, images, "",
                                             progress, stage);
         });
         EXPECT_EQ(got.out.rc, r.rc) << r.what << "\n" << join(got.out.trace);
@@ -104,18 +104,18 @@ TEST_F(FwInstall, SequenceInListOrder) {
     dry_s got = staged(pkg, [&](std::vector<std::string>& images) {
         fw_progress_t progress{0};
         fw_stage_s stage;
-        return install_package_firmware(pkg, {"cpld", "oprom"}, "0x0000ffff", "", true, {}, k_no_timeout, images, "",
-                                        progress, stage);
+        return install_package_firmware(ses, pkg, {"cpld", "oprom"}, "0x0000ffff", "", true, {}, k_no_timeout, images,
+                                        "", progress, stage);
     });
     EXPECT_EQ(got.out.rc, sdk::SDK_RET_ERR);
     EXPECT_TRUE(has(got.out.trace, "1 Installing bitfile images failed")) << join(got.out.trace);
     EXPECT_EQ(got.images, images_t{});
     got = staged(pkg, [&](std::vector<std::string>& images) {
-        fw_tables_select_by_package_rev("rev3");
+        fw_tables_select_by_package_rev(ses.tables, "rev3");
         fw_progress_t progress{0};
         fw_stage_s stage;
-        return install_package_firmware(pkg, {"oprom"}, "0x0000abcd", "", true, {}, k_no_timeout, images, "", progress,
-                                        stage);
+        return install_package_firmware(ses, pkg, {"oprom"}, "0x0000abcd", "", true, {}, k_no_timeout, images, "",
+                                        progress, stage);
     });
     EXPECT_EQ(got.out.rc, sdk::SDK_RET_INVALID_ARG);
     EXPECT_TRUE(has(got.out.trace, "1 Unknown firmware name oprom")) << join(got.out.trace);
@@ -132,9 +132,9 @@ TEST_F(FwInstall, SucSwitchAndUnknownImageNames) {
     const row_s rows[] = {{nullptr, 1}, {"0", 0}, {"", 0}, {"abc", 0}, {"1", 1}, {"-1", -1}, {"7x", 7}};
     for (const auto& r : rows) {
         r.value ? setenv("VELNOR_SUC_UPDATE", r.value, 1) : unsetenv("VELNOR_SUC_UPDATE");
-        const outcome_s got = in_session([] {
-            g_card_info.suc_running = "A";
-            return boot_option_set("MAINFWA");
+        const outcome_s got = in_session([&] {
+            ses.card_info.suc_running = "A";
+            return boot_option_set(ses, "MAINFWA");
         });
         const std::string v = std::to_string(r.read);
         EXPECT_EQ(got.rc, sdk::SDK_RET_INVALID_ARG);

@@ -49,7 +49,7 @@ TEST_F(FwPackage, IntegrityCheck) {
         std::vector<std::string> args = c.args;
         args.push_back("list:oprom");  // the check reads no image
         const std::string pkg = package(args);
-        auto got = in_session([&] { return verify_package_manifests(pkg, fw_work_asic_manifest()); });
+        auto got = in_session([&] { return verify_package_manifests(ses, pkg, fw_work_asic_manifest(ses)); });
         EXPECT_EQ(got.rc, c.rc) << c.what;
         EXPECT_EQ(join(got.trace), c.trace) << c.what;
         EXPECT_TRUE(exists(k_work + "MANIFEST")) << c.what;
@@ -57,9 +57,8 @@ TEST_F(FwPackage, IntegrityCheck) {
     }
 
     SetUp();
-    auto got = in_session([&] {
-        return verify_package_manifests(package({"--no-manifest"}), fw_work_asic_manifest());
-    });
+    auto got = in_session(
+        [&] { return verify_package_manifests(ses, package({"--no-manifest"}), fw_work_asic_manifest(ses)); });
     EXPECT_EQ(got.rc, sdk::SDK_RET_ERR);
     EXPECT_EQ(join(got.trace), "1 Unable to extract MANIFEST\n");
 }
@@ -71,7 +70,7 @@ TEST_F(FwPackage, IntegrityCheckIgnoresAStaleChipManifest) {
     write(k_work + "ASIC_MANIFEST",
           R"({"asic_compat_list": ["ostrel"], "asic_manifests": {"ostrel": {"name": "ostrel/card_profile.json",
               "verify": {"algorithm": "md5", "hash": "0"}}}})");
-    auto got = in_session([&] { return verify_package_manifests(pkg, fw_work_asic_manifest()); });
+    auto got = in_session([&] { return verify_package_manifests(ses, pkg, fw_work_asic_manifest(ses)); });
     EXPECT_EQ(got.rc, sdk::SDK_RET_ERR);
     EXPECT_EQ(join(got.trace), "1 Package corrupted, ostrel/MANIFEST hash verification failed\n");
     EXPECT_FALSE(exists(k_work + "ASIC_MANIFEST"));
@@ -83,7 +82,7 @@ TEST_F(FwPackage, IntegrityCheckFollowsNoLink) {
     const std::string pkg = package({});
     write(k_root + "/target", "untouched");
     ASSERT_EQ(symlink((k_root + "/target").c_str(), (k_work + "MANIFEST").c_str()), 0);
-    auto got = in_session([&] { return verify_package_manifests(pkg, fw_work_asic_manifest()); });
+    auto got = in_session([&] { return verify_package_manifests(ses, pkg, fw_work_asic_manifest(ses)); });
     EXPECT_EQ(got.rc, sdk::SDK_RET_ERR);
     EXPECT_EQ(join(got.trace), "1 Unable to extract MANIFEST\n");
     std::ifstream in(k_root + "/target");

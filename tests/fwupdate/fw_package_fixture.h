@@ -63,22 +63,29 @@ class FwPackage : public testing::Test {
         outcome_s out;
         fw_in_worker([&] {
             fw_trace_lines_s lines;
-            g_fwupgrade_bdf_dir = k_work;
-            g_conf_dir = conf_dir;
-            g_asic_name = "ostrel";
+            session_open(conf_dir);
             g_fwupdate_trace = {fw_collect_cb, TRACE_LEVEL_VERBOSE, &lines};
-            fw_tables_select_by_package_rev("rev2");
             out.rc = fn();
             out.trace = lines.lines;
         });
         return out;
     }
 
+    fw_session_s ses;  // the session in_session opens
+
+    void session_open(const std::string& conf_dir) {
+        ses = fw_session_s{};
+        ses.workdir = k_work;
+        ses.conf_dir = conf_dir;
+        ses.asic_name = "ostrel";
+        fw_tables_select_by_package_rev(ses.tables, "rev2");
+    }
+
     // The integrity check, then the verification, as an installation runs them.
     outcome_s check(const std::string& pkg) {
         return in_session([&] {
-            sdk::sdk_ret_t rc = verify_package_manifests(pkg, fw_work_asic_manifest());
-            return rc != sdk::SDK_RET_OK ? rc : verify_package(pkg);
+            sdk::sdk_ret_t rc = verify_package_manifests(ses, pkg, fw_work_asic_manifest(ses));
+            return rc != sdk::SDK_RET_OK ? rc : verify_package(ses, pkg);
         });
     }
 };

@@ -71,17 +71,17 @@ TEST_F(FwPackage, ReadersTextsFallbackAndAbsence) {
             const std::string r = c.reader;
             if (r == "l") {
                 int32_t n = -1;
-                sdk::sdk_ret_t rc = manifest_length_get(c.key, file, n);
+                sdk::sdk_ret_t rc = manifest_length_get(ses, c.key, file, n);
                 out = rc == sdk::SDK_RET_OK ? std::to_string(n) : "";
                 return rc;
             }
             if (r == "k") {
                 std::vector<std::string> keys;
-                sdk::sdk_ret_t rc = manifest_keys_get(c.key, file, keys);
+                sdk::sdk_ret_t rc = manifest_keys_get(ses, c.key, file, keys);
                 for (const auto& k : keys) out += (out.empty() ? "" : " ") + k;
                 return rc;
             }
-            return r == "v" ? manifest_values_get(c.key, file, out) : manifest_string_get(c.key, file, out);
+            return r == "v" ? manifest_values_get(ses, c.key, file, out) : manifest_string_get(ses, c.key, file, out);
         });
         EXPECT_EQ(got.rc, c.rc) << c.reader << " " << c.key;
         EXPECT_EQ(out, c.out) << c.reader << " " << c.key;
@@ -90,16 +90,16 @@ TEST_F(FwPackage, ReadersTextsFallbackAndAbsence) {
 
 TEST_F(FwPackage, ValueReaderTracesWhatItCouldNotFind) {
     write(k_work + "MANIFEST", R"({"a": 1})");
-    auto got = in_session([] {
+    auto got = in_session([&] {
         std::string v;
-        return manifest_values_get(".missing", k_work + "ASIC_MANIFEST", v);
+        return manifest_values_get(ses, ".missing", k_work + "ASIC_MANIFEST", v);
     });
     EXPECT_EQ(got.rc, sdk::SDK_RET_ERR);
     EXPECT_EQ(join(got.trace), "1 manifest value .missing | tostring not found\n");
     write(k_work + "MANIFEST", "{not json");
-    got = in_session([] {
+    got = in_session([&] {
         std::string v;
-        return manifest_values_get(".a", "", v);
+        return manifest_values_get(ses, ".a", "", v);
     });
     EXPECT_EQ(got.rc, sdk::SDK_RET_ERR);
     EXPECT_EQ(join(got.trace), "1 Failed to get the values for .a | tostring\n");
@@ -123,7 +123,7 @@ TEST_F(FwPackage, ReadersAnswerAsTheProcessorDoes) {
                 const std::string s = suffix;
                 if (s == " | length") {
                     int32_t n = 0;
-                    got_rc = manifest_length_get(key, file, n);
+                    got_rc = manifest_length_get(ses, key, file, n);
                     got = got_rc == 0 ? std::to_string(n) : "";
                     // a small integer text reads back as itself
                     if (want_rc == 0 && want.size() < 10 && want.find('.') == std::string::npos) {
@@ -132,7 +132,8 @@ TEST_F(FwPackage, ReadersAnswerAsTheProcessorDoes) {
                     return sdk::SDK_RET_OK;
                 }
                 std::vector<std::string> list;
-                got_rc = s == " | tostring" ? manifest_string_get(key, file, got) : manifest_keys_get(key, file, list);
+                got_rc = s == " | tostring" ? manifest_string_get(ses, key, file, got)
+                                            : manifest_keys_get(ses, key, file, list);
                 for (const auto& k : list) got += (got.empty() ? "" : " ") + k;
                 if (want_rc == 0 && want != "null" && !want.empty()) {
                     EXPECT_EQ(got, want) << key << s;
@@ -163,14 +164,14 @@ TEST_F(FwPackage, PackageRevision) {
     for (const auto& c : cases) {
         write(k_work + "MANIFEST", c.manifest);
         std::string rev = "(unset)";
-        auto got = in_session([&] { return package_revision_get(true, rev); });
+        auto got = in_session([&] { return package_revision_get(ses, true, rev); });
         EXPECT_EQ(got.rc, c.rc) << c.manifest;
         EXPECT_EQ(rev, c.rev) << c.manifest;
         EXPECT_EQ(join(got.trace), c.trace) << c.manifest;
     }
     // The running card, whatever the work directory holds.
     std::string rev;
-    EXPECT_EQ(in_session([&] { return package_revision_get(false, rev); }).rc, sdk::SDK_RET_OK);
+    EXPECT_EQ(in_session([&] { return package_revision_get(ses, false, rev); }).rc, sdk::SDK_RET_OK);
     EXPECT_EQ(rev, "rev2");
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_progress.h"
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fwupdate_state.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fwupdate_trace.h"
 #include "sdk/include/sdk/sdk_ret.h"
 
@@ -26,6 +27,7 @@ struct fw_probe_s {
     uint32_t trace_level = 5;  // --level
     fw_progress_t progress{0};  // an update's progress byte and stage text
     fw_stage_s stage;
+    fw_session_s ses;                // what init opened, handed to every later verb's engine call
     std::vector<std::string> lines;  // the output, in order
 
     void print(const std::string& line) { lines.push_back(line); }

@@ -32,8 +32,8 @@ sdk::sdk_ret_t verb_init(fw_probe_s& p, const fw_probe_args_t&) {
     params.trace_level = p.trace_level;
     params.trace_cb = fw_probe_trace_cb;
     params.trace_cb_ctxt = &p;
-    sdk::sdk_ret_t status = fwupdate_init(params);
-    const rfc_card_info_s& c = g_card_info;
+    sdk::sdk_ret_t status = fwupdate_init(params, p.ses);
+    const rfc_card_info_s& c = p.ses.card_info;
     p.print("card " + c.board_id + " " + c.asic + " soc " + c.soc_running + "/" + c.soc_startup + " suc " +
             c.suc_running + "/" + c.suc_startup + " lcs " + c.life_cycle_state + " key " + c.board_keyname);
     return status;
@@ -47,14 +47,14 @@ sdk::sdk_ret_t verb_versions(fw_probe_s& p, const fw_probe_args_t& args) {
         for (const char* prefix : {"suc", "fpga", "sri", "soc"}) print_file(p, std::string(prefix) + "-" + args[0] + ".txt");
         return status;
     }
-    sdk::sdk_ret_t status = rfc_version_info_get(p.bdf.c_str(), nullptr, &g_image_version_info);
+    sdk::sdk_ret_t status = rfc_version_info_get(p.bdf.c_str(), nullptr, &p.ses.image_versions);
     auto group = [&](const char* name, const std::string* v, size_t n) {
         for (size_t i = 0; i < n; i++) p.print(std::string(name) + " " + std::to_string(i) + " " + v[i]);
     };
-    group("suc", g_image_version_info.suc, 4);
-    group("fpga", g_image_version_info.fpga, 4);
-    group("secure", g_image_version_info.secure, 5);
-    group("soc", g_image_version_info.soc, 14);
+    group("suc", p.ses.image_versions.suc, 4);
+    group("fpga", p.ses.image_versions.fpga, 4);
+    group("secure", p.ses.image_versions.secure, 5);
+    group("soc", p.ses.image_versions.soc, 14);
     return status;
 }
 

@@ -57,7 +57,7 @@ class display_s {
     std::thread thread_;
 };
 
-sdk::sdk_ret_t verb_flag_after(fw_probe_s&, const fw_probe_args_t& args) {
+sdk::sdk_ret_t verb_flag_after(fw_probe_s& p, const fw_probe_args_t& args) {
     const double secs = strtod(args[0].c_str(), nullptr);
     if (secs <= 0) {
         g_flag = true;
@@ -110,8 +110,8 @@ sdk::sdk_ret_t verb_install(fw_probe_s& p, const fw_probe_args_t& args) {
     sdk::sdk_ret_t status;
     {
         display_s display(p);
-        status = flash_partition_install(img, dry, {{args[0], static_cast<uint32_t>(num(args[7]))}}, g_flag, images,
-                                         p.progress, p.stage);
+        status = flash_partition_install(p.ses, img, dry, {{args[0], static_cast<uint32_t>(num(args[7]))}}, g_flag,
+                                         images, p.progress, p.stage);
     }
     for (const auto& i : images) p.print("image " + i);
     return status;
@@ -123,7 +123,7 @@ sdk::sdk_ret_t verb_cpld(fw_probe_s& p, const fw_probe_args_t& args) {
     sdk::sdk_ret_t status;
     {
         display_s display(p);
-        status = firmware_cpld_update(&req, &p.progress, p.stage);
+        status = firmware_cpld_update(p.ses, &req, &p.progress, p.stage);
     }
     p.print(rfc_channel_open() ? "channel open" : "channel closed");
     return status;
@@ -141,7 +141,7 @@ sdk::sdk_ret_t verb_xcvr(fw_probe_s& p, const fw_probe_args_t& args) {
     req.port = static_cast<uint8_t>(num(args[1]));
     req.progress_cb = xcvr_progress_cb;
     req.progress_cb_ctxt = &p;
-    return firmware_xcvr_update(&req, &p.progress, p.stage);
+    return firmware_xcvr_update(p.ses, &req, &p.progress, p.stage);
 }
 
 sdk::sdk_ret_t verb_xcvr_version(fw_probe_s& p, const fw_probe_args_t& args) {
@@ -160,9 +160,9 @@ sdk::sdk_ret_t verb_sha512(fw_probe_s& p, const fw_probe_args_t& args) {
 }
 
 // clean [RECORD]: fw_oper_record_remove(RECORD) when given, then fw_workdir_clean.
-sdk::sdk_ret_t verb_clean(fw_probe_s&, const fw_probe_args_t& args) {
-    if (!args.empty()) fw_oper_record_remove(args[0]);
-    fw_workdir_clean();
+sdk::sdk_ret_t verb_clean(fw_probe_s& p, const fw_probe_args_t& args) {
+    if (!args.empty()) fw_oper_record_remove(p.ses, args[0]);
+    fw_workdir_clean(p.ses);
     return sdk::SDK_RET_OK;
 }
 

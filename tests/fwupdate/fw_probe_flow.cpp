@@ -9,9 +9,9 @@
 namespace {
 
 // firmware-get all|running FILE: the report into FILE, as it was appended.
-sdk::sdk_ret_t verb_firmware_get(fw_probe_s&, const fw_probe_args_t& args) {
+sdk::sdk_ret_t verb_firmware_get(fw_probe_s& p, const fw_probe_args_t& args) {
     std::string report;
-    const sdk::sdk_ret_t status = firmware_get(args[0] == "all", report);
+    const sdk::sdk_ret_t status = firmware_get(p.ses, args[0] == "all", report);
     std::ofstream(args[1], std::ios::trunc) << report;
     return status;
 }
@@ -34,14 +34,14 @@ sdk::sdk_ret_t verb_update(fw_probe_s& p, const fw_probe_args_t& args) {
             req.component_list.push_back(args[i]);
         }
     }
-    return firmware_update(&req, &p.progress, p.stage);
+    return firmware_update(p.ses, &req, &p.progress, p.stage);
 }
 
 // devcfg-update PROFILE: fwupdate_device_config_update.
 sdk::sdk_ret_t verb_devcfg_update(fw_probe_s& p, const fw_probe_args_t& args) {
     fwupdate_device_config_upd_req_s req;
     req.profile_name = args[0];
-    return fwupdate_device_config_update(&req, &p.progress, p.stage);
+    return fwupdate_device_config_update(p.ses, &req, &p.progress, p.stage);
 }
 
 }  // namespace

@@ -23,9 +23,9 @@ struct install_opts_s {
     std::string devcfg;
 };
 
-install_opts_s opts_of(const fw_probe_args_t& args, size_t from) {
+install_opts_s opts_of(const fw_probe_s& p, const fw_probe_args_t& args, size_t from) {
     install_opts_s o;
-    o.board = g_card_info.board_id;
+    o.board = p.ses.card_info.board_id;
     for (size_t i = from; i < args.size(); i++) {
         if (args[i] == "dry") o.dry = true;
         else if (args[i].rfind("mem=", 0) == 0) o.mem = args[i].substr(4);
@@ -48,45 +48,45 @@ sdk::sdk_ret_t recorded(fw_probe_s& p, Fn fn) {
 
 // inst-image OBJ NAME PACKAGE [OPTIONS]
 sdk::sdk_ret_t verb_image(fw_probe_s& p, const fw_probe_args_t& args) {
-    const install_opts_s o = opts_of(args, 3);
+    const install_opts_s o = opts_of(p, args, 3);
     return recorded(p, [&](std::vector<std::string>& images) {
-        return install_firmware_image(args[0], args[1], args[2], o.dry, {}, k_no_timeout, images, o.mem, o.board,
+        return install_firmware_image(p.ses, args[0], args[1], args[2], o.dry, {}, k_no_timeout, images, o.mem, o.board,
                                       p.progress, p.stage);
     });
 }
 
 // inst-oprom PACKAGE [OPTIONS]
 sdk::sdk_ret_t verb_oprom(fw_probe_s& p, const fw_probe_args_t& args) {
-    const install_opts_s o = opts_of(args, 1);
+    const install_opts_s o = opts_of(p, args, 1);
     return recorded(p, [&](std::vector<std::string>& images) {
-        return install_oprom(fwname_to_partition.at("oprom"), o.board, args[0], o.dry, {}, k_no_timeout, images,
+        return install_oprom(p.ses, fwname_to_partition.at("oprom"), o.board, args[0], o.dry, {}, k_no_timeout, images,
                              p.progress, p.stage);
     });
 }
 
 // inst-cpld PACKAGE [OPTIONS]
 sdk::sdk_ret_t verb_cpld(fw_probe_s& p, const fw_probe_args_t& args) {
-    const install_opts_s o = opts_of(args, 1);
+    const install_opts_s o = opts_of(p, args, 1);
     return recorded(p, [&](std::vector<std::string>& images) {
-        return install_cpld_bitfile(args[0], o.board, o.dry, {}, k_no_timeout, images, p.progress, p.stage);
+        return install_cpld_bitfile(p.ses, args[0], o.board, o.dry, {}, k_no_timeout, images, p.progress, p.stage);
     });
 }
 
 // inst-package PACKAGE [OPTIONS] [NAME...]: the sequencer over the names
 // given, else over the install list that "all" becomes.
 sdk::sdk_ret_t verb_package(fw_probe_s& p, const fw_probe_args_t& args) {
-    const install_opts_s o = opts_of(args, 1);
+    const install_opts_s o = opts_of(p, args, 1);
     std::vector<std::string> list;
     for (size_t i = 1; i < args.size(); i++) {
         if (args[i].find('=') == std::string::npos && args[i] != "dry") list.push_back(args[i]);
     }
     if (list.empty()) {
         list = {"all"};
-        const sdk::sdk_ret_t rc = check_install_list(list);
+        const sdk::sdk_ret_t rc = check_install_list(p.ses, list);
         if (rc != sdk::SDK_RET_OK) return rc;
     }
     return recorded(p, [&](std::vector<std::string>& images) {
-        return install_package_firmware(args[0], list, o.board, o.devcfg, o.dry, {}, k_no_timeout, images, o.mem,
+        return install_package_firmware(p.ses, args[0], list, o.board, o.devcfg, o.dry, {}, k_no_timeout, images, o.mem,
                                         p.progress, p.stage);
     });
 }
@@ -94,17 +94,19 @@ sdk::sdk_ret_t verb_package(fw_probe_s& p, const fw_probe_args_t& args) {
 // tpl-needed: the U-Boot TPL decision against the card's running version.
 sdk::sdk_ret_t verb_tpl_needed(fw_probe_s& p, const fw_probe_args_t&) {
     bool needed = false;
-    const sdk::sdk_ret_t rc = uboot_tpl_install_needed(needed);
+    const sdk::sdk_ret_t rc = uboot_tpl_install_needed(p.ses, needed);
     p.print(needed ? "needed yes" : "needed no");
     return rc;
 }
 
-sdk::sdk_ret_t verb_boot_option(fw_probe_s&, const fw_probe_args_t& args) { return boot_option_set(args[0]); }
-sdk::sdk_ret_t verb_next_boot(fw_probe_s&, const fw_probe_args_t& args) { return next_boot_image_set(args[0]); }
+sdk::sdk_ret_t verb_boot_option(fw_probe_s& p, const fw_probe_args_t& args) { return boot_option_set(p.ses, args[0]); }
+sdk::sdk_ret_t verb_next_boot(fw_probe_s& p, const fw_probe_args_t& args) {
+    return next_boot_image_set(p.ses, args[0]);
+}
 
 // startup-validate FWNAME TYPE
-sdk::sdk_ret_t verb_startup_validate(fw_probe_s&, const fw_probe_args_t& args) {
-    return startup_image_validate(args[0], static_cast<uint32_t>(strtoul(args[1].c_str(), nullptr, 0)));
+sdk::sdk_ret_t verb_startup_validate(fw_probe_s& p, const fw_probe_args_t& args) {
+    return startup_image_validate(p.ses, args[0], static_cast<uint32_t>(strtoul(args[1].c_str(), nullptr, 0)));
 }
 
 }  // namespace

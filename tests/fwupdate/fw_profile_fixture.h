@@ -74,15 +74,18 @@ class FwProfile : public FwPackage {
         outcome_s out;
         fw_in_worker([&] {
             fw_trace_lines_s lines;
-            g_oper_dir = k_oper;
-            g_conf_dir = k_conf;
-            g_hyvo_bdf = bdf;
-            g_fwupgrade_bdf_dir = work;
-            g_card_info.asic = "ostrel";
+            session_open(k_conf);
+            ses.asic_name.clear();  // the card information's, as fwupdate_init leaves it
+            ses.oper_dir = k_oper;
+
+            ses.conf_dir = k_conf;
+            ses.bdf = bdf;
+            ses.workdir = work;
+            ses.card_info.asic = "ostrel";
             EXPECT_EQ(fw_mkdir_p(work), 0);
             EXPECT_EQ(fw_mkdir_p(folder), 0);
             g_fwupdate_trace = {fw_collect_cb, TRACE_LEVEL_VERBOSE, &lines};
-            fw_tables_select_by_package_rev("rev2");
+            fw_tables_select_by_package_rev(ses.tables, "rev2");
             out.rc = fn();
             out.trace = lines.lines;
         });
@@ -95,7 +98,7 @@ class FwProfile : public FwPackage {
         outcome_s out;
         fw_in_worker([&] {
             fw_trace_lines_s lines;
-            out.rc = fwupdate_init({bdf, "", k_oper, k_conf, TRACE_LEVEL_VERBOSE, fw_collect_cb, &lines});
+            out.rc = fwupdate_init({bdf, "", k_oper, k_conf, TRACE_LEVEL_VERBOSE, fw_collect_cb, &lines}, ses);
             if (out.rc == sdk::SDK_RET_OK) {
                 lines.lines.clear();
                 out.rc = fn();
@@ -111,7 +114,9 @@ class FwProfile : public FwPackage {
 
 // The package's manifests staged in the work directory, as an installation
 // stages them before anything reads them.
-inline sdk::sdk_ret_t stage(const std::string& pkg) { return verify_package_manifests(pkg, fw_work_asic_manifest()); }
+inline sdk::sdk_ret_t stage(const fw_session_s& ses, const std::string& pkg) {
+    return verify_package_manifests(ses, pkg, fw_work_asic_manifest(ses));
+}
 
 // What the firmware tests share of the configuration folders: the package
 // files an earlier package left, and the active profile.
@@ -129,7 +134,7 @@ class FwKeep : public FwProfile {
     outcome_s extract(const std::string& pkg, bool fip = false) {
         firmware_update_req_s req;
         req.image_path = pkg;
-        return session([&] { return extract_package_files(fip, &req); });
+        return session([&] { return extract_package_files(ses, fip, &req); });
     }
 };
 

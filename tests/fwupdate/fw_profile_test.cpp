@@ -79,7 +79,7 @@ TEST_F(FwProfile, CardProfileDecisionTable) {
         req.component_list = c.list;
         req.profile_name = c.requested;
         std::string device = "-", memory = "-";
-        auto got = session([&] { return get_card_profile(&req, device, memory); });
+        auto got = session([&] { return get_card_profile(ses, &req, device, memory); });
         EXPECT_EQ(got.rc, c.rc) << c.what << "\n" << join(got.trace);
         std::string line = c.trace;
         if (size_t at = line.find("@conf"); at != std::string::npos) line.replace(at, 5, folder + "card.conf");
@@ -103,11 +103,11 @@ TEST_F(FwProfile, ProfileFileOfAnotherPathIsNoProfileOfTheChip) {
     firmware_update_req_s req;
     req.image_path = pkg;
     std::string device = "-", memory = "-";
-    auto got = session([&] { return get_card_profile(&req, device, memory); });
+    auto got = session([&] { return get_card_profile(ses, &req, device, memory); });
     EXPECT_EQ(got.rc, sdk::SDK_RET_OK);
     EXPECT_EQ(device, "-");
     req.profile_name = "A";
-    got = session([&] { return get_card_profile(&req, device, memory); });
+    got = session([&] { return get_card_profile(ses, &req, device, memory); });
     EXPECT_EQ(got.rc, sdk::SDK_RET_OK) << join(got.trace);
     EXPECT_EQ(device, "device_config_a.dtb");
 }
@@ -162,7 +162,7 @@ TEST_F(FwProfile, ActivateWithPackage) {
     const std::string conf = folder + "card.conf", stored = folder + "card_profile.json";
     fwupdate_activate_profile_req_s req{pkg, "B"};
     fwupdate_activate_profile_rsp_s rsp;
-    auto got = session([&] { return fwupdate_activate_profile(&req, &rsp); });
+    auto got = session([&] { return fwupdate_activate_profile(ses, &req, &rsp); });
     EXPECT_EQ(got.rc, sdk::SDK_RET_OK) << join(got.trace);
     EXPECT_EQ(slurp(conf), "{\n    \"card-profile\": \"B\"\n}\n");
     EXPECT_EQ(slurp(stored), k_two_profiles);
@@ -172,7 +172,7 @@ TEST_F(FwProfile, ActivateWithPackage) {
     // is still replaced.
     age(conf);
     write(stored, "old");
-    got = session([&] { return fwupdate_activate_profile(&req, &rsp); });
+    got = session([&] { return fwupdate_activate_profile(ses, &req, &rsp); });
     EXPECT_EQ(got.rc, sdk::SDK_RET_OK);
     EXPECT_EQ(stat_of(conf).mtime.tv_sec, 946684800);
     EXPECT_EQ(slurp(stored), k_two_profiles);
@@ -181,13 +181,13 @@ TEST_F(FwProfile, ActivateWithPackage) {
     write(conf, "{}");
     age(conf);
     req.profile_name = "default";
-    got = session([&] { return fwupdate_activate_profile(&req, &rsp); });
+    got = session([&] { return fwupdate_activate_profile(ses, &req, &rsp); });
     EXPECT_EQ(got.rc, sdk::SDK_RET_OK);
     EXPECT_EQ(slurp(conf), "{}");
 
     // A profile name is JSON text in card.conf, whatever it holds.
     req.profile_name = "q\"\\";
-    got = session([&] { return fwupdate_activate_profile(&req, &rsp); });
+    got = session([&] { return fwupdate_activate_profile(ses, &req, &rsp); });
     EXPECT_EQ(got.rc, sdk::SDK_RET_OK);
     std::string back;
     EXPECT_EQ(json_value_get(".\"card-profile\"", conf, back), sdk::SDK_RET_OK);
@@ -222,7 +222,7 @@ TEST_F(FwProfile, ActivateWithoutProfileFile) {
         write(conf, "{\"card-profile\": \"A\"}");
         if (c.stored_file) write(stored, "whatever");
         fwupdate_activate_profile_req_s req{c.pkg.empty() ? "" : package(c.pkg), c.profile};
-        auto got = session([&] { return fwupdate_activate_profile(&req, &rsp); });
+        auto got = session([&] { return fwupdate_activate_profile(ses, &req, &rsp); });
         EXPECT_EQ(got.rc, c.rc) << c.what << "\n" << join(got.trace);
         if (!c.trace.empty()) { EXPECT_TRUE(has(got.trace, c.trace)) << c.what << "\n" << join(got.trace); }
         EXPECT_EQ(exists(conf) ? slurp(conf) : "", c.conf_after) << c.what;
@@ -238,7 +238,7 @@ TEST_F(FwProfile, ActivateStoresProfileFileBeforeCardConf) {
     ASSERT_EQ(system(("mkdir -p " + folder + "card.conf/x").c_str()), 0);
     fwupdate_activate_profile_req_s req{pkg, "A"};
     fwupdate_activate_profile_rsp_s rsp;
-    auto got = session([&] { return fwupdate_activate_profile(&req, &rsp); });
+    auto got = session([&] { return fwupdate_activate_profile(ses, &req, &rsp); });
     EXPECT_EQ(got.rc, sdk::SDK_RET_ERR);
     EXPECT_TRUE(has(got.trace, "1 Failed to rename " + folder + "card.conf.tmp to " + folder +
                                    "card.conf, err : Is a directory"))

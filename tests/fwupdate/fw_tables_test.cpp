@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_tables.h"
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fwupdate_state.h"
 
 namespace {
 
@@ -59,38 +60,43 @@ TEST(FwTables, StaticLookups) {
     }
 }
 
-void expect_rev2() {
-    EXPECT_EQ(fwname_to_fwobj.size(), 9u);
-    EXPECT_EQ(fwobj_to_fwtype.size(), 8u);
-    EXPECT_EQ(fwtype_to_files.size(), 9u);
-    EXPECT_EQ(fwname_to_fwobj.at("dtb"), "device_config");
-    EXPECT_EQ(fwname_to_fwobj.at("goldfw"), "gold");
+void expect_rev2(const fw_session_s& ses) {
+    EXPECT_EQ(ses.tables->fwname_to_fwobj.size(), 9u);
+    EXPECT_EQ(ses.tables->fwobj_to_fwtype.size(), 8u);
+    EXPECT_EQ(ses.tables->fwtype_to_files.size(), 9u);
+    EXPECT_EQ(ses.tables->fwname_to_fwobj.at("dtb"), "device_config");
+    EXPECT_EQ(ses.tables->fwname_to_fwobj.at("goldfw"), "gold");
     // The option ROM has an object but no type.
-    EXPECT_EQ(fwname_to_fwobj.at("oprom"), "oprom");
-    EXPECT_EQ(fwobj_to_fwtype.count("oprom"), 0u);
-    EXPECT_EQ(fwtype_to_files.at("soc"), (std::vector<std::string>{"kernel_fit", "uboot", "uboot_spl"}));
-    EXPECT_EQ(fwtype_to_files.at("gold"), (std::vector<std::string>{"kernel_fit", "goldubootspl"}));
+    EXPECT_EQ(ses.tables->fwname_to_fwobj.at("oprom"), "oprom");
+    EXPECT_EQ(ses.tables->fwobj_to_fwtype.count("oprom"), 0u);
+    EXPECT_EQ(ses.tables->fwtype_to_files.at("soc"), (std::vector<std::string>{"kernel_fit", "uboot", "uboot_spl"}));
+    EXPECT_EQ(ses.tables->fwtype_to_files.at("gold"), (std::vector<std::string>{"kernel_fit", "goldubootspl"}));
 }
 
-TEST(FwTables, RevisionSelectionPerThread) {
+TEST(FwTables, RevisionSelectionPerSession) {
     std::thread([] {
-        EXPECT_TRUE(fwname_to_fwobj.empty());  // nothing selected yet
-        fw_tables_select_by_package_rev("rev2");
-        expect_rev2();
+        fw_session_s ses;
+        EXPECT_TRUE(ses.tables->fwname_to_fwobj.empty());  // nothing selected yet
+        fw_tables_select_by_package_rev(ses.tables, "rev2");
+        expect_rev2(ses);
         for (const char* other : {"rev9", "", "REV3", "rev3 "}) {
-            fw_tables_select_by_package_rev(other);
-            expect_rev2();
+            fw_tables_select_by_package_rev(ses.tables, other);
+            expect_rev2(ses);
         }
-        fw_tables_select_by_package_rev("rev3");
-        EXPECT_TRUE(fwname_to_fwobj.empty());
-        EXPECT_TRUE(fwobj_to_fwtype.empty());
-        EXPECT_TRUE(fwtype_to_files.empty());
+        fw_tables_select_by_package_rev(ses.tables, "rev3");
+        EXPECT_TRUE(ses.tables->fwname_to_fwobj.empty());
+        EXPECT_TRUE(ses.tables->fwobj_to_fwtype.empty());
+        EXPECT_TRUE(ses.tables->fwtype_to_files.empty());
     }).join();
 
-    // Another card's worker keeps its own maps whatever this one selects.
-    fw_tables_select_by_package_rev("rev2");
-    std::thread([] { fw_tables_select_by_package_rev("rev3"); }).join();
-    expect_rev2();
+    // Another card's session keeps its own maps whatever this one selects.
+    fw_session_s ses;
+    fw_tables_select_by_package_rev(ses.tables, "rev2");
+    std::thread([] {
+        fw_session_s other;
+        fw_tables_select_by_package_rev(other.tables, "rev3");
+    }).join();
+    expect_rev2(ses);
 }
 
 }  // namespace

@@ -54,10 +54,10 @@ TEST_F(FwPackage, RevisionThreeTablesKnowNoObject) {
     const std::string pkg = package({"--set", "package_version=3"});
     auto got = in_session([&] {
         std::string rev;
-        sdk::sdk_ret_t rc = verify_package_manifests(pkg, fw_work_asic_manifest());
-        if (rc == sdk::SDK_RET_OK) rc = package_revision_get(true, rev);
-        fw_tables_select_by_package_rev(rev);
-        return rc != sdk::SDK_RET_OK ? rc : verify_package(pkg);
+        sdk::sdk_ret_t rc = verify_package_manifests(ses, pkg, fw_work_asic_manifest(ses));
+        if (rc == sdk::SDK_RET_OK) rc = package_revision_get(ses, true, rev);
+        fw_tables_select_by_package_rev(ses.tables, rev);
+        return rc != sdk::SDK_RET_OK ? rc : verify_package(ses, pkg);
     });
     EXPECT_EQ(got.rc, sdk::SDK_RET_INVALID_ARG);
     EXPECT_TRUE(has(got.trace, "1 Unknown firmware object partition_table")) << join(got.trace);
@@ -83,9 +83,9 @@ TEST_F(FwPackage, ShellTextInNamesStaysText) {
     SetUp();
     const std::string pkg = package({"--chip", "x'$(touch canary)'"});
     auto chip = in_session([&] {
-        sdk::sdk_ret_t rc = verify_package_manifests(pkg, fw_work_asic_manifest());
+        sdk::sdk_ret_t rc = verify_package_manifests(ses, pkg, fw_work_asic_manifest(ses));
         EXPECT_EQ(rc, sdk::SDK_RET_OK);
-        return check_package_compatibility("0x0000abcd");
+        return check_package_compatibility(ses, "0x0000abcd");
     });
     EXPECT_EQ(chip.rc, sdk::SDK_RET_ERR);
     EXPECT_TRUE(has(chip.trace, "1 Firmware image is not compatible with this device")) << join(chip.trace);

@@ -53,12 +53,14 @@ class FwWorkdir : public testing::Test {
     }
     void TearDown() override { EXPECT_EQ(testsupport::tree_listing(k_victim), before_); }
 
+    fw_session_s ses;  // the session session() opens
+
     // fn in a worker thread whose session fwupdate_init opened on the card.
     template <class Fn>
     void session(Fn fn) {
         fw_in_worker([&] {
             fw_trace_lines_s lines;
-            ASSERT_EQ(fwupdate_init({bdf, "", k_oper, k_conf, TRACE_LEVEL_VERBOSE, fw_collect_cb, &lines}),
+            ASSERT_EQ(fwupdate_init({bdf, "", k_oper, k_conf, TRACE_LEVEL_VERBOSE, fw_collect_cb, &lines}, ses),
                       sdk::SDK_RET_OK);
             fn();
             rfc_cleanup();
@@ -107,22 +109,22 @@ TEST_F(FwWorkdir, DirectoriesSwappedForLinksLeadNowhere) {
         fs::create_directory_symlink(k_victim, k_oper + "/" + bdf);
         fs::create_directory_symlink(k_victim, work);
 
-        fw_oper_record_remove("upgrade_card_info");
-        fw_workdir_clean();
+        fw_oper_record_remove(ses, "upgrade_card_info");
+        fw_workdir_clean(ses);
         EXPECT_EQ(rfc_output_file_open("keep"), nullptr);
         EXPECT_NE(rfc_card_info_get(bdf.c_str(), "upgrade_card_info", nullptr), sdk::SDK_RET_OK);
-        EXPECT_NE(fw_package_unpack(pkg), sdk::SDK_RET_OK);
-        EXPECT_FALSE(fw_card_dir());
-        EXPECT_FALSE(fw_workdir());
+        EXPECT_NE(fw_package_unpack(ses, pkg), sdk::SDK_RET_OK);
+        EXPECT_FALSE(fw_card_dir(ses));
+        EXPECT_FALSE(fw_workdir(ses));
 
         // Back in place: the clean-up works on the real directories.
         fs::remove(k_oper + "/" + bdf);
         fs::remove(work);
         fs::rename(k_root + "/card_moved", k_oper + "/" + bdf);
         fs::rename(k_root + "/work_moved", work);
-        ASSERT_EQ(fw_package_unpack(pkg), sdk::SDK_RET_OK);
-        fw_oper_record_remove("upgrade_card_info");
-        fw_workdir_clean();
+        ASSERT_EQ(fw_package_unpack(ses, pkg), sdk::SDK_RET_OK);
+        fw_oper_record_remove(ses, "upgrade_card_info");
+        fw_workdir_clean(ses);
     });
     EXPECT_FALSE(fs::exists(k_oper + "/" + bdf + "/upgrade_card_info.txt"));
     EXPECT_TRUE(fs::is_empty(work));
@@ -153,7 +155,7 @@ TEST_F(FwWorkdir, UnpackKeepsEveryMemberInside) {
         const std::string pkg = k_root + "/p.tar";
         archive(pkg, c.entries);
         session([&] {
-            EXPECT_EQ(fw_package_unpack(pkg) == sdk::SDK_RET_OK, c.ok);
+            EXPECT_EQ(fw_package_unpack(ses, pkg) == sdk::SDK_RET_OK, c.ok);
             for (const auto& name : c.inside) {
                 struct stat st;
                 ASSERT_EQ(lstat((work + "/" + name).c_str(), &st), 0) << name;
@@ -162,7 +164,7 @@ TEST_F(FwWorkdir, UnpackKeepsEveryMemberInside) {
                     EXPECT_EQ(st.st_mode & 022, 0u) << name;
                 }
             }
-            fw_workdir_clean();
+            fw_workdir_clean(ses);
         });
     }
 }
@@ -173,7 +175,7 @@ TEST_F(FwWorkdir, RelativePackagePath) {
     char* cwd = getcwd(nullptr, 0);
     ASSERT_EQ(chdir(k_root.c_str()), 0);
     session([&] {
-        EXPECT_EQ(fw_package_unpack("p.tar"), sdk::SDK_RET_OK);
+        EXPECT_EQ(fw_package_unpack(ses, "p.tar"), sdk::SDK_RET_OK);
         EXPECT_EQ(slurp(work + "/MANIFEST"), "from the package");
     });
     ASSERT_EQ(chdir(cwd), 0);

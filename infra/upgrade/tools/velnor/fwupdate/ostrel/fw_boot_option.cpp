@@ -35,22 +35,22 @@ int32_t suc_update_switch() {
 
 // The version the card runs now of the image a file object stands for,
 // only for the trace.
-const std::string& running_version(const std::string& fwname, const std::string& fileobj) {
+const std::string& running_version(const fw_session_s& ses, const std::string& fwname, const std::string& fileobj) {
     const bool kernel = fileobj == "kernel_fit";
-    const auto& v = g_image_version_info;
+    const auto& v = ses.image_versions;
     if (fwname == "suc") {
-        if (g_card_info.suc_running == "A") return kernel ? v.suc[1] : v.suc[0];  // app_a, uboot_a
+        if (ses.card_info.suc_running == "A") return kernel ? v.suc[1] : v.suc[0];  // app_a, uboot_a
         return kernel ? v.suc[3] : v.suc[2];                                     // app_b, uboot_b
     }
-    if (g_card_info.soc_running == "A") return kernel ? v.soc[3] : v.soc[1];   // Zephyr-A, Ubootspl-A
-    if (g_card_info.soc_running == "B") return kernel ? v.soc[10] : v.soc[8];  // Zephyr-B, Ubootspl-B
+    if (ses.card_info.soc_running == "A") return kernel ? v.soc[3] : v.soc[1];   // Zephyr-A, Ubootspl-A
+    if (ses.card_info.soc_running == "B") return kernel ? v.soc[10] : v.soc[8];  // Zephyr-B, Ubootspl-B
     return kernel ? v.secure[3] : v.secure[2];                                 // Gold Zephyr, Gold Ubootspl
 }
 
 }  // namespace
 
-sdk::sdk_ret_t startup_image_validate(const std::string& fwname, uint32_t image_type) {
-    const std::vector<std::string>* files = fw_name_files_lookup(fwname);
+sdk::sdk_ret_t startup_image_validate(const fw_session_s& ses, const std::string& fwname, uint32_t image_type) {
+    const std::vector<std::string>* files = fw_name_files_lookup(*ses.tables, fwname);
     if (!files) return sdk::SDK_RET_INVALID_ARG;
     for (const std::string& fileobj : *files) {
         // The SOC's U-Boot has no image of its own the card could check.
@@ -63,7 +63,7 @@ sdk::sdk_ret_t startup_image_validate(const std::string& fwname, uint32_t image_
         const char* name = part->second.c_str();
         std::string version;
         const sdk::sdk_ret_t rc =
-            rfc_validate_startup_image(image_type, flash_partition_from_name(name), g_hyvo_bdf.c_str(), version);
+            rfc_validate_startup_image(image_type, flash_partition_from_name(name), ses.bdf.c_str(), version);
         if (rc != sdk::SDK_RET_OK) {
             FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Verify image checksum based on firmware region failed for %s, err %u",
                            name, rc);
@@ -73,19 +73,19 @@ sdk::sdk_ret_t startup_image_validate(const std::string& fwname, uint32_t image_
         rfc_wait(1, nullptr);
         FWUPDATE_TRACE(TRACE_LEVEL_INFO, "%s new startup image version %s vs running %s", name,
                        version.empty() ? "unknown" : text_safe(version).c_str(),
-                       text_safe(running_version(fwname, fileobj)).c_str());
+                       text_safe(running_version(ses, fwname, fileobj)).c_str());
     }
     return sdk::SDK_RET_OK;
 }
 
-sdk::sdk_ret_t boot_option_set(std::string image) {
+sdk::sdk_ret_t boot_option_set(const fw_session_s& ses, std::string image) {
     const int32_t suc = suc_update_switch();
     const std::string shown = text_safe(image);
     FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Suc image verification %d", suc);
-    FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Startup fw %s soc active %s", shown.c_str(), g_card_info.suc_running.c_str());
+    FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Startup fw %s soc active %s", shown.c_str(), ses.card_info.suc_running.c_str());
     FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Suc image verification %d startup_fw %s", suc, shown.c_str());
     // The SUC's bank decides which main bank is the other one.
-    if (image == "altfw") image = g_card_info.suc_running == "A" ? "mainfwb" : "mainfwa";
+    if (image == "altfw") image = ses.card_info.suc_running == "A" ? "mainfwb" : "mainfwa";
     const boot_target_s* t = nullptr;
     for (const auto& candidate : k_boot_targets) {
         if (image == candidate.image) t = &candidate;
@@ -95,13 +95,13 @@ sdk::sdk_ret_t boot_option_set(std::string image) {
         return sdk::SDK_RET_INVALID_ARG;
     }
     FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Verifying image checksum for %s", t->target);
-    sdk::sdk_ret_t rc = startup_image_validate(t->fwname, t->type);
+    sdk::sdk_ret_t rc = startup_image_validate(ses, t->fwname, t->type);
     if (rc != sdk::SDK_RET_OK) return rc;
     if (t->type != FWUPDATE_IMAGE_FW_GOLD && suc != 0) {
-        rc = startup_image_validate("suc", t->type);
+        rc = startup_image_validate(ses, "suc", t->type);
         if (rc != sdk::SDK_RET_OK) return rc;
     }
-    rc = rfc_set_startup_image(t->type, g_hyvo_bdf.c_str());
+    rc = rfc_set_startup_image(t->type, ses.bdf.c_str());
     if (rc != sdk::SDK_RET_OK) {
         FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Unable to set boot option %s, err %u", t->target, rc);
         return rc;
@@ -110,16 +110,16 @@ sdk::sdk_ret_t boot_option_set(std::string image) {
     return sdk::SDK_RET_OK;
 }
 
-sdk::sdk_ret_t next_boot_image_set(std::string image) {
+sdk::sdk_ret_t next_boot_image_set(fw_session_s& ses, std::string image) {
     signal(SIGINT, fw_sigint_ignore);
-    sdk::sdk_ret_t rc = rfc_version_info_get(g_hyvo_bdf.c_str(), nullptr, &g_image_version_info);
+    sdk::sdk_ret_t rc = rfc_version_info_get(ses.bdf.c_str(), nullptr, &ses.image_versions);
     if (rc != sdk::SDK_RET_OK) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get image version info for %s, err %u", g_hyvo_bdf.c_str(), rc);
+        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get image version info for %s, err %u", ses.bdf.c_str(), rc);
         return rc;
     }
     std::string rev;
-    rc = package_revision_get(false, rev);
+    rc = package_revision_get(ses, false, rev);
     if (rc != sdk::SDK_RET_OK) return rc;
-    fw_tables_select_by_package_rev(rev);
-    return boot_option_set(std::move(image));
+    fw_tables_select_by_package_rev(ses.tables, rev);
+    return boot_option_set(ses, std::move(image));
 }

@@ -89,13 +89,14 @@ std::string devlink_progress_s::stage() const {
     return s;
 }
 
-sdk::sdk_ret_t devlink_firmware_update(firmware_update_req_s* req, fw_progress_t* progress, fw_stage_s& stage) {
+sdk::sdk_ret_t devlink_firmware_update(const fw_session_s& ses, firmware_update_req_s* req, fw_progress_t* progress,
+                                       fw_stage_s& stage) {
     signal(SIGINT, fw_sigint_ignore);
-    if (g_kvd_core_bdf.empty()) {
+    if (ses.kvd_core_bdf.empty()) {
         FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed fwupdate via devlink, kvd_core device does not exist");
         return sdk::SDK_RET_OOM;
     }
-    const std::string device = "pci/" + g_kvd_core_bdf;
+    const std::string device = "pci/" + ses.kvd_core_bdf;
 
     std::string info;
     const int32_t info_rc = run_argv_pieces({"devlink", "dev", "info", device, "-j"}, k_info_piece,

@@ -31,4 +31,5 @@ struct devlink_progress_s {
 // 0 (progress 100, stage "Done"); 6 when the card has no core-driver
 // function; 255 otherwise. Each program's wait ends by the thread's deadline
 // or once req->timeout is set.
-sdk::sdk_ret_t devlink_firmware_update(firmware_update_req_s* req, fw_progress_t* progress, fw_stage_s& stage);
+sdk::sdk_ret_t devlink_firmware_update(const fw_session_s& ses, firmware_update_req_s* req, fw_progress_t* progress,
+                                       fw_stage_s& stage);

@@ -67,12 +67,12 @@ sdk::sdk_ret_t image_matches(const std::string& path, uint32_t size, const std::
 // lists no such partition (some hold no image the flash view shows) is left
 // to refuse the erase itself. 0, or 255 after the size text; a card that
 // cannot be asked fails the check with its status.
-sdk::sdk_ret_t image_fits(const fw_partition_image_s& img, uint32_t partition) {
+sdk::sdk_ret_t image_fits(const fw_session_s& ses, const fw_partition_image_s& img, uint32_t partition) {
     if (partition >= FLASH_PARTITION_INVALID || (FLASH_PARTITION_VIEW_SKIP & (1u << partition))) {
         return sdk::SDK_RET_OK;
     }
     uint64_t room = 0;
-    const sdk::sdk_ret_t rc = rfc_partition_size_get(partition, g_hyvo_bdf.c_str(), &room);
+    const sdk::sdk_ret_t rc = rfc_partition_size_get(partition, ses.bdf.c_str(), &room);
     if (rc == sdk::SDK_RET_ENTRY_NOT_FOUND) return sdk::SDK_RET_OK;
     if (rc != sdk::SDK_RET_OK) {
         FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get the size of partition %s, err %u", img.partition.c_str(), rc);
@@ -88,9 +88,8 @@ sdk::sdk_ret_t image_fits(const fw_partition_image_s& img, uint32_t partition) {
 
 // The image file of a partition: the unpacked package member, or the card's
 // stored file.
-std::string image_path(const fw_partition_image_s& img) {
-    return img.package.empty() ? g_conf_dir + "/" + g_hyvo_bdf + "/" + img.image
-                               : g_fwupgrade_bdf_dir + "/" + img.image;
+std::string image_path(const fw_session_s& ses, const fw_partition_image_s& img) {
+    return img.package.empty() ? ses.conf_dir + "/" + ses.bdf + "/" + img.image : ses.workdir + "/" + img.image;
 }
 
 // What the thread's dry runs found to write since the last clear.
@@ -100,23 +99,23 @@ thread_local std::vector<fw_partition_image_s> g_planned;
 
 void fw_planned_images_clear() { g_planned.clear(); }
 
-sdk::sdk_ret_t fw_planned_images_check() {
+sdk::sdk_ret_t fw_planned_images_check(const fw_session_s& ses) {
     // An image the card would refuse half-way through the package, and a
     // file other than the one the manifest's digest names (the archive's
     // digest is of its first member of that name, while a later one, a link
     // say, is what unpacking leaves to be written), fail before the first
     // erase, not at their own.
     for (const fw_partition_image_s& img : g_planned) {
-        sdk::sdk_ret_t status = image_matches(image_path(img), img.size, img.hash_algo, img.hash);
-        if (status == sdk::SDK_RET_OK) status = image_fits(img, flash_partition_from_name(img.partition.c_str()));
+        sdk::sdk_ret_t status = image_matches(image_path(ses, img), img.size, img.hash_algo, img.hash);
+        if (status == sdk::SDK_RET_OK) status = image_fits(ses, img, flash_partition_from_name(img.partition.c_str()));
         if (status != sdk::SDK_RET_OK) return status;
     }
     return sdk::SDK_RET_OK;
 }
 
-sdk::sdk_ret_t flash_partition_install(const fw_partition_image_s& img, bool dry_run, fw_weights_t weights,
-                                       const std::atomic<bool>& timeout, std::vector<std::string>& images,
-                                       fw_progress_t& progress, fw_stage_s& stage) {
+sdk::sdk_ret_t flash_partition_install(const fw_session_s& ses, const fw_partition_image_s& img, bool dry_run,
+                                       fw_weights_t weights, const std::atomic<bool>& timeout,
+                                       std::vector<std::string>& images, fw_progress_t& progress, fw_stage_s& stage) {
     if (dry_run) {
         if (!package_has(img.package, img.image)) {
             FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to find %s in the package %s", img.image.c_str(),
@@ -134,9 +133,9 @@ sdk::sdk_ret_t flash_partition_install(const fw_partition_image_s& img, bool dry
     const uint32_t weight = w == weights.end() ? 0 : w->second;
     const uint32_t erase_share = weight * 60 / 100, verify_share = weight * 20 / 100;
     const uint32_t write_share = weight - erase_share - verify_share;
-    const std::string path = image_path(img);
+    const std::string path = image_path(ses, img);
     const uint32_t partition = flash_partition_from_name(img.partition.c_str());
-    const char* bdf = g_hyvo_bdf.c_str();
+    const char* bdf = ses.bdf.c_str();
 
     // From its erase to its verification the partition is finished whatever
     // signal comes; once the command was asked to stop, none begins.
@@ -177,7 +176,8 @@ sdk::sdk_ret_t flash_partition_install(const fw_partition_image_s& img, bool dry
     return sdk::SDK_RET_OK;
 }
 
-sdk::sdk_ret_t firmware_cpld_update(firmware_update_req_s* req, fw_progress_t* progress, fw_stage_s& stage) {
+sdk::sdk_ret_t firmware_cpld_update(const fw_session_s& ses, firmware_update_req_s* req, fw_progress_t* progress,
+                                    fw_stage_s& stage) {
     signal(SIGINT, fw_sigint_ignore);
     const char* name = flash_partition_to_name(FLASH_PARTITION_FPGA_GOLD_CFG);
     const std::string& path = req->image_path;
@@ -200,7 +200,7 @@ sdk::sdk_ret_t firmware_cpld_update(firmware_update_req_s* req, fw_progress_t* p
     auto set = [&](uint8_t pct) {
         if (progress) progress->store(pct);
     };
-    const char* bdf = g_hyvo_bdf.c_str();
+    const char* bdf = ses.bdf.c_str();
     const uint32_t part = FLASH_PARTITION_FPGA_GOLD_CFG;
     sdk::store_write_scope writing;
     if (!writing.begun()) return fw_interrupted_before(name);
@@ -233,15 +233,15 @@ sdk::sdk_ret_t firmware_cpld_update(firmware_update_req_s* req, fw_progress_t* p
             }
         }
     }
-    fw_oper_record_remove("upgrade_card_info");
-    fw_workdir_clean();
+    fw_oper_record_remove(ses, "upgrade_card_info");
+    fw_workdir_clean(ses);
     rfc_cleanup();
     return status;
 }
 
-sdk::sdk_ret_t xcvr_image_write(const std::string& partition, const std::string& path, int32_t size, uint8_t port,
-                                const std::atomic<bool>& timeout, fw_progress_t* progress, fw_stage_s* stage,
-                                fwupdate_progress_cb_t cb, void* cb_ctxt) {
+sdk::sdk_ret_t xcvr_image_write(const fw_session_s& ses, const std::string& partition, const std::string& path,
+                                int32_t size, uint8_t port, const std::atomic<bool>& timeout, fw_progress_t* progress,
+                                fw_stage_s* stage, fwupdate_progress_cb_t cb, void* cb_ctxt) {
     if (!progress || !stage || partition.empty() || path.empty() || size == 0) return sdk::SDK_RET_INVALID_ARG;
     std::string abs = path;
     if (abs[0] != '/') {
@@ -261,8 +261,8 @@ sdk::sdk_ret_t xcvr_image_write(const std::string& partition, const std::string&
     stage->set(stage_text("Install [", partition));
     progress->store(0);
     if (cb) cb(cb_ctxt, stage->get(), 0);
-    sdk::sdk_ret_t status = rfc_xcvr_write(flash_partition_from_name(partition.c_str()), port, abs,
-                                           g_hyvo_bdf.c_str(), timeout, progress, stage, cb, cb_ctxt);
+    sdk::sdk_ret_t status = rfc_xcvr_write(flash_partition_from_name(partition.c_str()), port, abs, ses.bdf.c_str(),
+                                           timeout, progress, stage, cb, cb_ctxt);
     if (status != sdk::SDK_RET_OK) {
         FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "XCVR firmware write failed for %s, err %u", abs.c_str(), status);
         return status;
@@ -271,14 +271,15 @@ sdk::sdk_ret_t xcvr_image_write(const std::string& partition, const std::string&
     return sdk::SDK_RET_OK;
 }
 
-sdk::sdk_ret_t firmware_xcvr_update(firmware_update_req_s* req, fw_progress_t* progress, fw_stage_s& stage) {
+sdk::sdk_ret_t firmware_xcvr_update(const fw_session_s& ses, firmware_update_req_s* req, fw_progress_t* progress,
+                                    fw_stage_s& stage) {
     // The size of the image as it is now; a missing one cannot be written.
     struct stat st;
     if (stat(req->image_path.c_str(), &st) != 0) return sdk::SDK_RET_ERR;
     const int32_t size = st.st_size > INT32_MAX ? 0 : static_cast<int32_t>(st.st_size);
-    sdk::sdk_ret_t status = xcvr_image_write(flash_partition_to_name(FLASH_PARTITION_XCVR_EEPROM), req->image_path,
-                                             size, req->port, req->timeout, progress, &stage, req->progress_cb,
-                                             req->progress_cb_ctxt);
+    sdk::sdk_ret_t status =
+        xcvr_image_write(ses, flash_partition_to_name(FLASH_PARTITION_XCVR_EEPROM), req->image_path, size, req->port,
+                         req->timeout, progress, &stage, req->progress_cb, req->progress_cb_ctxt);
     if (status != sdk::SDK_RET_OK) {
         FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "XCVR firmware update failed for port %u, err %u", req->port, status);
     }

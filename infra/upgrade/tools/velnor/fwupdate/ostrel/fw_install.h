@@ -43,9 +43,9 @@ struct fw_partition_image_s {
 // the given size whose digest is the expected one: 51 when it cannot be
 // read, 255 when it differs. Else the status of the first request that
 // failed, unchanged (39 when the time-out flag ended a wait).
-sdk::sdk_ret_t flash_partition_install(const fw_partition_image_s& img, bool dry_run, fw_weights_t weights,
-                                       const std::atomic<bool>& timeout, std::vector<std::string>& images,
-                                       fw_progress_t& progress, fw_stage_s& stage);
+sdk::sdk_ret_t flash_partition_install(const fw_session_s& ses, const fw_partition_image_s& img, bool dry_run,
+                                       fw_weights_t weights, const std::atomic<bool>& timeout,
+                                       std::vector<std::string>& images, fw_progress_t& progress, fw_stage_s& stage);
 
 // The images the thread's dry runs planned since the last clear, checked as
 // the real run will write them: each unpacked (or stored) file must be the
@@ -53,19 +53,21 @@ sdk::sdk_ret_t flash_partition_install(const fw_partition_image_s& img, bool dry
 // erase), and no larger than its partition as the card lists it. 0; 51 when
 // a file cannot be read; 255 for a file that differs or an image too large;
 // the status of a partition query that failed.
-sdk::sdk_ret_t fw_planned_images_check();
+sdk::sdk_ret_t fw_planned_images_check(const fw_session_s& ses);
 void fw_planned_images_clear();
 
 // Writes req->image_path, as it is, into the CPLD's recovery partition
 // "fpga-gold-cfg": erase, write, verify, then the work files are cleaned
 // and the channel closed. A file that cannot be read (255) or whose size is
 // no multiple of 16 (2) is refused before anything is erased.
-sdk::sdk_ret_t firmware_cpld_update(firmware_update_req_s* req, fw_progress_t* progress, fw_stage_s& stage);
+sdk::sdk_ret_t firmware_cpld_update(const fw_session_s& ses, firmware_update_req_s* req, fw_progress_t* progress,
+                                    fw_stage_s& stage);
 
 // Writes req->image_path into the transceiver behind req->port.
-sdk::sdk_ret_t firmware_xcvr_update(firmware_update_req_s* req, fw_progress_t* progress, fw_stage_s& stage);
+sdk::sdk_ret_t firmware_xcvr_update(const fw_session_s& ses, firmware_update_req_s* req, fw_progress_t* progress,
+                                    fw_stage_s& stage);
 // The per-port writer: 2 for a null progress, an empty name or path, or
 // size 0, before the card is asked anything.
-sdk::sdk_ret_t xcvr_image_write(const std::string& partition, const std::string& path, int32_t size, uint8_t port,
-                                const std::atomic<bool>& timeout, fw_progress_t* progress, fw_stage_s* stage,
-                                fwupdate_progress_cb_t cb, void* cb_ctxt);
+sdk::sdk_ret_t xcvr_image_write(const fw_session_s& ses, const std::string& partition, const std::string& path,
+                                int32_t size, uint8_t port, const std::atomic<bool>& timeout, fw_progress_t* progress,
+                                fw_stage_s* stage, fwupdate_progress_cb_t cb, void* cb_ctxt);

@@ -16,12 +16,12 @@ struct candidate_s {
 
 // The SUC's candidates carry board ids: an exact match wins, else the
 // first "#" (default), else nothing fits.
-sdk::sdk_ret_t suc_candidate_match(const std::string& fwobj, const std::string& fileobj, uint32_t i,
-                                   const std::string& key, const std::string& board_id, bool& chosen,
+sdk::sdk_ret_t suc_candidate_match(const fw_session_s& ses, const std::string& fwobj, const std::string& fileobj,
+                                   uint32_t i, const std::string& key, const std::string& board_id, bool& chosen,
                                    bool& default_met) {
     const std::string ids = key + ".board_id";
     int32_t m = 0;
-    sdk::sdk_ret_t rc = manifest_length_get(ids, fw_work_asic_manifest(), m);
+    sdk::sdk_ret_t rc = manifest_length_get(ses, ids, fw_work_asic_manifest(ses), m);
     if (rc != sdk::SDK_RET_OK) {
         FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get length for .firmware.%s.files.%s[%u].board_id, err %u",
                        text_safe(fwobj).c_str(), text_safe(fileobj).c_str(), i, rc);
@@ -29,7 +29,8 @@ sdk::sdk_ret_t suc_candidate_match(const std::string& fwobj, const std::string& 
     }
     for (int32_t j = 0; j < m; j++) {
         std::string id;
-        rc = manifest_values_get(manifest_key_index(ids, static_cast<uint32_t>(j)), fw_work_asic_manifest(), id);
+        rc =
+            manifest_values_get(ses, manifest_key_index(ids, static_cast<uint32_t>(j)), fw_work_asic_manifest(ses), id);
         if (rc != sdk::SDK_RET_OK) return rc;
         if (id == "#" && !default_met) {
             default_met = true;
@@ -44,12 +45,12 @@ sdk::sdk_ret_t suc_candidate_match(const std::string& fwobj, const std::string& 
 }
 
 // The candidate of one file object that fits the card (see the header).
-sdk::sdk_ret_t candidate_choose(const std::string& fwobj, const std::string& fileobj, const std::string& mem_config,
-                                const std::string& board_id, candidate_s& out) {
+sdk::sdk_ret_t candidate_choose(const fw_session_s& ses, const std::string& fwobj, const std::string& fileobj,
+                                const std::string& mem_config, const std::string& board_id, candidate_s& out) {
     const std::string list =
         ".firmware" + manifest_key_member(fwobj) + ".files" + manifest_key_member(fileobj);
     int32_t n = 0;
-    sdk::sdk_ret_t rc = manifest_length_get(list, fw_work_asic_manifest(), n);
+    sdk::sdk_ret_t rc = manifest_length_get(ses, list, fw_work_asic_manifest(ses), n);
     if (rc != sdk::SDK_RET_OK) {
         FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get length for .firmware.%s.files.%s, err %u",
                        text_safe(fwobj).c_str(), text_safe(fileobj).c_str(), rc);
@@ -67,14 +68,15 @@ sdk::sdk_ret_t candidate_choose(const std::string& fwobj, const std::string& fil
     for (int32_t i = 0; i < n; i++) {
         candidate_s c;
         c.key = manifest_key_index(list, static_cast<uint32_t>(i));
-        rc = manifest_values_get(c.key + ".name", fw_work_asic_manifest(), c.name);
+        rc = manifest_values_get(ses, c.key + ".name", fw_work_asic_manifest(ses), c.name);
         if (rc != sdk::SDK_RET_OK) return rc;
         bool chosen = false;
         if (soc_kernel) {
             chosen = c.name.find(kernel_mark) != std::string::npos;
         } else if (fwobj == "suc") {
             bool default_met = have_default;
-            rc = suc_candidate_match(fwobj, fileobj, static_cast<uint32_t>(i), c.key, board_id, chosen, default_met);
+            rc = suc_candidate_match(ses, fwobj, fileobj, static_cast<uint32_t>(i), c.key, board_id, chosen,
+                                     default_met);
             if (rc != sdk::SDK_RET_OK) return rc;
             if (default_met && !have_default) {
                 have_default = true;
@@ -115,18 +117,19 @@ std::string image_partition(const std::string& fwname, const std::string& fileob
 
 }  // namespace
 
-sdk::sdk_ret_t install_firmware_image(std::string fwobj, std::string fwname, std::string package, bool dry_run,
-                                      fw_weights_t weights, const std::atomic<bool>& timeout,
-                                      std::vector<std::string>& images, std::string mem_config, std::string board_id,
-                                      fw_progress_t& progress, fw_stage_s& stage) {
+sdk::sdk_ret_t install_firmware_image(const fw_session_s& ses, std::string fwobj, std::string fwname,
+                                      std::string package, bool dry_run, fw_weights_t weights,
+                                      const std::atomic<bool>& timeout, std::vector<std::string>& images,
+                                      std::string mem_config, std::string board_id, fw_progress_t& progress,
+                                      fw_stage_s& stage) {
     if (package.empty()) {
         FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Expecting package in install firmware image");
         return sdk::SDK_RET_INVALID_ARG;
     }
-    const std::string manifest = fw_work_asic_manifest();
+    const std::string manifest = fw_work_asic_manifest(ses);
     const std::string obj_key = ".firmware" + manifest_key_member(fwobj);
     std::string type;
-    sdk::sdk_ret_t rc = manifest_values_get(obj_key + ".type", manifest, type);
+    sdk::sdk_ret_t rc = manifest_values_get(ses, obj_key + ".type", manifest, type);
     if (rc != sdk::SDK_RET_OK) {
         FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get value for .firmware.%s.type, err %u",
                        text_safe(fwobj).c_str(), rc);
@@ -136,20 +139,20 @@ sdk::sdk_ret_t install_firmware_image(std::string fwobj, std::string fwname, std
         FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Installing %s, type %s", text_safe(fwname).c_str(), text_safe(type).c_str());
     }
     FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "Installing %s, type %s", text_safe(fwname).c_str(), text_safe(type).c_str());
-    const auto files = fwtype_to_files.find(type);
-    if (files == fwtype_to_files.end()) {
+    const auto files = ses.tables->fwtype_to_files.find(type);
+    if (files == ses.tables->fwtype_to_files.end()) {
         FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Unknown firmware type %s", text_safe(type).c_str());
         return sdk::SDK_RET_INVALID_ARG;
     }
     for (const std::string& fileobj : files->second) {
         candidate_s c;
-        rc = candidate_choose(fwobj, fileobj, mem_config, board_id, c);
+        rc = candidate_choose(ses, fwobj, fileobj, mem_config, board_id, c);
         if (rc != sdk::SDK_RET_OK) return rc;
         fw_partition_image_s img;
         img.package = package;
         img.image = c.name;
-        if ((rc = manifest_values_get(c.key + ".verify.algorithm", manifest, img.hash_algo)) != sdk::SDK_RET_OK ||
-            (rc = manifest_values_get(c.key + ".verify.hash", manifest, img.hash)) != sdk::SDK_RET_OK) {
+        if ((rc = manifest_values_get(ses, c.key + ".verify.algorithm", manifest, img.hash_algo)) != sdk::SDK_RET_OK ||
+            (rc = manifest_values_get(ses, c.key + ".verify.hash", manifest, img.hash)) != sdk::SDK_RET_OK) {
             return rc;
         }
         if (!fw_hash_algo_ok(img.hash_algo)) return sdk::SDK_RET_INVALID_ARG;
@@ -161,7 +164,7 @@ sdk::sdk_ret_t install_firmware_image(std::string fwobj, std::string fwname, std
         }
         if ((rc = tar_member_size_get(package, img.image, img.size)) != sdk::SDK_RET_OK) return rc;
         const bool package_version = (fwobj == "soc" || fwobj == "gold") && fileobj == "kernel_fit";
-        rc = manifest_values_get(package_version ? ".software_version" : c.key + ".image_version", manifest,
+        rc = manifest_values_get(ses, package_version ? ".software_version" : c.key + ".image_version", manifest,
                                  img.version);
         if (rc != sdk::SDK_RET_OK) return rc;
         img.partition = image_partition(fwname, fileobj);
@@ -171,7 +174,7 @@ sdk::sdk_ret_t install_firmware_image(std::string fwobj, std::string fwname, std
         }
         FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "Image path %s, size %u", text_safe(img.image).c_str(), img.size);
         FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "algo %s, hash %s", img.hash_algo.c_str(), text_safe(img.hash).c_str());
-        rc = flash_partition_install(img, dry_run, weights, timeout, images, progress, stage);
+        rc = flash_partition_install(ses, img, dry_run, weights, timeout, images, progress, stage);
         if (rc != sdk::SDK_RET_OK) return rc;
         if (!dry_run) rfc_wait(1, &timeout);
     }
@@ -179,13 +182,13 @@ sdk::sdk_ret_t install_firmware_image(std::string fwobj, std::string fwname, std
     return sdk::SDK_RET_OK;
 }
 
-sdk::sdk_ret_t install_oprom(std::string partition, std::string board_id, std::string package, bool dry_run,
-                             fw_weights_t weights, const std::atomic<bool>& timeout, std::vector<std::string>& images,
-                             fw_progress_t& progress, fw_stage_s& stage) {
+sdk::sdk_ret_t install_oprom(const fw_session_s& ses, std::string partition, std::string board_id, std::string package,
+                             bool dry_run, fw_weights_t weights, const std::atomic<bool>& timeout,
+                             std::vector<std::string>& images, fw_progress_t& progress, fw_stage_s& stage) {
     if (!dry_run) FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Installing oprom binary for board %s", text_safe(board_id).c_str());
-    const std::string manifest = fw_work_asic_manifest();
+    const std::string manifest = fw_work_asic_manifest(ses);
     int32_t n = 0;
-    sdk::sdk_ret_t rc = manifest_length_get(".oprom", manifest, n);
+    sdk::sdk_ret_t rc = manifest_length_get(ses, ".oprom", manifest, n);
     if (rc != sdk::SDK_RET_OK) {
         FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get manifest length for oprom, err %u", rc);
         return rc;
@@ -199,17 +202,17 @@ sdk::sdk_ret_t install_oprom(std::string partition, std::string board_id, std::s
         fw_partition_image_s img;
         img.partition = partition;
         img.package = package;
-        if ((rc = manifest_values_get(key + ".name", manifest, img.image)) != sdk::SDK_RET_OK) {
+        if ((rc = manifest_values_get(ses, key + ".name", manifest, img.image)) != sdk::SDK_RET_OK) {
             FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Oprom install failed, required file not found, err %u", rc);
             return rc;
         }
         const std::string name = text_safe(img.image);
-        if ((rc = manifest_values_get(key + ".verify.algorithm", manifest, img.hash_algo)) != sdk::SDK_RET_OK) {
+        if ((rc = manifest_values_get(ses, key + ".verify.algorithm", manifest, img.hash_algo)) != sdk::SDK_RET_OK) {
             FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Oprom install failed for %s, required hash algorithm not found, err %u",
                            name.c_str(), rc);
             return rc;
         }
-        if ((rc = manifest_values_get(key + ".verify.hash", manifest, img.hash)) != sdk::SDK_RET_OK) {
+        if ((rc = manifest_values_get(ses, key + ".verify.hash", manifest, img.hash)) != sdk::SDK_RET_OK) {
             FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Oprom install failed for %s, required hash value not found, err %u",
                            name.c_str(), rc);
             return rc;
@@ -225,7 +228,7 @@ sdk::sdk_ret_t install_oprom(std::string partition, std::string board_id, std::s
         }
         FWUPDATE_TRACE(TRACE_LEVEL_VERBOSE, "Install image path %s, algo %s,want hash %s, got_hash %s", name.c_str(),
                        text_safe(img.hash_algo).c_str(), text_safe(img.hash).c_str(), got.c_str());
-        rc = flash_partition_install(img, dry_run, weights, timeout, images, progress, stage);
+        rc = flash_partition_install(ses, img, dry_run, weights, timeout, images, progress, stage);
         if (rc != sdk::SDK_RET_OK) return rc;
         if (!dry_run) FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Installed oprom binary successfully");
     }

@@ -21,9 +21,9 @@
 
 std::atomic<bool> g_uboottpl_skip_version_check{false};
 
-sdk::sdk_ret_t check_install_list(std::vector<std::string>& list) {
+sdk::sdk_ret_t check_install_list(const fw_session_s& ses, std::vector<std::string>& list) {
     std::string version;
-    const sdk::sdk_ret_t rc = manifest_string_get(".package_version", fw_work_manifest(), version);
+    const sdk::sdk_ret_t rc = manifest_string_get(ses, ".package_version", fw_work_manifest(ses), version);
     if (rc != sdk::SDK_RET_OK) {
         FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get package version, err %u", rc);
         return rc;
@@ -165,10 +165,10 @@ struct scratch_dir_s {
 
 }  // namespace
 
-sdk::sdk_ret_t extract_package_files(bool fip, firmware_update_req_s* req) {
+sdk::sdk_ret_t extract_package_files(const fw_session_s& ses, bool fip, firmware_update_req_s* req) {
     const std::string& chip = fw_supported_asics.front();
     const std::string& package = req->image_path;
-    const std::string folder = g_conf_dir + "/" + g_hyvo_bdf;
+    const std::string folder = ses.conf_dir + "/" + ses.bdf;
     const std::string images = chip + (fip ? "/fip*" : "/zephyr*");
 
     // Everything lands in a scratch folder beside the card's first: the

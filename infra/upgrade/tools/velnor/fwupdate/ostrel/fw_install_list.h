@@ -21,7 +21,7 @@ extern std::atomic<bool> g_uboottpl_skip_version_check;
 // (without uboot_tpl, cpld and suc when VELNOR_SUC_UPDATE reads as 0).
 // 0; 2 for an unknown package version or firmware name; 255 for a
 // revision-3 package; else the version read's status.
-sdk::sdk_ret_t check_install_list(std::vector<std::string>& list);
+sdk::sdk_ret_t check_install_list(const fw_session_s& ses, std::vector<std::string>& list);
 
 // Shares the progress of the image writes (85 of 100, after 5 for the
 // checks) among the images the dry run recorded, in proportion to their
@@ -34,4 +34,4 @@ void allocate_image_weight(const std::vector<std::string>& images, fw_progress_t
 // manifest as ASIC_MANIFEST and the package's card_profile.json. The
 // previous package's files are replaced only when every extraction
 // succeeded; card.conf is never touched. 0, or the failed step's status.
-sdk::sdk_ret_t extract_package_files(bool fip, firmware_update_req_s* req);
+sdk::sdk_ret_t extract_package_files(const fw_session_s& ses, bool fip, firmware_update_req_s* req);

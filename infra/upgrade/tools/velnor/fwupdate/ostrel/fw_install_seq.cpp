@@ -41,11 +41,11 @@ bool version_behind(const std::string& running, const std::string& manifest) {
 }
 
 // The entry of ".bitfiles" whose board ids name board_id; -1 when none does.
-sdk::sdk_ret_t bitfile_select(const std::string& board_id, int32_t& selected) {
-    const std::string manifest = fw_work_asic_manifest();
+sdk::sdk_ret_t bitfile_select(const fw_session_s& ses, const std::string& board_id, int32_t& selected) {
+    const std::string manifest = fw_work_asic_manifest(ses);
     selected = -1;
     int32_t n = 0;
-    sdk::sdk_ret_t rc = manifest_length_get(".bitfiles", manifest, n);
+    sdk::sdk_ret_t rc = manifest_length_get(ses, ".bitfiles", manifest, n);
     if (rc != sdk::SDK_RET_OK) {
         FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get length for .bitfiles, err %u", rc);
         return rc;
@@ -53,14 +53,14 @@ sdk::sdk_ret_t bitfile_select(const std::string& board_id, int32_t& selected) {
     for (int32_t i = 0; i < n; i++) {
         const std::string ids = manifest_key_index(".bitfiles", static_cast<uint32_t>(i)) + ".board_id";
         int32_t m = 0;
-        if ((rc = manifest_length_get(ids, manifest, m)) != sdk::SDK_RET_OK) {
+        if ((rc = manifest_length_get(ses, ids, manifest, m)) != sdk::SDK_RET_OK) {
             FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get length for .bitfiles[%u].board_id, err %u",
                            static_cast<uint32_t>(i), rc);
             return rc;
         }
         for (int32_t j = 0; j < m; j++) {
             std::string id;
-            if ((rc = manifest_values_get(manifest_key_index(ids, static_cast<uint32_t>(j)), manifest, id)) !=
+            if ((rc = manifest_values_get(ses, manifest_key_index(ids, static_cast<uint32_t>(j)), manifest, id)) !=
                 sdk::SDK_RET_OK) {
                 return rc;
             }
@@ -75,19 +75,19 @@ sdk::sdk_ret_t bitfile_select(const std::string& board_id, int32_t& selected) {
 
 }  // namespace
 
-sdk::sdk_ret_t uboot_tpl_install_needed(bool& needed) {
+sdk::sdk_ret_t uboot_tpl_install_needed(const fw_session_s& ses, bool& needed) {
     if (g_uboottpl_skip_version_check.load()) {
         needed = true;
         FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Skip uboot tpl verison check");
         return sdk::SDK_RET_OK;
     }
     std::string wanted;
-    sdk::sdk_ret_t rc =
-        manifest_values_get(".firmware.uboot_tpl.files.image[0].image_version", fw_work_asic_manifest(), wanted);
+    sdk::sdk_ret_t rc = manifest_values_get(ses, ".firmware.uboot_tpl.files.image[0].image_version",
+                                            fw_work_asic_manifest(ses), wanted);
     if (rc != sdk::SDK_RET_OK) return rc;
-    const std::string running = text_safe(g_image_version_info.secure[4]), manifest = text_safe(wanted);
+    const std::string running = text_safe(ses.image_versions.secure[4]), manifest = text_safe(wanted);
     FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Uboot-tpl version running %s manifest %s", running.c_str(), manifest.c_str());
-    needed = version_behind(g_image_version_info.secure[4], wanted);
+    needed = version_behind(ses.image_versions.secure[4], wanted);
     if (needed) {
         FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "Uboot_tpl cur=%s, new=%s, install=YES", running.c_str(), manifest.c_str());
     } else {
@@ -96,21 +96,21 @@ sdk::sdk_ret_t uboot_tpl_install_needed(bool& needed) {
     return sdk::SDK_RET_OK;
 }
 
-sdk::sdk_ret_t install_cpld_bitfile(const std::string& package, const std::string& board_id, bool dry_run,
-                                    const fw_weights_t& weights, const std::atomic<bool>& timeout,
+sdk::sdk_ret_t install_cpld_bitfile(const fw_session_s& ses, const std::string& package, const std::string& board_id,
+                                    bool dry_run, const fw_weights_t& weights, const std::atomic<bool>& timeout,
                                     std::vector<std::string>& images, fw_progress_t& progress, fw_stage_s& stage) {
     int32_t i = -1;
-    sdk::sdk_ret_t rc = bitfile_select(board_id, i);
+    sdk::sdk_ret_t rc = bitfile_select(ses, board_id, i);
     if (rc != sdk::SDK_RET_OK) return rc;
     if (i < 0) return sdk::SDK_RET_ERR;
-    const std::string manifest = fw_work_asic_manifest();
+    const std::string manifest = fw_work_asic_manifest(ses);
     const std::string key = manifest_key_index(".bitfiles", static_cast<uint32_t>(i));
     fw_partition_image_s img;
     img.partition = fwname_to_partition.at("cpld");
     img.package = package;
-    if ((rc = manifest_values_get(key + ".name", manifest, img.image)) != sdk::SDK_RET_OK ||
-        (rc = manifest_values_get(key + ".verify.algorithm", manifest, img.hash_algo)) != sdk::SDK_RET_OK ||
-        (rc = manifest_values_get(key + ".verify.hash", manifest, img.hash)) != sdk::SDK_RET_OK) {
+    if ((rc = manifest_values_get(ses, key + ".name", manifest, img.image)) != sdk::SDK_RET_OK ||
+        (rc = manifest_values_get(ses, key + ".verify.algorithm", manifest, img.hash_algo)) != sdk::SDK_RET_OK ||
+        (rc = manifest_values_get(ses, key + ".verify.hash", manifest, img.hash)) != sdk::SDK_RET_OK) {
         return rc;
     }
     const std::string got = tar_member_hash_get(package, img.image, img.hash_algo);
@@ -120,11 +120,11 @@ sdk::sdk_ret_t install_cpld_bitfile(const std::string& package, const std::strin
         return sdk::SDK_RET_ERR;
     }
     if ((rc = tar_member_size_get(package, img.image, img.size)) != sdk::SDK_RET_OK ||
-        (rc = manifest_values_get(key + ".image_version", manifest, img.version)) != sdk::SDK_RET_OK) {
+        (rc = manifest_values_get(ses, key + ".image_version", manifest, img.version)) != sdk::SDK_RET_OK) {
         return rc;
     }
     FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Install bitfile image path %s", text_safe(img.image).c_str());
-    return flash_partition_install(img, dry_run, weights, timeout, images, progress, stage);
+    return flash_partition_install(ses, img, dry_run, weights, timeout, images, progress, stage);
 }
 
 namespace {
@@ -137,14 +137,14 @@ std::string partition_of(const std::string& fwname) {
 
 }  // namespace
 
-sdk::sdk_ret_t install_package_firmware(const std::string& package, std::vector<std::string> install_list,
-                                        const std::string& board_id, const std::string& devcfg_name, bool dry_run,
-                                        const fw_weights_t& weights, const std::atomic<bool>& timeout,
-                                        std::vector<std::string>& images, const std::string& mem_config,
-                                        fw_progress_t& progress, fw_stage_s& stage) {
+sdk::sdk_ret_t install_package_firmware(const fw_session_s& ses, const std::string& package,
+                                        std::vector<std::string> install_list, const std::string& board_id,
+                                        const std::string& devcfg_name, bool dry_run, const fw_weights_t& weights,
+                                        const std::atomic<bool>& timeout, std::vector<std::string>& images,
+                                        const std::string& mem_config, fw_progress_t& progress, fw_stage_s& stage) {
     for (const std::string& name : install_list) {
-        const auto obj = fwname_to_fwobj.find(name);
-        if (obj == fwname_to_fwobj.end()) {
+        const auto obj = ses.tables->fwname_to_fwobj.find(name);
+        if (obj == ses.tables->fwname_to_fwobj.end()) {
             FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Unknown firmware name %s", text_safe(name).c_str());
             return sdk::SDK_RET_INVALID_ARG;
         }
@@ -152,7 +152,7 @@ sdk::sdk_ret_t install_package_firmware(const std::string& package, std::vector<
         sdk::sdk_ret_t rc;
         if (fwobj == "device_config") {
             FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "Installing device config");
-            rc = install_device_config(partition_of(name), devcfg_name, package, dry_run, weights, timeout, images,
+            rc = install_device_config(ses, partition_of(name), devcfg_name, package, dry_run, weights, timeout, images,
                                        progress, stage);
             if (rc != sdk::SDK_RET_OK) {
                 FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Installing device config failed, err %u", rc);
@@ -160,27 +160,27 @@ sdk::sdk_ret_t install_package_firmware(const std::string& package, std::vector<
             }
         } else if (fwobj == "fw_cfg") {
             FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "Installing catalog firmware");
-            rc = install_fw_cfg(partition_of(name), board_id, package, dry_run, weights, timeout, images, progress,
+            rc = install_fw_cfg(ses, partition_of(name), board_id, package, dry_run, weights, timeout, images, progress,
                                 stage);
             if (rc != sdk::SDK_RET_OK) {
                 FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Installing device catalog firmware failed, err %u", rc);
                 return rc;
             }
         } else if (fwobj == "cpld") {
-            rc = install_cpld_bitfile(package, board_id, dry_run, weights, timeout, images, progress, stage);
+            rc = install_cpld_bitfile(ses, package, board_id, dry_run, weights, timeout, images, progress, stage);
             if (rc != sdk::SDK_RET_OK && rc != sdk::SDK_RET_NOOP) {
                 FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Installing bitfile images failed");
                 return rc;
             }
         } else if (fwobj == "oprom") {
             FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "Installing oprom binary");
-            rc = install_oprom(partition_of(name), board_id, package, dry_run, weights, timeout, images, progress,
+            rc = install_oprom(ses, partition_of(name), board_id, package, dry_run, weights, timeout, images, progress,
                                stage);
             if (rc != sdk::SDK_RET_OK) return rc;
         } else {
             if (fwobj == "uboot_tpl") {
                 bool needed = false;
-                rc = uboot_tpl_install_needed(needed);
+                rc = uboot_tpl_install_needed(ses, needed);
                 if (rc != sdk::SDK_RET_OK) {
                     FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Uboot_tpl update required validation failed");
                     return rc;
@@ -190,8 +190,8 @@ sdk::sdk_ret_t install_package_firmware(const std::string& package, std::vector<
                     continue;
                 }
             }
-            rc = install_firmware_image(fwobj, name, package, dry_run, weights, timeout, images, mem_config, board_id,
-                                        progress, stage);
+            rc = install_firmware_image(ses, fwobj, name, package, dry_run, weights, timeout, images, mem_config,
+                                        board_id, progress, stage);
             if (rc != sdk::SDK_RET_OK) return rc;
         }
     }

@@ -12,17 +12,17 @@
 
 // Whether the U-Boot TPL of the staged package has to be written: yes when
 // g_uboottpl_skip_version_check is set (fw_install_list.h), else compared
-// with the running one (g_image_version_info) position by position, the
+// with the running one (ses.image_versions) position by position, the
 // first position where the running number is smaller decides yes. 0, or the
 // manifest reader's status.
-sdk::sdk_ret_t uboot_tpl_install_needed(bool& needed);
+sdk::sdk_ret_t uboot_tpl_install_needed(const fw_session_s& ses, bool& needed);
 
 // The ".bitfiles" entry whose board ids name board_id (whole text; the first
 // such entry) into "fpga-cfg", after its digest matched the manifest's.
 // 0; 255 when no entry names the board or the digest differs; else the
 // failing reader's or installer's status.
-sdk::sdk_ret_t install_cpld_bitfile(const std::string& package, const std::string& board_id, bool dry_run,
-                                    const fw_weights_t& weights, const std::atomic<bool>& timeout,
+sdk::sdk_ret_t install_cpld_bitfile(const fw_session_s& ses, const std::string& package, const std::string& board_id,
+                                    bool dry_run, const fw_weights_t& weights, const std::atomic<bool>& timeout,
                                     std::vector<std::string>& images, fw_progress_t& progress, fw_stage_s& stage);
 
 // Installs the firmware names of install_list in order, each by its
@@ -31,8 +31,8 @@ sdk::sdk_ret_t install_cpld_bitfile(const std::string& package, const std::strin
 // installer), each installer with its own copy of weights. The first failure
 // ends it: 2 for a name without a firmware object, else that step's status.
 // A CPLD step that did nothing (11) lets the list go on.
-sdk::sdk_ret_t install_package_firmware(const std::string& package, std::vector<std::string> install_list,
-                                        const std::string& board_id, const std::string& devcfg_name, bool dry_run,
-                                        const fw_weights_t& weights, const std::atomic<bool>& timeout,
-                                        std::vector<std::string>& images, const std::string& mem_config,
-                                        fw_progress_t& progress, fw_stage_s& stage);
+sdk::sdk_ret_t install_package_firmware(const fw_session_s& ses, const std::string& package,
+                                        std::vector<std::string> install_list, const std::string& board_id,
+                                        const std::string& devcfg_name, bool dry_run, const fw_weights_t& weights,
+                                        const std::atomic<bool>& timeout, std::vector<std::string>& images,
+                                        const std::string& mem_config, fw_progress_t& progress, fw_stage_s& stage);

@@ -22,8 +22,8 @@ namespace {
 // of being held in memory.
 constexpr off_t k_view_max_bytes = 16 << 20;
 
-std::string work_file(const char* name) {
-    std::string dir = g_fwupgrade_bdf_dir;
+std::string work_file(const fw_session_s& ses, const char* name) {
+    std::string dir = ses.workdir;
     while (!dir.empty() && dir.back() == '/') dir.pop_back();
     return dir + "/" + name;
 }
@@ -106,11 +106,11 @@ bool absent(const std::string& v) { return v.empty() || v == "null"; }
 
 // The value lookup of every reader but the length: the given file, then
 // the work directory's MANIFEST.
-sdk::sdk_ret_t value_lookup(const std::string& key, const std::string& file, fw_json_ask_e what, bool traced,
-                            std::string& value) {
+sdk::sdk_ret_t value_lookup(const fw_session_s& ses, const std::string& key, const std::string& file,
+                            fw_json_ask_e what, bool traced, std::string& value) {
     if (fw_file_exists(file)) jq_query(key, what, file, value);
     if (!absent(value)) return sdk::SDK_RET_OK;
-    const std::string manifest = fw_work_manifest();
+    const std::string manifest = fw_work_manifest(ses);
     if (fw_file_exists(manifest)) {
         const int32_t rc = jq_query(key, what, manifest, value);
         if (rc != 0) {
@@ -142,8 +142,8 @@ std::vector<std::string> tar_member_argv(const std::string& package, const std::
 
 }  // namespace
 
-std::string fw_work_manifest() { return work_file("MANIFEST"); }
-std::string fw_work_asic_manifest() { return work_file("ASIC_MANIFEST"); }
+std::string fw_work_manifest(const fw_session_s& ses) { return work_file(ses, "MANIFEST"); }
+std::string fw_work_asic_manifest(const fw_session_s& ses) { return work_file(ses, "ASIC_MANIFEST"); }
 
 void manifest_cache_drop() { t_views.clear(); }
 
@@ -151,19 +151,19 @@ int32_t fw_json_query(const std::string& key, fw_json_ask_e what, const std::str
     return jq_query(key, what, file, out);
 }
 
-sdk::sdk_ret_t manifest_values_get(std::string key, std::string file, std::string& value) {
-    return value_lookup(key, file, FW_JSON_TOSTRING, true, value);
+sdk::sdk_ret_t manifest_values_get(const fw_session_s& ses, std::string key, std::string file, std::string& value) {
+    return value_lookup(ses, key, file, FW_JSON_TOSTRING, true, value);
 }
 
-sdk::sdk_ret_t manifest_string_get(std::string key, std::string file, std::string& value) {
-    return value_lookup(key, file, FW_JSON_TOSTRING, false, value);
+sdk::sdk_ret_t manifest_string_get(const fw_session_s& ses, std::string key, std::string file, std::string& value) {
+    return value_lookup(ses, key, file, FW_JSON_TOSTRING, false, value);
 }
 
-sdk::sdk_ret_t manifest_length_get(std::string key, std::string file, int32_t& length) {
+sdk::sdk_ret_t manifest_length_get(const fw_session_s& ses, std::string key, std::string file, int32_t& length) {
     std::string text;
     if (fw_file_exists(file)) jq_query(key, FW_JSON_LENGTH, file, text);
     if (absent(text)) {
-        const int32_t rc = jq_query(key, FW_JSON_LENGTH, fw_work_manifest(), text);
+        const int32_t rc = jq_query(key, FW_JSON_LENGTH, fw_work_manifest(ses), text);
         if (rc != 0) return static_cast<sdk::sdk_ret_t>(rc);
         if (absent(text)) return sdk::SDK_RET_ERR;
     }
@@ -171,10 +171,11 @@ sdk::sdk_ret_t manifest_length_get(std::string key, std::string file, int32_t& l
     return sdk::SDK_RET_OK;
 }
 
-sdk::sdk_ret_t manifest_keys_get(std::string key, std::string file, std::vector<std::string>& keys) {
+sdk::sdk_ret_t manifest_keys_get(const fw_session_s& ses, std::string key, std::string file,
+                                 std::vector<std::string>& keys) {
     keys.clear();
     std::string text;
-    sdk::sdk_ret_t rc = value_lookup(key, file, FW_JSON_KEYS, false, text);
+    sdk::sdk_ret_t rc = value_lookup(ses, key, file, FW_JSON_KEYS, false, text);
     if (rc != sdk::SDK_RET_OK) return rc;
     for (size_t start = 0;;) {
         const size_t blank = text.find(' ', start);
@@ -296,8 +297,8 @@ sdk::sdk_ret_t tar_member_extract(const std::string& package, const std::string&
     return r.status == 0 ? sdk::SDK_RET_OK : sdk::SDK_RET_ERR;
 }
 
-sdk::sdk_ret_t fw_package_unpack(const std::string& package) {
-    const root_dir_s work = fw_workdir();
+sdk::sdk_ret_t fw_package_unpack(const fw_session_s& ses, const std::string& package) {
+    const root_dir_s work = fw_workdir(ses);
     if (!work || package.empty()) return sdk::SDK_RET_ERR;
     // tar starts in the work directory: a relative package path is taken
     // from where the command was started.
@@ -314,13 +315,13 @@ sdk::sdk_ret_t fw_package_unpack(const std::string& package) {
     return rc == 0 && work.links_inside() ? sdk::SDK_RET_OK : sdk::SDK_RET_ERR;
 }
 
-sdk::sdk_ret_t package_revision_get(bool from_manifest, std::string& rev) {
+sdk::sdk_ret_t package_revision_get(const fw_session_s& ses, bool from_manifest, std::string& rev) {
     if (!from_manifest) {
-        rev = g_secure_image_info.rev3 ? "rev3" : "rev2";
+        rev = ses.secure_image_info.rev3 ? "rev3" : "rev2";
         return sdk::SDK_RET_OK;
     }
     std::string version;
-    const sdk::sdk_ret_t rc = manifest_string_get(".package_version", fw_work_manifest(), version);
+    const sdk::sdk_ret_t rc = manifest_string_get(ses, ".package_version", fw_work_manifest(ses), version);
     if (rc != sdk::SDK_RET_OK) return rc;
     if (version == "2" || version == "3") {
         rev = "rev";

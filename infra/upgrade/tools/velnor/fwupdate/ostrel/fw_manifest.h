@@ -2,8 +2,8 @@
 // member, the package's layout revision.
 //
 // A package is a tar archive; its MANIFEST and the chip's manifest are
-// staged as MANIFEST and ASIC_MANIFEST in the thread's work directory
-// (g_fwupgrade_bdf_dir) by the integrity check, and every key is read from
+// staged as MANIFEST and ASIC_MANIFEST in the session's work directory
+// (fw_session_s::workdir) by the integrity check, and every key is read from
 // those copies. A key is a path of the JSON processor (".firmware.soc.type",
 // ".bitfiles[2].name"); every value comes back as the processor's text: a
 // string as its characters, anything else as compact JSON. "null" and the
@@ -20,25 +20,27 @@
 #include <vector>
 
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_json_view.h"
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fwupdate_state.h"
 #include "sdk/include/sdk/sdk_ret.h"
 
 // The work directory's staged copies.
-std::string fw_work_manifest();
-std::string fw_work_asic_manifest();
+std::string fw_work_manifest(const fw_session_s& ses);
+std::string fw_work_asic_manifest(const fw_session_s& ses);
 
 // The value of key in file, else in the work directory's MANIFEST (also when
 // file is empty or cannot be read). 0; 255 when neither holds it (traced
 // "manifest value <filter> not found") or the last query failed (traced
 // "Failed to get the values for <filter>"); value then holds what that query
 // printed.
-sdk::sdk_ret_t manifest_values_get(std::string key, std::string file, std::string& value);
+sdk::sdk_ret_t manifest_values_get(const fw_session_s& ses, std::string key, std::string file, std::string& value);
 // The same, without traces.
-sdk::sdk_ret_t manifest_string_get(std::string key, std::string file, std::string& value);
+sdk::sdk_ret_t manifest_string_get(const fw_session_s& ses, std::string key, std::string file, std::string& value);
 // The processor's length of the value: elements, members or characters; 0
 // for an absent key of a file that exists.
-sdk::sdk_ret_t manifest_length_get(std::string key, std::string file, int32_t& length);
+sdk::sdk_ret_t manifest_length_get(const fw_session_s& ses, std::string key, std::string file, int32_t& length);
 // The member names of an object, sorted; 255 for an empty or absent one.
-sdk::sdk_ret_t manifest_keys_get(std::string key, std::string file, std::vector<std::string>& keys);
+sdk::sdk_ret_t manifest_keys_get(const fw_session_s& ses, std::string key, std::string file,
+                                 std::vector<std::string>& keys);
 
 // What `jq -r '<key><suffix of what>' <file>` prints, less one line end,
 // for any JSON file (a card profile file as well as a manifest): 0 when the
@@ -91,13 +93,13 @@ sdk::sdk_ret_t tar_member_extract(const std::string& package, const std::string&
 // so does a link it leaves pointing out of the work directory (tar's own
 // placeholders keep it from writing there). The wait ends by the thread's
 // deadline. 0, else 255.
-sdk::sdk_ret_t fw_package_unpack(const std::string& package);
+sdk::sdk_ret_t fw_package_unpack(const fw_session_s& ses, const std::string& package);
 
 // "rev2" or "rev3": from the staged MANIFEST's .package_version when
 // from_manifest, else the running card's. 0; the reader's status when the
 // version is absent; 2 after "Unknown package version <v>" for another
 // value (rev then unchanged).
-sdk::sdk_ret_t package_revision_get(bool from_manifest, std::string& rev);
+sdk::sdk_ret_t package_revision_get(const fw_session_s& ses, bool from_manifest, std::string& rev);
 
 // The staged manifests changed: the thread forgets what it read of them.
 void manifest_cache_drop();

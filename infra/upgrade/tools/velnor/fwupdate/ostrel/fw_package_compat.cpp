@@ -12,14 +12,14 @@
 
 namespace {
 
-bool board_listed(const std::string& manifest, const std::string& board_id) {
+bool board_listed(const fw_session_s& ses, const std::string& manifest, const std::string& board_id) {
     const char* b = board_id.c_str();
     if (board_id == "unknown") {
         FWUPDATE_TRACE(TRACE_LEVEL_WARN, "Board id unknown, compatibility assumed");
         return true;
     }
     int32_t n = 0;
-    if (manifest_length_get(".package_compat.boardid", manifest, n) != sdk::SDK_RET_OK) {
+    if (manifest_length_get(ses, ".package_compat.boardid", manifest, n) != sdk::SDK_RET_OK) {
         FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get length of .package_compat.boardid list");
         return false;
     }
@@ -29,7 +29,7 @@ bool board_listed(const std::string& manifest, const std::string& board_id) {
     }
     for (int32_t i = 0; i < n; i++) {
         std::string listed;
-        manifest_values_get(manifest_key_index(".package_compat.boardid", i), manifest, listed);
+        manifest_values_get(ses, manifest_key_index(".package_compat.boardid", i), manifest, listed);
         if (listed == board_id) {
             FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "Board id %s found in MANIFEST", b);
             return true;
@@ -39,13 +39,13 @@ bool board_listed(const std::string& manifest, const std::string& board_id) {
     return false;
 }
 
-bool board_admitted(const std::string& manifest, const std::string& board_id) {
+bool board_admitted(const fw_session_s& ses, const std::string& manifest, const std::string& board_id) {
     std::string policy;
-    manifest_string_get(".package_compat.board_policy", manifest, policy);
+    manifest_string_get(ses, ".package_compat.board_policy", manifest, policy);
     if (policy == "accept") {
         FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "Board policy accepted");
         std::string second;
-        manifest_string_get(".package_compat.board_policy2", manifest, second);
+        manifest_string_get(ses, ".package_compat.board_policy2", manifest, second);
         if (second == "null") return true;
         policy = second;
     }
@@ -53,7 +53,7 @@ bool board_admitted(const std::string& manifest, const std::string& board_id) {
         FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "Board policy accepted");
         return true;
     }
-    if (policy == "match-boardid") return board_listed(manifest, board_id);
+    if (policy == "match-boardid") return board_listed(ses, manifest, board_id);
     FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "Unknown policy %s", text_safe(policy).c_str());
     return false;
 }
@@ -84,11 +84,11 @@ std::string bound_text(const std::string& json) {
 
 // The revoked-builds database below the configuration directory; the
 // directory text may or may not end in "/".
-std::string revoke_db_path() {
-    std::string dir = g_conf_dir;
+std::string revoke_db_path(const fw_session_s& ses) {
+    std::string dir = ses.conf_dir;
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     if (dir != "/") dir += '/';
-    return dir + g_asic_name + "/fwcompat-revoked.json";
+    return dir + ses.asic_name + "/fwcompat-revoked.json";
 }
 
 // 0 when no range of the database revokes the build, else 255 after the
@@ -209,33 +209,33 @@ void fw_version_split(const std::string& version, std::string& tree, std::string
     }
 }
 
-sdk::sdk_ret_t check_package_compatibility(std::string board_id) {
-    if (g_asic_name != fw_supported_asics[0]) return sdk::SDK_RET_OK;
-    const std::string manifest = fw_work_manifest();
+sdk::sdk_ret_t check_package_compatibility(const fw_session_s& ses, std::string board_id) {
+    if (ses.asic_name != fw_supported_asics[0]) return sdk::SDK_RET_OK;
+    const std::string manifest = fw_work_manifest(ses);
     FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "Board compat board id %s", text_safe(board_id).c_str());
 
     bool chip_listed = false;
     for (size_t i = 0; i < fw_supported_asics.size() && !chip_listed; i++) {
         std::string chip;
-        manifest_values_get(manifest_key_index(".asic_compat_list", i), manifest, chip);
-        chip_listed = chip == g_asic_name;
+        manifest_values_get(ses, manifest_key_index(".asic_compat_list", i), manifest, chip);
+        chip_listed = chip == ses.asic_name;
     }
     if (!chip_listed) {
         FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Firmware image is not compatible with this device");
         return sdk::SDK_RET_ERR;
     }
-    if (!board_admitted(manifest, board_id)) {
+    if (!board_admitted(ses, manifest, board_id)) {
         FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Package file incompatible with this board %s", text_safe(board_id).c_str());
         return sdk::SDK_RET_ERR;
     }
 
-    const std::string db = revoke_db_path();
+    const std::string db = revoke_db_path(ses);
     if (!fw_file_exists(db)) {
         FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "Firmware revoke db doesn't exist");
         return sdk::SDK_RET_OK;
     }
     std::string version;
-    manifest_string_get(".software_version", manifest, version);
+    manifest_string_get(ses, ".software_version", manifest, version);
     if (version.empty() || version == "null") {
         FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "Software version not found");
         return sdk::SDK_RET_OK;

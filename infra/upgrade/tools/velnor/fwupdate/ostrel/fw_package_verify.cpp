@@ -133,16 +133,16 @@ std::string fileobj_key(const std::string& fwobj, const std::string& fileobj) {
 
 // Every (member, algorithm) the verification will hash, in its order, read
 // without traces; the walk stops where the verification would.
-std::vector<digest_job_t> planned_digests(const std::string& asic) {
+std::vector<digest_job_t> planned_digests(const fw_session_s& ses, const std::string& asic) {
     std::vector<digest_job_t> jobs;
     auto entries = [&](const std::string& list) {
         int32_t n = 0;
-        if (manifest_length_get(list, asic, n) != sdk::SDK_RET_OK) return;
+        if (manifest_length_get(ses, list, asic, n) != sdk::SDK_RET_OK) return;
         for (int32_t i = 0; i < n; i++) {
             const std::string entry = manifest_key_index(list, i);
             std::string name, algo;
-            if (manifest_string_get(entry + ".name", asic, name) != sdk::SDK_RET_OK ||
-                manifest_string_get(entry + ".verify.algorithm", asic, algo) != sdk::SDK_RET_OK) {
+            if (manifest_string_get(ses, entry + ".name", asic, name) != sdk::SDK_RET_OK ||
+                manifest_string_get(ses, entry + ".verify.algorithm", asic, algo) != sdk::SDK_RET_OK) {
                 return;
             }
             if (fw_member_name_ok(name) && fw_hash_algo_ok(algo)) jobs.emplace_back(name, algo);
@@ -150,12 +150,12 @@ std::vector<digest_job_t> planned_digests(const std::string& asic) {
     };
     int32_t objects = 0;
     std::vector<std::string> fwobjs;
-    if (manifest_length_get(".firmware", asic, objects) == sdk::SDK_RET_OK && objects > 0 &&
-        manifest_keys_get(".firmware", asic, fwobjs) == sdk::SDK_RET_OK) {
+    if (manifest_length_get(ses, ".firmware", asic, objects) == sdk::SDK_RET_OK && objects > 0 &&
+        manifest_keys_get(ses, ".firmware", asic, fwobjs) == sdk::SDK_RET_OK) {
         for (const auto& fwobj : fwobjs) {
-            if (!fwobj_to_fwtype.count(fwobj)) return jobs;
+            if (!ses.tables->fwobj_to_fwtype.count(fwobj)) return jobs;
             std::vector<std::string> files;
-            if (manifest_keys_get(fwobj_key(fwobj) + ".files", asic, files) != sdk::SDK_RET_OK) {
+            if (manifest_keys_get(ses, fwobj_key(fwobj) + ".files", asic, files) != sdk::SDK_RET_OK) {
                 return jobs;
             }
             for (const auto& fileobj : files) entries(fileobj_key(fwobj, fileobj));
@@ -165,33 +165,33 @@ std::vector<digest_job_t> planned_digests(const std::string& asic) {
     return jobs;
 }
 
-sdk::sdk_ret_t verify_fwobjs(const std::string& package, const std::string& asic) {
+sdk::sdk_ret_t verify_fwobjs(const fw_session_s& ses, const std::string& package, const std::string& asic) {
     std::vector<std::string> fwobjs;
-    sdk::sdk_ret_t rc = manifest_keys_get(".firmware", asic, fwobjs);
+    sdk::sdk_ret_t rc = manifest_keys_get(ses, ".firmware", asic, fwobjs);
     if (rc != sdk::SDK_RET_OK) {
         FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get the manifest keys, err %u", rc);
         return rc;
     }
     for (const auto& fwobj : fwobjs) {
-        auto type = fwobj_to_fwtype.find(fwobj);
-        if (type == fwobj_to_fwtype.end()) {
+        auto type = ses.tables->fwobj_to_fwtype.find(fwobj);
+        if (type == ses.tables->fwobj_to_fwtype.end()) {
             FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Unknown firmware object %s", text_safe(fwobj).c_str());
             return sdk::SDK_RET_INVALID_ARG;
         }
-        auto files = fwtype_to_files.find(type->second);
-        if (files == fwtype_to_files.end()) {
+        auto files = ses.tables->fwtype_to_files.find(type->second);
+        if (files == ses.tables->fwtype_to_files.end()) {
             FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Unknown firmware type %s", type->second.c_str());
             return sdk::SDK_RET_INVALID_ARG;
         }
         std::vector<std::string> expected = files->second;
         std::string declared;
-        manifest_values_get(fwobj_key(fwobj) + ".type", asic, declared);
+        manifest_values_get(ses, fwobj_key(fwobj) + ".type", asic, declared);
         if (declared != type->second) {
             FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Invalid image type %s", fwobj.c_str());
             return sdk::SDK_RET_INVALID_ARG;
         }
         std::vector<std::string> fileobjs;
-        rc = manifest_keys_get(fwobj_key(fwobj) + ".files", asic, fileobjs);
+        rc = manifest_keys_get(ses, fwobj_key(fwobj) + ".files", asic, fileobjs);
         if (rc != sdk::SDK_RET_OK) {
             FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get the manifest keys, err %u", rc);
             return rc;
@@ -207,7 +207,7 @@ sdk::sdk_ret_t verify_fwobjs(const std::string& package, const std::string& asic
         }
         if (!expected.empty()) FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Expected file type %s not found", fwobj.c_str());
         for (const auto& fileobj : fileobjs) {
-            rc = verify_fileobj_hash(package, fwobj, fileobj, asic);
+            rc = verify_fileobj_hash(ses, package, fwobj, fileobj, asic);
             if (rc != sdk::SDK_RET_OK) return rc;
         }
     }
@@ -216,28 +216,28 @@ sdk::sdk_ret_t verify_fwobjs(const std::string& package, const std::string& asic
 
 }  // namespace
 
-sdk::sdk_ret_t verify_package_manifests(std::string package, std::string asic_manifest) {
+sdk::sdk_ret_t verify_package_manifests(const fw_session_s& ses, std::string package, std::string asic_manifest) {
     // A chip manifest left by an earlier installation must not answer for
     // this package: the name and digest of its chip manifest come from its
     // own MANIFEST.
     file_remove(asic_manifest);
-    sdk::sdk_ret_t rc = tar_member_extract(package, "MANIFEST", fw_work_manifest());
+    sdk::sdk_ret_t rc = tar_member_extract(package, "MANIFEST", fw_work_manifest(ses));
     if (rc != sdk::SDK_RET_OK) {
         FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Unable to extract MANIFEST");
         return rc;
     }
     for (size_t i = 0; i < fw_supported_asics.size(); i++) {
         std::string chip, name, algo, hash;
-        rc = manifest_values_get(manifest_key_index(".asic_compat_list", i), asic_manifest, chip);
+        rc = manifest_values_get(ses, manifest_key_index(".asic_compat_list", i), asic_manifest, chip);
         if (rc != sdk::SDK_RET_OK) return rc;
         std::string entry = ".asic_manifests";
         entry += manifest_key_member(chip);
-        rc = manifest_string_get(entry + ".name", asic_manifest, name);
+        rc = manifest_string_get(ses, entry + ".name", asic_manifest, name);
         if (rc != sdk::SDK_RET_OK) return rc;
-        rc = manifest_string_get(entry + ".verify.algorithm", asic_manifest, algo);
+        rc = manifest_string_get(ses, entry + ".verify.algorithm", asic_manifest, algo);
         if (rc != sdk::SDK_RET_OK) return rc;
         if (!fw_hash_algo_ok(algo)) return sdk::SDK_RET_ERR;
-        rc = manifest_string_get(entry + ".verify.hash", asic_manifest, hash);
+        rc = manifest_string_get(ses, entry + ".verify.hash", asic_manifest, hash);
         if (rc != sdk::SDK_RET_OK) return rc;
         if (tar_member_hash_get(package, name, algo) != hash) {
             FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Package corrupted, %s hash verification failed", text_safe(name).c_str());
@@ -252,14 +252,14 @@ sdk::sdk_ret_t verify_package_manifests(std::string package, std::string asic_ma
     return sdk::SDK_RET_OK;
 }
 
-sdk::sdk_ret_t verify_fileobj_hash(std::string package, std::string fwobj, std::string fileobj,
+sdk::sdk_ret_t verify_fileobj_hash(const fw_session_s& ses, std::string package, std::string fwobj, std::string fileobj,
                                    std::string asic_manifest) {
     const std::string key = fileobj_key(fwobj, fileobj);
     const char* o = fwobj.c_str();
     const std::string f_safe = text_safe(fileobj);
     const char* f = f_safe.c_str();
     int32_t n = 0;
-    sdk::sdk_ret_t rc = manifest_length_get(key, asic_manifest, n);
+    sdk::sdk_ret_t rc = manifest_length_get(ses, key, asic_manifest, n);
     if (rc != sdk::SDK_RET_OK) {
         FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get length for .firmware.%s.files.%s, err %u", o, f, rc);
         return rc;
@@ -271,14 +271,14 @@ sdk::sdk_ret_t verify_fileobj_hash(std::string package, std::string fwobj, std::
     for (uint32_t i = 0; i < static_cast<uint32_t>(n); i++) {
         const std::string entry = manifest_key_index(key, i);
         std::string name, algo, hash;
-        rc = manifest_string_get(entry + ".name", asic_manifest, name);
+        rc = manifest_string_get(ses, entry + ".name", asic_manifest, name);
         if (rc != sdk::SDK_RET_OK) {
             FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get value for .firmware.%s.files.%s[%u].name, err %u", o, f, i, rc);
             return rc;
         }
         const std::string name_safe = text_safe(name);
         FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Verifying package file %s", name_safe.c_str());
-        rc = manifest_string_get(entry + ".verify.algorithm", asic_manifest, algo);
+        rc = manifest_string_get(ses, entry + ".verify.algorithm", asic_manifest, algo);
         if (rc != sdk::SDK_RET_OK) {
             FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get value for .firmware.%s.files.%s[%u].verify.algorithm, err %u",
                            o, f, i, rc);
@@ -289,7 +289,7 @@ sdk::sdk_ret_t verify_fileobj_hash(std::string package, std::string fwobj, std::
                            text_safe(algo).c_str(), o, f, i);
             return sdk::SDK_RET_INVALID_ARG;
         }
-        rc = manifest_string_get(entry + ".verify.hash", asic_manifest, hash);
+        rc = manifest_string_get(ses, entry + ".verify.hash", asic_manifest, hash);
         if (rc != sdk::SDK_RET_OK) {
             FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get value for .firmware.%s.files.%s[%u].verify.hash, err %u", o,
                            f, i, rc);
@@ -304,12 +304,12 @@ sdk::sdk_ret_t verify_fileobj_hash(std::string package, std::string fwobj, std::
     return sdk::SDK_RET_OK;
 }
 
-sdk::sdk_ret_t verify_file_list_hash(std::string package, std::string section) {
-    const std::string asic = fw_work_asic_manifest();
+sdk::sdk_ret_t verify_file_list_hash(const fw_session_s& ses, std::string package, std::string section) {
+    const std::string asic = fw_work_asic_manifest(ses);
     const std::string key = list_key(section);
     for (size_t chip = 0; chip < fw_supported_asics.size(); chip++) {
         int32_t n = 0;
-        sdk::sdk_ret_t rc = manifest_length_get(key, asic, n);
+        sdk::sdk_ret_t rc = manifest_length_get(ses, key, asic, n);
         if (rc != sdk::SDK_RET_OK) {
             FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get length for .%s, err %u", section.c_str(), rc);
             return rc;
@@ -317,13 +317,13 @@ sdk::sdk_ret_t verify_file_list_hash(std::string package, std::string section) {
         for (int32_t i = 0; i < n; i++) {
             const std::string entry = manifest_key_index(key, i);
             std::string name, algo, hash;
-            rc = manifest_values_get(entry + ".name", asic, name);
+            rc = manifest_values_get(ses, entry + ".name", asic, name);
             if (rc != sdk::SDK_RET_OK) return rc;
             const std::string name_safe = text_safe(name);
             FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Verifying %s file %s", section.c_str(), name_safe.c_str());
-            rc = manifest_values_get(entry + ".verify.algorithm", asic, algo);
+            rc = manifest_values_get(ses, entry + ".verify.algorithm", asic, algo);
             if (rc != sdk::SDK_RET_OK) return rc;
-            rc = manifest_values_get(entry + ".verify.hash", asic, hash);
+            rc = manifest_values_get(ses, entry + ".verify.hash", asic, hash);
             if (rc != sdk::SDK_RET_OK) return rc;
             if (image_hash(package, name, algo) != hash) {
                 FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Package %s verification failed for %s", section.c_str(),
@@ -336,24 +336,24 @@ sdk::sdk_ret_t verify_file_list_hash(std::string package, std::string section) {
     return sdk::SDK_RET_OK;
 }
 
-sdk::sdk_ret_t verify_package(std::string package) {
-    const std::string asic = fw_work_asic_manifest();
+sdk::sdk_ret_t verify_package(const fw_session_s& ses, std::string package) {
+    const std::string asic = fw_work_asic_manifest(ses);
     FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Verifying package");
     std::string version;
-    sdk::sdk_ret_t rc = manifest_string_get(".software_version", asic, version);
+    sdk::sdk_ret_t rc = manifest_string_get(ses, ".software_version", asic, version);
     if (rc != sdk::SDK_RET_OK) {
         FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get value for .software_version, err %u", rc);
         return rc;
     }
     FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Software version %s", text_safe(version).c_str());
     int32_t objects = 0;
-    rc = manifest_length_get(".firmware", asic, objects);
+    rc = manifest_length_get(ses, ".firmware", asic, objects);
     if (rc != sdk::SDK_RET_OK) {
         FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get length for .firmware, err %u", rc);
         return rc;
     }
 
-    digest_pool_s pool(package, planned_digests(asic));
+    digest_pool_s pool(package, planned_digests(ses, asic));
     t_digests = &pool;
     struct unset_s {
         ~unset_s() { t_digests = nullptr; }
@@ -362,20 +362,20 @@ sdk::sdk_ret_t verify_package(std::string package) {
     bool content = false;
     if (objects > 0) {
         for (size_t chip = 0; chip < fw_supported_asics.size(); chip++) {
-            rc = verify_fwobjs(package, asic);
+            rc = verify_fwobjs(ses, package, asic);
             if (rc != sdk::SDK_RET_OK) return rc;
         }
         content = true;
     }
     for (const char* section : k_list_sections) {
         int32_t n = 0;
-        rc = manifest_length_get(list_key(section), asic, n);
+        rc = manifest_length_get(ses, list_key(section), asic, n);
         if (rc != sdk::SDK_RET_OK) {
             FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get length for .%s, err %u", section, rc);
             return rc;
         }
         if (n <= 0) continue;
-        rc = verify_file_list_hash(package, section);
+        rc = verify_file_list_hash(ses, package, section);
         if (rc != sdk::SDK_RET_OK) {
             FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Package %s verification failed, err %u", section, rc);
             return rc;

@@ -28,7 +28,7 @@ constexpr const char* k_profile_file = "card_profile.json";
 constexpr const char* k_conf_file = "card.conf";
 
 // <conf>/<bdf>/, where card.conf and the stored profile file live.
-std::string card_folder() { return g_conf_dir + "/" + g_hyvo_bdf + "/"; }
+std::string card_folder(const fw_session_s& ses) { return ses.conf_dir + "/" + ses.bdf + "/"; }
 
 bool absent(const std::string& v) { return v.empty() || v == "null"; }
 
@@ -69,9 +69,9 @@ std::string conf_text(const std::string& profile) {
 }
 
 // After a failed extraction or lookup: nothing of the package stays staged.
-void profile_cleanup() {
-    fw_oper_record_remove("upgrade_card_info");
-    fw_workdir_clean();
+void profile_cleanup(const fw_session_s& ses) {
+    fw_oper_record_remove(ses, "upgrade_card_info");
+    fw_workdir_clean(ses);
     rfc_cleanup();
 }
 
@@ -118,8 +118,8 @@ sdk::sdk_ret_t card_profile_device_memory_config_get(std::string profile, std::s
 
 // Looked up in the package's listing, not by asking tar for the member: a
 // package without profiles is an everyday case, not one for tar's error.
-bool package_has_card_profile(std::string package) {
-    const std::string member = g_card_info.asic + "/" + k_profile_file;
+bool package_has_card_profile(const fw_session_s& ses, std::string package) {
+    const std::string member = ses.card_info.asic + "/" + k_profile_file;
     std::vector<std::string> members;
     tar_members_get(package, members);
     return std::find(members.begin(), members.end(), member) != members.end();
@@ -145,7 +145,8 @@ sdk::sdk_ret_t package_card_profile_extract(const std::string& package, const st
     return rc != sdk::SDK_RET_OK ? rc : tar_member_extract(package, member, path);
 }
 
-sdk::sdk_ret_t get_card_profile(firmware_update_req_s* req, std::string& device_config, std::string& memory_config) {
+sdk::sdk_ret_t get_card_profile(const fw_session_s& ses, firmware_update_req_s* req, std::string& device_config,
+                                std::string& memory_config) {
     const auto& list = req->component_list;
     if (std::find(list.begin(), list.end(), "goldfw") != list.end()) {
         FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Goldfw image upgrade triggered, skipping card profile check");
@@ -155,13 +156,13 @@ sdk::sdk_ret_t get_card_profile(firmware_update_req_s* req, std::string& device_
     // One look at the package's listing, however often the table asks.
     int has_profile = -1;
     auto package_has = [&] {
-        if (has_profile < 0) has_profile = package_has_card_profile(package);
+        if (has_profile < 0) has_profile = package_has_card_profile(ses, package);
         return has_profile == 1;
     };
     std::string profile = req->profile_name;
     bool from_conf = false, default_by_absence = false;
     if (profile.empty()) {
-        const std::string conf = card_folder() + k_conf_file;
+        const std::string conf = card_folder(ses) + k_conf_file;
         if (!fw_file_exists(conf)) {
             if (!package_has()) return sdk::SDK_RET_OK;
             default_by_absence = true;
@@ -188,7 +189,7 @@ sdk::sdk_ret_t get_card_profile(firmware_update_req_s* req, std::string& device_
     }
     if (profile == "default" && !default_by_absence && !package_has()) return sdk::SDK_RET_OK;
 
-    const std::string staged = g_fwupgrade_bdf_dir + k_profile_file;
+    const std::string staged = ses.workdir + k_profile_file;
     sdk::sdk_ret_t result = package_card_profile_extract(package, staged);
     if (result != sdk::SDK_RET_OK) {
         FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Unable to extract card_profile.json from firmware package %s, err %u",
@@ -208,12 +209,13 @@ sdk::sdk_ret_t get_card_profile(firmware_update_req_s* req, std::string& device_
                            text_safe(profile).c_str(), package.c_str(), result);
         }
     }
-    profile_cleanup();
+    profile_cleanup(ses);
     return result;
 }
 
-sdk::sdk_ret_t fwupdate_activate_profile(fwupdate_activate_profile_req_s* req, fwupdate_activate_profile_rsp_s*) {
-    const std::string folder = card_folder();
+sdk::sdk_ret_t fwupdate_activate_profile(const fw_session_s& ses, fwupdate_activate_profile_req_s* req,
+                                         fwupdate_activate_profile_rsp_s*) {
+    const std::string folder = card_folder(ses);
     if (fw_mkdir_p(folder) != 0) {
         FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to make config directory %s", folder.c_str());
         return sdk::SDK_RET_ERR;

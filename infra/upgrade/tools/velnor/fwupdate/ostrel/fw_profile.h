@@ -37,8 +37,8 @@ sdk::sdk_ret_t card_profile_device_memory_config_get(std::string profile, std::s
                                                      std::string& device_config, std::string& memory_config);
 
 // Whether the package holds the member <chip>/card_profile.json, the chip
-// being the card's (g_card_info.asic).
-bool package_has_card_profile(std::string package);
+// being the card's (fw_session_s::card_info.asic).
+bool package_has_card_profile(const fw_session_s& ses, std::string package);
 
 // The package's card profile file: the first member whose last path
 // element is card_profile.json (0, else 255), and its bytes into path, a
@@ -52,11 +52,13 @@ sdk::sdk_ret_t package_card_profile_extract(const std::string& package, const st
 // "goldfw". When the profile comes from card.conf, req->profile_name is set
 // to it. A failed extraction or lookup empties the work directory and closes
 // the thread's flash channel.
-sdk::sdk_ret_t get_card_profile(firmware_update_req_s* req, std::string& device_config, std::string& memory_config);
+sdk::sdk_ret_t get_card_profile(const fw_session_s& ses, firmware_update_req_s* req, std::string& device_config,
+                                std::string& memory_config);
 
 // Makes the profile the card's active one: stores the package's
 // card_profile.json (before card.conf names the profile) and writes card.conf
 // when it names another profile. "default" without any profile file removes
 // both. 0; 2 when there is no profile file to use; 255 for a folder, write
 // or rename failure.
-sdk::sdk_ret_t fwupdate_activate_profile(fwupdate_activate_profile_req_s* req, fwupdate_activate_profile_rsp_s* rsp);
+sdk::sdk_ret_t fwupdate_activate_profile(const fw_session_s& ses, fwupdate_activate_profile_req_s* req,
+                                         fwupdate_activate_profile_rsp_s* rsp);

@@ -18,12 +18,12 @@ constexpr uint32_t k_sb_gold_secure = 6;
 
 }  // namespace
 
-sdk::sdk_ret_t fwupdate_secure_boot_update(const fwupdate_secure_boot_upd_req_s* req,
+sdk::sdk_ret_t fwupdate_secure_boot_update(const fw_session_s& ses, const fwupdate_secure_boot_upd_req_s* req,
                                            fwupdate_secure_boot_upd_rsp_s*) {
     const bool enable = req->enable != 0;
     card_channel_s ch;
     // An empty BDF would open the host's default card.
-    if (g_hyvo_bdf.empty() || card_channel_open(&ch, g_hyvo_bdf.c_str()) != 0) {
+    if (ses.bdf.empty() || card_channel_open(&ch, ses.bdf.c_str()) != 0) {
         FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to open IPC connection");
         return sdk::SDK_RET_IPC_CONN_ERR;
     }
@@ -63,12 +63,12 @@ sdk::sdk_ret_t fwupdate_secure_boot_update(const fwupdate_secure_boot_upd_req_s*
     return sdk::SDK_RET_ERR;
 }
 
-sdk::sdk_ret_t fwupdate_flash_partition_erase(const fwupdate_flash_partition_erase_req_s* req,
+sdk::sdk_ret_t fwupdate_flash_partition_erase(const fw_session_s& ses, const fwupdate_flash_partition_erase_req_s* req,
                                               fwupdate_flash_partition_erase_rsp_s*) {
     static const std::atomic<bool> k_never{false};
     sdk::store_write_scope erasing;
     if (!erasing.begun()) return fw_interrupted_before(req->partition);
-    return rfc_flash_erase(flash_partition_from_name(req->partition.c_str()), 0, g_hyvo_bdf.c_str(), k_never);
+    return rfc_flash_erase(flash_partition_from_name(req->partition.c_str()), 0, ses.bdf.c_str(), k_never);
 }
 
 sdk::sdk_ret_t fwupdate_secure_boot_info_get(const fwupdate_secure_boot_info_get_req_s*,

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fwupdate_state.h"
 #include "sdk/include/sdk/sdk_ret.h"
 
 struct fwupdate_secure_boot_upd_req_s {
@@ -26,12 +27,12 @@ struct fwupdate_secure_boot_info_get_rsp_s {};
 // opened and closed here. 0; 62 when the channel does not open; 255 after a
 // level-1 trace for any other failure, the card's refusals included. The
 // checks hold under IGNORE_IPC_ERR too: a refused switch is never a success.
-sdk::sdk_ret_t fwupdate_secure_boot_update(const fwupdate_secure_boot_upd_req_s* req,
+sdk::sdk_ret_t fwupdate_secure_boot_update(const fw_session_s& ses, const fwupdate_secure_boot_upd_req_s* req,
                                            fwupdate_secure_boot_upd_rsp_s* rsp);
 
 // Erases the named partition (the flash client's whole-partition erase); an
 // unknown name fails with 255 before the card is asked anything.
-sdk::sdk_ret_t fwupdate_flash_partition_erase(const fwupdate_flash_partition_erase_req_s* req,
+sdk::sdk_ret_t fwupdate_flash_partition_erase(const fw_session_s& ses, const fwupdate_flash_partition_erase_req_s* req,
                                               fwupdate_flash_partition_erase_rsp_s* rsp);
 
 // Not supported on this chip: 44 at once, nothing sent, nothing traced, the

@@ -33,12 +33,6 @@ const std::unordered_map<std::string, int32_t> fwname_to_weight = {
 
 namespace {
 
-struct fw_rev_tables_s {
-    fw_name_map_t fwname_to_fwobj;
-    fw_name_map_t fwobj_to_fwtype;
-    fw_files_map_t fwtype_to_files;
-};
-
 // The "rev2" set, made by the first thread that selects it: only a firmware
 // installation reads it, so no other command line builds its maps.
 const fw_rev_tables_s& fw_rev2_tables() {
@@ -82,25 +76,24 @@ const fw_rev_tables_s& fw_rev2_tables() {
 
 }  // namespace
 
-thread_local fw_name_map_t fwname_to_fwobj;
-thread_local fw_name_map_t fwobj_to_fwtype;
-thread_local fw_files_map_t fwtype_to_files;
+const fw_rev_tables_s& fw_rev_tables_none() noexcept {
+    static const fw_rev_tables_s none;
+    return none;
+}
 
-void fw_tables_select_by_package_rev(const std::string& rev) {
+void fw_tables_select_by_package_rev(const fw_rev_tables_s*& tables, const std::string& rev) {
     if (rev == "rev2") {
-        const fw_rev_tables_s& rev2 = fw_rev2_tables();
-        fwname_to_fwobj = rev2.fwname_to_fwobj;
-        fwobj_to_fwtype = rev2.fwobj_to_fwtype;
-        fwtype_to_files = rev2.fwtype_to_files;
+        tables = &fw_rev2_tables();
     } else if (rev == "rev3") {
         // Revision 3 packages have no tables yet: every lookup finds nothing.
-        fwname_to_fwobj.clear();
-        fwobj_to_fwtype.clear();
-        fwtype_to_files.clear();
+        tables = &fw_rev_tables_none();
     }
 }
 
-const std::vector<std::string>* fw_name_files_lookup(const std::string& fwname) {
+const std::vector<std::string>* fw_name_files_lookup(const fw_rev_tables_s& tables, const std::string& fwname) {
+    const fw_name_map_t& fwname_to_fwobj = tables.fwname_to_fwobj;
+    const fw_name_map_t& fwobj_to_fwtype = tables.fwobj_to_fwtype;
+    const fw_files_map_t& fwtype_to_files = tables.fwtype_to_files;
     const auto obj = fwname_to_fwobj.find(fwname);
     if (obj == fwname_to_fwobj.end()) {
         FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Unknown firmware name %s", text_safe(fwname).c_str());

@@ -4,9 +4,9 @@
 // partitions by number and name.
 //
 // The static tables are filled before main and only read afterwards, from any
-// thread. The three revision-dependent maps are per thread: each card's worker
-// selects the set of the package it installs (fw_tables_select_by_package_rev)
-// without disturbing the others.
+// thread. The three revision-dependent maps are a set per package revision:
+// each card's session points at the set of the package it installs
+// (fw_tables_select_by_package_rev) without disturbing the others.
 #pragma once
 
 #include <cstdint>
@@ -34,16 +34,21 @@ extern const std::map<std::pair<std::string, std::string>, std::string> fwfile_o
 // Partition (image) name to the progress weight of writing it.
 extern const std::unordered_map<std::string, int32_t> fwname_to_weight;
 
-// The calling thread's revision-dependent maps, empty until it selects a set.
-extern thread_local fw_name_map_t fwname_to_fwobj;   // firmware name to firmware object
-extern thread_local fw_name_map_t fwobj_to_fwtype;   // firmware object to firmware type
-extern thread_local fw_files_map_t fwtype_to_files;  // firmware type to its image file objects, in order
+// One revision's maps; read only, shared by every session that selected them.
+struct fw_rev_tables_s {
+    fw_name_map_t fwname_to_fwobj;   // firmware name to firmware object
+    fw_name_map_t fwobj_to_fwtype;   // firmware object to firmware type
+    fw_files_map_t fwtype_to_files;  // firmware type to its image file objects, in order
+};
 
-// Fills the calling thread's three maps from the set of "rev2" or "rev3";
-// any other text leaves them as they are.
-void fw_tables_select_by_package_rev(const std::string& rev);
+// The set a session holds until it selects one, and revision 3's: empty.
+const fw_rev_tables_s& fw_rev_tables_none() noexcept;
 
-// The image file objects of a firmware name through the thread's three maps
-// (name, object, type), in order; null after the level-1 trace "Unknown
-// firmware name|object|type <what>" when a map lacks the step.
-const std::vector<std::string>* fw_name_files_lookup(const std::string& fwname);
+// Points tables at the set of "rev2" or "rev3"; any other text leaves it as
+// it is.
+void fw_tables_select_by_package_rev(const fw_rev_tables_s*& tables, const std::string& rev);
+
+// The image file objects of a firmware name through the three maps (name,
+// object, type), in order; null after the level-1 trace "Unknown firmware
+// name|object|type <what>" when a map lacks the step.
+const std::vector<std::string>* fw_name_files_lookup(const fw_rev_tables_s& tables, const std::string& fwname);

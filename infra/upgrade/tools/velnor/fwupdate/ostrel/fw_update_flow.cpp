@@ -59,10 +59,10 @@ sdk::sdk_ret_t package_readable(const std::string& package) {
 }
 
 // The version the card runs now, by its SOC bank.
-const std::string& running_version() {
-    const rfc_image_version_info_u& v = g_image_version_info;
-    if (g_card_info.soc_running == "A") return v.soc[3];   // "Zephyr-A"
-    if (g_card_info.soc_running == "B") return v.soc[10];  // "Zephyr-B"
+const std::string& running_version(const fw_session_s& ses) {
+    const rfc_image_version_info_u& v = ses.image_versions;
+    if (ses.card_info.soc_running == "A") return v.soc[3];   // "Zephyr-A"
+    if (ses.card_info.soc_running == "B") return v.soc[10];  // "Zephyr-B"
     return v.secure[3];                                     // "Gold Zephyr"
 }
 
@@ -86,26 +86,26 @@ struct flow_s {
 
 // Checks, verification and the two runs of the installers; status 0 or 11
 // when post-processing follows.
-flow_end_s install(flow_s& f) {
+flow_end_s install(fw_session_s& ses, flow_s& f) {
     const std::string& package = f.req->image_path;
-    const std::string asic_manifest = fw_work_asic_manifest();
-    const std::string& running = running_version();
-    const std::string board_id = g_card_info.board_id;
-    g_asic_name = g_card_info.asic;
+    const std::string asic_manifest = fw_work_asic_manifest(ses);
+    const std::string& running = running_version(ses);
+    const std::string board_id = ses.card_info.board_id;
+    ses.asic_name = ses.card_info.asic;
 
     sdk::sdk_ret_t rc = package_readable(package);
     if (rc != sdk::SDK_RET_OK) {
         FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Package verification failed, err %u", rc);
         return aborted(rc);
     }
-    rc = verify_package_manifests(package, asic_manifest);
+    rc = verify_package_manifests(ses, package, asic_manifest);
     if (rc != sdk::SDK_RET_OK) return aborted(rc);
 
     if (f.full) {
         // The gold (recovery) firmware goes on a card only when asked for by
         // name, never as part of "all".
         std::vector<std::string> names;
-        rc = manifest_keys_get(".firmware", asic_manifest, names);
+        rc = manifest_keys_get(ses, ".firmware", asic_manifest, names);
         if (rc != sdk::SDK_RET_OK) return aborted(rc);
         for (const std::string& name : names) {
             if (name.find("gold") != std::string::npos) {
@@ -115,39 +115,39 @@ flow_end_s install(flow_s& f) {
         }
     }
 
-    rc = check_package_compatibility(board_id);
+    rc = check_package_compatibility(ses, board_id);
     if (rc != sdk::SDK_RET_OK) return aborted(rc);
 
     std::string rev;
-    rc = package_revision_get(true, rev);
+    rc = package_revision_get(ses, true, rev);
     if (rc != sdk::SDK_RET_OK) {
         FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get package version, err %u", rc);
         return aborted(sdk::SDK_RET_ERR);
     }
-    fw_tables_select_by_package_rev(rev);
+    fw_tables_select_by_package_rev(ses.tables, rev);
 
     std::vector<std::string> install_list = f.requested;
-    rc = check_install_list(install_list);
+    rc = check_install_list(ses, install_list);
     if (rc != sdk::SDK_RET_OK) {
         FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Package component images verification failed, err %u", rc);
         return rc == sdk::SDK_RET_NOOP ? flow_end_s{rc, false} : aborted(rc);
     }
-    rc = verify_package(package);
+    rc = verify_package(ses, package);
     if (rc != sdk::SDK_RET_OK) {
         FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Package verification failed, err %u", rc);
         return rc == sdk::SDK_RET_NOOP ? flow_end_s{rc, false} : aborted(rc);
     }
 
     std::string sw_version;
-    manifest_string_get(".software_version", asic_manifest, sw_version);
+    manifest_string_get(ses, ".software_version", asic_manifest, sw_version);
     if (sw_version.empty() || sw_version == "null") sw_version = "unknown";
     FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Installing package version %s from running %s", text_safe(sw_version).c_str(),
                    text_safe(running).c_str());
 
     // The installers read the unpacked package: they start only after tar
     // has finished and succeeded.
-    if (fw_package_unpack(package) != sdk::SDK_RET_OK) {
-        const std::string cmd = "tar -xf " + package + " -C " + g_fwupgrade_bdf_dir;
+    if (fw_package_unpack(ses, package) != sdk::SDK_RET_OK) {
+        const std::string cmd = "tar -xf " + package + " -C " + ses.workdir;
         FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Extracting image %s failed, err %u", text_safe(cmd).c_str(),
                        sdk::SDK_RET_ERR);
         return aborted(sdk::SDK_RET_ERR);
@@ -157,15 +157,15 @@ flow_end_s install(flow_s& f) {
     fw_weights_t weights;
     std::vector<std::string> images;
     fw_planned_images_clear();
-    rc = install_package_firmware(package, install_list, board_id, f.device_config, true, weights, f.req->timeout,
+    rc = install_package_firmware(ses, package, install_list, board_id, f.device_config, true, weights, f.req->timeout,
                                   images, f.memory_config, f.progress, f.stage);
     if (rc != sdk::SDK_RET_OK && rc != sdk::SDK_RET_NOOP) return aborted(rc);
-    const sdk::sdk_ret_t planned = fw_planned_images_check();
+    const sdk::sdk_ret_t planned = fw_planned_images_check(ses);
     if (planned != sdk::SDK_RET_OK) return aborted(planned);
     FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Finished dry run");
     allocate_image_weight(images, f.progress, weights);
 
-    rc = install_package_firmware(package, install_list, board_id, f.device_config, false, weights, f.req->timeout,
+    rc = install_package_firmware(ses, package, install_list, board_id, f.device_config, false, weights, f.req->timeout,
                                   images, f.memory_config, f.progress, f.stage);
     if (rc != sdk::SDK_RET_OK && rc != sdk::SDK_RET_NOOP) return aborted(rc);
     return {rc, false};
@@ -173,13 +173,13 @@ flow_end_s install(flow_s& f) {
 
 // After the install (status 0 or 11): boot option, "Done", the package's
 // files for the card.
-flow_end_s post_process(flow_s& f, sdk::sdk_ret_t rc) {
+flow_end_s post_process(const fw_session_s& ses, flow_s& f, sdk::sdk_ret_t rc) {
     f.stage.set("Post-processing");
     if (f.full) {
         // Stopped by the user: the card keeps booting the image it had, the
         // bank just written is not chosen.
         if (sdk::store_writes_interrupted()) return aborted(fw_interrupted_before("the next boot image"));
-        rc = boot_option_set("altfw");
+        rc = boot_option_set(ses, "altfw");
         if (rc != sdk::SDK_RET_OK) return aborted(rc);
     }
     if (!f.req->reset) {
@@ -187,30 +187,31 @@ flow_end_s post_process(flow_s& f, sdk::sdk_ret_t rc) {
         f.stage.set("Done");
     }
     if (rc == sdk::SDK_RET_OK) {
-        if (!listed(f.requested, "goldfw")) rc = extract_package_files(false, f.req);
+        if (!listed(f.requested, "goldfw")) rc = extract_package_files(ses, false, f.req);
         return {rc, false};
     }
     return aborted(rc);
 }
 
-sdk::sdk_ret_t clean_up(sdk::sdk_ret_t rc) {
-    fw_oper_record_remove("upgrade_card_info");
-    fw_workdir_clean();
+sdk::sdk_ret_t clean_up(const fw_session_s& ses, sdk::sdk_ret_t rc) {
+    fw_oper_record_remove(ses, "upgrade_card_info");
+    fw_workdir_clean(ses);
     rfc_cleanup();
     return rc;
 }
 
 }  // namespace
 
-sdk::sdk_ret_t firmware_update(firmware_update_req_s* req, fw_progress_t* progress, fw_stage_s& stage) {
+sdk::sdk_ret_t firmware_update(fw_session_s& ses, firmware_update_req_s* req, fw_progress_t* progress,
+                               fw_stage_s& stage) {
     if (!req || !progress) return sdk::SDK_RET_INVALID_ARG;
     signal(SIGINT, fw_sigint_ignore);
 
-    sdk::sdk_ret_t rc = fw_image_versions_read();
+    sdk::sdk_ret_t rc = fw_image_versions_read(ses);
     if (rc != sdk::SDK_RET_OK) return rc;
 
     flow_s f{req, *progress, stage, req->component_list, false, {}, {}};
-    rc = get_card_profile(req, f.device_config, f.memory_config);
+    rc = get_card_profile(ses, req, f.device_config, f.memory_config);
     if (rc != sdk::SDK_RET_OK) return rc;
 
     if (f.requested.empty()) f.requested.push_back("all");
@@ -219,18 +220,18 @@ sdk::sdk_ret_t firmware_update(firmware_update_req_s* req, fw_progress_t* progre
     if (!f.full && listed(f.requested, "goldfw") && !package_has_gold(req->image_path)) {
         FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Invalid image %s for goldfw update, no gold/goldfip found in MANIFEST",
                        text_safe(req->image_path).c_str());
-        return clean_up(sdk::SDK_RET_INVALID_ARG);
+        return clean_up(ses, sdk::SDK_RET_INVALID_ARG);
     }
 
-    FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "Starting fwupdate operation for PCIe BDF: %s", g_hyvo_bdf.c_str());
-    rc = rfc_start_fwupdate_operation(g_hyvo_bdf.c_str());
-    if (rc != sdk::SDK_RET_OK) return clean_up(rc);
-    FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Successfully started fwupdate operation for PCIe BDF: %s", g_hyvo_bdf.c_str());
+    FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "Starting fwupdate operation for PCIe BDF: %s", ses.bdf.c_str());
+    rc = rfc_start_fwupdate_operation(ses.bdf.c_str());
+    if (rc != sdk::SDK_RET_OK) return clean_up(ses, rc);
+    FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Successfully started fwupdate operation for PCIe BDF: %s", ses.bdf.c_str());
 
-    flow_end_s end = install(f);
-    if (!end.abort) end = post_process(f, end.status);
+    flow_end_s end = install(ses, f);
+    if (!end.abort) end = post_process(ses, f, end.status);
     if (end.abort) {
-        FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "Aborting fwupdate operation for PCIe BDF: %s", g_hyvo_bdf.c_str());
+        FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "Aborting fwupdate operation for PCIe BDF: %s", ses.bdf.c_str());
         // Past the time-out the card is still told to leave its update, and
         // its answer gets a short wait of its own.
         std::optional<sdk::stop_scope> lifted;
@@ -243,33 +244,33 @@ sdk::sdk_ret_t firmware_update(firmware_update_req_s* req, fw_progress_t* progre
             if (sdk::t_deadline && *sdk::t_deadline < until) until = *sdk::t_deadline;
             grace.emplace(until);
         }
-        if (rfc_abort_fwupdate_operation(g_hyvo_bdf.c_str()) == sdk::SDK_RET_OK) {
+        if (rfc_abort_fwupdate_operation(ses.bdf.c_str()) == sdk::SDK_RET_OK) {
             FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Successfully aborted fwupdate operation for PCIe BDF: %s",
-                           g_hyvo_bdf.c_str());
+                           ses.bdf.c_str());
         }
     }
-    return clean_up(end.status);
+    return clean_up(ses, end.status);
 }
 
-sdk::sdk_ret_t fwupdate_device_config_update(fwupdate_device_config_upd_req_s* req, fw_progress_t* progress,
-                                             fw_stage_s& stage) {
+sdk::sdk_ret_t fwupdate_device_config_update(fw_session_s& ses, fwupdate_device_config_upd_req_s* req,
+                                             fw_progress_t* progress, fw_stage_s& stage) {
     if (!req || !progress) return sdk::SDK_RET_INVALID_ARG;
-    sdk::sdk_ret_t rc = fw_image_versions_read();
+    sdk::sdk_ret_t rc = fw_image_versions_read(ses);
     if (rc != sdk::SDK_RET_OK) return rc;
     std::string rev;
-    package_revision_get(false, rev);
-    fw_tables_select_by_package_rev(rev);
+    package_revision_get(ses, false, rev);
+    fw_tables_select_by_package_rev(ses.tables, rev);
 
     std::string device_config, memory_config;
-    rc = card_profile_device_memory_config_get(req->profile_name, g_conf_dir + "/" + g_hyvo_bdf + "/card_profile.json",
+    rc = card_profile_device_memory_config_get(req->profile_name, ses.conf_dir + "/" + ses.bdf + "/card_profile.json",
                                                device_config, memory_config);
     if (rc != sdk::SDK_RET_OK) {
         FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get device and memory configs for profile %s, err %u",
                        text_safe(req->profile_name).c_str(), rc);
         return rc;
     }
-    const std::string& bank_a = g_image_version_info.soc[3];   // "Zephyr-A"
-    const std::string& bank_b = g_image_version_info.soc[10];  // "Zephyr-B"
+    const std::string& bank_a = ses.image_versions.soc[3];   // "Zephyr-A"
+    const std::string& bank_b = ses.image_versions.soc[10];  // "Zephyr-B"
     if (bank_a != bank_b) {
         FWUPDATE_TRACE(TRACE_LEVEL_ERROR,
                        "Both the main firmware partitions must run same firmware version for profile update, "
@@ -278,7 +279,7 @@ sdk::sdk_ret_t fwupdate_device_config_update(fwupdate_device_config_upd_req_s* r
         return sdk::SDK_RET_ERR;
     }
     std::vector<std::string> images;
-    rc = install_device_config("soc-dtb", device_config, "", false, fw_weights_t{{"soc-dtb", 90}}, req->timeout,
+    rc = install_device_config(ses, "soc-dtb", device_config, "", false, fw_weights_t{{"soc-dtb", 90}}, req->timeout,
                                images, *progress, stage);
     if (rc != sdk::SDK_RET_OK) {
         FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Device config install failed for %s, err %u",
@@ -286,5 +287,5 @@ sdk::sdk_ret_t fwupdate_device_config_update(fwupdate_device_config_upd_req_s* r
         return rc;
     }
     if (sdk::store_writes_interrupted()) return fw_interrupted_before("the next boot image");
-    return boot_option_set("altfw");
+    return boot_option_set(ses, "altfw");
 }

@@ -27,7 +27,8 @@
 // set, the abort's answer is waited for 5 s at most, and the trace says so);
 // the work directory is emptied and the card channel closed on every path
 // past the card profile check.
-sdk::sdk_ret_t firmware_update(firmware_update_req_s* req, fw_progress_t* progress, fw_stage_s& stage);
+sdk::sdk_ret_t firmware_update(fw_session_s& ses, firmware_update_req_s* req, fw_progress_t* progress,
+                               fw_stage_s& stage);
 
 struct fwupdate_device_config_upd_req_s {
     std::string profile_name;  // the card profile to switch to
@@ -42,5 +43,5 @@ struct fwupdate_device_config_upd_req_s {
 // "soc-dtb" (progress up by 90), then sets the card to boot the bank its SUC
 // does not run. Both main firmware banks must hold the same version first
 // (else 255, nothing written). 0, else the failing step's status.
-sdk::sdk_ret_t fwupdate_device_config_update(fwupdate_device_config_upd_req_s* req, fw_progress_t* progress,
-                                             fw_stage_s& stage);
+sdk::sdk_ret_t fwupdate_device_config_update(fw_session_s& ses, fwupdate_device_config_upd_req_s* req,
+                                             fw_progress_t* progress, fw_stage_s& stage);

@@ -33,8 +33,8 @@ bool banked(const std::string& name) {
 }
 
 // The bank an entry shows: the one the SUC runs, or the other one.
-bool bank_is_b(bool running) {
-    const bool suc_a = g_card_info.suc_running == "A";
+bool bank_is_b(const fw_session_s& ses, bool running) {
+    const bool suc_a = ses.card_info.suc_running == "A";
     return running ? !suc_a : suc_a;
 }
 
@@ -144,10 +144,10 @@ int32_t metadata_members_print(const std::string& path, const std::string& text,
 }
 
 // One partition's metadata into the entry; 0 or the failing step's status.
-sdk::sdk_ret_t metadata_append(const std::string& name, const std::string& partition, bool running,
-                               std::string& separator, std::string& out) {
+sdk::sdk_ret_t metadata_append(const fw_session_s& ses, const std::string& name, const std::string& partition,
+                               bool running, std::string& separator, std::string& out) {
     const sdk::sdk_ret_t rc =
-        rfc_partition_metadata(flash_partition_from_name(partition.c_str()), g_hyvo_bdf.c_str(), running ? 1 : 0);
+        rfc_partition_metadata(flash_partition_from_name(partition.c_str()), ses.bdf.c_str(), running ? 1 : 0);
     if (rc != sdk::SDK_RET_OK) {
         FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Unable to get %s metadata information, err %u", name.c_str(), rc);
         return rc;
@@ -185,11 +185,12 @@ sdk::sdk_ret_t metadata_append(const std::string& name, const std::string& parti
 }
 
 // The entry's partitions by the card's firmware tables, each appended in turn.
-sdk::sdk_ret_t partitions_append(const std::string& name, bool running, std::string& separator, std::string& out) {
+sdk::sdk_ret_t partitions_append(fw_session_s& ses, const std::string& name, bool running, std::string& separator,
+                                 std::string& out) {
     std::string rev;
-    package_revision_get(false, rev);
-    fw_tables_select_by_package_rev(rev);
-    const std::vector<std::string>* files = fw_name_files_lookup(name);
+    package_revision_get(ses, false, rev);
+    fw_tables_select_by_package_rev(ses.tables, rev);
+    const std::vector<std::string>* files = fw_name_files_lookup(*ses.tables, name);
     if (!files) return sdk::SDK_RET_INVALID_ARG;
     for (const std::string& file : *files) {
         if (file == "uboot" && name == "soc") continue;  // the SOC's own U-Boot carries no version of interest
@@ -207,7 +208,7 @@ sdk::sdk_ret_t partitions_append(const std::string& name, bool running, std::str
             FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Invalid file %s fwname %s", file.c_str(), name.c_str());
             return sdk::SDK_RET_INVALID_ARG;
         }
-        const sdk::sdk_ret_t rc = metadata_append(name, partition, running, separator, out);
+        const sdk::sdk_ret_t rc = metadata_append(ses, name, partition, running, separator, out);
         if (rc != sdk::SDK_RET_OK) return rc;
     }
     return sdk::SDK_RET_OK;
@@ -222,10 +223,10 @@ void version_line(std::string& out, const char* indent, const std::string& versi
 
 }  // namespace
 
-sdk::sdk_ret_t fw_image_versions_read() {
-    const sdk::sdk_ret_t rc = rfc_version_info_get(g_hyvo_bdf.c_str(), nullptr, &g_image_version_info);
+sdk::sdk_ret_t fw_image_versions_read(fw_session_s& ses) {
+    const sdk::sdk_ret_t rc = rfc_version_info_get(ses.bdf.c_str(), nullptr, &ses.image_versions);
     if (rc != sdk::SDK_RET_OK) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get image version info for %s, err %u", g_hyvo_bdf.c_str(), rc);
+        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get image version info for %s, err %u", ses.bdf.c_str(), rc);
     }
     return rc;
 }
@@ -235,8 +236,8 @@ bool fw_board_without_gold(uint32_t board_id) {
            std::end(k_boards_without_gold);
 }
 
-sdk::sdk_ret_t firmware_info_json_append(std::string name, std::string letter, bool running, std::string& separator,
-                                         std::string& out) {
+sdk::sdk_ret_t firmware_info_json_append(fw_session_s& ses, std::string name, std::string letter, bool running,
+                                         std::string& separator, std::string& out) {
     for (char& c : letter) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
     out += separator;
     out += "\n \"";
@@ -252,18 +253,18 @@ sdk::sdk_ret_t firmware_info_json_append(std::string name, std::string letter, b
     out += "\": {\n";
 
     sdk::sdk_ret_t rc = sdk::SDK_RET_OK;
-    const rfc_image_version_info_u& v = g_image_version_info;
+    const rfc_image_version_info_u& v = ses.image_versions;
     if (name == "suc") {
-        const bool b = bank_is_b(running);
+        const bool b = bank_is_b(ses, running);
         out += "   \"boot\": {\n";
         version_line(out, "     ", v.suc[b ? 2 : 0]);
         out += "   },\n   \"os\": {\n";
         version_line(out, "     ", v.suc[b ? 3 : 1]);
         out += "   }\n";
     } else if (name == "cpld") {
-        version_line(out, "   ", v.fpga[bank_is_b(running) ? 3 : 1]);
+        version_line(out, "   ", v.fpga[bank_is_b(ses, running) ? 3 : 1]);
     } else {
-        rc = partitions_append(name, running, separator, out);
+        rc = partitions_append(ses, name, running, separator, out);
     }
 
     if (rc != sdk::SDK_RET_OK) {
@@ -284,15 +285,15 @@ sdk::sdk_ret_t firmware_info_json_append(std::string name, std::string letter, b
     return sdk::SDK_RET_OK;
 }
 
-sdk::sdk_ret_t firmware_get(bool all, std::string& out) {
+sdk::sdk_ret_t firmware_get(fw_session_s& ses, bool all, std::string& out) {
     // Left unread (not hexadecimal), the board counts as one with a gold set.
-    const uint32_t board = static_cast<uint32_t>(strtoul(g_card_info.board_id.c_str(), nullptr, 16));
+    const uint32_t board = static_cast<uint32_t>(strtoul(ses.card_info.board_id.c_str(), nullptr, 16));
     members_filter_warm();
-    const sdk::sdk_ret_t rc = fw_image_versions_read();
+    const sdk::sdk_ret_t rc = fw_image_versions_read(ses);
     if (rc != sdk::SDK_RET_OK) return rc;
     std::vector<std::string> names;
     if (!all) {
-        if (g_card_info.soc_running == "G") {
+        if (ses.card_info.soc_running == "G") {
             names = {"uboot_tpl", "suc", "goldfw", "cpld"};
         } else {
             names = {"uboot_tpl", "suc", "soc", "dtb", "fw_cfg", "cpld"};
@@ -306,17 +307,17 @@ sdk::sdk_ret_t firmware_get(bool all, std::string& out) {
     out += '{';
     std::string separator;
     std::string letter;
-    const bool suc_a = g_card_info.suc_running == "A";
+    const bool suc_a = ses.card_info.suc_running == "A";
     for (const std::string& name : names) {
         sdk::sdk_ret_t entry;
         if (all && banked(name)) {
-            entry = firmware_info_json_append(name, "A", suc_a, separator, out);
-            if (entry == sdk::SDK_RET_OK) entry = firmware_info_json_append(name, "B", !suc_a, separator, out);
+            entry = firmware_info_json_append(ses, name, "A", suc_a, separator, out);
+            if (entry == sdk::SDK_RET_OK) entry = firmware_info_json_append(ses, name, "B", !suc_a, separator, out);
         } else {
             // uboot_tpl and goldfw keep the letter of the entry before them:
             // it names them only in a failure's trace.
-            if (banked(name)) letter = g_card_info.suc_running;
-            entry = firmware_info_json_append(name, letter, true, separator, out);
+            if (banked(name)) letter = ses.card_info.suc_running;
+            entry = firmware_info_json_append(ses, name, letter, true, separator, out);
         }
         if (entry != sdk::SDK_RET_OK) return entry;
     }

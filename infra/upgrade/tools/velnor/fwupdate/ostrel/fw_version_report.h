@@ -15,25 +15,26 @@
 #include <cstdint>
 #include <string>
 
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fwupdate_state.h"
 #include "sdk/include/sdk/sdk_ret.h"
 
 // Appends the report to out: the running images only, or (all) both banks
 // and the gold firmware. 0; else the status of the version request or of the
 // first entry that failed, out then holding what was appended before.
-sdk::sdk_ret_t firmware_get(bool all, std::string& out);
+sdk::sdk_ret_t firmware_get(fw_session_s& ses, bool all, std::string& out);
 
 // Appends one entry of the report: firmware name ("uboot_tpl", "suc", "soc",
 // "goldfw", "dtb", "fw_cfg", "cpld"), bank letter ("A", "B" or empty), whether
 // the entry's bank is the one the SUC runs. separator is shared by the
 // entries of one report: empty before the first, "," after it. The partition
 // metadata files the entry fetches are deleted once read.
-sdk::sdk_ret_t firmware_info_json_append(std::string name, std::string letter, bool running, std::string& separator,
-                                         std::string& out);
+sdk::sdk_ret_t firmware_info_json_append(fw_session_s& ses, std::string name, std::string letter, bool running,
+                                         std::string& separator, std::string& out);
 
-// Reads the card's image versions into the thread's g_image_version_info;
+// Reads the card's image versions into ses.image_versions;
 // on failure the level-1 trace "Failed to get image version info for <bdf>,
 // err <status>" and the request's status.
-sdk::sdk_ret_t fw_image_versions_read();
+sdk::sdk_ret_t fw_image_versions_read(fw_session_s& ses);
 
 // Whether the board carries no gold firmware entry in the full report.
 bool fw_board_without_gold(uint32_t board_id);

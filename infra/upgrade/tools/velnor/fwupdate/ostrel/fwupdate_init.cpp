@@ -12,9 +12,10 @@ namespace {
 // One of the session's directories under the operational one, made when
 // missing. 0, or the system error number after its line on standard error
 // (where fw_mkdir_p says why a directory could not be made).
-int32_t fw_oper_dir_make(root_dir_s (*dir_open)(root_dir_make_e, std::string*)) {
+int32_t fw_oper_dir_make(const fw_session_s& ses,
+                         root_dir_s (*dir_open)(const fw_session_s&, root_dir_make_e, std::string*)) {
     std::string why;
-    if (dir_open(ROOT_DIR_MAKE, &why)) return 0;
+    if (dir_open(ses, ROOT_DIR_MAKE, &why)) return 0;
     const int32_t rc = errno;
     fputs(why.c_str(), stderr);
     return rc;
@@ -22,18 +23,19 @@ int32_t fw_oper_dir_make(root_dir_s (*dir_open)(root_dir_make_e, std::string*)) 
 
 }  // namespace
 
-sdk::sdk_ret_t fwupdate_init(fwupdate_init_params_s params) {
-    g_oper_dir = params.oper_dir;
-    g_conf_dir = params.conf_dir;
-    g_hyvo_bdf = params.bdf;
-    g_kvd_core_bdf = params.kvd_core_bdf;
+sdk::sdk_ret_t fwupdate_init(fwupdate_init_params_s params, fw_session_s& ses) {
+    ses = fw_session_s{};
+    ses.oper_dir = params.oper_dir;
+    ses.conf_dir = params.conf_dir;
+    ses.bdf = params.bdf;
+    ses.kvd_core_bdf = params.kvd_core_bdf;
 
     // Traced through the sink of the thread's earlier session, if any: this
     // one's is not installed yet. Each directory under the operational one is
     // made, or found, as root's alone: a link or another user's directory
     // there is refused before anything is written in it.
     const std::string card_dir = params.oper_dir + "/" + params.bdf;
-    int32_t rc = fw_oper_dir_make(fw_card_dir);
+    int32_t rc = fw_oper_dir_make(ses, fw_card_dir);
     if (rc != 0) {
         FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to make card bdf directory %s, err %d", card_dir.c_str(), rc);
         return sdk::SDK_RET_ERR;
@@ -41,15 +43,15 @@ sdk::sdk_ret_t fwupdate_init(fwupdate_init_params_s params) {
     g_fwupdate_trace = {params.trace_cb, static_cast<int32_t>(params.trace_level), params.trace_cb_ctxt};
 
     if (const char* env = getenv("FWUPDATE_TEST_ENV")) {
-        g_fwupdate_test_env = static_cast<uint8_t>(strtol(env, nullptr, 10));
+        ses.test_env = static_cast<uint8_t>(strtol(env, nullptr, 10));
     }
-    if (g_fwupdate_test_env == 1) {
+    if (ses.test_env == 1) {
         FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Simulated firmware update init failure");
         return sdk::SDK_RET_ERR;
     }
 
-    g_fwupgrade_bdf_dir = params.oper_dir + "/fwupgrade/" + params.bdf + "/";
-    rc = fw_oper_dir_make(fw_workdir);
+    ses.workdir = params.oper_dir + "/fwupgrade/" + params.bdf + "/";
+    rc = fw_oper_dir_make(ses, fw_workdir);
     if (rc != 0) {
         FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to make oper directory %s, err %d", params.oper_dir.c_str(), rc);
         return sdk::SDK_RET_ERR;
@@ -72,7 +74,7 @@ sdk::sdk_ret_t fwupdate_init(fwupdate_init_params_s params) {
         FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to init rfc for %s, err %u", params.bdf.c_str(), status);
         return status;
     }
-    status = rfc_card_info_get(params.bdf.c_str(), nullptr, &g_card_info);
+    status = rfc_card_info_get(params.bdf.c_str(), nullptr, &ses.card_info);
     if (status != sdk::SDK_RET_OK) {
         FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get card info for %s, err %u", params.bdf.c_str(), status);
     }

@@ -1,11 +1,11 @@
-// A firmware-update session: what one worker thread keeps while it works on
-// one card, and the two records that cross into the engine.
+// A firmware-update session: what one card's worker keeps while it works on
+// the card, and the two records that cross into the engine.
 //
-// fwupdate_init fills the session from fwupdate_init_params_s; every later
-// engine call of the thread finds the card, its directories, the card
-// information and the trace there. Everything below is per thread, the
-// directories and the trace included, so the workers of different cards never
-// see each other's session.
+// fwupdate_init fills the worker's session record from
+// fwupdate_init_params_s; every later engine call is handed that record and
+// finds the card, its directories and the card information there. The
+// workers of different cards own different records, so they never see each
+// other's session.
 #pragma once
 
 #include <atomic>
@@ -15,6 +15,7 @@
 
 #include "base/root_dir.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_progress.h"
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_tables.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fwupdate_trace.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/rfc_records.h"
 #include "sdk/include/sdk/sdk_ret.h"
@@ -74,40 +75,42 @@ struct fwupdate_secure_image_info_s {
     bool rev3 = false;  // nothing sets it: a running card counts as revision 2
 };
 
-// Directories and chip name of the thread's session.
-extern thread_local std::string g_oper_dir;
-extern thread_local std::string g_conf_dir;
-extern thread_local std::string g_asic_name;  // from the card information, for the compatibility check
+// One card's session, made by fwupdate_init and owned by the card's worker.
+struct fw_session_s {
+    std::string oper_dir;
+    std::string conf_dir;
+    std::string asic_name;     // from the card information, for the compatibility check
+    std::string bdf;           // every client request of the session names it
+    std::string kvd_core_bdf;  // for the devlink update
+    std::string workdir;       // <oper>/fwupgrade/<bdf>/: the package work area
+    rfc_card_info_s card_info;
+    uint8_t test_env = 0;  // low 8 bits of FWUPDATE_TEST_ENV
+    rfc_image_version_info_u image_versions;
+    fwupdate_secure_image_info_s secure_image_info;
+    const fw_rev_tables_s* tables = &fw_rev_tables_none();  // the package revision's (fw_tables.h)
+};
 
-extern thread_local std::string g_hyvo_bdf;           // every client request of the thread names it
-extern thread_local std::string g_kvd_core_bdf;       // for the devlink update
-extern thread_local std::string g_fwupgrade_bdf_dir;  // <oper>/fwupgrade/<bdf>/: the package work area
-extern thread_local rfc_card_info_s g_card_info;
-extern thread_local uint8_t g_fwupdate_test_env;      // low 8 bits of FWUPDATE_TEST_ENV
-extern thread_local rfc_image_version_info_u g_image_version_info;
-extern thread_local fwupdate_secure_image_info_s g_secure_image_info;
-
-// Opens the calling thread's session for the card params names: directories
-// (<oper>/<bdf>, the work directory <oper>/fwupgrade/<bdf>/, <conf>/<bdf>/),
-// trace, FWUPDATE_TEST_ENV, the remote flash client, the card information into
-// g_card_info. 0; 255 for a directory or the simulated failure; else the
-// failing request's status. Every other engine call of the thread comes after
-// it; a second call sets the session up again.
-sdk::sdk_ret_t fwupdate_init(fwupdate_init_params_s params);
+// Opens the session ses for the card params names: directories (<oper>/<bdf>,
+// the work directory <oper>/fwupgrade/<bdf>/, <conf>/<bdf>/), trace,
+// FWUPDATE_TEST_ENV, the remote flash client, the card information into
+// ses.card_info. 0; 255 for a directory or the simulated failure; else the
+// failing request's status. Every other engine call of the session comes
+// after it and is handed ses; a second call sets ses up afresh.
+sdk::sdk_ret_t fwupdate_init(fwupdate_init_params_s params, fw_session_s& ses);
 
 // The session card's directory <oper>/<bdf> and its work directory
 // <oper>/fwupgrade/<bdf>: every directory from the operational one down
 // entered without following a link and kept only when it is root's alone
 // (root_dir_open). Empty, with errno and *why (may be null) set, when one is
 // refused or (ROOT_DIR_FIND) missing, or before a session.
-root_dir_s fw_card_dir(root_dir_make_e make = ROOT_DIR_FIND, std::string* why = nullptr);
-root_dir_s fw_workdir(root_dir_make_e make = ROOT_DIR_FIND, std::string* why = nullptr);
+root_dir_s fw_card_dir(const fw_session_s& ses, root_dir_make_e make = ROOT_DIR_FIND, std::string* why = nullptr);
+root_dir_s fw_workdir(const fw_session_s& ses, root_dir_make_e make = ROOT_DIR_FIND, std::string* why = nullptr);
 
 // Clean-up of an installation.
 // Removes <oper>/<bdf>/<name>.txt, a request's answer file; a missing file is
 // no error.
-void fw_oper_record_remove(const std::string& name);
-// Empties the thread's work directory <oper>/fwupgrade/<bdf>/ in-process,
+void fw_oper_record_remove(const fw_session_s& ses, const std::string& name);
+// Empties the session's work directory <oper>/fwupgrade/<bdf>/ in-process,
 // following no symlink; anything else (no session yet, a work directory
 // text of another shape) is left alone.
-void fw_workdir_clean();
+void fw_workdir_clean(const fw_session_s& ses);
