@@ -20,12 +20,6 @@ const std::vector<std::string> k_full = {
     "list:device_config,name=ostrel/device_config_b.dtb", "list:fw_cfg", "list:bitfiles,board=0x00010005", "fw:suc:kernel_fit",
     "fw:suc:boot", "list:oprom"};
 
-// The SHA-512 of a member of the package.
-std::string member_sha512(const std::string& pkg, const std::string& member) {
-    auto r = testsupport::run({"sh", "-c", "tar -xOf \"$0\" -- \"$1\" | sha512sum", pkg, member});
-    return r.out.substr(0, 128);
-}
-
 TEST_F(FwFlow, FullUpdate) {
     const std::string pkg = package(k_full);
     emu::ctl("set 0 version_sri_4 1.0.0");
@@ -40,21 +34,12 @@ TEST_F(FwFlow, FullUpdate) {
     EXPECT_EQ(logged(0, "0x10004"), 1u) << "BOOT_OPS_SET";
     EXPECT_EQ(emu::ctl("get 0 boot_option"), "1\n") << "fw-b: the SUC runs A";
 
-    struct written_s {
-        const char* partition;
-        const char* member;
-    } written[] = {
-        {"10", "ostrel/zephyr_pcie.img"},   {"9", "ostrel/soc_uboot.img"},
-        {"8", "ostrel/soc_uboot_spl.img"},  {"18", "ostrel/uboot_tpl_image.img"},
-        {"11", "ostrel/device_config.dtb"}, {"13", "ostrel/firmware_config_default.bin"},
-        {"17", "ostrel/bitfiles_0.bin"},    {"1", "ostrel/suc_kernel_fit.img"},
-        {"0", "ostrel/suc_boot.img"},       {"12", "ostrel/oprom_0.bin"},
-    };
+    const auto& written = testsupport::k_fwpkg_whole_images;
     for (const auto& w : written) {
         SCOPED_TRACE(w.partition);
         const std::string held = emu::ctl(std::string("get 0 flash_") + w.partition);
         EXPECT_EQ(held.substr(0, 9), "verified ") << held;
-        EXPECT_EQ(held.substr(held.size() - 129, 128), member_sha512(pkg, w.member)) << held;
+        EXPECT_EQ(held.substr(held.size() - 129, 128), testsupport::fwpkg_member_sha512(pkg, w.member)) << held;
     }
     EXPECT_EQ(logged(0, "0x10016"), std::size(written)) << "one hashed erase per image";
     EXPECT_EQ(logged(0, "0x1000f"), std::size(written)) << "one verification per image";
@@ -105,7 +90,7 @@ TEST_F(FwFlow, DeviceConfigSwitchedFromTheStoredFiles) {
     EXPECT_TRUE(has(got, "progress 90"));
     const std::string held = emu::ctl("get 0 flash_11");
     EXPECT_EQ(held.substr(0, 9), "verified ") << held;
-    EXPECT_EQ(held.substr(held.size() - 129, 128), member_sha512(pkg, "ostrel/device_config_b.dtb"));
+    EXPECT_EQ(held.substr(held.size() - 129, 128), testsupport::fwpkg_member_sha512(pkg, "ostrel/device_config_b.dtb"));
     EXPECT_EQ(emu::ctl("get 0 boot_option"), "1\n") << "fw-b: the SUC runs A";
 }
 
