@@ -338,16 +338,6 @@ void rdma_hdr_template_mac_get(const uint8_t* tmpl, rdma_qp_info_s* qp) {
     memcpy(qp->src_mac, tmpl + 6, 6);
 }
 
-bool rdma_qp_filter_match(uint32_t q, const queue_info_s& sq, const queue_info_s& rq, const rdma_qp_get_req_s& req,
-                          uint32_t* cts, uint32_t* data) {
-    if (!req.qp_ids.empty()) return rdma_qp_records_match(q, nullptr, nullptr, req, cts, data);
-    uint8_t sqr[RDMA_SQ_RECORD_SIZE];
-    uint8_t rqr[RDMA_RQ_RECORD_SIZE];
-    rdma_record_read(rdma_record_addr(sq, q), sqr, sizeof(sqr));
-    rdma_record_read(rdma_record_addr(rq, q), rqr, sizeof(rqr));
-    return rdma_qp_records_match(q, sqr, rqr, req, cts, data);
-}
-
 bool rdma_qp_records_match(uint32_t q, const uint8_t* sqr, const uint8_t* rqr, const rdma_qp_get_req_s& req,
                            uint32_t* cts, uint32_t* data) {
     if (!req.qp_ids.empty()) return std::find(req.qp_ids.begin(), req.qp_ids.end(), q) != req.qp_ids.end();

@@ -71,12 +71,9 @@ const char* rdma_qp_legend(const rdma_qp_get_req_s& req);
 // when it has pairs).
 void rdma_qp_lif_row(out_fields_s& out, const card_s& card, const rdma_qp_get_req_s& req, const rdma_lif_qps_s& lif);
 
-// Whether pair q of the LIF's tables passes req's selection; a passing
-// collective-library pair adds 1 to *cts or *data.
-bool rdma_qp_filter_match(uint32_t q, const queue_info_s& sq, const queue_info_s& rq, const rdma_qp_get_req_s& req,
-                          uint32_t* cts, uint32_t* data);
-// The same on pair q's reversed records as the caller read them (neither
-// is looked at when req names the pairs by id).
+// Whether pair q passes req's selection, on its reversed send and receive
+// records as the caller read them (neither is looked at when req names the
+// pairs by id); a passing collective-library pair adds 1 to *cts or *data.
 bool rdma_qp_records_match(uint32_t q, const uint8_t* sqr, const uint8_t* rqr, const rdma_qp_get_req_s& req,
                            uint32_t* cts, uint32_t* data);
 

@@ -317,7 +317,11 @@ TEST_F(QpGet, Selection) {
         r.state_all = true;
         c.set(r);
         uint32_t cts = 0, data = 0;
-        EXPECT_EQ(rdma_qp_filter_match(1, sq, rq, r, &cts, &data), c.pass);
+        uint8_t sqr[RDMA_SQ_RECORD_SIZE];
+        uint8_t rqr[RDMA_RQ_RECORD_SIZE];
+        rdma_record_read(rdma_record_addr(sq, 1), sqr, sizeof(sqr));
+        rdma_record_read(rdma_record_addr(rq, 1), rqr, sizeof(rqr));
+        EXPECT_EQ(rdma_qp_records_match(1, sqr, rqr, r, &cts, &data), c.pass);
         EXPECT_EQ(cts, c.cts);
         EXPECT_EQ(data, c.data);
     }
