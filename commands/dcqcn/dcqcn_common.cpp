@@ -105,6 +105,7 @@ std::vector<dcqcn_device_s> dcqcn_card_devices_get(const jvx_card_handle_s& hand
     rdma_device_get_ctxt_s list;
     list.card.uuid = handle.uuid;
     list.card.bdf = handle.bdf;
+    list.addrs = false;
     rdma_device_get(list, ch);
     if (list.status != 0) {
         *status = list.status;
@@ -182,7 +183,7 @@ int32_t dcqcn_inventory_cards(dcqcn_target_s* t, std::vector<jvx_card_handle_s>*
     const bool named = !t->roce_device.empty();
     std::vector<rdma_host_device_s> devices;
     std::string error;
-    if (rdma_device_list_get(&devices, &error) != 0) {
+    if (rdma_device_list_get(&devices, &error, false) != 0) {
         fputs(error.c_str(), stderr);
         return -1;
     }

@@ -63,7 +63,7 @@ bool rdma_host_ifname_ok(const std::string& name) {
     });
 }
 
-void rdma_host_fields_fill(rdma_host_device_s* dev) {
+void rdma_host_fields_fill(rdma_host_device_s* dev, bool addrs) {
     if (!rdma_host_ifname_ok(dev->eth_device)) return;
     const fs::path device = fs::path("/sys/class/net") / dev->eth_device / "device";
     std::error_code ec;
@@ -73,6 +73,7 @@ void rdma_host_fields_fill(rdma_host_device_s* dev) {
     }
     std::sort(roce.begin(), roce.end());
     dev->roce_device = words_join(roce);
+    if (!addrs) return;
 
     const fs::path function = fs::canonical(device, ec);
     if (ec) return;
@@ -107,7 +108,7 @@ void rdma_device_get(rdma_device_get_ctxt_s& ctxt, card_ipc_channel_s* ch) {
             dev.lif_uuid = jvx_uuid_to_str(rsp.desc.uuid);
             dev.lif_hw_id = rsp.desc.hw_id;
             dev.eth_device = jvx_text_field(rsp.desc.name);
-            rdma_host_fields_fill(&dev);
+            rdma_host_fields_fill(&dev, ctxt.addrs);
             ctxt.devices.push_back(std::move(dev));
             *id = rsp.desc.hw_id;
             *next = rsp.next_id;
@@ -132,11 +133,13 @@ struct rdma_inventory_cmd_s : card_cmd_s {
 // card order up to the first failed card.
 int32_t rdma_inventory_run(rdma_inventory_cmd_s& cmd, const card_select_opts_s& selection,
                            const std::function<int32_t()>& checks, std::vector<rdma_host_device_s>* devices,
-                           std::string* error) {
+                           std::string* error, bool addrs = true) {
     return card_view_run<rdma_device_get_ctxt_s>(&cmd, {
         .selection = selection,
         .checks = checks,
-        .work = {.cb = rdma_device_get_cb, .timeout_s = 10},
+        .work = {.cb = rdma_device_get_cb,
+                 .timeout_s = 10,
+                 .fill = [addrs](rdma_device_get_ctxt_s& c) { c.addrs = addrs; }},
         .report =
             [&](const std::vector<std::shared_ptr<rdma_device_get_ctxt_s>>& ctxts) {
                 for (const auto& ctxt : ctxts) {
@@ -157,9 +160,10 @@ int32_t rdma_inventory_run(rdma_inventory_cmd_s& cmd, const card_select_opts_s& 
 
 }  // namespace
 
-int32_t rdma_device_list_get(std::vector<rdma_host_device_s>* devices, std::string* error) {
+int32_t rdma_device_list_get(std::vector<rdma_host_device_s>* devices, std::string* error, bool addrs) {
     rdma_inventory_cmd_s cmd;
-    return rdma_inventory_run(cmd, {.form = CARD_SELECT_RECORDS, .every_card = true}, nullptr, devices, error);
+    return rdma_inventory_run(cmd, {.form = CARD_SELECT_RECORDS, .every_card = true}, nullptr, devices, error,
+                              addrs);
 }
 
 int32_t rdma_device_list_get(const std::vector<card_s>& cards, std::vector<rdma_host_device_s>* devices,

@@ -31,6 +31,9 @@ struct rdma_device_get_ctxt_s {
     int32_t status = 0;
     std::string error;
     std::vector<rdma_host_device_s> devices;
+    // false: the records keep pcie_bdf and ip_addrs empty, for a caller that
+    // reads only the LIFs and their RoCE devices (rdma_host_fields_fill).
+    bool addrs = true;
 };
 
 void rdma_device_get_cb(rdma_device_get_ctxt_s& ctxt);
@@ -46,14 +49,16 @@ bool rdma_host_ifname_ok(const std::string& name);
 
 // The host fields of dev (RoCE devices, PCIe function, addresses) from its
 // eth_device; all stay empty when the name is not a valid interface name or
-// names no interface.
-void rdma_host_fields_fill(rdma_host_device_s* dev);
+// names no interface. Without addrs, only the RoCE devices: the function and
+// the addresses cost a path walk and two `ip` runs a LIF.
+void rdma_host_fields_fill(rdma_host_device_s* dev, bool addrs = true);
 
 // The inventory of every card on the host (cards in selection order, LIFs in
 // chain order) appended to *devices. 0; -1 when the selection failed (it has
 // said why on stderr) or a card failed: *error is then the first failed
-// card's text, and the cards before it are in *devices.
-int32_t rdma_device_list_get(std::vector<rdma_host_device_s>* devices, std::string* error);
+// card's text, and the cards before it are in *devices. Without addrs the
+// records carry no PCIe function or addresses (rdma_host_fields_fill).
+int32_t rdma_device_list_get(std::vector<rdma_host_device_s>* devices, std::string* error, bool addrs = true);
 // The same on the cards a selection of every card (card_select with no
 // lists and flags 0) has just read, in its order: for a command that made
 // that selection itself, so that the cards are not read twice. The

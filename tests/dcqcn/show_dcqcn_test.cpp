@@ -1,6 +1,8 @@
 // show dcqcn: the target resolution, the host driver's profile files (mode 1)
 // and the card's profiles (mode 2), a mode that names no back end, and a
 // configuration-preference reply cut short.
+#include <cstdlib>
+
 #include "cardmsg/jvx_card_svc_msg.h"
 #include "tests/dcqcn/dcqcn_test_util.h"
 
@@ -238,3 +240,44 @@ TEST_F(ShowDcqcn, RefusedBeforeAnyWorker) {
 }
 
 }  // namespace
+
+TEST_F(ShowDcqcn, NoAddressLookupOfTheHostInterfaces) {
+    // The views need a LIF's RoCE devices, not its interface's addresses:
+    // those cost two `ip` runs a LIF on every card, in the inventory and
+    // again in each worker. A stand-in `ip` first on PATH logs every run.
+    set(0, "config_preference", "2");
+    set(1, "config_preference", "1");
+    roce(0, "enpA0", "rocep0");
+    roce(1, "enpB0", "rocep1");
+    host_profile("rocep1", "1", {{"ai_rate", "5"}});
+    const std::string dir = "/tmp/dcqcn_ip_stub", log = dir + "/runs";
+    fs::create_directories(dir);
+    extra.push_back(dir);
+    const std::string path = getenv("PATH") ? getenv("PATH") : "/usr/sbin:/usr/bin:/sbin:/bin";
+    put(dir + "/ip", "#!/bin/sh\necho \"$*\" >> " + log + "\nPATH='" + path + "' exec ip \"$@\"\n");
+    fs::permissions(dir + "/ip", fs::perms::owner_all);
+    const std::vector<std::string> env = {"PATH=" + dir + ":" + path};
+
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"every device", {"show", "dcqcn"}},
+        {"every device, JSON", {"show", "dcqcn", "-j"}},
+        {"a named device", {"show", "dcqcn", "-r", "rocep0"}},
+        {"named cards", {"show", "dcqcn", "-c", uuid(0) + "," + uuid(1)}},
+    };
+    for (const auto& c : cases) {
+        std::error_code ec;
+        fs::remove(log, ec);
+        const auto plain = tarvok(c.args);
+        const auto stubbed = tarvok(c.args, env);
+        EXPECT_EQ(stubbed.status, 0) << c.what << ": " << stubbed.err;
+        EXPECT_EQ(stubbed.out, plain.out) << c.what;
+        EXPECT_EQ(slurp(log), "<none>") << c.what;
+    }
+    // The stand-in is the one the inventory runs where it shows addresses.
+    const auto r = tarvok({"show", "card", "device"}, env);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(slurp(log).find("addr show dev enpA0"), std::string::npos) << slurp(log);
+}
