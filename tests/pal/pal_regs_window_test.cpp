@@ -5,8 +5,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <barrier>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -140,6 +142,56 @@ TEST_F(PalRegsWindow, AnotherCardOrWindowReplacesIt) {
     EXPECT_EQ(palx86ctx.run_count, 1u);
     EXPECT_EQ(pal_reg_rd32(k_far), 0xau);
     EXPECT_EQ(pal_reg_rd32(ENV_REG), 0x9u);
+}
+
+// Every worker of a command sets a window at once, on one card or another,
+// and sets another later: no thread's window lands on another's, each reads
+// its own card's registers, through the first window and the second.
+TEST_F(PalRegsWindow, WindowsOfManyThreadsKeepToTheirCards) {
+    for (int c = 0; c < 2; c++) {
+        reg_write(c, k_run + 0x8c, 0x100 + c);
+        reg_write(c, k_run + k_page, 0x200 + c);
+        reg_write(c, k_far + 4, 0x300 + c);
+        reg_write(c, ENV_REG, 0x400 + c);
+    }
+    constexpr int k_threads = 8;
+    std::barrier sync(k_threads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < k_threads; t++) {
+        threads.emplace_back([&, t] {
+            const int c = t % 2;
+            map_card(static_cast<size_t>(c));
+            card_sdk_regs_window({k_far, k_run, k_run + k_page});
+            EXPECT_EQ(palx86ctx.run_count, 2u);
+            sync.arrive_and_wait();
+            EXPECT_EQ(pal_reg_rd32(k_run + 0x8c), 0x100u + c) << "thread " << t;
+            EXPECT_EQ(pal_reg_rd32(k_run + k_page), 0x200u + c) << "thread " << t;
+            EXPECT_EQ(pal_reg_rd32(k_far + 4), 0x300u + c) << "thread " << t;
+            card_sdk_regs_window({ENV_REG & ~(k_page - 1), k_far});
+            sync.arrive_and_wait();
+            EXPECT_EQ(pal_reg_rd32(ENV_REG), 0x400u + c) << "thread " << t;
+            EXPECT_EQ(pal_reg_rd32(k_far + 4), 0x300u + c) << "thread " << t;
+            EXPECT_EQ(pal_reg_rd32(k_run + 0x8c), 0x100u + c) << "thread " << t;
+        });
+    }
+    for (std::thread& th : threads) th.join();
+}
+
+// Windows keep working once the room set aside for all of them is used up
+// (every window takes new room: some 8000 of one page fill it).
+TEST_F(PalRegsWindow, WindowsPastTheSharedRoomStillWork) {
+    reg_write(0, ENV_REG, 0x5);
+    reg_write(0, k_far + 4, 0x6);
+    map_card(0);
+    for (int i = 0; i < 8500; i++) {
+        card_sdk_regs_window({i % 2 ? k_far : ENV_REG & ~(k_page - 1)});
+        ASSERT_EQ(palx86ctx.run_count, 1u) << "window " << i;
+        ASSERT_EQ(pal_reg_rd32(i % 2 ? k_far + 4 : ENV_REG), i % 2 ? 0x6u : 0x5u) << "window " << i;
+    }
+    card_sdk_regs_window({k_far, k_run});
+    EXPECT_EQ(palx86ctx.run_count, 2u);
+    EXPECT_EQ(pal_reg_rd32(k_far + 4), 0x6u);
+    EXPECT_EQ(pal_reg_rd32(ENV_REG), 0x5u);
 }
 
 }  // namespace

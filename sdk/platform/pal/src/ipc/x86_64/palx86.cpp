@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,14 +25,12 @@ namespace {
 // Maps a whole sysfs resource file, shared, read and write. The descriptor is
 // closed at once: the mapping keeps the file.
 bool palx86_map_bar(const std::string& path, uint8_t** va, uint64_t* size) {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) {
-        perror(path.c_str());
-        return false;
-    }
+    // The size from the open file: one walk of the sysfs path, not two.
     int fd = open(path.c_str(), O_RDWR | O_SYNC | O_CLOEXEC);
-    if (fd < 0) {
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0) {
         perror(path.c_str());
+        if (fd >= 0) close(fd);
         return false;
     }
     void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
@@ -54,6 +53,26 @@ int32_t palx86_pci_command(const std::string& bdf) {
     const ssize_t n = pread(fd, word, sizeof(word), 4);
     close(fd);
     return n == static_cast<ssize_t>(sizeof(word)) ? word[0] | word[1] << 8 : -1;
+}
+
+// The register windows of every thread of the process come from one
+// reservation, side by side: the page-table pages their pages need are then
+// shared by all the cards a command's workers scan at once, where a window
+// placed on its own costs one or two of its own (each a fault and a zeroed
+// page, and dear under a hypervisor that shadows page tables). A slot is
+// never handed out twice, so no window is mapped over another; once the
+// reservation is used up, windows are placed on their own.
+constexpr uint64_t k_windows_size = 64ull << 20;
+
+uint8_t* palx86_window_slot(uint64_t size) {
+    static uint8_t* const base = [] {
+        void* p = mmap(nullptr, k_windows_size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
+    }();
+    static std::atomic<uint64_t> used{0};
+    if (!base || size > k_windows_size) return nullptr;
+    const uint64_t at = used.fetch_add(size, std::memory_order_relaxed);
+    return at <= k_windows_size - size ? base + at : nullptr;
 }
 
 }  // namespace
@@ -135,7 +154,8 @@ int32_t palx86_regs_window_set(const uint64_t* pages, size_t count) {
     if (runs.empty()) return -1;
     const uint64_t table = (runs.size() * sizeof(palx86_regs_run_s) + k_page - 1) / k_page * k_page;
     const uint64_t size = table + mapped;
-    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    uint8_t* const slot = palx86_window_slot(size);
+    void* p = mmap(slot, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | (slot ? MAP_FIXED : 0), -1, 0);
     if (p == MAP_FAILED) return -1;
     uint8_t* region = static_cast<uint8_t*>(p);
     const std::string path = std::string("/sys/bus/pci/devices/") + palx86ctx.rsc_bdf + "/resource0";
