@@ -64,6 +64,14 @@ enum pipeline_anomalies_section_e : uint8_t {
 // One card's scan. The packet-buffer and interrupt queries run in children
 // the runner forks before the workers start (pipeline_anomalies_start).
 struct pipeline_anomalies_scan_ctxt_s : card_thread_ctxt_s {
+    // The runner makes each card's context between the forks of the cards'
+    // children. Every member starts cleared but the packet buffer's
+    // statistics record, which the scan never reads (it takes the summary):
+    // made with () the whole context would be cleared, and those 14 pages a
+    // card would cost faults here and a page-table copy in each later fork.
+    pipeline_anomalies_scan_ctxt_s()
+        : card_thread_ctxt_s(), ports(), pb_child(), intr(), intr_child(), lifs(), rdma() {}
+
     bool on[PIPELINE_ANOMALIES_SECTIONS] = {};  // the sections asked for
     bool ran = false;                           // the worker went through the sections
     bool ok[PIPELINE_ANOMALIES_SECTIONS] = {};  // the sections that succeeded

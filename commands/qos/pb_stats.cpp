@@ -267,6 +267,9 @@ int32_t card_pb_stats_summary_get(const card_s& card, sdk::qos::tm_debug_stats_s
                                   std::string& error) {
     int32_t result = pb_card_map(card, error);
     if (result != 0) return result;
+    // Its registers lie in a few pages megabytes apart: mapped side by side
+    // and in one go, not a fault and a page table each.
+    card_sdk_regs_window(ostrel_tm_stats_summary_pages());
     if (ostrel_tm_stats_summary_get(summary) != 0) {
         error = nic_msg_format(card, "ERROR - Failed to get PB statistics summary\n");
         return -1;

@@ -20,6 +20,7 @@
 
 #include "commands/qos/pb_stats.h"
 #include "sdk/lib/pal/card_sdk.h"
+#include "sdk/platform/pal/src/ipc/x86_64/palx86.h"
 #include "tests/card/card_test_util.h"
 
 namespace {
@@ -124,6 +125,62 @@ TEST_F(PbStats, HealthyCardEveryPortInOrder) {
     card_pb_stats_summary_get_cb(*s);
     EXPECT_EQ(s->status, 0);
     EXPECT_EQ(s->error, "");
+}
+
+// The summary reads its registers through a window of their pages, side by
+// side, and what it reads there is the card's: each seeded register lands in
+// its own field, and a reader that maps the card itself finds every page in
+// the window and the same summary as one read through the BAR's mapping.
+TEST_F(PbStats, SummaryReadsItsRegistersThroughTheWindow) {
+    console_write({
+        {0x41e403b0, 0x00640000}, {0x41e403b4, 0}, {0x41e403b8, 0},  // uplink in: 100
+        {0x41c00540, 0x005a0000}, {0x41c00544, 0}, {0x41c00548, 0},  // uplink out: 90
+        {0x325504e0, 100}, {0x325504e4, 1}, {0x325504e8, 0},          // side 5 in: 0x1_00000064
+        {0x325104e0, 1}, {0x325104e4, 0}, {0x325104e8, 0},            // side 6 in: 1
+        {0x324d0530, 20}, {0x324d0534, 0}, {0x324d0538, 0},           // side 5 out: 20
+        {0x32490530, 30}, {0x32490534, 0}, {0x32490538, 0},           // side 6 out: 30
+        {0x324d0550, 7}, {0x32490550, 8},                             // PRD drops
+        {0x41e41320, 11},                                             // PB port 4, first drop counter
+    });
+    auto s = std::make_shared<card_pb_ctxt_s>();
+    s->card = card(0);
+    card_pb_stats_summary_get_cb(*s);
+    ASSERT_EQ(s->status, 0) << s->error;
+    EXPECT_EQ(s->summary.uplink_in, 100u);
+    EXPECT_EQ(s->summary.uplink_out, 90u);
+    EXPECT_EQ(s->summary.pt_tx_in, 0x100000065u);
+    EXPECT_EQ(s->summary.pr_rx_out, 50u);
+    EXPECT_EQ(s->summary.prd_drops, 15u);
+    EXPECT_GE(s->summary.pb_drops, 11u);
+
+    // In a child of its own: the test process never sets up the dispatch layer.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const card_s c = card(0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        sdk::qos::tm_debug_stats_summary_s got[2] = {};
+        if (card_sdk_map(c.rsc_bdf) != CARD_SDK_MAP_OK || ostrel_tm_stats_summary_get(&got[0]) != 0) _exit(1);
+        std::string error;
+        if (card_pb_stats_summary_get(c, &got[1], error) != 0) _exit(2);
+        for (uint64_t pa : ostrel_tm_stats_summary_pages()) {
+            uint8_t* va = nullptr;
+            if (!palx86_regs_window_va(pa, 4096, &va)) _exit(3);
+        }
+        _exit(write(fds[1], got, sizeof(got)) == static_cast<ssize_t>(sizeof(got)) ? 0 : 4);
+    }
+    close(fds[1]);
+    sdk::qos::tm_debug_stats_summary_s got[2] = {};
+    const ssize_t n = read(fds[0], got, sizeof(got));
+    close(fds[0]);
+    int ws = -1;
+    ASSERT_EQ(waitpid(pid, &ws, 0), pid);
+    ASSERT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0) << ws;
+    ASSERT_EQ(n, static_cast<ssize_t>(sizeof(got)));
+    EXPECT_EQ(memcmp(&got[0], &got[1], sizeof(got[0])), 0);
+    EXPECT_EQ(memcmp(&got[1], &s->summary, sizeof(got[1])), 0);
+    EXPECT_GT(ostrel_tm_stats_summary_pages().size(), 4u);
 }
 
 // A PF whose card answers status 2 keeps its port with empty PF data; any

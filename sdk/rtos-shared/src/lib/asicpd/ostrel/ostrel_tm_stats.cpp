@@ -1,5 +1,6 @@
 // The packet buffer's per-port debug counters, its drop and flow counters,
 // and the whole-buffer summary. Directly addressed registers: no lock.
+#include <algorithm>
 #include <cstring>
 
 #include "asicpd_ostrel/ostrel_xrpfc.h"
@@ -215,6 +216,35 @@ uint32_t ostrel_tm_stats_summary_get(sdk::qos::tm_debug_stats_summary_s* summary
     summary->prd_drops = prd5 + prd6;
     summary->pf_drops = pf_drops;
     return OSTREL_OK;
+}
+
+const std::vector<uint64_t>& ostrel_tm_stats_summary_pages() {
+    static const std::vector<uint64_t> pages = [] {
+        constexpr uint64_t k_page = 4096;
+        std::vector<uint64_t> out;
+        auto add = [&](uint64_t reg, uint32_t words) {
+            for (uint64_t pa = reg & ~(k_page - 1); pa < reg + 4 * words; pa += k_page) out.push_back(pa);
+        };
+        for (uint32_t pb = 0; pb < OSTREL_TM_NUM_PB_PORTS; pb++) {
+            add(in_reg(R20, pb), 5);
+            add(in_reg(R40, pb), 5);
+            add(in_reg(R60, pb), 5);
+            add(in_reg(R80, pb), 4);
+            add(in_reg(R90, pb), r90_words(pb));
+        }
+        add(RA0, 3);
+        add(RB0, 3);
+        add(RX[0], 3);
+        for (uint32_t s = 0; s < 2; s++) {
+            add(PT_TX_IN[s], 3);
+            add(PR_RX_OUT[s], 3);
+            add(PRD_DROPS[s], 1);
+        }
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+        return out;
+    }();
+    return pages;
 }
 
 uint32_t ostrel_tm_stats_summary_reset() {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 constexpr uint32_t OSTREL_TM_MAX_PORTS = 13;     // TM ports 0 to 12
 constexpr uint32_t OSTREL_TM_NUM_PB_PORTS = 6;   // PB ports 0 to 5
@@ -155,6 +156,11 @@ void ostrel_clear_pt_tx_in_stats(uint32_t side);
 void ostrel_clear_pr_rx_out_stats(uint32_t side);
 void ostrel_tm_clear_prd_drops(uint32_t side);
 uint32_t ostrel_tm_stats_summary_get(sdk::qos::tm_debug_stats_summary_s* summary);
+// The 4 KiB pages of the registers the summary reads, ascending: a reader maps
+// them side by side before it reads (card_sdk_regs_window). The PF ports'
+// FIFO registers are not among them: none is read before a breakout mode
+// enables its port.
+const std::vector<uint64_t>& ostrel_tm_stats_summary_pages();
 uint32_t ostrel_tm_stats_summary_reset();
 
 // Queue statistics of one TM port into a record the caller zeroed: input and
