@@ -110,7 +110,8 @@ sdk::sdk_ret_t verb_install(fw_probe_s& p, const fw_probe_args_t& args) {
     sdk::sdk_ret_t status;
     {
         display_s display(p);
-        status = flash_partition_install(p.ses, img, dry, {{args[0], static_cast<uint32_t>(num(args[7]))}}, g_flag,
+        fw_plan_s plan;
+        status = flash_partition_install(p.ses, img, dry ? &plan : nullptr, {{args[0], static_cast<uint32_t>(num(args[7]))}}, g_flag,
                                          images, p.progress, p.stage);
     }
     for (const auto& i : images) p.print("image " + i);

@@ -92,20 +92,15 @@ std::string image_path(const fw_session_s& ses, const fw_partition_image_s& img)
     return img.package.empty() ? ses.conf_dir + "/" + ses.bdf + "/" + img.image : ses.workdir + "/" + img.image;
 }
 
-// What the thread's dry runs found to write since the last clear.
-thread_local std::vector<fw_partition_image_s> g_planned;
-
 }  // namespace
 
-void fw_planned_images_clear() { g_planned.clear(); }
-
-sdk::sdk_ret_t fw_planned_images_check(const fw_session_s& ses) {
+sdk::sdk_ret_t fw_plan_check(const fw_session_s& ses, const fw_plan_s& plan) {
     // An image the card would refuse half-way through the package, and a
     // file other than the one the manifest's digest names (the archive's
     // digest is of its first member of that name, while a later one, a link
     // say, is what unpacking leaves to be written), fail before the first
     // erase, not at their own.
-    for (const fw_partition_image_s& img : g_planned) {
+    for (const fw_partition_image_s& img : plan.images) {
         sdk::sdk_ret_t status = image_matches(ses, image_path(ses, img), img.size, img.hash_algo, img.hash);
         if (status == sdk::SDK_RET_OK) status = image_fits(ses, img, flash_partition_from_name(img.partition.c_str()));
         if (status != sdk::SDK_RET_OK) return status;
@@ -113,10 +108,10 @@ sdk::sdk_ret_t fw_planned_images_check(const fw_session_s& ses) {
     return sdk::SDK_RET_OK;
 }
 
-sdk::sdk_ret_t flash_partition_install(const fw_session_s& ses, const fw_partition_image_s& img, bool dry_run,
+sdk::sdk_ret_t flash_partition_install(const fw_session_s& ses, const fw_partition_image_s& img, fw_plan_s* plan,
                                        fw_weights_t weights, const std::atomic<bool>& timeout,
                                        std::vector<std::string>& images, fw_progress_t& progress, fw_stage_s& stage) {
-    if (dry_run) {
+    if (plan) {
         if (!package_has(img.package, img.image)) {
             FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to find %s in the package %s", img.image.c_str(),
                            img.package.c_str());
@@ -126,7 +121,7 @@ sdk::sdk_ret_t flash_partition_install(const fw_session_s& ses, const fw_partiti
         // package is written.
         if (!rfc_erase_hash_args_ok(ses.rfc, img.hash_algo, img.version)) return sdk::SDK_RET_ERR;
         images.push_back(img.partition);
-        g_planned.push_back(img);
+        plan->images.push_back(img);
         return sdk::SDK_RET_OK;
     }
     const auto w = weights.find(img.partition);

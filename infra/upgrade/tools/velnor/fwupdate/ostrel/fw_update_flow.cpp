@@ -156,16 +156,16 @@ flow_end_s install(fw_session_s& ses, flow_s& f) {
     FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Starting dry run");
     fw_weights_t weights;
     std::vector<std::string> images;
-    fw_planned_images_clear();
-    rc = install_package_firmware(ses, package, install_list, board_id, f.device_config, true, weights, f.req->timeout,
+    fw_plan_s plan;
+    rc = install_package_firmware(ses, package, install_list, board_id, f.device_config, &plan, weights, f.req->timeout,
                                   images, f.memory_config, f.progress, f.stage);
     if (rc != sdk::SDK_RET_OK && rc != sdk::SDK_RET_NOOP) return aborted(rc);
-    const sdk::sdk_ret_t planned = fw_planned_images_check(ses);
+    const sdk::sdk_ret_t planned = fw_plan_check(ses, plan);
     if (planned != sdk::SDK_RET_OK) return aborted(planned);
     FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Finished dry run");
     allocate_image_weight(ses, images, f.progress, weights);
 
-    rc = install_package_firmware(ses, package, install_list, board_id, f.device_config, false, weights, f.req->timeout,
+    rc = install_package_firmware(ses, package, install_list, board_id, f.device_config, nullptr, weights, f.req->timeout,
                                   images, f.memory_config, f.progress, f.stage);
     if (rc != sdk::SDK_RET_OK && rc != sdk::SDK_RET_NOOP) return aborted(rc);
     return {rc, false};
@@ -279,7 +279,7 @@ sdk::sdk_ret_t fwupdate_device_config_update(fw_session_s& ses, fwupdate_device_
         return sdk::SDK_RET_ERR;
     }
     std::vector<std::string> images;
-    rc = install_device_config(ses, "soc-dtb", device_config, "", false, fw_weights_t{{"soc-dtb", 90}}, req->timeout,
+    rc = install_device_config(ses, "soc-dtb", device_config, "", nullptr, fw_weights_t{{"soc-dtb", 90}}, req->timeout,
                                images, *progress, stage);
     if (rc != sdk::SDK_RET_OK) {
         FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Device config install failed for %s, err %u",
