@@ -39,8 +39,9 @@ double flash_write_once(const char* bdf) {
     double secs = -1;
     std::thread([&] {
         std::atomic<bool> flag{false};
+        const rfc_client_s client;
         const auto t0 = clock_s::now();
-        sdk::sdk_ret_t status = rfc_flash_write(FLASH_PARTITION_SOC_ZEPHYR, k_path, bdf, flag);
+        sdk::sdk_ret_t status = rfc_flash_write(client, FLASH_PARTITION_SOC_ZEPHYR, k_path, bdf, flag);
         if (status == sdk::SDK_RET_OK) secs = seconds_since(t0);
         rfc_cleanup();
     }).join();

@@ -57,7 +57,8 @@ TEST_F(FwDryRun, DeviceConfigChoice) {
     for (const auto& c : cases) {
         install_s in;
         auto got = dry_run(c.pkg, [&](const std::string& pkg) {
-            return install_device_config(ses, "soc-dtb", c.name, pkg, true, in.weights, in.timeout, in.images,
+            fw_plan_s plan;
+            return install_device_config(ses, "soc-dtb", c.name, pkg, &plan, in.weights, in.timeout, in.images,
                                          in.progress, in.stage);
         });
         EXPECT_EQ(got.rc, c.rc) << c.what << "\n" << join(got.trace);
@@ -104,7 +105,8 @@ TEST_F(FwDryRun, CatalogueChoice) {
     for (const auto& c : cases) {
         install_s in;
         auto got = dry_run(c.pkg, [&](const std::string& pkg) {
-            return install_fw_cfg(ses, "soc-fwcfg", c.board_id, pkg, true, in.weights, in.timeout, in.images,
+            fw_plan_s plan;
+            return install_fw_cfg(ses, "soc-fwcfg", c.board_id, pkg, &plan, in.weights, in.timeout, in.images,
                                   in.progress, in.stage);
         });
         EXPECT_EQ(got.rc, c.rc) << c.what << "\n" << join(got.trace);
@@ -134,7 +136,7 @@ TEST_F(FwKeep, RealRunsWriteOnlyVerifiedFiles) {
     install_s in;
     in.weights["soc-dtb"] = 20;
     auto got = on_card([&] {
-        return install_device_config(ses, "soc-dtb", "default", "", false, in.weights, in.timeout, in.images,
+        return install_device_config(ses, "soc-dtb", "default", "", nullptr, in.weights, in.timeout, in.images,
                                      in.progress, in.stage);
     });
     EXPECT_EQ(got.rc, sdk::SDK_RET_OK) << join(got.trace);
@@ -146,7 +148,7 @@ TEST_F(FwKeep, RealRunsWriteOnlyVerifiedFiles) {
     write(stored, "changed");
     emu::ctl("log clear");
     got = on_card([&] {
-        return install_device_config(ses, "soc-dtb", "default", "", false, in.weights, in.timeout, in.images,
+        return install_device_config(ses, "soc-dtb", "default", "", nullptr, in.weights, in.timeout, in.images,
                                      in.progress, in.stage);
     });
     EXPECT_EQ(got.rc, sdk::SDK_RET_ERR);
@@ -160,7 +162,7 @@ TEST_F(FwKeep, RealRunsWriteOnlyVerifiedFiles) {
     ASSERT_EQ(system(("mkdir -p " + work + " && tar -xf " + pkg + " -C " + work).c_str()), 0);
     got = on_card([&] {
         EXPECT_EQ(stage(ses, pkg), sdk::SDK_RET_OK);
-        return install_fw_cfg(ses, "soc-fwcfg", ses.card_info.board_id, pkg, false, in.weights, in.timeout, in.images,
+        return install_fw_cfg(ses, "soc-fwcfg", ses.card_info.board_id, pkg, nullptr, in.weights, in.timeout, in.images,
                               in.progress, in.stage);
     });
     EXPECT_EQ(got.rc, sdk::SDK_RET_OK) << join(got.trace);
@@ -177,7 +179,8 @@ TEST_F(FwKeep, StoredDeviceConfigAlgorithms) {
     ASSERT_EQ(extract(pkg).rc, sdk::SDK_RET_OK);
     install_s in;
     auto got = session([&] {
-        return install_device_config(ses, "soc-dtb", "", "", true, in.weights, in.timeout, in.images, in.progress,
+        fw_plan_s plan;
+        return install_device_config(ses, "soc-dtb", "", "", &plan, in.weights, in.timeout, in.images, in.progress,
                                      in.stage);
     });
     EXPECT_EQ(got.rc, sdk::SDK_RET_ERR);

@@ -37,7 +37,8 @@ class FwInstall : public FwPackage {
         return staged(pkg, [&](std::vector<std::string>& images) {
             fw_progress_t progress{0};
             fw_stage_s stage;
-            return install_firmware_image(ses, obj, name, pkg, true, {}, k_no_timeout, images, mem, board, progress,
+            fw_plan_s plan;
+            return install_firmware_image(ses, obj, name, pkg, &plan, {}, k_no_timeout, images, mem, board, progress,
                                           stage);
         });
     }

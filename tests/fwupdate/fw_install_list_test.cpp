@@ -95,10 +95,11 @@ TEST(FwWeights, SharesAddUpToEightyFive) {
         // Without a base weight an image counts 20, like soc-uboot.
         {{"xcvr-eeprom", "soc-zephyr"}, {15, 70}},
     };
+    const fw_session_s ses;
     for (const auto& c : cases) {
         fw_progress_t progress{77};
         fw_weights_t weights{{"unrelated", 3}};
-        allocate_image_weight(c.images, progress, weights);
+        allocate_image_weight(ses, c.images, progress, weights);
         EXPECT_EQ(progress.load(), 5);
         for (size_t i = 0; i < c.images.size(); i++) { EXPECT_EQ(weights[c.images[i]], c.shares[i]) << c.images[i]; }
         EXPECT_EQ(weights["unrelated"], 3u);
@@ -111,11 +112,12 @@ TEST(FwWeights, CountWrapsAtByte) {
     for (int i = 0; i < 256; i++) images.push_back("img" + std::to_string(i));
     fw_progress_t progress{77};
     fw_weights_t weights;
-    allocate_image_weight(images, progress, weights);
+    const fw_session_s ses;
+    allocate_image_weight(ses, images, progress, weights);
     EXPECT_EQ(progress.load(), 5);
     EXPECT_TRUE(weights.empty());
     images.push_back("img256");
-    allocate_image_weight(images, progress, weights);
+    allocate_image_weight(ses, images, progress, weights);
     EXPECT_EQ(weights, (fw_weights_t{{"img0", 85}}));
 }
 

@@ -90,7 +90,8 @@ TEST_F(FwInstall, SequenceInListOrder) {
             ses.image_versions.secure[4] = r.running_tpl;
             fw_progress_t progress{0};
             fw_stage_s stage;
-            return install_package_firmware(ses, pkg, r.list, "0x0000abcd", "", true, {}, k_no_timeout, images, "",
+            fw_plan_s plan;
+            return install_package_firmware(ses, pkg, r.list, "0x0000abcd", "", &plan, {}, k_no_timeout, images, "",
                                             progress, stage);
         });
         EXPECT_EQ(got.out.rc, r.rc) << r.what << "\n" << join(got.out.trace);
@@ -104,7 +105,8 @@ TEST_F(FwInstall, SequenceInListOrder) {
     dry_s got = staged(pkg, [&](std::vector<std::string>& images) {
         fw_progress_t progress{0};
         fw_stage_s stage;
-        return install_package_firmware(ses, pkg, {"cpld", "oprom"}, "0x0000ffff", "", true, {}, k_no_timeout, images,
+        fw_plan_s plan;
+        return install_package_firmware(ses, pkg, {"cpld", "oprom"}, "0x0000ffff", "", &plan, {}, k_no_timeout, images,
                                         "", progress, stage);
     });
     EXPECT_EQ(got.out.rc, sdk::SDK_RET_ERR);
@@ -114,7 +116,8 @@ TEST_F(FwInstall, SequenceInListOrder) {
         fw_tables_select_by_package_rev(ses.tables, "rev3");
         fw_progress_t progress{0};
         fw_stage_s stage;
-        return install_package_firmware(ses, pkg, {"oprom"}, "0x0000abcd", "", true, {}, k_no_timeout, images, "",
+        fw_plan_s plan;
+        return install_package_firmware(ses, pkg, {"oprom"}, "0x0000abcd", "", &plan, {}, k_no_timeout, images, "",
                                         progress, stage);
     });
     EXPECT_EQ(got.out.rc, sdk::SDK_RET_INVALID_ARG);

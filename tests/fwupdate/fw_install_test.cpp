@@ -92,7 +92,8 @@ TEST_F(FwInstall, ImageErrorsBeforeAnyCandidate) {
     got = staged(pkg, [&](std::vector<std::string>& images) {
         fw_progress_t progress{0};
         fw_stage_s stage;
-        return install_firmware_image(ses, "soc", "soc", "", true, {}, k_no_timeout, images, "", "", progress, stage);
+        fw_plan_s plan;
+        return install_firmware_image(ses, "soc", "soc", "", &plan, {}, k_no_timeout, images, "", "", progress, stage);
     });
     EXPECT_EQ(got.out.rc, sdk::SDK_RET_INVALID_ARG);
     EXPECT_TRUE(has(got.out.trace, "1 Expecting package in install firmware image")) << join(got.out.trace);
@@ -104,7 +105,8 @@ class FwOprom : public FwInstall {
         return staged(pkg, [&](std::vector<std::string>& images) {
             fw_progress_t progress{0};
             fw_stage_s stage;
-            return install_oprom(ses, "oprom", "0x0000abcd", pkg, true, {}, k_no_timeout, images, progress, stage);
+            fw_plan_s plan;
+            return install_oprom(ses, "oprom", "0x0000abcd", pkg, &plan, {}, k_no_timeout, images, progress, stage);
         });
     }
 };
@@ -152,7 +154,8 @@ TEST_F(FwInstall, CpldBitFileOfTheBoard) {
         const dry_s got = staged(pkg, [&](std::vector<std::string>& images) {
             fw_progress_t progress{0};
             fw_stage_s stage;
-            return install_cpld_bitfile(ses, pkg, r.board, true, {}, k_no_timeout, images, progress, stage);
+            fw_plan_s plan;
+            return install_cpld_bitfile(ses, pkg, r.board, &plan, {}, k_no_timeout, images, progress, stage);
         });
         const std::string what = testing::PrintToString(r.entries) + " board " + r.board;
         EXPECT_EQ(got.out.rc, r.rc) << what << "\n" << join(got.out.trace);

@@ -64,7 +64,7 @@ class FwPackage : public testing::Test {
         fw_in_worker([&] {
             fw_trace_lines_s lines;
             session_open(conf_dir);
-            g_fwupdate_trace = {fw_collect_cb, TRACE_LEVEL_VERBOSE, &lines};
+            ses.trace = {fw_collect_cb, TRACE_LEVEL_VERBOSE, &lines};
             out.rc = fn();
             out.trace = lines.lines;
         });

@@ -200,7 +200,7 @@ TEST_F(FwPackage, MemberDigest) {
     for (const auto& c : cases) {
         std::string digest = "stale";
         auto got = in_session([&] {
-            digest = tar_member_hash_get(pkg, c.member, c.algo);
+            digest = tar_member_hash_get(ses, pkg, c.member, c.algo);
             return sdk::SDK_RET_OK;
         });
         EXPECT_EQ(digest, c.digest) << c.member;

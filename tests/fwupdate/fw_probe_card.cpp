@@ -18,7 +18,7 @@ uint32_t partition_arg(const std::string& s) {
 
 // Prints a file the request wrote under the client's output directory.
 void print_file(fw_probe_s& p, const std::string& name) {
-    std::ifstream in(g_dev_oper_dir + name);
+    std::ifstream in(p.ses.rfc.dev_oper_dir + name);
     if (!in) p.print("no file " + name);
     for (std::string line; std::getline(in, line);) p.print("file " + line);
 }
@@ -43,11 +43,11 @@ sdk::sdk_ret_t verb_init(fw_probe_s& p, const fw_probe_args_t&) {
 // "<group> <index> <text>" a line) or into files (printed).
 sdk::sdk_ret_t verb_versions(fw_probe_s& p, const fw_probe_args_t& args) {
     if (!args.empty()) {
-        sdk::sdk_ret_t status = rfc_version_info_get(p.bdf.c_str(), args[0].c_str(), nullptr);
+        sdk::sdk_ret_t status = rfc_version_info_get(p.ses.rfc, p.bdf.c_str(), args[0].c_str(), nullptr);
         for (const char* prefix : {"suc", "fpga", "sri", "soc"}) print_file(p, std::string(prefix) + "-" + args[0] + ".txt");
         return status;
     }
-    sdk::sdk_ret_t status = rfc_version_info_get(p.bdf.c_str(), nullptr, &p.ses.image_versions);
+    sdk::sdk_ret_t status = rfc_version_info_get(p.ses.rfc, p.bdf.c_str(), nullptr, &p.ses.image_versions);
     auto group = [&](const char* name, const std::string* v, size_t n) {
         for (size_t i = 0; i < n; i++) p.print(std::string(name) + " " + std::to_string(i) + " " + v[i]);
     };
@@ -61,14 +61,14 @@ sdk::sdk_ret_t verb_versions(fw_probe_s& p, const fw_probe_args_t& args) {
 sdk::sdk_ret_t verb_metadata(fw_probe_s& p, const fw_probe_args_t& args) {
     const uint32_t part = partition_arg(args[0]);
     sdk::sdk_ret_t status =
-        rfc_partition_metadata(part, p.bdf.c_str(), static_cast<uint8_t>(args.size() > 1 ? num(args[1]) : 1));
+        rfc_partition_metadata(p.ses.rfc, part, p.bdf.c_str(), static_cast<uint8_t>(args.size() > 1 ? num(args[1]) : 1));
     if (status == sdk::SDK_RET_OK) print_file(p, std::string(flash_partition_to_name(part)) + ".txt");
     return status;
 }
 
 sdk::sdk_ret_t verb_signed_metadata(fw_probe_s& p, const fw_probe_args_t& args) {
     const uint32_t part = partition_arg(args[0]);
-    sdk::sdk_ret_t status = rfc_partition_signed_metadata(part, p.bdf.c_str());
+    sdk::sdk_ret_t status = rfc_partition_signed_metadata(p.ses.rfc, part, p.bdf.c_str());
     if (status == sdk::SDK_RET_OK) print_file(p, std::string(flash_partition_to_name(part)) + "_signed.txt");
     return status;
 }
@@ -76,7 +76,7 @@ sdk::sdk_ret_t verb_signed_metadata(fw_probe_s& p, const fw_probe_args_t& args) 
 sdk::sdk_ret_t verb_partition_info(fw_probe_s& p, const fw_probe_args_t& args) {
     bool found = false;
     fflush(stdout);
-    sdk::sdk_ret_t status = rfc_partition_info(p.bdf.c_str(), partition_arg(args[0]), found);
+    sdk::sdk_ret_t status = rfc_partition_info(p.ses.rfc, p.bdf.c_str(), partition_arg(args[0]), found);
     fflush(stdout);
     p.print(found ? "found" : "not found");
     if (status == sdk::SDK_RET_OK) print_file(p, "partition_info.txt");
@@ -84,43 +84,43 @@ sdk::sdk_ret_t verb_partition_info(fw_probe_s& p, const fw_probe_args_t& args) {
 }
 
 sdk::sdk_ret_t verb_firmware_type(fw_probe_s& p, const fw_probe_args_t& args) {
-    p.print("type " + std::to_string(rfc_firmware_type(num(args[0]), p.bdf.c_str())));
+    p.print("type " + std::to_string(rfc_firmware_type(p.ses.rfc, num(args[0]), p.bdf.c_str())));
     return sdk::SDK_RET_OK;
 }
 
 sdk::sdk_ret_t verb_boot_set(fw_probe_s& p, const fw_probe_args_t& args) {
-    return rfc_set_startup_image(num(args[0]), p.bdf.c_str());
+    return rfc_set_startup_image(p.ses.rfc, num(args[0]), p.bdf.c_str());
 }
 
 // validate TYPE PARTITION, or validate PARTITION (no boot target).
 sdk::sdk_ret_t verb_validate(fw_probe_s& p, const fw_probe_args_t& args) {
-    if (args.size() == 1) return rfc_validate_startup_image(partition_arg(args[0]), p.bdf.c_str());
+    if (args.size() == 1) return rfc_validate_startup_image(p.ses.rfc, partition_arg(args[0]), p.bdf.c_str());
     std::string version = "(unset)";
-    sdk::sdk_ret_t status = rfc_validate_startup_image(num(args[0]), partition_arg(args[1]), p.bdf.c_str(), version);
+    sdk::sdk_ret_t status = rfc_validate_startup_image(p.ses.rfc, num(args[0]), partition_arg(args[1]), p.bdf.c_str(), version);
     p.print("version " + version);
     return status;
 }
 
 sdk::sdk_ret_t verb_secure_boot(fw_probe_s& p, const fw_probe_args_t& args) {
-    return rfc_secure_boot_update(num(args[0]), p.bdf.c_str());
+    return rfc_secure_boot_update(p.ses.rfc, num(args[0]), p.bdf.c_str());
 }
 
 sdk::sdk_ret_t verb_secure_image_update(fw_probe_s& p, const fw_probe_args_t& args) {
-    return rfc_secure_image_info_update(num(args[0]), num(args[1]), p.bdf.c_str());
+    return rfc_secure_image_info_update(p.ses.rfc, num(args[0]), num(args[1]), p.bdf.c_str());
 }
 
 sdk::sdk_ret_t verb_secure_image_info(fw_probe_s& p, const fw_probe_args_t& args) {
-    sdk::sdk_ret_t status = rfc_secure_image_info(args[0].c_str(), num(args[1]), p.bdf.c_str());
+    sdk::sdk_ret_t status = rfc_secure_image_info(p.ses.rfc, args[0].c_str(), num(args[1]), p.bdf.c_str());
     if (status == sdk::SDK_RET_OK) print_file(p, args[0] + ".txt");
     return status;
 }
 
 sdk::sdk_ret_t verb_signature_verify(fw_probe_s& p, const fw_probe_args_t& args) {
-    return rfc_image_signature_verify(partition_arg(args[0]), p.bdf.c_str());
+    return rfc_image_signature_verify(p.ses.rfc, partition_arg(args[0]), p.bdf.c_str());
 }
 
-sdk::sdk_ret_t verb_op_start(fw_probe_s& p, const fw_probe_args_t&) { return rfc_start_fwupdate_operation(p.bdf.c_str()); }
-sdk::sdk_ret_t verb_op_abort(fw_probe_s& p, const fw_probe_args_t&) { return rfc_abort_fwupdate_operation(p.bdf.c_str()); }
+sdk::sdk_ret_t verb_op_start(fw_probe_s& p, const fw_probe_args_t&) { return rfc_start_fwupdate_operation(p.ses.rfc, p.bdf.c_str()); }
+sdk::sdk_ret_t verb_op_abort(fw_probe_s& p, const fw_probe_args_t&) { return rfc_abort_fwupdate_operation(p.ses.rfc, p.bdf.c_str()); }
 
 }  // namespace
 

@@ -76,29 +76,29 @@ sdk::sdk_ret_t verb_progress(fw_probe_s& p, const fw_probe_args_t& args) {
 }
 
 sdk::sdk_ret_t verb_erase(fw_probe_s& p, const fw_probe_args_t& args) {
-    return rfc_flash_erase(partition_arg(args[0]), num(args[1]), p.bdf.c_str(), g_flag);
+    return rfc_flash_erase(p.ses.rfc, partition_arg(args[0]), num(args[1]), p.bdf.c_str(), g_flag);
 }
 
 // erase-hash PARTITION SIZE TYPE DIGEST VERSION
 sdk::sdk_ret_t verb_erase_hash(fw_probe_s& p, const fw_probe_args_t& args) {
-    return rfc_flash_erase_based_on_hash(partition_arg(args[0]), num(args[1]), args[2], text_arg(args[3]),
+    return rfc_flash_erase_based_on_hash(p.ses.rfc, partition_arg(args[0]), num(args[1]), args[2], text_arg(args[3]),
                                          text_arg(args[4]), p.bdf.c_str(), g_flag);
 }
 
 sdk::sdk_ret_t verb_sector_erase(fw_probe_s& p, const fw_probe_args_t& args) {
-    return rfc_flash_sector_erase(partition_arg(args[0]), num(args[1]), p.bdf.c_str());
+    return rfc_flash_sector_erase(p.ses.rfc, partition_arg(args[0]), num(args[1]), p.bdf.c_str());
 }
 
 sdk::sdk_ret_t verb_write(fw_probe_s& p, const fw_probe_args_t& args) {
-    return rfc_flash_write(partition_arg(args[0]), args[1], p.bdf.c_str(), g_flag);
+    return rfc_flash_write(p.ses.rfc, partition_arg(args[0]), args[1], p.bdf.c_str(), g_flag);
 }
 
 sdk::sdk_ret_t verb_verify(fw_probe_s& p, const fw_probe_args_t& args) {
-    return rfc_verify_image(partition_arg(args[0]), args[1], text_arg(args[2]), p.bdf.c_str(), g_flag);
+    return rfc_verify_image(p.ses.rfc, partition_arg(args[0]), args[1], text_arg(args[2]), p.bdf.c_str(), g_flag);
 }
 
 sdk::sdk_ret_t verb_checksum(fw_probe_s& p, const fw_probe_args_t& args) {
-    return rfc_verify_checksum(partition_arg(args[0]), args[1], text_arg(args[2]), p.bdf.c_str(), g_flag);
+    return rfc_verify_checksum(p.ses.rfc, partition_arg(args[0]), args[1], text_arg(args[2]), p.bdf.c_str(), g_flag);
 }
 
 // install PARTITION PACKAGE IMAGE ALGO HASH SIZE VERSION WEIGHT [dry]
@@ -110,7 +110,8 @@ sdk::sdk_ret_t verb_install(fw_probe_s& p, const fw_probe_args_t& args) {
     sdk::sdk_ret_t status;
     {
         display_s display(p);
-        status = flash_partition_install(p.ses, img, dry, {{args[0], static_cast<uint32_t>(num(args[7]))}}, g_flag,
+        fw_plan_s plan;
+        status = flash_partition_install(p.ses, img, dry ? &plan : nullptr, {{args[0], static_cast<uint32_t>(num(args[7]))}}, g_flag,
                                          images, p.progress, p.stage);
     }
     for (const auto& i : images) p.print("image " + i);
@@ -146,7 +147,7 @@ sdk::sdk_ret_t verb_xcvr(fw_probe_s& p, const fw_probe_args_t& args) {
 
 sdk::sdk_ret_t verb_xcvr_version(fw_probe_s& p, const fw_probe_args_t& args) {
     char active[64] = "(unset)", inactive[64] = "(unset)";
-    sdk::sdk_ret_t status = rfc_xcvr_version_get(static_cast<uint8_t>(num(args[0])), p.bdf.c_str(), active, inactive);
+    sdk::sdk_ret_t status = rfc_xcvr_version_get(p.ses.rfc, static_cast<uint8_t>(num(args[0])), p.bdf.c_str(), active, inactive);
     p.print("active " + std::string(active, strnlen(active, sizeof(active))) + " inactive " +
             std::string(inactive, strnlen(inactive, sizeof(inactive))));
     return status;

@@ -50,7 +50,8 @@ sdk::sdk_ret_t recorded(fw_probe_s& p, Fn fn) {
 sdk::sdk_ret_t verb_image(fw_probe_s& p, const fw_probe_args_t& args) {
     const install_opts_s o = opts_of(p, args, 3);
     return recorded(p, [&](std::vector<std::string>& images) {
-        return install_firmware_image(p.ses, args[0], args[1], args[2], o.dry, {}, k_no_timeout, images, o.mem, o.board,
+        fw_plan_s plan;
+        return install_firmware_image(p.ses, args[0], args[1], args[2], o.dry ? &plan : nullptr, {}, k_no_timeout, images, o.mem, o.board,
                                       p.progress, p.stage);
     });
 }
@@ -59,7 +60,8 @@ sdk::sdk_ret_t verb_image(fw_probe_s& p, const fw_probe_args_t& args) {
 sdk::sdk_ret_t verb_oprom(fw_probe_s& p, const fw_probe_args_t& args) {
     const install_opts_s o = opts_of(p, args, 1);
     return recorded(p, [&](std::vector<std::string>& images) {
-        return install_oprom(p.ses, fwname_to_partition.at("oprom"), o.board, args[0], o.dry, {}, k_no_timeout, images,
+        fw_plan_s plan;
+        return install_oprom(p.ses, fwname_to_partition.at("oprom"), o.board, args[0], o.dry ? &plan : nullptr, {}, k_no_timeout, images,
                              p.progress, p.stage);
     });
 }
@@ -68,7 +70,8 @@ sdk::sdk_ret_t verb_oprom(fw_probe_s& p, const fw_probe_args_t& args) {
 sdk::sdk_ret_t verb_cpld(fw_probe_s& p, const fw_probe_args_t& args) {
     const install_opts_s o = opts_of(p, args, 1);
     return recorded(p, [&](std::vector<std::string>& images) {
-        return install_cpld_bitfile(p.ses, args[0], o.board, o.dry, {}, k_no_timeout, images, p.progress, p.stage);
+        fw_plan_s plan;
+        return install_cpld_bitfile(p.ses, args[0], o.board, o.dry ? &plan : nullptr, {}, k_no_timeout, images, p.progress, p.stage);
     });
 }
 
@@ -86,7 +89,8 @@ sdk::sdk_ret_t verb_package(fw_probe_s& p, const fw_probe_args_t& args) {
         if (rc != sdk::SDK_RET_OK) return rc;
     }
     return recorded(p, [&](std::vector<std::string>& images) {
-        return install_package_firmware(p.ses, args[0], list, o.board, o.devcfg, o.dry, {}, k_no_timeout, images, o.mem,
+        fw_plan_s plan;
+        return install_package_firmware(p.ses, args[0], list, o.board, o.devcfg, o.dry ? &plan : nullptr, {}, k_no_timeout, images, o.mem,
                                         p.progress, p.stage);
     });
 }

@@ -48,7 +48,7 @@ sdk::sdk_ret_t verb_keys(fw_probe_s& p, const fw_probe_args_t& args) {
 }
 
 sdk::sdk_ret_t verb_hash(fw_probe_s& p, const fw_probe_args_t& args) {
-    p.print("hash " + tar_member_hash_get(args[0], args[1], args[2]));
+    p.print("hash " + tar_member_hash_get(p.ses, args[0], args[1], args[2]));
     return sdk::SDK_RET_OK;
 }
 

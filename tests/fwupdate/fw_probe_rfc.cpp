@@ -16,8 +16,8 @@ sdk::sdk_ret_t verb_rfc_init(fw_probe_s& p, const fw_probe_args_t& args) {
     params.trace_level = p.trace_level;
     params.trace_cb = fw_probe_trace_cb;
     params.trace_cb_ctxt = &p;
-    sdk::sdk_ret_t status = rfc_init(&params);
-    p.print("oper_dir " + g_dev_oper_dir);
+    sdk::sdk_ret_t status = rfc_init(p.ses.rfc, &params);
+    p.print("oper_dir " + p.ses.rfc.dev_oper_dir);
     return status;
 }
 
@@ -31,13 +31,13 @@ namespace {
 // one a line) or, with FILE, as the client's answer file (printed whole).
 sdk::sdk_ret_t verb_card_info(fw_probe_s& p, const fw_probe_args_t& args) {
     if (!args.empty()) {
-        sdk::sdk_ret_t status = rfc_card_info_get(p.bdf.c_str(), args[0].c_str(), nullptr);
-        std::ifstream in(g_dev_oper_dir + args[0] + ".txt");
+        sdk::sdk_ret_t status = rfc_card_info_get(p.ses.rfc, p.bdf.c_str(), args[0].c_str(), nullptr);
+        std::ifstream in(p.ses.rfc.dev_oper_dir + args[0] + ".txt");
         for (std::string line; std::getline(in, line);) p.print("file " + line);
         return status;
     }
     rfc_card_info_s info;
-    sdk::sdk_ret_t status = rfc_card_info_get(p.bdf.c_str(), nullptr, &info);
+    sdk::sdk_ret_t status = rfc_card_info_get(p.ses.rfc, p.bdf.c_str(), nullptr, &info);
     p.print("board_id " + info.board_id);
     p.print("asic " + info.asic);
     p.print("board_keyname " + info.board_keyname);
@@ -53,7 +53,7 @@ sdk::sdk_ret_t verb_card_info(fw_probe_s& p, const fw_probe_args_t& args) {
 
 // ipc-open [BDF]: the thread's channel for BDF (default --bdf).
 sdk::sdk_ret_t verb_ipc_open(fw_probe_s& p, const fw_probe_args_t& args) {
-    return fwupdate_ipc_open((args.empty() ? p.bdf : args[0]).c_str());
+    return fwupdate_ipc_open(p.ses.rfc, (args.empty() ? p.bdf : args[0]).c_str());
 }
 
 sdk::sdk_ret_t verb_rfc_cleanup(fw_probe_s&, const fw_probe_args_t&) { return rfc_cleanup(); }

@@ -84,7 +84,7 @@ class FwProfile : public FwPackage {
             ses.card_info.asic = "ostrel";
             EXPECT_EQ(fw_mkdir_p(work), 0);
             EXPECT_EQ(fw_mkdir_p(folder), 0);
-            g_fwupdate_trace = {fw_collect_cb, TRACE_LEVEL_VERBOSE, &lines};
+            ses.trace = {fw_collect_cb, TRACE_LEVEL_VERBOSE, &lines};
             fw_tables_select_by_package_rev(ses.tables, "rev2");
             out.rc = fn();
             out.trace = lines.lines;

@@ -49,13 +49,14 @@ const char* counted(const char* s) {
 TEST(FwTrace, LevelsAndStamp) {
     fw_in_worker([] {
         fw_trace_lines_s got;
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "%s", counted("no callback yet"));
-        g_fwupdate_trace = {fw_collect_cb, TRACE_LEVEL_INFO, &got};
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to open file %s", counted("/x"));
-        FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Erase partition in progress...");
-        FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "%s", counted("too detailed"));
+        fw_session_s ses;
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "%s", counted("no callback yet"));
+        ses.trace = {fw_collect_cb, TRACE_LEVEL_INFO, &got};
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to open file %s", counted("/x"));
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Erase partition in progress...");
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_DEBUG, "%s", counted("too detailed"));
         // The client's sink is a different one.
-        RFC_TRACE(TRACE_LEVEL_ERROR, "%s", counted("client without callback"));
+        RFC_TRACE(ses.rfc, TRACE_LEVEL_ERROR, "%s", counted("client without callback"));
 
         EXPECT_EQ(g_formatted, 1) << "a message that is not delivered is not formatted";
         ASSERT_EQ(got.full.size(), 2u);

@@ -102,7 +102,7 @@ TEST_F(FwWorkdir, DirectoriesSwappedForLinksLeadNowhere) {
     const std::string pkg = k_root + "/p.tar";
     archive(pkg, {{"MANIFEST", "file"}});
     session([&] {
-        ASSERT_EQ(rfc_card_info_get(bdf.c_str(), "upgrade_card_info", nullptr), sdk::SDK_RET_OK);
+        ASSERT_EQ(rfc_card_info_get(ses.rfc, bdf.c_str(), "upgrade_card_info", nullptr), sdk::SDK_RET_OK);
         ASSERT_TRUE(fs::exists(k_oper + "/" + bdf + "/upgrade_card_info.txt"));
         fs::rename(k_oper + "/" + bdf, k_root + "/card_moved");
         fs::rename(work, k_root + "/work_moved");
@@ -111,8 +111,8 @@ TEST_F(FwWorkdir, DirectoriesSwappedForLinksLeadNowhere) {
 
         fw_oper_record_remove(ses, "upgrade_card_info");
         fw_workdir_clean(ses);
-        EXPECT_EQ(rfc_output_file_open("keep"), nullptr);
-        EXPECT_NE(rfc_card_info_get(bdf.c_str(), "upgrade_card_info", nullptr), sdk::SDK_RET_OK);
+        EXPECT_EQ(rfc_output_file_open(ses.rfc, "keep"), nullptr);
+        EXPECT_NE(rfc_card_info_get(ses.rfc, bdf.c_str(), "upgrade_card_info", nullptr), sdk::SDK_RET_OK);
         EXPECT_NE(fw_package_unpack(ses, pkg), sdk::SDK_RET_OK);
         EXPECT_FALSE(fw_card_dir(ses));
         EXPECT_FALSE(fw_workdir(ses));

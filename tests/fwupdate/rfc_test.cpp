@@ -44,19 +44,20 @@ TEST(RfcInit, TestSwitchAndSettings) {
         SCOPED_TRACE(c.env ? c.env : "(unset)");
         fw_in_worker([&] {
             fw_trace_lines_s trace;
+            rfc_client_s rc;
             if (c.env) {
                 setenv("RFC_TEST_ENV", c.env, 1);
             } else {
                 unsetenv("RFC_TEST_ENV");
             }
             rfc_init_params_s p = params_for("0000:03:00.0", &trace);
-            EXPECT_EQ(rfc_init(&p), c.first);
-            // Unset afterwards: the thread keeps the switch it had.
+            EXPECT_EQ(rfc_init(rc, &p), c.first);
+            // Unset afterwards: the client keeps the switch it had.
             unsetenv("RFC_TEST_ENV");
-            EXPECT_EQ(rfc_init(&p), c.second);
+            EXPECT_EQ(rfc_init(rc, &p), c.second);
             // The settings are in place whatever the outcome.
-            EXPECT_EQ(g_dev_oper_dir, "/tmp/velnor/0000:03:00.0/");
-            EXPECT_EQ(g_rfc_trace.ctxt, &trace);
+            EXPECT_EQ(rc.dev_oper_dir, "/tmp/velnor/0000:03:00.0/");
+            EXPECT_EQ(rc.trace.ctxt, &trace);
             if (c.first == sdk::SDK_RET_ERR) {
                 EXPECT_EQ(trace.lines, (std::vector<std::string>{"1 Simulated remote flash client init failure",
                                                                  "1 Simulated remote flash client init failure"}));
@@ -65,7 +66,12 @@ TEST(RfcInit, TestSwitchAndSettings) {
             }
         });
     }
-    fw_in_worker([] { EXPECT_EQ(g_rfc_test_env, 0) << "a new thread starts without the switch"; });
+    fw_in_worker([] {
+        rfc_client_s rc;
+        rfc_init_params_s p = params_for("0000:03:00.0", nullptr);
+        EXPECT_EQ(rfc_init(rc, &p), sdk::SDK_RET_OK) << "a new client starts without the switch";
+        EXPECT_EQ(rc.test_env, 0);
+    });
 }
 
 TEST(RfcInit, ProbeShowsTheStampedTrace) {
@@ -89,9 +95,10 @@ TEST(RfcInit, ProbeShowsTheStampedTrace) {
 TEST(RfcInit, OperDirIsCutAt4095Characters) {
     fw_in_worker([] {
         std::string oper(4090, 'd');
+        rfc_client_s rc;
         rfc_init_params_s p = params_for("0000:03:00.0", nullptr, 5, oper);
-        EXPECT_EQ(rfc_init(&p), sdk::SDK_RET_OK);
-        EXPECT_EQ(g_dev_oper_dir, (oper + "/0000:03:00.0/").substr(0, 4095));
+        EXPECT_EQ(rfc_init(rc, &p), sdk::SDK_RET_OK);
+        EXPECT_EQ(rc.dev_oper_dir, (oper + "/0000:03:00.0/").substr(0, 4095));
     });
 }
 
@@ -100,11 +107,12 @@ TEST(RfcOutputFile, WholePathNoLinkNoFifo) {
     ASSERT_EQ(system(("rm -rf /tmp/velnor/rfc_out_test && mkdir -p " + dir).c_str()), 0);
     fw_in_worker([&] {
         fw_trace_lines_s trace;
+        rfc_client_s rc;
         rfc_init_params_s p = params_for("bdf", &trace, 5, "/tmp/velnor/rfc_out_test/" + std::string(150, 'x'));
-        ASSERT_EQ(rfc_init(&p), sdk::SDK_RET_OK);
+        ASSERT_EQ(rfc_init(rc, &p), sdk::SDK_RET_OK);
         ASSERT_EQ(mkdir((dir + "bdf").c_str(), 0755), 0);
         // A path well past 127 characters is used whole.
-        FILE* f = rfc_output_file_open("card_info.txt");
+        FILE* f = rfc_output_file_open(rc, "card_info.txt");
         ASSERT_NE(f, nullptr);
         fputs("{\n}\n", f);
         fclose(f);
@@ -113,8 +121,8 @@ TEST(RfcOutputFile, WholePathNoLinkNoFifo) {
 
         ASSERT_EQ(symlink("/tmp/velnor/rfc_out_test/target", (dir + "bdf/link.txt").c_str()), 0);
         ASSERT_EQ(mkfifo((dir + "bdf/fifo.txt").c_str(), 0600), 0);
-        EXPECT_EQ(rfc_output_file_open("link.txt"), nullptr);
-        EXPECT_EQ(rfc_output_file_open("fifo.txt"), nullptr);  // and it does not block
+        EXPECT_EQ(rfc_output_file_open(rc, "link.txt"), nullptr);
+        EXPECT_EQ(rfc_output_file_open(rc, "fifo.txt"), nullptr);  // and it does not block
         EXPECT_NE(access("/tmp/velnor/rfc_out_test/target", F_OK), 0);
         EXPECT_EQ(trace.lines, (std::vector<std::string>{"1 Failed to open file " + dir + "bdf/link.txt",
                                                          "1 Failed to open file " + dir + "bdf/fifo.txt"}));
@@ -262,9 +270,10 @@ TEST_F(RfcExchange, TwoCardsAtOnceEachTraceNamesItsOwnCard) {
     for (int c = 0; c < 2; c++) {
         workers.emplace_back([&, c] {
             rfc_init_params_s p = params_for(cards[c].bdf, &traces[c]);
+            rfc_client_s rc;
             for (int i = 0; i < 20; i++) {
-                status[c] = rfc_init(&p);
-                if (status[c] == sdk::SDK_RET_OK) status[c] = rfc_card_info_get(cards[c].bdf.c_str(), nullptr, nullptr);
+                status[c] = rfc_init(rc, &p);
+                if (status[c] == sdk::SDK_RET_OK) status[c] = rfc_card_info_get(rc, cards[c].bdf.c_str(), nullptr, nullptr);
                 rfc_cleanup();
             }
         });

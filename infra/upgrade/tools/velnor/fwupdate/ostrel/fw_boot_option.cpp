@@ -50,28 +50,28 @@ const std::string& running_version(const fw_session_s& ses, const std::string& f
 }  // namespace
 
 sdk::sdk_ret_t startup_image_validate(const fw_session_s& ses, const std::string& fwname, uint32_t image_type) {
-    const std::vector<std::string>* files = fw_name_files_lookup(*ses.tables, fwname);
+    const std::vector<std::string>* files = fw_name_files_lookup(ses, *ses.tables, fwname);
     if (!files) return sdk::SDK_RET_INVALID_ARG;
     for (const std::string& fileobj : *files) {
         // The SOC's U-Boot has no image of its own the card could check.
         if (fwname == "soc" && fileobj == "uboot") continue;
         const auto part = fwfile_obj_to_partition.find({fileobj, fwname});
         if (part == fwfile_obj_to_partition.end()) {
-            FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "Invalid file name %s", fileobj.c_str());
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_DEBUG, "Invalid file name %s", fileobj.c_str());
             return sdk::SDK_RET_INVALID_ARG;
         }
         const char* name = part->second.c_str();
         std::string version;
         const sdk::sdk_ret_t rc =
-            rfc_validate_startup_image(image_type, flash_partition_from_name(name), ses.bdf.c_str(), version);
+            rfc_validate_startup_image(ses.rfc, image_type, flash_partition_from_name(name), ses.bdf.c_str(), version);
         if (rc != sdk::SDK_RET_OK) {
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Verify image checksum based on firmware region failed for %s, err %u",
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Verify image checksum based on firmware region failed for %s, err %u",
                            name, rc);
             return rc;
         }
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Verify image checksum based on firmware region is success for %s", name);
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Verify image checksum based on firmware region is success for %s", name);
         rfc_wait(1, nullptr);
-        FWUPDATE_TRACE(TRACE_LEVEL_INFO, "%s new startup image version %s vs running %s", name,
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "%s new startup image version %s vs running %s", name,
                        version.empty() ? "unknown" : text_safe(version).c_str(),
                        text_safe(running_version(ses, fwname, fileobj)).c_str());
     }
@@ -81,9 +81,9 @@ sdk::sdk_ret_t startup_image_validate(const fw_session_s& ses, const std::string
 sdk::sdk_ret_t boot_option_set(const fw_session_s& ses, std::string image) {
     const int32_t suc = suc_update_switch();
     const std::string shown = text_safe(image);
-    FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Suc image verification %d", suc);
-    FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Startup fw %s soc active %s", shown.c_str(), ses.card_info.suc_running.c_str());
-    FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Suc image verification %d startup_fw %s", suc, shown.c_str());
+    FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Suc image verification %d", suc);
+    FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Startup fw %s soc active %s", shown.c_str(), ses.card_info.suc_running.c_str());
+    FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Suc image verification %d startup_fw %s", suc, shown.c_str());
     // The SUC's bank decides which main bank is the other one.
     if (image == "altfw") image = ses.card_info.suc_running == "A" ? "mainfwb" : "mainfwa";
     const boot_target_s* t = nullptr;
@@ -91,30 +91,30 @@ sdk::sdk_ret_t boot_option_set(const fw_session_s& ses, std::string image) {
         if (image == candidate.image) t = &candidate;
     }
     if (!t) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Unknown image name %s", shown.c_str());
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Unknown image name %s", shown.c_str());
         return sdk::SDK_RET_INVALID_ARG;
     }
-    FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Verifying image checksum for %s", t->target);
+    FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Verifying image checksum for %s", t->target);
     sdk::sdk_ret_t rc = startup_image_validate(ses, t->fwname, t->type);
     if (rc != sdk::SDK_RET_OK) return rc;
     if (t->type != FWUPDATE_IMAGE_FW_GOLD && suc != 0) {
         rc = startup_image_validate(ses, "suc", t->type);
         if (rc != sdk::SDK_RET_OK) return rc;
     }
-    rc = rfc_set_startup_image(t->type, ses.bdf.c_str());
+    rc = rfc_set_startup_image(ses.rfc, t->type, ses.bdf.c_str());
     if (rc != sdk::SDK_RET_OK) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Unable to set boot option %s, err %u", t->target, rc);
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Unable to set boot option %s, err %u", t->target, rc);
         return rc;
     }
-    FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Boot option %s programmed successfully", t->target);
+    FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Boot option %s programmed successfully", t->target);
     return sdk::SDK_RET_OK;
 }
 
 sdk::sdk_ret_t next_boot_image_set(fw_session_s& ses, std::string image) {
     signal(SIGINT, fw_sigint_ignore);
-    sdk::sdk_ret_t rc = rfc_version_info_get(ses.bdf.c_str(), nullptr, &ses.image_versions);
+    sdk::sdk_ret_t rc = rfc_version_info_get(ses.rfc, ses.bdf.c_str(), nullptr, &ses.image_versions);
     if (rc != sdk::SDK_RET_OK) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get image version info for %s, err %u", ses.bdf.c_str(), rc);
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to get image version info for %s, err %u", ses.bdf.c_str(), rc);
         return rc;
     }
     std::string rev;

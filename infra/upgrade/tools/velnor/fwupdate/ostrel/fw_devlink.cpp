@@ -93,7 +93,7 @@ sdk::sdk_ret_t devlink_firmware_update(const fw_session_s& ses, firmware_update_
                                        fw_stage_s& stage) {
     signal(SIGINT, fw_sigint_ignore);
     if (ses.kvd_core_bdf.empty()) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed fwupdate via devlink, kvd_core device does not exist");
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed fwupdate via devlink, kvd_core device does not exist");
         return sdk::SDK_RET_OOM;
     }
     const std::string device = "pci/" + ses.kvd_core_bdf;
@@ -102,7 +102,7 @@ sdk::sdk_ret_t devlink_firmware_update(const fw_session_s& ses, firmware_update_
     const int32_t info_rc = run_argv_pieces({"devlink", "dev", "info", device, "-j"}, k_info_piece,
                                             [&](std::string_view p) { info += p; }, &req->timeout.get());
     if (info_rc != 0) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get devlink info");
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to get devlink info");
         return sdk::SDK_RET_ERR;
     }
     if (!info.empty() && info.back() == '\n') info.pop_back();
@@ -114,7 +114,7 @@ sdk::sdk_ret_t devlink_firmware_update(const fw_session_s& ses, firmware_update_
     if (req->component_list.empty()) commands.push_back(flash);
     for (const auto& component : req->component_list) {
         if (info.find(component) == std::string::npos) {
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to find component: %s from devlink-info", component.c_str());
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to find component: %s from devlink-info", component.c_str());
             return sdk::SDK_RET_ERR;
         }
         commands.push_back(flash + " component " + shell_quote(component));
@@ -127,19 +127,19 @@ sdk::sdk_ret_t devlink_firmware_update(const fw_session_s& ses, firmware_update_
         // last: no signal cuts it, and none begins once the command was
         // asked to stop.
         sdk::store_write_scope writing;
-        if (!writing.begun()) return fw_interrupted_before(req->component_list.empty() ? file : req->component_list[i]);
-        FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "script -efqc \"%s\" /dev/null", command.c_str());
+        if (!writing.begun()) return fw_interrupted_before(ses, req->component_list.empty() ? file : req->component_list[i]);
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_DEBUG, "script -efqc \"%s\" /dev/null", command.c_str());
         const int32_t rc = run_argv_pieces(
             {"script", "-efqc", command, "/dev/null"}, k_flash_piece,
             [&](std::string_view p) {
-                FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "%.*s", static_cast<int>(p.size()), p.data());
+                FWUPDATE_TRACE(ses, TRACE_LEVEL_DEBUG, "%.*s", static_cast<int>(p.size()), p.data());
                 parse.piece(p);
                 progress->store(parse.progress);
                 stage.set(parse.stage());
             },
             &req->timeout.get());
         if (rc == RUN_NOT_STARTED) {
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to initiate firmware update via devlink, err %s", strerror(errno));
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to initiate firmware update via devlink, err %s", strerror(errno));
         }
         if (rc != 0) return sdk::SDK_RET_ERR;
     }

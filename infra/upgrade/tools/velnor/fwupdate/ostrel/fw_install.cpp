@@ -35,13 +35,13 @@ bool package_has(const std::string& package, const std::string& member) {
 
 // The image about to be written must be what the manifest describes: a
 // regular file of that size and digest. 0, 51 (cannot be read) or 255.
-sdk::sdk_ret_t image_matches(const std::string& path, uint32_t size, const std::string& algo,
+sdk::sdk_ret_t image_matches(const fw_session_s& ses, const std::string& path, uint32_t size, const std::string& algo,
                              const std::string& hash) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat st;
     if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (fd >= 0) close(fd);
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Image %s cannot be read", path.c_str());
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Image %s cannot be read", path.c_str());
         return sdk::SDK_RET_FILE_OPEN_ERR;
     }
     bool same = static_cast<uint64_t>(st.st_size) == size;
@@ -56,7 +56,7 @@ sdk::sdk_ret_t image_matches(const std::string& path, uint32_t size, const std::
     }
     close(fd);
     if (!same) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Image %s does not match its manifest (size %u, %s %s)", path.c_str(), size,
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Image %s does not match its manifest (size %u, %s %s)", path.c_str(), size,
                        algo.c_str(), hash.c_str());
         return sdk::SDK_RET_ERR;
     }
@@ -72,14 +72,14 @@ sdk::sdk_ret_t image_fits(const fw_session_s& ses, const fw_partition_image_s& i
         return sdk::SDK_RET_OK;
     }
     uint64_t room = 0;
-    const sdk::sdk_ret_t rc = rfc_partition_size_get(partition, ses.bdf.c_str(), &room);
+    const sdk::sdk_ret_t rc = rfc_partition_size_get(ses.rfc, partition, ses.bdf.c_str(), &room);
     if (rc == sdk::SDK_RET_ENTRY_NOT_FOUND) return sdk::SDK_RET_OK;
     if (rc != sdk::SDK_RET_OK) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get the size of partition %s, err %u", img.partition.c_str(), rc);
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to get the size of partition %s, err %u", img.partition.c_str(), rc);
         return rc;
     }
     if (img.size > room) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Image %s of %u bytes does not fit partition %s of %llu bytes",
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Image %s of %u bytes does not fit partition %s of %llu bytes",
                        img.image.c_str(), img.size, img.partition.c_str(), static_cast<unsigned long long>(room));
         return sdk::SDK_RET_ERR;
     }
@@ -92,41 +92,36 @@ std::string image_path(const fw_session_s& ses, const fw_partition_image_s& img)
     return img.package.empty() ? ses.conf_dir + "/" + ses.bdf + "/" + img.image : ses.workdir + "/" + img.image;
 }
 
-// What the thread's dry runs found to write since the last clear.
-thread_local std::vector<fw_partition_image_s> g_planned;
-
 }  // namespace
 
-void fw_planned_images_clear() { g_planned.clear(); }
-
-sdk::sdk_ret_t fw_planned_images_check(const fw_session_s& ses) {
+sdk::sdk_ret_t fw_plan_check(const fw_session_s& ses, const fw_plan_s& plan) {
     // An image the card would refuse half-way through the package, and a
     // file other than the one the manifest's digest names (the archive's
     // digest is of its first member of that name, while a later one, a link
     // say, is what unpacking leaves to be written), fail before the first
     // erase, not at their own.
-    for (const fw_partition_image_s& img : g_planned) {
-        sdk::sdk_ret_t status = image_matches(image_path(ses, img), img.size, img.hash_algo, img.hash);
+    for (const fw_partition_image_s& img : plan.images) {
+        sdk::sdk_ret_t status = image_matches(ses, image_path(ses, img), img.size, img.hash_algo, img.hash);
         if (status == sdk::SDK_RET_OK) status = image_fits(ses, img, flash_partition_from_name(img.partition.c_str()));
         if (status != sdk::SDK_RET_OK) return status;
     }
     return sdk::SDK_RET_OK;
 }
 
-sdk::sdk_ret_t flash_partition_install(const fw_session_s& ses, const fw_partition_image_s& img, bool dry_run,
+sdk::sdk_ret_t flash_partition_install(const fw_session_s& ses, const fw_partition_image_s& img, fw_plan_s* plan,
                                        fw_weights_t weights, const std::atomic<bool>& timeout,
                                        std::vector<std::string>& images, fw_progress_t& progress, fw_stage_s& stage) {
-    if (dry_run) {
+    if (plan) {
         if (!package_has(img.package, img.image)) {
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to find %s in the package %s", img.image.c_str(),
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to find %s in the package %s", img.image.c_str(),
                            img.package.c_str());
             return sdk::SDK_RET_ENTRY_NOT_FOUND;
         }
         // What the erase would refuse fails now, before any partition of the
         // package is written.
-        if (!rfc_erase_hash_args_ok(img.hash_algo, img.version)) return sdk::SDK_RET_ERR;
+        if (!rfc_erase_hash_args_ok(ses.rfc, img.hash_algo, img.version)) return sdk::SDK_RET_ERR;
         images.push_back(img.partition);
-        g_planned.push_back(img);
+        plan->images.push_back(img);
         return sdk::SDK_RET_OK;
     }
     const auto w = weights.find(img.partition);
@@ -140,39 +135,39 @@ sdk::sdk_ret_t flash_partition_install(const fw_session_s& ses, const fw_partiti
     // From its erase to its verification the partition is finished whatever
     // signal comes; once the command was asked to stop, none begins.
     sdk::store_write_scope writing;
-    if (!writing.begun()) return fw_interrupted_before(img.partition);
-    FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Erasing %s", img.partition.c_str());
+    if (!writing.begun()) return fw_interrupted_before(ses, img.partition);
+    FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Erasing %s", img.partition.c_str());
     stage.set(stage_text("Erase [", img.partition));
-    sdk::sdk_ret_t status = image_matches(path, img.size, img.hash_algo, img.hash);
+    sdk::sdk_ret_t status = image_matches(ses, path, img.size, img.hash_algo, img.hash);
     if (status == sdk::SDK_RET_OK) {
-        status = rfc_flash_erase_based_on_hash(partition, img.size, img.hash_algo, img.hash, img.version, bdf, timeout);
+        status = rfc_flash_erase_based_on_hash(ses.rfc, partition, img.size, img.hash_algo, img.hash, img.version, bdf, timeout);
     }
     if (status != sdk::SDK_RET_OK) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Flash update failed for erase %s, err %u", img.partition.c_str(), status);
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Flash update failed for erase %s, err %u", img.partition.c_str(), status);
         return status;
     }
     progress += static_cast<uint8_t>(erase_share);
     rfc_wait(1, &timeout);
 
-    FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Installing %s at %s", path.c_str(), img.partition.c_str());
+    FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Installing %s at %s", path.c_str(), img.partition.c_str());
     stage.set(stage_text("Install [", img.partition));
-    status = rfc_flash_write(partition, path, bdf, timeout);
+    status = rfc_flash_write(ses.rfc, partition, path, bdf, timeout);
     if (status != sdk::SDK_RET_OK) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Flash update failed for flash write %s, err %u", path.c_str(), status);
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Flash update failed for flash write %s, err %u", path.c_str(), status);
         return status;
     }
     progress += static_cast<uint8_t>(write_share);
     rfc_wait(1, &timeout);
 
-    FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Verifying %s", img.partition.c_str());
+    FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Verifying %s", img.partition.c_str());
     stage.set(stage_text("Verify [", img.partition));
-    status = rfc_verify_image(partition, path, img.hash, bdf, timeout);
+    status = rfc_verify_image(ses.rfc, partition, path, img.hash, bdf, timeout);
     if (status != sdk::SDK_RET_OK) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Flash update failed for verify checksum %s, err %u", path.c_str(), status);
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Flash update failed for verify checksum %s, err %u", path.c_str(), status);
         return status;
     }
     progress += static_cast<uint8_t>(verify_share);
-    FWUPDATE_TRACE(TRACE_LEVEL_INFO, "%s programmed successfully", img.partition.c_str());
+    FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "%s programmed successfully", img.partition.c_str());
     return sdk::SDK_RET_OK;
 }
 
@@ -181,20 +176,20 @@ sdk::sdk_ret_t firmware_cpld_update(const fw_session_s& ses, firmware_update_req
     signal(SIGINT, fw_sigint_ignore);
     const char* name = flash_partition_to_name(FLASH_PARTITION_FPGA_GOLD_CFG);
     const std::string& path = req->image_path;
-    FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Installing %s at %s", path.c_str(), name);
+    FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Installing %s at %s", path.c_str(), name);
     if (access(path.c_str(), R_OK) != 0) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "CPLD binary file not accessible: %s", path.c_str());
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "CPLD binary file not accessible: %s", path.c_str());
         return sdk::SDK_RET_ERR;
     }
     struct stat st;
     if (stat(path.c_str(), &st) != 0) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get file size for: %s", path.c_str());
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to get file size for: %s", path.c_str());
         return sdk::SDK_RET_ERR;
     }
     // Checked before the erase: a file the write would refuse must not leave
     // the recovery partition erased.
     if (st.st_size % 16 != 0) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "CPLD file size should be multiple of 16");
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "CPLD file size should be multiple of 16");
         return sdk::SDK_RET_INVALID_ARG;
     }
     auto set = [&](uint8_t pct) {
@@ -203,30 +198,30 @@ sdk::sdk_ret_t firmware_cpld_update(const fw_session_s& ses, firmware_update_req
     const char* bdf = ses.bdf.c_str();
     const uint32_t part = FLASH_PARTITION_FPGA_GOLD_CFG;
     sdk::store_write_scope writing;
-    if (!writing.begun()) return fw_interrupted_before(name);
-    FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Erasing %s", name);
+    if (!writing.begun()) return fw_interrupted_before(ses, name);
+    FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Erasing %s", name);
     stage.set(stage_text("Erase [", name));
     set(10);
     sdk::sdk_ret_t status =
-        rfc_flash_erase_based_on_hash(part, static_cast<uint64_t>(st.st_size), "sha512", "", "0.0.1", bdf, req->timeout);
+        rfc_flash_erase_based_on_hash(ses.rfc, part, static_cast<uint64_t>(st.st_size), "sha512", "", "0.0.1", bdf, req->timeout);
     if (status != sdk::SDK_RET_OK) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Flash update failed for erase %s", name);
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Flash update failed for erase %s", name);
     } else {
         set(30);
-        FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Installing %s at %s", path.c_str(), name);
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Installing %s at %s", path.c_str(), name);
         stage.set(stage_text("Install [", name));
         set(40);
-        status = rfc_flash_write(part, path, bdf, req->timeout);
+        status = rfc_flash_write(ses.rfc, part, path, bdf, req->timeout);
         if (status != sdk::SDK_RET_OK) {
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Flash update failed for flash write %s", path.c_str());
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Flash update failed for flash write %s", path.c_str());
         } else {
             set(70);
-            FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Verifying %s", name);
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Verifying %s", name);
             stage.set(stage_text("Verify [", name));
             set(75);
-            status = rfc_verify_image(part, path, "", bdf, req->timeout);
+            status = rfc_verify_image(ses.rfc, part, path, "", bdf, req->timeout);
             if (status != sdk::SDK_RET_OK) {
-                FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Flash update failed for verification %s", name);
+                FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Flash update failed for verification %s", name);
             } else {
                 set(100);
                 stage.set("Done");
@@ -256,18 +251,18 @@ sdk::sdk_ret_t xcvr_image_write(const fw_session_s& ses, const std::string& part
     // The module has no way to drop half an image: whatever signal comes,
     // the one it is taking goes to its end.
     sdk::store_write_scope writing;
-    if (!writing.begun()) return fw_interrupted_before(partition);
-    FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Writing XCVR firmware %s at %s", abs.c_str(), partition.c_str());
+    if (!writing.begun()) return fw_interrupted_before(ses, partition);
+    FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Writing XCVR firmware %s at %s", abs.c_str(), partition.c_str());
     stage->set(stage_text("Install [", partition));
     progress->store(0);
     if (cb) cb(cb_ctxt, stage->get(), 0);
-    sdk::sdk_ret_t status = rfc_xcvr_write(flash_partition_from_name(partition.c_str()), port, abs, ses.bdf.c_str(),
+    sdk::sdk_ret_t status = rfc_xcvr_write(ses.rfc, flash_partition_from_name(partition.c_str()), port, abs, ses.bdf.c_str(),
                                            timeout, progress, stage, cb, cb_ctxt);
     if (status != sdk::SDK_RET_OK) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "XCVR firmware write failed for %s, err %u", abs.c_str(), status);
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "XCVR firmware write failed for %s, err %u", abs.c_str(), status);
         return status;
     }
-    FWUPDATE_TRACE(TRACE_LEVEL_INFO, "%s programmed successfully", partition.c_str());
+    FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "%s programmed successfully", partition.c_str());
     return sdk::SDK_RET_OK;
 }
 
@@ -281,7 +276,7 @@ sdk::sdk_ret_t firmware_xcvr_update(const fw_session_s& ses, firmware_update_req
         xcvr_image_write(ses, flash_partition_to_name(FLASH_PARTITION_XCVR_EEPROM), req->image_path, size, req->port,
                          req->timeout, progress, &stage, req->progress_cb, req->progress_cb_ctxt);
     if (status != sdk::SDK_RET_OK) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "XCVR firmware update failed for port %u, err %u", req->port, status);
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "XCVR firmware update failed for port %u, err %u", req->port, status);
     }
     return status;
 }

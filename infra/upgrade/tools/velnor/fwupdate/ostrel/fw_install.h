@@ -31,30 +31,36 @@ struct fw_partition_image_s {
     uint32_t size = 0;       // image bytes
 };
 
-// Dry run: the image must be a member of the package (its whole name) and
-// its digest type and version acceptable to the erase; the partition is then
-// appended to images, and the image to the thread's planned images
-// (fw_planned_images_check). 0; 4 when not packaged; 255 for a digest type or
-// version the erase would refuse.
+// An update's plan: the partition images its installers found to write, in
+// the order they write them. Built by running the installers with a plan,
+// checked as data (fw_plan_check) before anything is erased, then carried out
+// by running them without one.
+struct fw_plan_s {
+    std::vector<fw_partition_image_s> images;
+};
+
+// With a plan: the image must be a member of the package (its whole name)
+// and its digest type and version acceptable to the erase; the partition is
+// then appended to images, and the image to the plan. 0; 4 when not
+// packaged; 255 for a digest type or version the erase would refuse.
 //
-// Real run: erase (with the image's digest and version), write, verify, the
-// progress byte advancing by the partition's weight in shares of 60, 20 and
-// 20 percent. Before anything is erased the image must be a regular file of
-// the given size whose digest is the expected one: 51 when it cannot be
-// read, 255 when it differs. Else the status of the first request that
-// failed, unchanged (39 when the time-out flag ended a wait).
-sdk::sdk_ret_t flash_partition_install(const fw_session_s& ses, const fw_partition_image_s& img, bool dry_run,
+// Without one (plan null): erase (with the image's digest and version),
+// write, verify, the progress byte advancing by the partition's weight in
+// shares of 60, 20 and 20 percent. Before anything is erased the image must
+// be a regular file of the given size whose digest is the expected one: 51
+// when it cannot be read, 255 when it differs. Else the status of the first
+// request that failed, unchanged (39 when the time-out flag ended a wait).
+sdk::sdk_ret_t flash_partition_install(const fw_session_s& ses, const fw_partition_image_s& img, fw_plan_s* plan,
                                        fw_weights_t weights, const std::atomic<bool>& timeout,
                                        std::vector<std::string>& images, fw_progress_t& progress, fw_stage_s& stage);
 
-// The images the thread's dry runs planned since the last clear, checked as
-// the real run will write them: each unpacked (or stored) file must be the
-// one its manifest entry describes (as the real run checks it before its
-// erase), and no larger than its partition as the card lists it. 0; 51 when
-// a file cannot be read; 255 for a file that differs or an image too large;
-// the status of a partition query that failed.
-sdk::sdk_ret_t fw_planned_images_check(const fw_session_s& ses);
-void fw_planned_images_clear();
+// The plan's images checked as the installation will write them: each
+// unpacked (or stored) file must be the one its manifest entry describes (as
+// the installer checks it before its erase), and no larger than its
+// partition as the card lists it. 0; 51 when a file cannot be read; 255 for
+// a file that differs or an image too large; the status of a partition query
+// that failed.
+sdk::sdk_ret_t fw_plan_check(const fw_session_s& ses, const fw_plan_s& plan);
 
 // Writes req->image_path, as it is, into the CPLD's recovery partition
 // "fpga-gold-cfg": erase, write, verify, then the work files are cleaned

@@ -78,7 +78,7 @@ sdk::sdk_ret_t entry_digest_read(const fw_session_s& ses, const char* section, u
 }  // namespace
 
 sdk::sdk_ret_t install_device_config(const fw_session_s& ses, std::string partition, std::string device_config,
-                                     std::string package, bool dry_run, fw_weights_t weights,
+                                     std::string package, fw_plan_s* plan, fw_weights_t weights,
                                      const std::atomic<bool>& timeout, std::vector<std::string>& images,
                                      fw_progress_t& progress, fw_stage_s& stage) {
     const bool from_package = !package.empty();
@@ -87,7 +87,7 @@ sdk::sdk_ret_t install_device_config(const fw_session_s& ses, std::string partit
         std::string rev;
         const sdk::sdk_ret_t s = package_revision_get(ses, from_package, rev);
         if (s != sdk::SDK_RET_OK) {
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get package version, err %u", s);
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to get package version, err %u", s);
             return sdk::SDK_RET_ERR;
         }
         device_config = rev == "rev2" ? "device_config.dtb" : "device_config.img";
@@ -101,7 +101,7 @@ sdk::sdk_ret_t install_device_config(const fw_session_s& ses, std::string partit
         int32_t n = 0;
         sdk::sdk_ret_t rc = manifest_length_get(ses, ".device_config", manifest, n);
         if (rc != sdk::SDK_RET_OK) {
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get length for device config in the manifest, err %u", rc);
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to get length for device config in the manifest, err %u", rc);
             return rc;
         }
         for (uint32_t i = 0; i < static_cast<uint32_t>(std::max(n, 0)); i++) {
@@ -111,49 +111,49 @@ sdk::sdk_ret_t install_device_config(const fw_session_s& ses, std::string partit
             if (stem_of(base_of(e.name)) != wanted) continue;
 
             const std::string shown = text_safe(e.name);
-            FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "Device config install file %s", shown.c_str());
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_DEBUG, "Device config install file %s", shown.c_str());
             rc = entry_digest_read(ses, ".device_config", i, manifest, e);
             if (rc != sdk::SDK_RET_OK) return rc;
             std::string digest;
             if (from_package) {
-                digest = tar_member_hash_get(package, e.name, e.algo);
+                digest = tar_member_hash_get(ses, package, e.name, e.algo);
             } else if ((rc = stored_file_digest(ses, e.name, e.algo, digest)) != sdk::SDK_RET_OK) {
-                FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get hash for %s, err %u", shown.c_str(), rc);
+                FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to get hash for %s, err %u", shown.c_str(), rc);
                 return rc;
             }
             if (digest != e.hash) {
-                FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Device config dtb hash verification failed for %s", shown.c_str());
+                FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Device config dtb hash verification failed for %s", shown.c_str());
                 return sdk::SDK_RET_ERR;
             }
             uint32_t size = 0;
             rc = from_package ? tar_member_size_get(package, e.name, size) : stored_file_size(ses, e.name, size);
             if (rc != sdk::SDK_RET_OK) return rc;
-            FWUPDATE_TRACE(TRACE_LEVEL_VERBOSE, "Install image path %s, algo %s, want hash %s, got hash %s",
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_VERBOSE, "Install image path %s, algo %s, want hash %s, got hash %s",
                            shown.c_str(), text_safe(e.algo).c_str(), text_safe(e.hash).c_str(), digest.c_str());
-            rc = flash_partition_install(ses, {partition, package, "", e.name, e.algo, e.hash, size}, dry_run,
+            rc = flash_partition_install(ses, {partition, package, "", e.name, e.algo, e.hash, size}, plan,
                                          std::move(weights), timeout, images, progress, stage);
-            if (rc == sdk::SDK_RET_OK && !dry_run) {
-                FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Installed device config %s successfully", shown.c_str());
+            if (rc == sdk::SDK_RET_OK && !plan) {
+                FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Installed device config %s successfully", shown.c_str());
             }
             return rc;
         }
     }
-    FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to find %s profile in the package", text_safe(device_config).c_str());
+    FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to find %s profile in the package", text_safe(device_config).c_str());
     return sdk::SDK_RET_INVALID_ARG;
 }
 
 sdk::sdk_ret_t install_fw_cfg(const fw_session_s& ses, std::string partition, std::string board_id, std::string package,
-                              bool dry_run, fw_weights_t weights, const std::atomic<bool>& timeout,
+                              fw_plan_s* plan, fw_weights_t weights, const std::atomic<bool>& timeout,
                               std::vector<std::string>& images, fw_progress_t& progress, fw_stage_s& stage) {
     const std::string board = text_safe(board_id);
-    if (!dry_run) FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Installing device catalog for board %s", board.c_str());
+    if (!plan) FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Installing device catalog for board %s", board.c_str());
     const std::string manifest = fw_work_asic_manifest(ses);
     int64_t chosen = -1, fallback = -1;
     for (size_t chip = 0; chip < fw_supported_asics.size() && chosen < 0; chip++) {
         int32_t n = 0;
         sdk::sdk_ret_t rc = manifest_length_get(ses, ".fw_cfg", manifest, n);
         if (rc != sdk::SDK_RET_OK) {
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get length for .fw_cfg, err %u", rc);
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to get length for .fw_cfg, err %u", rc);
             return rc;
         }
         for (uint32_t i = 0; i < static_cast<uint32_t>(std::max(n, 0)); i++) {
@@ -162,7 +162,7 @@ sdk::sdk_ret_t install_fw_cfg(const fw_session_s& ses, std::string partition, st
             if (rc != sdk::SDK_RET_OK) return rc;
             if (name.find("firmware_config_default") != std::string::npos) fallback = i;
             if (board_id.empty()) {
-                FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "Board id is empty, fallback to default fw_cfg");
+                FWUPDATE_TRACE(ses, TRACE_LEVEL_DEBUG, "Board id is empty, fallback to default fw_cfg");
                 if (fallback >= 0) break;
             } else if (name.find(board_id) != std::string::npos) {
                 chosen = i;
@@ -172,11 +172,11 @@ sdk::sdk_ret_t install_fw_cfg(const fw_session_s& ses, std::string partition, st
     }
     if (chosen < 0) {
         if (fallback < 0) {
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Default firmware config and firmware config with board id %s not found",
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Default firmware config and firmware config with board id %s not found",
                            board.c_str());
             return sdk::SDK_RET_ERR;
         }
-        FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "Firmware config with board id %s not found, install default firmware config",
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_DEBUG, "Firmware config with board id %s not found, install default firmware config",
                        board.c_str());
         chosen = fallback;
     }
@@ -186,21 +186,21 @@ sdk::sdk_ret_t install_fw_cfg(const fw_session_s& ses, std::string partition, st
     sdk::sdk_ret_t rc = manifest_values_get(ses, entry_key(".fw_cfg", i, ".name"), manifest, e.name);
     if (rc != sdk::SDK_RET_OK) return rc;
     const std::string shown = text_safe(e.name);
-    FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "fw cfg install file %s", shown.c_str());
+    FWUPDATE_TRACE(ses, TRACE_LEVEL_DEBUG, "fw cfg install file %s", shown.c_str());
     rc = entry_digest_read(ses, ".fw_cfg", i, manifest, e);
     if (rc != sdk::SDK_RET_OK) return rc;
-    const std::string digest = tar_member_hash_get(package, e.name, e.algo);
+    const std::string digest = tar_member_hash_get(ses, package, e.name, e.algo);
     if (digest != e.hash) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Catalogue install verification failed path %s", shown.c_str());
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Catalogue install verification failed path %s", shown.c_str());
         return sdk::SDK_RET_ERR;
     }
     uint32_t size = 0;
     rc = tar_member_size_get(package, e.name, size);
     if (rc != sdk::SDK_RET_OK) return rc;
-    FWUPDATE_TRACE(TRACE_LEVEL_VERBOSE, "Install image path %s, algo %s,want hash %s, got_hash %s", shown.c_str(),
+    FWUPDATE_TRACE(ses, TRACE_LEVEL_VERBOSE, "Install image path %s, algo %s,want hash %s, got_hash %s", shown.c_str(),
                    text_safe(e.algo).c_str(), text_safe(e.hash).c_str(), digest.c_str());
-    rc = flash_partition_install(ses, {partition, package, "", e.name, e.algo, e.hash, size}, dry_run,
+    rc = flash_partition_install(ses, {partition, package, "", e.name, e.algo, e.hash, size}, plan,
                                  std::move(weights), timeout, images, progress, stage);
-    if (rc == sdk::SDK_RET_OK && !dry_run) FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Installed device catalogue successfully");
+    if (rc == sdk::SDK_RET_OK && !plan) FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Installed device catalogue successfully");
     return rc;
 }

@@ -21,7 +21,7 @@
 // folder. 0; 2 when no entry has the wanted name; 255 for an unreadable
 // revision or a digest that differs; else the failing step's status.
 sdk::sdk_ret_t install_device_config(const fw_session_s& ses, std::string partition, std::string device_config,
-                                     std::string package, bool dry_run, fw_weights_t weights,
+                                     std::string package, fw_plan_s* plan, fw_weights_t weights,
                                      const std::atomic<bool>& timeout, std::vector<std::string>& images,
                                      fw_progress_t& progress, fw_stage_s& stage);
 
@@ -30,5 +30,5 @@ sdk::sdk_ret_t install_device_config(const fw_session_s& ses, std::string partit
 // entry) into partition. 0; 255 when neither exists or the digest differs;
 // else the failing step's status.
 sdk::sdk_ret_t install_fw_cfg(const fw_session_s& ses, std::string partition, std::string board_id, std::string package,
-                              bool dry_run, fw_weights_t weights, const std::atomic<bool>& timeout,
+                              fw_plan_s* plan, fw_weights_t weights, const std::atomic<bool>& timeout,
                               std::vector<std::string>& images, fw_progress_t& progress, fw_stage_s& stage);

@@ -23,7 +23,7 @@ sdk::sdk_ret_t suc_candidate_match(const fw_session_s& ses, const std::string& f
     int32_t m = 0;
     sdk::sdk_ret_t rc = manifest_length_get(ses, ids, fw_work_asic_manifest(ses), m);
     if (rc != sdk::SDK_RET_OK) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get length for .firmware.%s.files.%s[%u].board_id, err %u",
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to get length for .firmware.%s.files.%s[%u].board_id, err %u",
                        text_safe(fwobj).c_str(), text_safe(fileobj).c_str(), i, rc);
         return rc;
     }
@@ -52,12 +52,12 @@ sdk::sdk_ret_t candidate_choose(const fw_session_s& ses, const std::string& fwob
     int32_t n = 0;
     sdk::sdk_ret_t rc = manifest_length_get(ses, list, fw_work_asic_manifest(ses), n);
     if (rc != sdk::SDK_RET_OK) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get length for .firmware.%s.files.%s, err %u",
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to get length for .firmware.%s.files.%s, err %u",
                        text_safe(fwobj).c_str(), text_safe(fileobj).c_str(), rc);
         return rc;
     }
     if (n <= 0) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "No images found for fwobj %s fileobj %s", text_safe(fwobj).c_str(),
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "No images found for fwobj %s fileobj %s", text_safe(fwobj).c_str(),
                        text_safe(fileobj).c_str());
         return sdk::SDK_RET_ERR;
     }
@@ -118,12 +118,12 @@ std::string image_partition(const std::string& fwname, const std::string& fileob
 }  // namespace
 
 sdk::sdk_ret_t install_firmware_image(const fw_session_s& ses, std::string fwobj, std::string fwname,
-                                      std::string package, bool dry_run, fw_weights_t weights,
+                                      std::string package, fw_plan_s* plan, fw_weights_t weights,
                                       const std::atomic<bool>& timeout, std::vector<std::string>& images,
                                       std::string mem_config, std::string board_id, fw_progress_t& progress,
                                       fw_stage_s& stage) {
     if (package.empty()) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Expecting package in install firmware image");
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Expecting package in install firmware image");
         return sdk::SDK_RET_INVALID_ARG;
     }
     const std::string manifest = fw_work_asic_manifest(ses);
@@ -131,17 +131,17 @@ sdk::sdk_ret_t install_firmware_image(const fw_session_s& ses, std::string fwobj
     std::string type;
     sdk::sdk_ret_t rc = manifest_values_get(ses, obj_key + ".type", manifest, type);
     if (rc != sdk::SDK_RET_OK) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get value for .firmware.%s.type, err %u",
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to get value for .firmware.%s.type, err %u",
                        text_safe(fwobj).c_str(), rc);
         return rc;
     }
-    if (!dry_run) {
-        FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Installing %s, type %s", text_safe(fwname).c_str(), text_safe(type).c_str());
+    if (!plan) {
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Installing %s, type %s", text_safe(fwname).c_str(), text_safe(type).c_str());
     }
-    FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "Installing %s, type %s", text_safe(fwname).c_str(), text_safe(type).c_str());
+    FWUPDATE_TRACE(ses, TRACE_LEVEL_DEBUG, "Installing %s, type %s", text_safe(fwname).c_str(), text_safe(type).c_str());
     const auto files = ses.tables->fwtype_to_files.find(type);
     if (files == ses.tables->fwtype_to_files.end()) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Unknown firmware type %s", text_safe(type).c_str());
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Unknown firmware type %s", text_safe(type).c_str());
         return sdk::SDK_RET_INVALID_ARG;
     }
     for (const std::string& fileobj : files->second) {
@@ -156,9 +156,9 @@ sdk::sdk_ret_t install_firmware_image(const fw_session_s& ses, std::string fwobj
             return rc;
         }
         if (!fw_hash_algo_ok(img.hash_algo)) return sdk::SDK_RET_INVALID_ARG;
-        const std::string got = tar_member_hash_get(package, img.image, img.hash_algo);
+        const std::string got = tar_member_hash_get(ses, package, img.image, img.hash_algo);
         if (got != img.hash) {
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Image hash verification failed for %s, manifest hash %s, calculated hash %s",
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Image hash verification failed for %s, manifest hash %s, calculated hash %s",
                            text_safe(img.image).c_str(), text_safe(img.hash).c_str(), got.c_str());
             return sdk::SDK_RET_ERR;
         }
@@ -169,32 +169,32 @@ sdk::sdk_ret_t install_firmware_image(const fw_session_s& ses, std::string fwobj
         if (rc != sdk::SDK_RET_OK) return rc;
         img.partition = image_partition(fwname, fileobj);
         if (img.partition.empty()) {
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Invalid %s to install", text_safe(fwname).c_str());
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Invalid %s to install", text_safe(fwname).c_str());
             return sdk::SDK_RET_ERR;
         }
-        FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "Image path %s, size %u", text_safe(img.image).c_str(), img.size);
-        FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "algo %s, hash %s", img.hash_algo.c_str(), text_safe(img.hash).c_str());
-        rc = flash_partition_install(ses, img, dry_run, weights, timeout, images, progress, stage);
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_DEBUG, "Image path %s, size %u", text_safe(img.image).c_str(), img.size);
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_DEBUG, "algo %s, hash %s", img.hash_algo.c_str(), text_safe(img.hash).c_str());
+        rc = flash_partition_install(ses, img, plan, weights, timeout, images, progress, stage);
         if (rc != sdk::SDK_RET_OK) return rc;
-        if (!dry_run) rfc_wait(1, &timeout);
+        if (!plan) rfc_wait(1, &timeout);
     }
-    FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Done");
+    FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Done");
     return sdk::SDK_RET_OK;
 }
 
 sdk::sdk_ret_t install_oprom(const fw_session_s& ses, std::string partition, std::string board_id, std::string package,
-                             bool dry_run, fw_weights_t weights, const std::atomic<bool>& timeout,
+                             fw_plan_s* plan, fw_weights_t weights, const std::atomic<bool>& timeout,
                              std::vector<std::string>& images, fw_progress_t& progress, fw_stage_s& stage) {
-    if (!dry_run) FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Installing oprom binary for board %s", text_safe(board_id).c_str());
+    if (!plan) FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Installing oprom binary for board %s", text_safe(board_id).c_str());
     const std::string manifest = fw_work_asic_manifest(ses);
     int32_t n = 0;
     sdk::sdk_ret_t rc = manifest_length_get(ses, ".oprom", manifest, n);
     if (rc != sdk::SDK_RET_OK) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get manifest length for oprom, err %u", rc);
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to get manifest length for oprom, err %u", rc);
         return rc;
     }
     if (n <= 0) {
-        FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Oprom binary not present in the package");
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Oprom binary not present in the package");
         return sdk::SDK_RET_OK;
     }
     for (int32_t i = 0; i < n; i++) {
@@ -203,34 +203,34 @@ sdk::sdk_ret_t install_oprom(const fw_session_s& ses, std::string partition, std
         img.partition = partition;
         img.package = package;
         if ((rc = manifest_values_get(ses, key + ".name", manifest, img.image)) != sdk::SDK_RET_OK) {
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Oprom install failed, required file not found, err %u", rc);
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Oprom install failed, required file not found, err %u", rc);
             return rc;
         }
         const std::string name = text_safe(img.image);
         if ((rc = manifest_values_get(ses, key + ".verify.algorithm", manifest, img.hash_algo)) != sdk::SDK_RET_OK) {
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Oprom install failed for %s, required hash algorithm not found, err %u",
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Oprom install failed for %s, required hash algorithm not found, err %u",
                            name.c_str(), rc);
             return rc;
         }
         if ((rc = manifest_values_get(ses, key + ".verify.hash", manifest, img.hash)) != sdk::SDK_RET_OK) {
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Oprom install failed for %s, required hash value not found, err %u",
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Oprom install failed for %s, required hash value not found, err %u",
                            name.c_str(), rc);
             return rc;
         }
-        const std::string got = tar_member_hash_get(package, img.image, img.hash_algo);
+        const std::string got = tar_member_hash_get(ses, package, img.image, img.hash_algo);
         if (got != img.hash) {
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Oprom install verification failed path %s", name.c_str());
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Oprom install verification failed path %s", name.c_str());
             return sdk::SDK_RET_ERR;
         }
         if ((rc = tar_member_size_get(package, img.image, img.size)) != sdk::SDK_RET_OK) {
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get size of %s, err %u", name.c_str(), rc);
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to get size of %s, err %u", name.c_str(), rc);
             return rc;
         }
-        FWUPDATE_TRACE(TRACE_LEVEL_VERBOSE, "Install image path %s, algo %s,want hash %s, got_hash %s", name.c_str(),
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_VERBOSE, "Install image path %s, algo %s,want hash %s, got_hash %s", name.c_str(),
                        text_safe(img.hash_algo).c_str(), text_safe(img.hash).c_str(), got.c_str());
-        rc = flash_partition_install(ses, img, dry_run, weights, timeout, images, progress, stage);
+        rc = flash_partition_install(ses, img, plan, weights, timeout, images, progress, stage);
         if (rc != sdk::SDK_RET_OK) return rc;
-        if (!dry_run) FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Installed oprom binary successfully");
+        if (!plan) FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Installed oprom binary successfully");
     }
     return sdk::SDK_RET_OK;
 }

@@ -27,7 +27,7 @@
 // differs or a firmware without a partition rule; else the failing reader's
 // or installer's status.
 sdk::sdk_ret_t install_firmware_image(const fw_session_s& ses, std::string fwobj, std::string fwname,
-                                      std::string package, bool dry_run, fw_weights_t weights,
+                                      std::string package, fw_plan_s* plan, fw_weights_t weights,
                                       const std::atomic<bool>& timeout, std::vector<std::string>& images,
                                       std::string mem_config, std::string board_id, fw_progress_t& progress,
                                       fw_stage_s& stage);
@@ -36,5 +36,5 @@ sdk::sdk_ret_t install_firmware_image(const fw_session_s& ses, std::string fwobj
 // board_id only names it in the first trace). 0, also when the package has
 // none; 255 for a digest that differs; else the failing step's status.
 sdk::sdk_ret_t install_oprom(const fw_session_s& ses, std::string partition, std::string board_id, std::string package,
-                             bool dry_run, fw_weights_t weights, const std::atomic<bool>& timeout,
+                             fw_plan_s* plan, fw_weights_t weights, const std::atomic<bool>& timeout,
                              std::vector<std::string>& images, fw_progress_t& progress, fw_stage_s& stage);

@@ -25,15 +25,15 @@ sdk::sdk_ret_t check_install_list(const fw_session_s& ses, std::vector<std::stri
     std::string version;
     const sdk::sdk_ret_t rc = manifest_string_get(ses, ".package_version", fw_work_manifest(ses), version);
     if (rc != sdk::SDK_RET_OK) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get package version, err %u", rc);
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to get package version, err %u", rc);
         return rc;
     }
     if (version == "3") {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Secure upgrade is not supported for ostrel yet");
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Secure upgrade is not supported for ostrel yet");
         return sdk::SDK_RET_ERR;
     }
     if (version != "2") {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Unknown package version %s", text_safe(version).c_str());
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Unknown package version %s", text_safe(version).c_str());
         return sdk::SDK_RET_INVALID_ARG;
     }
     const char* suc = getenv("VELNOR_SUC_UPDATE");
@@ -41,7 +41,7 @@ sdk::sdk_ret_t check_install_list(const fw_session_s& ses, std::vector<std::stri
     for (const std::string& name : list) {
         if (name == "goldfw") continue;
         if (name != "all") {
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Unknown firmware name %s", text_safe(name).c_str());
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Unknown firmware name %s", text_safe(name).c_str());
             return sdk::SDK_RET_INVALID_ARG;
         }
         // The expanded list is final: its names are never examined again.
@@ -56,7 +56,7 @@ sdk::sdk_ret_t check_install_list(const fw_session_s& ses, std::vector<std::stri
     return sdk::SDK_RET_OK;
 }
 
-void allocate_image_weight(const std::vector<std::string>& images, fw_progress_t& progress, fw_weights_t& weights) {
+void allocate_image_weight(const fw_session_s& ses, const std::vector<std::string>& images, fw_progress_t& progress, fw_weights_t& weights) {
     progress = 5;
     // The image count is a byte: 256 images count as none.
     const uint8_t n = static_cast<uint8_t>(images.size());
@@ -76,7 +76,7 @@ void allocate_image_weight(const std::vector<std::string>& images, fw_progress_t
         } else {
             share = 100u - given;
         }
-        FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "Allocated weight for %s: %u", images[i].c_str(), share);
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_DEBUG, "Allocated weight for %s: %u", images[i].c_str(), share);
         weights[images[i]] = share;
     }
 }
@@ -176,13 +176,13 @@ sdk::sdk_ret_t extract_package_files(const fw_session_s& ses, bool fip, firmware
     scratch_dir_s scratch;
     std::string tmpl = folder + ".extract.XXXXXX";
     if (fw_mkdir_p(folder) != 0 || !mkdtemp(tmpl.data())) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to make config directory %s", folder.c_str());
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to make config directory %s", folder.c_str());
         return sdk::SDK_RET_ERR;
     }
     scratch.path = tmpl;
     const std::string tree = scratch.path + "/tree";
     if (mkdir(tree.c_str(), 0755) != 0) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to make config directory %s", tree.c_str());
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to make config directory %s", tree.c_str());
         return sdk::SDK_RET_ERR;
     }
     auto extract = [&](const std::string& pattern) {
@@ -194,12 +194,12 @@ sdk::sdk_ret_t extract_package_files(const fw_session_s& ses, bool fip, firmware
     };
     sdk::sdk_ret_t rc = extract("device_config*");
     if (rc != sdk::SDK_RET_OK) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to extract device config DTBs, err %u", rc);
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to extract device config DTBs, err %u", rc);
         return rc;
     }
     rc = extract(images);
     if (rc != sdk::SDK_RET_OK) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to extract zephyr/fip images, err %u", rc);
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to extract zephyr/fip images, err %u", rc);
         return rc;
     }
     const std::string asic_manifest = scratch.path + "/ASIC_MANIFEST";
@@ -214,7 +214,7 @@ sdk::sdk_ret_t extract_package_files(const fw_session_s& ses, bool fip, firmware
         }
     }
     if (rc != sdk::SDK_RET_OK) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to extract manifest file from firmware package %s, err %u",
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to extract manifest file from firmware package %s, err %u",
                        package.c_str(), rc);
         return rc;
     }
@@ -246,7 +246,7 @@ sdk::sdk_ret_t extract_package_files(const fw_session_s& ses, bool fip, firmware
         if (fd >= 0) close(fd);
     }
     if (err != 0) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to place %s in %s, err : %s", text_safe(failed).c_str(),
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to place %s in %s, err : %s", text_safe(failed).c_str(),
                        folder.c_str(), strerror(err));
         return sdk::SDK_RET_ERR;
     }

@@ -26,7 +26,7 @@ sdk::sdk_ret_t check_install_list(const fw_session_s& ses, std::vector<std::stri
 // Shares the progress of the image writes (85 of 100, after 5 for the
 // checks) among the images the dry run recorded, in proportion to their
 // base weights; the last image takes what rounding left.
-void allocate_image_weight(const std::vector<std::string>& images, fw_progress_t& progress, fw_weights_t& weights);
+void allocate_image_weight(const fw_session_s& ses, const std::vector<std::string>& images, fw_progress_t& progress, fw_weights_t& weights);
 
 // Copies into the card's configuration folder what is used after the
 // installation: device configurations (members named device_config*), the

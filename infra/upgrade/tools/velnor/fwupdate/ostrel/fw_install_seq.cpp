@@ -47,14 +47,14 @@ sdk::sdk_ret_t bitfile_select(const fw_session_s& ses, const std::string& board_
     int32_t n = 0;
     sdk::sdk_ret_t rc = manifest_length_get(ses, ".bitfiles", manifest, n);
     if (rc != sdk::SDK_RET_OK) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get length for .bitfiles, err %u", rc);
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to get length for .bitfiles, err %u", rc);
         return rc;
     }
     for (int32_t i = 0; i < n; i++) {
         const std::string ids = manifest_key_index(".bitfiles", static_cast<uint32_t>(i)) + ".board_id";
         int32_t m = 0;
         if ((rc = manifest_length_get(ses, ids, manifest, m)) != sdk::SDK_RET_OK) {
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get length for .bitfiles[%u].board_id, err %u",
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to get length for .bitfiles[%u].board_id, err %u",
                            static_cast<uint32_t>(i), rc);
             return rc;
         }
@@ -78,7 +78,7 @@ sdk::sdk_ret_t bitfile_select(const fw_session_s& ses, const std::string& board_
 sdk::sdk_ret_t uboot_tpl_install_needed(const fw_session_s& ses, bool& needed) {
     if (g_uboottpl_skip_version_check.load()) {
         needed = true;
-        FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Skip uboot tpl verison check");
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Skip uboot tpl verison check");
         return sdk::SDK_RET_OK;
     }
     std::string wanted;
@@ -86,18 +86,18 @@ sdk::sdk_ret_t uboot_tpl_install_needed(const fw_session_s& ses, bool& needed) {
                                             fw_work_asic_manifest(ses), wanted);
     if (rc != sdk::SDK_RET_OK) return rc;
     const std::string running = text_safe(ses.image_versions.secure[4]), manifest = text_safe(wanted);
-    FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Uboot-tpl version running %s manifest %s", running.c_str(), manifest.c_str());
+    FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Uboot-tpl version running %s manifest %s", running.c_str(), manifest.c_str());
     needed = version_behind(ses.image_versions.secure[4], wanted);
     if (needed) {
-        FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "Uboot_tpl cur=%s, new=%s, install=YES", running.c_str(), manifest.c_str());
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_DEBUG, "Uboot_tpl cur=%s, new=%s, install=YES", running.c_str(), manifest.c_str());
     } else {
-        FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "uboot_tpl cur=%s, new=%s, install=NO", running.c_str(), manifest.c_str());
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_DEBUG, "uboot_tpl cur=%s, new=%s, install=NO", running.c_str(), manifest.c_str());
     }
     return sdk::SDK_RET_OK;
 }
 
 sdk::sdk_ret_t install_cpld_bitfile(const fw_session_s& ses, const std::string& package, const std::string& board_id,
-                                    bool dry_run, const fw_weights_t& weights, const std::atomic<bool>& timeout,
+                                    fw_plan_s* plan, const fw_weights_t& weights, const std::atomic<bool>& timeout,
                                     std::vector<std::string>& images, fw_progress_t& progress, fw_stage_s& stage) {
     int32_t i = -1;
     sdk::sdk_ret_t rc = bitfile_select(ses, board_id, i);
@@ -113,9 +113,9 @@ sdk::sdk_ret_t install_cpld_bitfile(const fw_session_s& ses, const std::string& 
         (rc = manifest_values_get(ses, key + ".verify.hash", manifest, img.hash)) != sdk::SDK_RET_OK) {
         return rc;
     }
-    const std::string got = tar_member_hash_get(package, img.image, img.hash_algo);
+    const std::string got = tar_member_hash_get(ses, package, img.image, img.hash_algo);
     if (got != img.hash) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "CPLD install verification failed path %s, manifest hash %s, calculated hash %s",
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "CPLD install verification failed path %s, manifest hash %s, calculated hash %s",
                        text_safe(img.image).c_str(), text_safe(img.hash).c_str(), got.c_str());
         return sdk::SDK_RET_ERR;
     }
@@ -123,8 +123,8 @@ sdk::sdk_ret_t install_cpld_bitfile(const fw_session_s& ses, const std::string& 
         (rc = manifest_values_get(ses, key + ".image_version", manifest, img.version)) != sdk::SDK_RET_OK) {
         return rc;
     }
-    FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Install bitfile image path %s", text_safe(img.image).c_str());
-    return flash_partition_install(ses, img, dry_run, weights, timeout, images, progress, stage);
+    FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Install bitfile image path %s", text_safe(img.image).c_str());
+    return flash_partition_install(ses, img, plan, weights, timeout, images, progress, stage);
 }
 
 namespace {
@@ -139,42 +139,42 @@ std::string partition_of(const std::string& fwname) {
 
 sdk::sdk_ret_t install_package_firmware(const fw_session_s& ses, const std::string& package,
                                         std::vector<std::string> install_list, const std::string& board_id,
-                                        const std::string& devcfg_name, bool dry_run, const fw_weights_t& weights,
+                                        const std::string& devcfg_name, fw_plan_s* plan, const fw_weights_t& weights,
                                         const std::atomic<bool>& timeout, std::vector<std::string>& images,
                                         const std::string& mem_config, fw_progress_t& progress, fw_stage_s& stage) {
     for (const std::string& name : install_list) {
         const auto obj = ses.tables->fwname_to_fwobj.find(name);
         if (obj == ses.tables->fwname_to_fwobj.end()) {
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Unknown firmware name %s", text_safe(name).c_str());
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Unknown firmware name %s", text_safe(name).c_str());
             return sdk::SDK_RET_INVALID_ARG;
         }
         const std::string& fwobj = obj->second;
         sdk::sdk_ret_t rc;
         if (fwobj == "device_config") {
-            FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "Installing device config");
-            rc = install_device_config(ses, partition_of(name), devcfg_name, package, dry_run, weights, timeout, images,
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_DEBUG, "Installing device config");
+            rc = install_device_config(ses, partition_of(name), devcfg_name, package, plan, weights, timeout, images,
                                        progress, stage);
             if (rc != sdk::SDK_RET_OK) {
-                FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Installing device config failed, err %u", rc);
+                FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Installing device config failed, err %u", rc);
                 return rc;
             }
         } else if (fwobj == "fw_cfg") {
-            FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "Installing catalog firmware");
-            rc = install_fw_cfg(ses, partition_of(name), board_id, package, dry_run, weights, timeout, images, progress,
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_DEBUG, "Installing catalog firmware");
+            rc = install_fw_cfg(ses, partition_of(name), board_id, package, plan, weights, timeout, images, progress,
                                 stage);
             if (rc != sdk::SDK_RET_OK) {
-                FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Installing device catalog firmware failed, err %u", rc);
+                FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Installing device catalog firmware failed, err %u", rc);
                 return rc;
             }
         } else if (fwobj == "cpld") {
-            rc = install_cpld_bitfile(ses, package, board_id, dry_run, weights, timeout, images, progress, stage);
+            rc = install_cpld_bitfile(ses, package, board_id, plan, weights, timeout, images, progress, stage);
             if (rc != sdk::SDK_RET_OK && rc != sdk::SDK_RET_NOOP) {
-                FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Installing bitfile images failed");
+                FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Installing bitfile images failed");
                 return rc;
             }
         } else if (fwobj == "oprom") {
-            FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "Installing oprom binary");
-            rc = install_oprom(ses, partition_of(name), board_id, package, dry_run, weights, timeout, images, progress,
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_DEBUG, "Installing oprom binary");
+            rc = install_oprom(ses, partition_of(name), board_id, package, plan, weights, timeout, images, progress,
                                stage);
             if (rc != sdk::SDK_RET_OK) return rc;
         } else {
@@ -182,15 +182,15 @@ sdk::sdk_ret_t install_package_firmware(const fw_session_s& ses, const std::stri
                 bool needed = false;
                 rc = uboot_tpl_install_needed(ses, needed);
                 if (rc != sdk::SDK_RET_OK) {
-                    FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Uboot_tpl update required validation failed");
+                    FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Uboot_tpl update required validation failed");
                     return rc;
                 }
                 if (!needed) {
-                    FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Uboot_tpl update not required");
+                    FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Uboot_tpl update not required");
                     continue;
                 }
             }
-            rc = install_firmware_image(ses, fwobj, name, package, dry_run, weights, timeout, images, mem_config,
+            rc = install_firmware_image(ses, fwobj, name, package, plan, weights, timeout, images, mem_config,
                                         board_id, progress, stage);
             if (rc != sdk::SDK_RET_OK) return rc;
         }

@@ -22,7 +22,7 @@ sdk::sdk_ret_t uboot_tpl_install_needed(const fw_session_s& ses, bool& needed);
 // 0; 255 when no entry names the board or the digest differs; else the
 // failing reader's or installer's status.
 sdk::sdk_ret_t install_cpld_bitfile(const fw_session_s& ses, const std::string& package, const std::string& board_id,
-                                    bool dry_run, const fw_weights_t& weights, const std::atomic<bool>& timeout,
+                                    fw_plan_s* plan, const fw_weights_t& weights, const std::atomic<bool>& timeout,
                                     std::vector<std::string>& images, fw_progress_t& progress, fw_stage_s& stage);
 
 // Installs the firmware names of install_list in order, each by its
@@ -33,6 +33,6 @@ sdk::sdk_ret_t install_cpld_bitfile(const fw_session_s& ses, const std::string& 
 // A CPLD step that did nothing (11) lets the list go on.
 sdk::sdk_ret_t install_package_firmware(const fw_session_s& ses, const std::string& package,
                                         std::vector<std::string> install_list, const std::string& board_id,
-                                        const std::string& devcfg_name, bool dry_run, const fw_weights_t& weights,
+                                        const std::string& devcfg_name, fw_plan_s* plan, const fw_weights_t& weights,
                                         const std::atomic<bool>& timeout, std::vector<std::string>& images,
                                         const std::string& mem_config, fw_progress_t& progress, fw_stage_s& stage);

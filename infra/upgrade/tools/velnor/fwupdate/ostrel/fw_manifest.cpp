@@ -115,14 +115,14 @@ sdk::sdk_ret_t value_lookup(const fw_session_s& ses, const std::string& key, con
         const int32_t rc = jq_query(key, what, manifest, value);
         if (rc != 0) {
             if (traced) {
-                FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get the values for %s",
+                FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to get the values for %s",
                                text_safe(key + suffix_of(what)).c_str());
             }
             return static_cast<sdk::sdk_ret_t>(rc);
         }
     }
     if (absent(value)) {
-        if (traced) FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "manifest value %s not found", text_safe(key + suffix_of(what)).c_str());
+        if (traced) FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "manifest value %s not found", text_safe(key + suffix_of(what)).c_str());
         return sdk::SDK_RET_ERR;
     }
     return sdk::SDK_RET_OK;
@@ -249,10 +249,10 @@ bool tar_member_digest(const std::string& package, const std::string& member, co
     return true;
 }
 
-std::string tar_member_hash_get(const std::string& package, const std::string& member, const std::string& algo) {
+std::string tar_member_hash_get(const fw_session_s& ses, const std::string& package, const std::string& member, const std::string& algo) {
     std::string digest;
     if (!tar_member_digest(package, member, algo, digest)) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get hash for algo %s", text_safe(algo).c_str());
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to get hash for algo %s", text_safe(algo).c_str());
     }
     return digest;
 }
@@ -328,7 +328,7 @@ sdk::sdk_ret_t package_revision_get(const fw_session_s& ses, bool from_manifest,
         rev += version;
         return sdk::SDK_RET_OK;
     }
-    FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Unknown package version %s", text_safe(version).c_str());
+    FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Unknown package version %s", text_safe(version).c_str());
     return sdk::SDK_RET_INVALID_ARG;
 }
 

@@ -69,7 +69,7 @@ bool fw_hash_algo_ok(const std::string& algo);
 // The member's digest as the algorithm's program prints it (lower-case
 // hexadecimal); empty, after "Failed to get hash for algo <algo>", when the
 // algorithm is unknown, the name is refused or tar cannot produce the member.
-std::string tar_member_hash_get(const std::string& package, const std::string& member, const std::string& algo);
+std::string tar_member_hash_get(const fw_session_s& ses, const std::string& package, const std::string& member, const std::string& algo);
 // The same without the trace, for any thread: false when it failed.
 bool tar_member_digest(const std::string& package, const std::string& member, const std::string& algo,
                        std::string& digest);

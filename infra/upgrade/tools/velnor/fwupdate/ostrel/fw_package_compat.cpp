@@ -15,27 +15,27 @@ namespace {
 bool board_listed(const fw_session_s& ses, const std::string& manifest, const std::string& board_id) {
     const char* b = board_id.c_str();
     if (board_id == "unknown") {
-        FWUPDATE_TRACE(TRACE_LEVEL_WARN, "Board id unknown, compatibility assumed");
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_WARN, "Board id unknown, compatibility assumed");
         return true;
     }
     int32_t n = 0;
     if (manifest_length_get(ses, ".package_compat.boardid", manifest, n) != sdk::SDK_RET_OK) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get length of .package_compat.boardid list");
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to get length of .package_compat.boardid list");
         return false;
     }
     if (n <= 0) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Board id %s not found in MANIFEST", b);
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Board id %s not found in MANIFEST", b);
         return false;
     }
     for (int32_t i = 0; i < n; i++) {
         std::string listed;
         manifest_values_get(ses, manifest_key_index(".package_compat.boardid", i), manifest, listed);
         if (listed == board_id) {
-            FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "Board id %s found in MANIFEST", b);
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_DEBUG, "Board id %s found in MANIFEST", b);
             return true;
         }
     }
-    FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Board id not %s found in MANIFEST", b);
+    FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Board id not %s found in MANIFEST", b);
     return false;
 }
 
@@ -43,18 +43,18 @@ bool board_admitted(const fw_session_s& ses, const std::string& manifest, const 
     std::string policy;
     manifest_string_get(ses, ".package_compat.board_policy", manifest, policy);
     if (policy == "accept") {
-        FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "Board policy accepted");
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_DEBUG, "Board policy accepted");
         std::string second;
         manifest_string_get(ses, ".package_compat.board_policy2", manifest, second);
         if (second == "null") return true;
         policy = second;
     }
     if (policy == "accept") {
-        FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "Board policy accepted");
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_DEBUG, "Board policy accepted");
         return true;
     }
     if (policy == "match-boardid") return board_listed(ses, manifest, board_id);
-    FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "Unknown policy %s", text_safe(policy).c_str());
+    FWUPDATE_TRACE(ses, TRACE_LEVEL_DEBUG, "Unknown policy %s", text_safe(policy).c_str());
     return false;
 }
 
@@ -94,7 +94,7 @@ std::string revoke_db_path(const fw_session_s& ses) {
 // 0 when no range of the database revokes the build, else 255 after the
 // refusal's detail. A database the processor cannot read refuses too: a
 // revocation list must not fail open.
-sdk::sdk_ret_t revocation_check(const std::string& db, const std::string& board_id, const std::string& tree,
+sdk::sdk_ret_t revocation_check(const fw_session_s& ses, const std::string& db, const std::string& board_id, const std::string& tree,
                                 const std::string& build) {
     std::string out;
     // Board id and release tree are data, handed to the processor as
@@ -105,7 +105,7 @@ sdk::sdk_ret_t revocation_check(const std::string& db, const std::string& board_
          db},
         out);
     if (rc != 0) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to read firmware revoke db %s", db.c_str());
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to read firmware revoke db %s", db.c_str());
         return sdk::SDK_RET_ERR;
     }
     std::istringstream in(out);
@@ -118,13 +118,13 @@ sdk::sdk_ret_t revocation_check(const std::string& db, const std::string& board_
         const std::string lo = bound_text(min_json), hi = bound_text(max_json);
         if (lo == "null" || hi == "null") continue;
         if (lo == "#" && hi == "#") {
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Release tree %s, build %s revoked for board %s", t, b, board_safe.c_str());
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Release tree %s, build %s revoked for board %s", t, b, board_safe.c_str());
             return sdk::SDK_RET_ERR;
         }
         const std::string lo_n = decimal(lo), hi_n = decimal(hi);
         if (lo_n.empty() || hi_n.empty()) continue;
         if (decimal_less(lo_n, build_n) && decimal_less(build_n, hi_n)) {
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Release tree %s, build %s revoked for board %s , build is in the range %s - %s",
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Release tree %s, build %s revoked for board %s , build is in the range %s - %s",
                            t, b, board_safe.c_str(), lo.c_str(), hi.c_str());
             return sdk::SDK_RET_ERR;
         }
@@ -212,7 +212,7 @@ void fw_version_split(const std::string& version, std::string& tree, std::string
 sdk::sdk_ret_t check_package_compatibility(const fw_session_s& ses, std::string board_id) {
     if (ses.asic_name != fw_supported_asics[0]) return sdk::SDK_RET_OK;
     const std::string manifest = fw_work_manifest(ses);
-    FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "Board compat board id %s", text_safe(board_id).c_str());
+    FWUPDATE_TRACE(ses, TRACE_LEVEL_DEBUG, "Board compat board id %s", text_safe(board_id).c_str());
 
     bool chip_listed = false;
     for (size_t i = 0; i < fw_supported_asics.size() && !chip_listed; i++) {
@@ -221,30 +221,30 @@ sdk::sdk_ret_t check_package_compatibility(const fw_session_s& ses, std::string 
         chip_listed = chip == ses.asic_name;
     }
     if (!chip_listed) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Firmware image is not compatible with this device");
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Firmware image is not compatible with this device");
         return sdk::SDK_RET_ERR;
     }
     if (!board_admitted(ses, manifest, board_id)) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Package file incompatible with this board %s", text_safe(board_id).c_str());
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Package file incompatible with this board %s", text_safe(board_id).c_str());
         return sdk::SDK_RET_ERR;
     }
 
     const std::string db = revoke_db_path(ses);
     if (!fw_file_exists(db)) {
-        FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "Firmware revoke db doesn't exist");
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_DEBUG, "Firmware revoke db doesn't exist");
         return sdk::SDK_RET_OK;
     }
     std::string version;
     manifest_string_get(ses, ".software_version", manifest, version);
     if (version.empty() || version == "null") {
-        FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "Software version not found");
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_DEBUG, "Software version not found");
         return sdk::SDK_RET_OK;
     }
     std::string tree, build;
     fw_version_split(version, tree, build);
     if (build.empty()) return sdk::SDK_RET_OK;
-    if (revocation_check(db, board_id, tree, build) != sdk::SDK_RET_OK) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Firmware version incompatible with this board %s", text_safe(board_id).c_str());
+    if (revocation_check(ses, db, board_id, tree, build) != sdk::SDK_RET_OK) {
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Firmware version incompatible with this board %s", text_safe(board_id).c_str());
         return sdk::SDK_RET_ERR;
     }
     return sdk::SDK_RET_OK;

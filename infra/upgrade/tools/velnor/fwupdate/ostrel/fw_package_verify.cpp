@@ -48,13 +48,13 @@ class digest_pool_s {
     digest_pool_s& operator=(const digest_pool_s&) = delete;
 
     // As tar_member_hash_get gives it, traced in the calling thread.
-    std::string hash(const std::string& member, const std::string& algo) {
+    std::string hash(const fw_session_s& ses, const std::string& member, const std::string& algo) {
         std::unique_lock<std::mutex> lk(mu_);
         auto it = std::find_if(jobs_.begin(), jobs_.end(),
                                [&](const job_s& j) { return j.member == member && j.algo == algo; });
         if (it == jobs_.end()) {
             lk.unlock();
-            return tar_member_hash_get(package_, member, algo);
+            return tar_member_hash_get(ses, package_, member, algo);
         }
         if (!it->taken) {  // no thread has reached it yet: computed here
             it->taken = true;
@@ -66,7 +66,7 @@ class digest_pool_s {
         } else {
             cv_.wait(lk, [&] { return it->done; });
         }
-        if (!it->ok) FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get hash for algo %s", text_safe(algo).c_str());
+        if (!it->ok) FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to get hash for algo %s", text_safe(algo).c_str());
         return it->digest;
     }
 
@@ -110,8 +110,8 @@ class digest_pool_s {
 // The pool of the verification running in this thread, if any.
 thread_local digest_pool_s* t_digests = nullptr;
 
-std::string image_hash(const std::string& package, const std::string& member, const std::string& algo) {
-    return t_digests ? t_digests->hash(member, algo) : tar_member_hash_get(package, member, algo);
+std::string image_hash(const fw_session_s& ses, const std::string& package, const std::string& member, const std::string& algo) {
+    return t_digests ? t_digests->hash(ses, member, algo) : tar_member_hash_get(ses, package, member, algo);
 }
 
 // ".<section>"
@@ -169,43 +169,43 @@ sdk::sdk_ret_t verify_fwobjs(const fw_session_s& ses, const std::string& package
     std::vector<std::string> fwobjs;
     sdk::sdk_ret_t rc = manifest_keys_get(ses, ".firmware", asic, fwobjs);
     if (rc != sdk::SDK_RET_OK) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get the manifest keys, err %u", rc);
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to get the manifest keys, err %u", rc);
         return rc;
     }
     for (const auto& fwobj : fwobjs) {
         auto type = ses.tables->fwobj_to_fwtype.find(fwobj);
         if (type == ses.tables->fwobj_to_fwtype.end()) {
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Unknown firmware object %s", text_safe(fwobj).c_str());
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Unknown firmware object %s", text_safe(fwobj).c_str());
             return sdk::SDK_RET_INVALID_ARG;
         }
         auto files = ses.tables->fwtype_to_files.find(type->second);
         if (files == ses.tables->fwtype_to_files.end()) {
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Unknown firmware type %s", type->second.c_str());
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Unknown firmware type %s", type->second.c_str());
             return sdk::SDK_RET_INVALID_ARG;
         }
         std::vector<std::string> expected = files->second;
         std::string declared;
         manifest_values_get(ses, fwobj_key(fwobj) + ".type", asic, declared);
         if (declared != type->second) {
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Invalid image type %s", fwobj.c_str());
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Invalid image type %s", fwobj.c_str());
             return sdk::SDK_RET_INVALID_ARG;
         }
         std::vector<std::string> fileobjs;
         rc = manifest_keys_get(ses, fwobj_key(fwobj) + ".files", asic, fileobjs);
         if (rc != sdk::SDK_RET_OK) {
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get the manifest keys, err %u", rc);
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to get the manifest keys, err %u", rc);
             return rc;
         }
         for (const auto& fileobj : fileobjs) {
             auto it = std::find(expected.begin(), expected.end(), fileobj);
             if (it == expected.end()) {
-                FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Unexpected file type %s for %s", text_safe(fileobj).c_str(),
+                FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Unexpected file type %s for %s", text_safe(fileobj).c_str(),
                                fwobj.c_str());
                 return sdk::SDK_RET_INVALID_ARG;
             }
             expected.erase(it);
         }
-        if (!expected.empty()) FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Expected file type %s not found", fwobj.c_str());
+        if (!expected.empty()) FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Expected file type %s not found", fwobj.c_str());
         for (const auto& fileobj : fileobjs) {
             rc = verify_fileobj_hash(ses, package, fwobj, fileobj, asic);
             if (rc != sdk::SDK_RET_OK) return rc;
@@ -223,7 +223,7 @@ sdk::sdk_ret_t verify_package_manifests(const fw_session_s& ses, std::string pac
     file_remove(asic_manifest);
     sdk::sdk_ret_t rc = tar_member_extract(package, "MANIFEST", fw_work_manifest(ses));
     if (rc != sdk::SDK_RET_OK) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Unable to extract MANIFEST");
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Unable to extract MANIFEST");
         return rc;
     }
     for (size_t i = 0; i < fw_supported_asics.size(); i++) {
@@ -239,13 +239,13 @@ sdk::sdk_ret_t verify_package_manifests(const fw_session_s& ses, std::string pac
         if (!fw_hash_algo_ok(algo)) return sdk::SDK_RET_ERR;
         rc = manifest_string_get(ses, entry + ".verify.hash", asic_manifest, hash);
         if (rc != sdk::SDK_RET_OK) return rc;
-        if (tar_member_hash_get(package, name, algo) != hash) {
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Package corrupted, %s hash verification failed", text_safe(name).c_str());
+        if (tar_member_hash_get(ses, package, name, algo) != hash) {
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Package corrupted, %s hash verification failed", text_safe(name).c_str());
             return sdk::SDK_RET_ERR;
         }
         rc = tar_member_extract(package, name, asic_manifest);
         if (rc != sdk::SDK_RET_OK) {
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Unable to extract %s", text_safe(name).c_str());
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Unable to extract %s", text_safe(name).c_str());
             return rc;
         }
     }
@@ -261,11 +261,11 @@ sdk::sdk_ret_t verify_fileobj_hash(const fw_session_s& ses, std::string package,
     int32_t n = 0;
     sdk::sdk_ret_t rc = manifest_length_get(ses, key, asic_manifest, n);
     if (rc != sdk::SDK_RET_OK) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get length for .firmware.%s.files.%s, err %u", o, f, rc);
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to get length for .firmware.%s.files.%s, err %u", o, f, rc);
         return rc;
     }
     if (n <= 0) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "No images found for fwobj %s fileobj %s", o, f);
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "No images found for fwobj %s fileobj %s", o, f);
         return sdk::SDK_RET_ERR;
     }
     for (uint32_t i = 0; i < static_cast<uint32_t>(n); i++) {
@@ -273,31 +273,31 @@ sdk::sdk_ret_t verify_fileobj_hash(const fw_session_s& ses, std::string package,
         std::string name, algo, hash;
         rc = manifest_string_get(ses, entry + ".name", asic_manifest, name);
         if (rc != sdk::SDK_RET_OK) {
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get value for .firmware.%s.files.%s[%u].name, err %u", o, f, i, rc);
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to get value for .firmware.%s.files.%s[%u].name, err %u", o, f, i, rc);
             return rc;
         }
         const std::string name_safe = text_safe(name);
-        FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Verifying package file %s", name_safe.c_str());
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Verifying package file %s", name_safe.c_str());
         rc = manifest_string_get(ses, entry + ".verify.algorithm", asic_manifest, algo);
         if (rc != sdk::SDK_RET_OK) {
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get value for .firmware.%s.files.%s[%u].verify.algorithm, err %u",
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to get value for .firmware.%s.files.%s[%u].verify.algorithm, err %u",
                            o, f, i, rc);
             return rc;
         }
         if (!fw_hash_algo_ok(algo)) {
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Unsupported algorithm %s for fwobj %s fileobj %s fileobj index %u",
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Unsupported algorithm %s for fwobj %s fileobj %s fileobj index %u",
                            text_safe(algo).c_str(), o, f, i);
             return sdk::SDK_RET_INVALID_ARG;
         }
         rc = manifest_string_get(ses, entry + ".verify.hash", asic_manifest, hash);
         if (rc != sdk::SDK_RET_OK) {
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get value for .firmware.%s.files.%s[%u].verify.hash, err %u", o,
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to get value for .firmware.%s.files.%s[%u].verify.hash, err %u", o,
                            f, i, rc);
             return rc;
         }
-        if (image_hash(package, name, algo) != hash) {
-            FWUPDATE_TRACE(TRACE_LEVEL_INFO, "FAILED\n");
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Verification failed for %s", name_safe.c_str());
+        if (image_hash(ses, package, name, algo) != hash) {
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "FAILED\n");
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Verification failed for %s", name_safe.c_str());
             return sdk::SDK_RET_ERR;
         }
     }
@@ -311,7 +311,7 @@ sdk::sdk_ret_t verify_file_list_hash(const fw_session_s& ses, std::string packag
         int32_t n = 0;
         sdk::sdk_ret_t rc = manifest_length_get(ses, key, asic, n);
         if (rc != sdk::SDK_RET_OK) {
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get length for .%s, err %u", section.c_str(), rc);
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to get length for .%s, err %u", section.c_str(), rc);
             return rc;
         }
         for (int32_t i = 0; i < n; i++) {
@@ -320,15 +320,15 @@ sdk::sdk_ret_t verify_file_list_hash(const fw_session_s& ses, std::string packag
             rc = manifest_values_get(ses, entry + ".name", asic, name);
             if (rc != sdk::SDK_RET_OK) return rc;
             const std::string name_safe = text_safe(name);
-            FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Verifying %s file %s", section.c_str(), name_safe.c_str());
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Verifying %s file %s", section.c_str(), name_safe.c_str());
             rc = manifest_values_get(ses, entry + ".verify.algorithm", asic, algo);
             if (rc != sdk::SDK_RET_OK) return rc;
             rc = manifest_values_get(ses, entry + ".verify.hash", asic, hash);
             if (rc != sdk::SDK_RET_OK) return rc;
-            if (image_hash(package, name, algo) != hash) {
-                FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Package %s verification failed for %s", section.c_str(),
+            if (image_hash(ses, package, name, algo) != hash) {
+                FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Package %s verification failed for %s", section.c_str(),
                                name_safe.c_str());
-                FWUPDATE_TRACE(TRACE_LEVEL_INFO, "FAILED\n");
+                FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "FAILED\n");
                 return sdk::SDK_RET_ERR;
             }
         }
@@ -338,18 +338,18 @@ sdk::sdk_ret_t verify_file_list_hash(const fw_session_s& ses, std::string packag
 
 sdk::sdk_ret_t verify_package(const fw_session_s& ses, std::string package) {
     const std::string asic = fw_work_asic_manifest(ses);
-    FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Verifying package");
+    FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Verifying package");
     std::string version;
     sdk::sdk_ret_t rc = manifest_string_get(ses, ".software_version", asic, version);
     if (rc != sdk::SDK_RET_OK) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get value for .software_version, err %u", rc);
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to get value for .software_version, err %u", rc);
         return rc;
     }
-    FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Software version %s", text_safe(version).c_str());
+    FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Software version %s", text_safe(version).c_str());
     int32_t objects = 0;
     rc = manifest_length_get(ses, ".firmware", asic, objects);
     if (rc != sdk::SDK_RET_OK) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get length for .firmware, err %u", rc);
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to get length for .firmware, err %u", rc);
         return rc;
     }
 
@@ -371,21 +371,21 @@ sdk::sdk_ret_t verify_package(const fw_session_s& ses, std::string package) {
         int32_t n = 0;
         rc = manifest_length_get(ses, list_key(section), asic, n);
         if (rc != sdk::SDK_RET_OK) {
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get length for .%s, err %u", section, rc);
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to get length for .%s, err %u", section, rc);
             return rc;
         }
         if (n <= 0) continue;
         rc = verify_file_list_hash(ses, package, section);
         if (rc != sdk::SDK_RET_OK) {
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Package %s verification failed, err %u", section, rc);
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Package %s verification failed, err %u", section, rc);
             return rc;
         }
         content = true;
     }
     if (!content) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Package verification failed, no content");
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Package verification failed, no content");
         return sdk::SDK_RET_ERR;
     }
-    FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Package file OK");
+    FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Package file OK");
     return sdk::SDK_RET_OK;
 }

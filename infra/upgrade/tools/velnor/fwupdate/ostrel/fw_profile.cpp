@@ -42,9 +42,9 @@ int tmp_file_write(const std::string& path, const std::string& text) {
     return rc;
 }
 
-bool rename_traced(const std::string& from, const std::string& to) {
+bool rename_traced(const fw_session_s& ses, const std::string& from, const std::string& to) {
     if (rename(from.c_str(), to.c_str()) == 0) return true;
-    FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to rename %s to %s, err : %s", from.c_str(), to.c_str(), strerror(errno));
+    FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to rename %s to %s, err : %s", from.c_str(), to.c_str(), strerror(errno));
     return false;
 }
 
@@ -86,13 +86,13 @@ sdk::sdk_ret_t json_value_get(std::string key, std::string file, std::string& va
     return absent(out) ? sdk::SDK_RET_ENTRY_NOT_FOUND : sdk::SDK_RET_OK;
 }
 
-sdk::sdk_ret_t card_profile_device_memory_config_get(std::string profile, std::string path,
+sdk::sdk_ret_t card_profile_device_memory_config_get(const fw_session_s& ses, std::string profile, std::string path,
                                                      std::string& device_config, std::string& memory_config) {
     std::string count;
     const int32_t rc = fw_json_query(".profile", FW_JSON_LENGTH, path, count);
     if (rc != 0) return static_cast<sdk::sdk_ret_t>(rc);
     if (absent(count)) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Unable to find profile %s", text_safe(profile).c_str());
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Unable to find profile %s", text_safe(profile).c_str());
         return sdk::SDK_RET_INVALID_ARG;
     }
     const uint32_t n = static_cast<uint32_t>(std::max(0L, strtol(count.c_str(), nullptr, 10)));
@@ -101,13 +101,13 @@ sdk::sdk_ret_t card_profile_device_memory_config_get(std::string profile, std::s
         std::string name;
         sdk::sdk_ret_t s = json_value_get(entry + ".name", path, name);
         if (s != sdk::SDK_RET_OK) {
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get value for .profile[%u].name, err %u", i, s);
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to get value for .profile[%u].name, err %u", i, s);
             return s;
         }
         if (name != profile) continue;
         s = json_value_get(entry + ".device_config", path, device_config);
         if (s != sdk::SDK_RET_OK) {
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get value for .profile[%u].device_config, err %u", i, s);
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to get value for .profile[%u].device_config, err %u", i, s);
             return s;
         }
         if (json_value_get(entry + ".memory_config", path, memory_config) != sdk::SDK_RET_OK) memory_config.clear();
@@ -149,7 +149,7 @@ sdk::sdk_ret_t get_card_profile(const fw_session_s& ses, firmware_update_req_s* 
                                 std::string& memory_config) {
     const auto& list = req->component_list;
     if (std::find(list.begin(), list.end(), "goldfw") != list.end()) {
-        FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Goldfw image upgrade triggered, skipping card profile check");
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Goldfw image upgrade triggered, skipping card profile check");
         return sdk::SDK_RET_OK;
     }
     const std::string& package = req->image_path;
@@ -170,7 +170,7 @@ sdk::sdk_ret_t get_card_profile(const fw_session_s& ses, firmware_update_req_s* 
             std::string active;
             const sdk::sdk_ret_t s = json_value_get(".\"card-profile\"", conf, active);
             if (s != sdk::SDK_RET_OK) {
-                FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to find active card profile in %s, err %u", conf.c_str(), s);
+                FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to find active card profile in %s, err %u", conf.c_str(), s);
                 return s;
             }
             if (package_has()) {
@@ -179,7 +179,7 @@ sdk::sdk_ret_t get_card_profile(const fw_session_s& ses, firmware_update_req_s* 
                 from_conf = true;
             } else {
                 if (active == "default") return sdk::SDK_RET_OK;
-                FWUPDATE_TRACE(TRACE_LEVEL_ERROR,
+                FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR,
                                "Image %s doesn't support current profile %s, please update to default profile and "
                                "retry the upgrade",
                                package.c_str(), text_safe(active).c_str());
@@ -192,20 +192,20 @@ sdk::sdk_ret_t get_card_profile(const fw_session_s& ses, firmware_update_req_s* 
     const std::string staged = ses.workdir + k_profile_file;
     sdk::sdk_ret_t result = package_card_profile_extract(package, staged);
     if (result != sdk::SDK_RET_OK) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Unable to extract card_profile.json from firmware package %s, err %u",
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Unable to extract card_profile.json from firmware package %s, err %u",
                        package.c_str(), result);
         result = sdk::SDK_RET_INVALID_ARG;
     } else {
         if (default_by_absence) profile = "default";
-        result = card_profile_device_memory_config_get(profile, staged, device_config, memory_config);
+        result = card_profile_device_memory_config_get(ses, profile, staged, device_config, memory_config);
         if (result == sdk::SDK_RET_OK) return sdk::SDK_RET_OK;
         if (from_conf) {
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR,
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR,
                            "Image %s doesn't support current profile %s, please update to default profile and retry "
                            "the upgrade, err %u",
                            package.c_str(), text_safe(profile).c_str(), result);
         } else {
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Profile %s not found in firmware package %s, err %u",
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Profile %s not found in firmware package %s, err %u",
                            text_safe(profile).c_str(), package.c_str(), result);
         }
     }
@@ -217,7 +217,7 @@ sdk::sdk_ret_t fwupdate_activate_profile(const fw_session_s& ses, fwupdate_activ
                                          fwupdate_activate_profile_rsp_s*) {
     const std::string folder = card_folder(ses);
     if (fw_mkdir_p(folder) != 0) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to make config directory %s", folder.c_str());
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to make config directory %s", folder.c_str());
         return sdk::SDK_RET_ERR;
     }
     const std::string profile_file = folder + k_profile_file, profile_tmp = profile_file + ".tmp";
@@ -235,7 +235,7 @@ sdk::sdk_ret_t fwupdate_activate_profile(const fw_session_s& ses, fwupdate_activ
     }
     if (found != sdk::SDK_RET_OK) {
         if (wanted != "default") {
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to find card_profile.json, err : %u", found);
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to find card_profile.json, err : %u", found);
             return sdk::SDK_RET_INVALID_ARG;
         }
         sdk::sdk_ret_t removed = sdk::SDK_RET_OK;
@@ -243,16 +243,16 @@ sdk::sdk_ret_t fwupdate_activate_profile(const fw_session_s& ses, fwupdate_activ
             if (file_remove(*f) != 0) removed = sdk::SDK_RET_ERR;
         }
         if (removed != sdk::SDK_RET_OK) {
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to cleanup card profile info, err : %u", removed);
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to cleanup card profile info, err : %u", removed);
             return removed;
         }
-        FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "Cleaned up card profile config data");
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_DEBUG, "Cleaned up card profile config data");
         return sdk::SDK_RET_OK;
     }
     if (!package.empty()) {
         const sdk::sdk_ret_t s = tar_member_extract(package, member, profile_tmp);
         if (s != sdk::SDK_RET_OK) {
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to extract card_profile.json from firmware package %s, err : %u",
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to extract card_profile.json from firmware package %s, err : %u",
                            package.c_str(), s);
             return sdk::SDK_RET_INVALID_ARG;
         }
@@ -260,14 +260,14 @@ sdk::sdk_ret_t fwupdate_activate_profile(const fw_session_s& ses, fwupdate_activ
     const std::string current = conf_profile_read(conf);
     // The profile file first: card.conf must never name a profile the stored
     // file lacks.
-    if (!package.empty() && !rename_traced(profile_tmp, profile_file)) return sdk::SDK_RET_ERR;
+    if (!package.empty() && !rename_traced(ses, profile_tmp, profile_file)) return sdk::SDK_RET_ERR;
     if (current != wanted) {
         const int err = tmp_file_write(conf_tmp, conf_text(wanted));
         if (err != 0) {
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to write %s, err : %s", conf_tmp.c_str(), strerror(err));
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to write %s, err : %s", conf_tmp.c_str(), strerror(err));
             return sdk::SDK_RET_ERR;
         }
-        if (!rename_traced(conf_tmp, conf)) return sdk::SDK_RET_ERR;
+        if (!rename_traced(ses, conf_tmp, conf)) return sdk::SDK_RET_ERR;
     }
     return sdk::SDK_RET_OK;
 }

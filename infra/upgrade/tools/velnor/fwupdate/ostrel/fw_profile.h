@@ -33,7 +33,7 @@ sdk::sdk_ret_t json_value_get(std::string key, std::string file, std::string& va
 // profile has none) of the profile named exactly profile in a
 // card_profile.json. 0; 2 when the file has no such profile; else the
 // failing read's status.
-sdk::sdk_ret_t card_profile_device_memory_config_get(std::string profile, std::string path,
+sdk::sdk_ret_t card_profile_device_memory_config_get(const fw_session_s& ses, std::string profile, std::string path,
                                                      std::string& device_config, std::string& memory_config);
 
 // Whether the package holds the member <chip>/card_profile.json, the chip

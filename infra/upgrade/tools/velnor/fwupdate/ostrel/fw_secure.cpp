@@ -24,7 +24,7 @@ sdk::sdk_ret_t fwupdate_secure_boot_update(const fw_session_s& ses, const fwupda
     card_channel_s ch;
     // An empty BDF would open the host's default card.
     if (ses.bdf.empty() || card_channel_open(&ch, ses.bdf.c_str()) != 0) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to open IPC connection");
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to open IPC connection");
         return sdk::SDK_RET_IPC_CONN_ERR;
     }
     fwupdate_secure_boot_update_s q;
@@ -38,27 +38,27 @@ sdk::sdk_ret_t fwupdate_secure_boot_update(const fw_session_s& ses, const fwupda
         case CARD_MSG_OK:
             break;
         case CARD_MSG_CARD_ERR:
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to update secure-boot, err : %u", x.card_err);
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to update secure-boot, err : %u", x.card_err);
             return sdk::SDK_RET_ERR;
         case CARD_MSG_SEND_ERR:
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to send SECURE_BOOT_UPDATE, err %s",
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to send SECURE_BOOT_UPDATE, err %s",
                            card_msg_errno_text(x.send_errno).c_str());
             return sdk::SDK_RET_ERR;
         default:
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "SECURE_BOOT_UPDATE IPC response size %ld doesn't match expected size %ld",
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "SECURE_BOOT_UPDATE IPC response size %ld doesn't match expected size %ld",
                            static_cast<long>(x.len), static_cast<long>(sizeof(r)));
             return sdk::SDK_RET_ERR;
     }
     if (r.word == 0) return sdk::SDK_RET_OK;
     if (r.word == k_sb_not_enrolled) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to perform secure-boot operation, card is not secure enrolled");
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to perform secure-boot operation, card is not secure enrolled");
     } else if (!enable && r.word == k_sb_lcs_prod) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "LCS state is prod, cannot disable secure boot");
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "LCS state is prod, cannot disable secure boot");
     } else if (!enable && r.word == k_sb_gold_secure) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR,
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR,
                        "For secure-boot disable operation, goldfw should be loaded with non-secure image");
     } else {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to update secure-boot, status : %u", r.word);
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to update secure-boot, status : %u", r.word);
     }
     return sdk::SDK_RET_ERR;
 }
@@ -67,8 +67,8 @@ sdk::sdk_ret_t fwupdate_flash_partition_erase(const fw_session_s& ses, const fwu
                                               fwupdate_flash_partition_erase_rsp_s*) {
     static const std::atomic<bool> k_never{false};
     sdk::store_write_scope erasing;
-    if (!erasing.begun()) return fw_interrupted_before(req->partition);
-    return rfc_flash_erase(flash_partition_from_name(req->partition.c_str()), 0, ses.bdf.c_str(), k_never);
+    if (!erasing.begun()) return fw_interrupted_before(ses, req->partition);
+    return rfc_flash_erase(ses.rfc, flash_partition_from_name(req->partition.c_str()), 0, ses.bdf.c_str(), k_never);
 }
 
 sdk::sdk_ret_t fwupdate_secure_boot_info_get(const fwupdate_secure_boot_info_get_req_s*,

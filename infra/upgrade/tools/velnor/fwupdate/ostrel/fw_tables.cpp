@@ -1,7 +1,7 @@
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_tables.h"
 
 #include "base/text_field.h"
-#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fwupdate_trace.h"
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fwupdate_state.h"
 
 const std::vector<std::string> fw_supported_asics = {"ostrel"};
 
@@ -90,23 +90,23 @@ void fw_tables_select_by_package_rev(const fw_rev_tables_s*& tables, const std::
     }
 }
 
-const std::vector<std::string>* fw_name_files_lookup(const fw_rev_tables_s& tables, const std::string& fwname) {
+const std::vector<std::string>* fw_name_files_lookup(const fw_session_s& ses, const fw_rev_tables_s& tables, const std::string& fwname) {
     const fw_name_map_t& fwname_to_fwobj = tables.fwname_to_fwobj;
     const fw_name_map_t& fwobj_to_fwtype = tables.fwobj_to_fwtype;
     const fw_files_map_t& fwtype_to_files = tables.fwtype_to_files;
     const auto obj = fwname_to_fwobj.find(fwname);
     if (obj == fwname_to_fwobj.end()) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Unknown firmware name %s", text_safe(fwname).c_str());
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Unknown firmware name %s", text_safe(fwname).c_str());
         return nullptr;
     }
     const auto type = fwobj_to_fwtype.find(obj->second);
     if (type == fwobj_to_fwtype.end()) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Unknown firmware object %s", obj->second.c_str());
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Unknown firmware object %s", obj->second.c_str());
         return nullptr;
     }
     const auto files = fwtype_to_files.find(type->second);
     if (files == fwtype_to_files.end()) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Unknown firmware type %s", type->second.c_str());
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Unknown firmware type %s", type->second.c_str());
         return nullptr;
     }
     return &files->second;

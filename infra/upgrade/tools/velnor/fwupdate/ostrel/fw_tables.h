@@ -20,6 +20,8 @@
 // are the flash service's wire numbers, beside its records.
 #include "cardmsg/jvx_flash_msg.h"
 
+struct fw_session_s;
+
 using fw_name_map_t = std::unordered_map<std::string, std::string>;
 using fw_files_map_t = std::unordered_map<std::string, std::vector<std::string>>;
 
@@ -51,4 +53,4 @@ void fw_tables_select_by_package_rev(const fw_rev_tables_s*& tables, const std::
 // The image file objects of a firmware name through the three maps (name,
 // object, type), in order; null after the level-1 trace "Unknown firmware
 // name|object|type <what>" when a map lacks the step.
-const std::vector<std::string>* fw_name_files_lookup(const fw_rev_tables_s& tables, const std::string& fwname);
+const std::vector<std::string>* fw_name_files_lookup(const fw_session_s& ses, const fw_rev_tables_s& tables, const std::string& fwname);

@@ -46,14 +46,14 @@ bool package_has_gold(const std::string& package) {
 
 // Whether tar reads the whole archive and finds MANIFEST in it: one listing
 // answers both (tar checks every header and skips the data).
-sdk::sdk_ret_t package_readable(const std::string& package) {
+sdk::sdk_ret_t package_readable(const fw_session_s& ses, const std::string& package) {
     std::vector<std::string> members;
     if (!tar_members_get(package, members)) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Invalid/corrupted package file");
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Invalid/corrupted package file");
         return sdk::SDK_RET_ERR;
     }
     if (listed(members, "MANIFEST")) return sdk::SDK_RET_OK;
-    FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Invalid package file %s, package file does not contain MANIFEST",
+    FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Invalid package file %s, package file does not contain MANIFEST",
                    text_safe(package).c_str());
     return sdk::SDK_RET_ERR;
 }
@@ -93,9 +93,9 @@ flow_end_s install(fw_session_s& ses, flow_s& f) {
     const std::string board_id = ses.card_info.board_id;
     ses.asic_name = ses.card_info.asic;
 
-    sdk::sdk_ret_t rc = package_readable(package);
+    sdk::sdk_ret_t rc = package_readable(ses, package);
     if (rc != sdk::SDK_RET_OK) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Package verification failed, err %u", rc);
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Package verification failed, err %u", rc);
         return aborted(rc);
     }
     rc = verify_package_manifests(ses, package, asic_manifest);
@@ -109,7 +109,7 @@ flow_end_s install(fw_session_s& ses, flow_s& f) {
         if (rc != sdk::SDK_RET_OK) return aborted(rc);
         for (const std::string& name : names) {
             if (name.find("gold") != std::string::npos) {
-                FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "\"-g\" option required to install goldfw");
+                FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "\"-g\" option required to install goldfw");
                 return aborted(sdk::SDK_RET_ERR);
             }
         }
@@ -121,7 +121,7 @@ flow_end_s install(fw_session_s& ses, flow_s& f) {
     std::string rev;
     rc = package_revision_get(ses, true, rev);
     if (rc != sdk::SDK_RET_OK) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get package version, err %u", rc);
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to get package version, err %u", rc);
         return aborted(sdk::SDK_RET_ERR);
     }
     fw_tables_select_by_package_rev(ses.tables, rev);
@@ -129,43 +129,43 @@ flow_end_s install(fw_session_s& ses, flow_s& f) {
     std::vector<std::string> install_list = f.requested;
     rc = check_install_list(ses, install_list);
     if (rc != sdk::SDK_RET_OK) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Package component images verification failed, err %u", rc);
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Package component images verification failed, err %u", rc);
         return rc == sdk::SDK_RET_NOOP ? flow_end_s{rc, false} : aborted(rc);
     }
     rc = verify_package(ses, package);
     if (rc != sdk::SDK_RET_OK) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Package verification failed, err %u", rc);
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Package verification failed, err %u", rc);
         return rc == sdk::SDK_RET_NOOP ? flow_end_s{rc, false} : aborted(rc);
     }
 
     std::string sw_version;
     manifest_string_get(ses, ".software_version", asic_manifest, sw_version);
     if (sw_version.empty() || sw_version == "null") sw_version = "unknown";
-    FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Installing package version %s from running %s", text_safe(sw_version).c_str(),
+    FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Installing package version %s from running %s", text_safe(sw_version).c_str(),
                    text_safe(running).c_str());
 
     // The installers read the unpacked package: they start only after tar
     // has finished and succeeded.
     if (fw_package_unpack(ses, package) != sdk::SDK_RET_OK) {
         const std::string cmd = "tar -xf " + package + " -C " + ses.workdir;
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Extracting image %s failed, err %u", text_safe(cmd).c_str(),
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Extracting image %s failed, err %u", text_safe(cmd).c_str(),
                        sdk::SDK_RET_ERR);
         return aborted(sdk::SDK_RET_ERR);
     }
 
-    FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Starting dry run");
+    FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Starting dry run");
     fw_weights_t weights;
     std::vector<std::string> images;
-    fw_planned_images_clear();
-    rc = install_package_firmware(ses, package, install_list, board_id, f.device_config, true, weights, f.req->timeout,
+    fw_plan_s plan;
+    rc = install_package_firmware(ses, package, install_list, board_id, f.device_config, &plan, weights, f.req->timeout,
                                   images, f.memory_config, f.progress, f.stage);
     if (rc != sdk::SDK_RET_OK && rc != sdk::SDK_RET_NOOP) return aborted(rc);
-    const sdk::sdk_ret_t planned = fw_planned_images_check(ses);
+    const sdk::sdk_ret_t planned = fw_plan_check(ses, plan);
     if (planned != sdk::SDK_RET_OK) return aborted(planned);
-    FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Finished dry run");
-    allocate_image_weight(images, f.progress, weights);
+    FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Finished dry run");
+    allocate_image_weight(ses, images, f.progress, weights);
 
-    rc = install_package_firmware(ses, package, install_list, board_id, f.device_config, false, weights, f.req->timeout,
+    rc = install_package_firmware(ses, package, install_list, board_id, f.device_config, nullptr, weights, f.req->timeout,
                                   images, f.memory_config, f.progress, f.stage);
     if (rc != sdk::SDK_RET_OK && rc != sdk::SDK_RET_NOOP) return aborted(rc);
     return {rc, false};
@@ -178,7 +178,7 @@ flow_end_s post_process(const fw_session_s& ses, flow_s& f, sdk::sdk_ret_t rc) {
     if (f.full) {
         // Stopped by the user: the card keeps booting the image it had, the
         // bank just written is not chosen.
-        if (sdk::store_writes_interrupted()) return aborted(fw_interrupted_before("the next boot image"));
+        if (sdk::store_writes_interrupted()) return aborted(fw_interrupted_before(ses, "the next boot image"));
         rc = boot_option_set(ses, "altfw");
         if (rc != sdk::SDK_RET_OK) return aborted(rc);
     }
@@ -218,34 +218,34 @@ sdk::sdk_ret_t firmware_update(fw_session_s& ses, firmware_update_req_s* req, fw
     f.full = listed(f.requested, "all");
 
     if (!f.full && listed(f.requested, "goldfw") && !package_has_gold(req->image_path)) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Invalid image %s for goldfw update, no gold/goldfip found in MANIFEST",
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Invalid image %s for goldfw update, no gold/goldfip found in MANIFEST",
                        text_safe(req->image_path).c_str());
         return clean_up(ses, sdk::SDK_RET_INVALID_ARG);
     }
 
-    FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "Starting fwupdate operation for PCIe BDF: %s", ses.bdf.c_str());
-    rc = rfc_start_fwupdate_operation(ses.bdf.c_str());
+    FWUPDATE_TRACE(ses, TRACE_LEVEL_DEBUG, "Starting fwupdate operation for PCIe BDF: %s", ses.bdf.c_str());
+    rc = rfc_start_fwupdate_operation(ses.rfc, ses.bdf.c_str());
     if (rc != sdk::SDK_RET_OK) return clean_up(ses, rc);
-    FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Successfully started fwupdate operation for PCIe BDF: %s", ses.bdf.c_str());
+    FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Successfully started fwupdate operation for PCIe BDF: %s", ses.bdf.c_str());
 
     flow_end_s end = install(ses, f);
     if (!end.abort) end = post_process(ses, f, end.status);
     if (end.abort) {
-        FWUPDATE_TRACE(TRACE_LEVEL_DEBUG, "Aborting fwupdate operation for PCIe BDF: %s", ses.bdf.c_str());
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_DEBUG, "Aborting fwupdate operation for PCIe BDF: %s", ses.bdf.c_str());
         // Past the time-out the card is still told to leave its update, and
         // its answer gets a short wait of its own.
         std::optional<sdk::stop_scope> lifted;
         std::optional<sdk::deadline_scope> grace;
         if (req->timeout.load()) {
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Timed out, waiting up to %lld seconds for the card to abort the update",
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Timed out, waiting up to %lld seconds for the card to abort the update",
                            static_cast<long long>(k_abort_grace.count()));
             lifted.emplace(nullptr);
             auto until = sdk::deadline_clock::now() + k_abort_grace;
             if (sdk::t_deadline && *sdk::t_deadline < until) until = *sdk::t_deadline;
             grace.emplace(until);
         }
-        if (rfc_abort_fwupdate_operation(ses.bdf.c_str()) == sdk::SDK_RET_OK) {
-            FWUPDATE_TRACE(TRACE_LEVEL_INFO, "Successfully aborted fwupdate operation for PCIe BDF: %s",
+        if (rfc_abort_fwupdate_operation(ses.rfc, ses.bdf.c_str()) == sdk::SDK_RET_OK) {
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Successfully aborted fwupdate operation for PCIe BDF: %s",
                            ses.bdf.c_str());
         }
     }
@@ -262,30 +262,30 @@ sdk::sdk_ret_t fwupdate_device_config_update(fw_session_s& ses, fwupdate_device_
     fw_tables_select_by_package_rev(ses.tables, rev);
 
     std::string device_config, memory_config;
-    rc = card_profile_device_memory_config_get(req->profile_name, ses.conf_dir + "/" + ses.bdf + "/card_profile.json",
+    rc = card_profile_device_memory_config_get(ses, req->profile_name, ses.conf_dir + "/" + ses.bdf + "/card_profile.json",
                                                device_config, memory_config);
     if (rc != sdk::SDK_RET_OK) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get device and memory configs for profile %s, err %u",
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to get device and memory configs for profile %s, err %u",
                        text_safe(req->profile_name).c_str(), rc);
         return rc;
     }
     const std::string& bank_a = ses.image_versions.soc[3];   // "Zephyr-A"
     const std::string& bank_b = ses.image_versions.soc[10];  // "Zephyr-B"
     if (bank_a != bank_b) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR,
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR,
                        "Both the main firmware partitions must run same firmware version for profile update, "
                        "Firmware-A %s, Firmware-B %s. Please upgrade and retry",
                        text_safe(bank_a).c_str(), text_safe(bank_b).c_str());
         return sdk::SDK_RET_ERR;
     }
     std::vector<std::string> images;
-    rc = install_device_config(ses, "soc-dtb", device_config, "", false, fw_weights_t{{"soc-dtb", 90}}, req->timeout,
+    rc = install_device_config(ses, "soc-dtb", device_config, "", nullptr, fw_weights_t{{"soc-dtb", 90}}, req->timeout,
                                images, *progress, stage);
     if (rc != sdk::SDK_RET_OK) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Device config install failed for %s, err %u",
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Device config install failed for %s, err %u",
                        text_safe(device_config).c_str(), rc);
         return rc;
     }
-    if (sdk::store_writes_interrupted()) return fw_interrupted_before("the next boot image");
+    if (sdk::store_writes_interrupted()) return fw_interrupted_before(ses, "the next boot image");
     return boot_option_set(ses, "altfw");
 }

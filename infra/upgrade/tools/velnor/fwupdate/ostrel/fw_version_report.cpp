@@ -147,9 +147,9 @@ int32_t metadata_members_print(const std::string& path, const std::string& text,
 sdk::sdk_ret_t metadata_append(const fw_session_s& ses, const std::string& name, const std::string& partition,
                                bool running, std::string& separator, std::string& out) {
     const sdk::sdk_ret_t rc =
-        rfc_partition_metadata(flash_partition_from_name(partition.c_str()), ses.bdf.c_str(), running ? 1 : 0);
+        rfc_partition_metadata(ses.rfc, flash_partition_from_name(partition.c_str()), ses.bdf.c_str(), running ? 1 : 0);
     if (rc != sdk::SDK_RET_OK) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Unable to get %s metadata information, err %u", name.c_str(), rc);
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Unable to get %s metadata information, err %u", name.c_str(), rc);
         return rc;
     }
     const char* label = nullptr;
@@ -160,7 +160,7 @@ sdk::sdk_ret_t metadata_append(const fw_session_s& ses, const std::string& name,
         out += label;
         out += "\": {\n";
     }
-    const std::string path = g_dev_oper_dir + partition + ".txt";
+    const std::string path = ses.rfc.dev_oper_dir + partition + ".txt";
     std::string text;
     if (metadata_file_read(path, k_shared_max_bytes, text)) {
         // One processor's filter drops both keys; the line work of trimming
@@ -168,7 +168,7 @@ sdk::sdk_ret_t metadata_append(const fw_session_s& ses, const std::string& name,
         std::string printed;
         const auto jq = static_cast<sdk::sdk_ret_t>(metadata_members_print(path, text, printed));
         if (jq != sdk::SDK_RET_OK) {
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to remove verify, metadata_version keys from %s, err %u",
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to remove verify, metadata_version keys from %s, err %u",
                            path.c_str(), jq);
             return jq;
         }
@@ -180,7 +180,7 @@ sdk::sdk_ret_t metadata_append(const fw_session_s& ses, const std::string& name,
         separator.assign(1, ',');
         out += "   },\n";
     }
-    if (const root_dir_s dir = rfc_oper_dir()) dir.file_remove(partition + ".txt");
+    if (const root_dir_s dir = rfc_oper_dir(ses.rfc)) dir.file_remove(partition + ".txt");
     return sdk::SDK_RET_OK;
 }
 
@@ -190,7 +190,7 @@ sdk::sdk_ret_t partitions_append(fw_session_s& ses, const std::string& name, boo
     std::string rev;
     package_revision_get(ses, false, rev);
     fw_tables_select_by_package_rev(ses.tables, rev);
-    const std::vector<std::string>* files = fw_name_files_lookup(*ses.tables, name);
+    const std::vector<std::string>* files = fw_name_files_lookup(ses, *ses.tables, name);
     if (!files) return sdk::SDK_RET_INVALID_ARG;
     for (const std::string& file : *files) {
         if (file == "uboot" && name == "soc") continue;  // the SOC's own U-Boot carries no version of interest
@@ -205,7 +205,7 @@ sdk::sdk_ret_t partitions_append(fw_session_s& ses, const std::string& name, boo
         } else if (file == "image" && name == "uboot_tpl") {
             partition = "soc-uboottpl";
         } else {
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Invalid file %s fwname %s", file.c_str(), name.c_str());
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Invalid file %s fwname %s", file.c_str(), name.c_str());
             return sdk::SDK_RET_INVALID_ARG;
         }
         const sdk::sdk_ret_t rc = metadata_append(ses, name, partition, running, separator, out);
@@ -224,9 +224,9 @@ void version_line(std::string& out, const char* indent, const std::string& versi
 }  // namespace
 
 sdk::sdk_ret_t fw_image_versions_read(fw_session_s& ses) {
-    const sdk::sdk_ret_t rc = rfc_version_info_get(ses.bdf.c_str(), nullptr, &ses.image_versions);
+    const sdk::sdk_ret_t rc = rfc_version_info_get(ses.rfc, ses.bdf.c_str(), nullptr, &ses.image_versions);
     if (rc != sdk::SDK_RET_OK) {
-        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to get image version info for %s, err %u", ses.bdf.c_str(), rc);
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to get image version info for %s, err %u", ses.bdf.c_str(), rc);
     }
     return rc;
 }
@@ -269,9 +269,9 @@ sdk::sdk_ret_t firmware_info_json_append(fw_session_s& ses, std::string name, st
 
     if (rc != sdk::SDK_RET_OK) {
         if (letter.empty()) {
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Unable to get firmware information for %s, err %u", name.c_str(), rc);
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Unable to get firmware information for %s, err %u", name.c_str(), rc);
         } else {
-            FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Unable to get firmware information for %s-%s, err %u", name.c_str(),
+            FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Unable to get firmware information for %s-%s, err %u", name.c_str(),
                            letter.c_str(), rc);
         }
         return rc;

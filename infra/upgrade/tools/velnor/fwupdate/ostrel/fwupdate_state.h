@@ -17,6 +17,7 @@
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_progress.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_tables.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fwupdate_trace.h"
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/rfc.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/rfc_records.h"
 #include "sdk/include/sdk/sdk_ret.h"
 
@@ -88,6 +89,8 @@ struct fw_session_s {
     rfc_image_version_info_u image_versions;
     fwupdate_secure_image_info_s secure_image_info;
     const fw_rev_tables_s* tables = &fw_rev_tables_none();  // the package revision's (fw_tables.h)
+    fw_trace_sink_s trace;  // the engine's trace (fwupdate_trace.h)
+    rfc_client_s rfc;       // the remote flash client every card request of the session goes through
 };
 
 // Opens the session ses for the card params names: directories (<oper>/<bdf>,

@@ -3,13 +3,14 @@
 // beginning "[%s] " whose first argument is the time stamp. A message above
 // the sink's level, or with no callback installed, is not formatted at all.
 //
-//   FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to open file %s", path.c_str());
-//   RFC_TRACE(TRACE_LEVEL_DEBUG, "device open success, bdf %s", bdf);
+//   FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to open file %s", path.c_str());
+//   RFC_TRACE(rc, TRACE_LEVEL_DEBUG, "device open success, bdf %s", bdf);
 //
 // The engine (session set-up, package flow, installers) and its remote flash
 // client each have a sink of their own, installed by fwupdate_init and
-// rfc_init. Both are per thread: every card's worker delivers to the context
-// its own session installed, whatever other workers set up meanwhile.
+// rfc_init into the session (fw_session_s::trace) and its client
+// (rfc_client_s::trace): every card's worker delivers to the context its own
+// session installed, whatever other workers set up meanwhile.
 #pragma once
 
 #include <cstdint>
@@ -37,10 +38,6 @@ struct fw_trace_sink_s {
     bool wants(trace_level_e lvl) const { return cb != nullptr && level >= static_cast<int32_t>(lvl); }
 };
 
-// The engine's sink and the remote flash client's, per thread.
-extern thread_local fw_trace_sink_s g_fwupdate_trace;
-extern thread_local fw_trace_sink_s g_rfc_trace;
-
 #define FW_TRACE_TO(sink, lvl, fmt, ...)                                                            \
     do {                                                                                            \
         const fw_trace_sink_s& fw_sink_ = (sink);                                                   \
@@ -50,5 +47,6 @@ extern thread_local fw_trace_sink_s g_rfc_trace;
         }                                                                                           \
     } while (0)
 
-#define FWUPDATE_TRACE(lvl, fmt, ...) FW_TRACE_TO(g_fwupdate_trace, lvl, fmt __VA_OPT__(, ) __VA_ARGS__)
-#define RFC_TRACE(lvl, fmt, ...) FW_TRACE_TO(g_rfc_trace, lvl, fmt __VA_OPT__(, ) __VA_ARGS__)
+// ses: the session (fw_session_s); rc: the remote flash client (rfc_client_s).
+#define FWUPDATE_TRACE(ses, lvl, fmt, ...) FW_TRACE_TO((ses).trace, lvl, fmt __VA_OPT__(, ) __VA_ARGS__)
+#define RFC_TRACE(rc, lvl, fmt, ...) FW_TRACE_TO((rc).trace, lvl, fmt __VA_OPT__(, ) __VA_ARGS__)

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "base/sys_util.h"
-#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fwupdate_trace.h"
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fwupdate_state.h"
 #include "sdk/include/sdk/sha512.h"
 
 int32_t fw_mkdir_p(const std::string& path) {
@@ -59,8 +59,8 @@ bool fw_file_exists(const std::string& path) { return std::ifstream(path).is_ope
 
 void fw_sigint_ignore(int) {}
 
-sdk::sdk_ret_t fw_interrupted_before(const std::string& partition) {
-    FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Interrupted, %s left as it was", partition.c_str());
+sdk::sdk_ret_t fw_interrupted_before(const fw_session_s& ses, const std::string& partition) {
+    FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Interrupted, %s left as it was", partition.c_str());
     return sdk::SDK_RET_ERR;
 }
 

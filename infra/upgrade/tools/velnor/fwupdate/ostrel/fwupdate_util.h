@@ -13,6 +13,8 @@
 
 #include "sdk/include/sdk/sdk_ret.h"
 
+struct fw_session_s;
+
 // Creates a directory and its parents. 0, or the system error number after
 // "Failed to create directory <path>, err - <system text>" on standard error.
 int32_t fw_mkdir_p(const std::string& path);
@@ -44,7 +46,7 @@ void fw_sigint_ignore(int signo);
 // The status of a partition the command's stop kept from beginning
 // (sdk::store_write_scope): 255 after "Interrupted, <partition> left as it
 // was".
-sdk::sdk_ret_t fw_interrupted_before(const std::string& partition);
+sdk::sdk_ret_t fw_interrupted_before(const fw_session_s& ses, const std::string& partition);
 
 // The calling thread's stack, one frame a line, demangled where possible.
 void fw_print_stack_trace(FILE* out = stderr);

@@ -15,57 +15,49 @@
 #include "nic_ipc/card_channel.h"
 #include "sdk/include/sdk/deadline.h"
 
-thread_local std::string g_dev_oper_dir;
-thread_local uint8_t g_rfc_test_env = 0;
-
-namespace {
-
-// What g_dev_oper_dir is made of: the operational directory and the card's.
-thread_local std::string t_oper_top;
-thread_local std::string t_card_name;
-
-}  // namespace
-
-sdk::sdk_ret_t rfc_init(const rfc_init_params_s* params) {
+sdk::sdk_ret_t rfc_init(rfc_client_s& rc, const rfc_init_params_s* params) {
     const std::string bdf(params->bdf, strnlen(params->bdf, sizeof(params->bdf)));
     const std::string oper(params->oper_dir, strnlen(params->oper_dir, sizeof(params->oper_dir)));
-    g_dev_oper_dir = (oper + "/" + bdf + "/").substr(0, RFC_OPER_DIR_MAX);
-    t_oper_top = oper;
-    t_card_name = bdf;
-    g_rfc_trace = {params->trace_cb, static_cast<int32_t>(params->trace_level), params->trace_cb_ctxt};
+    rc.dev_oper_dir = (oper + "/" + bdf + "/").substr(0, RFC_OPER_DIR_MAX);
+    rc.oper_top = oper;
+    rc.card_name = bdf;
+    rc.trace = {params->trace_cb, static_cast<int32_t>(params->trace_level), params->trace_cb_ctxt};
     if (const char* env = getenv("RFC_TEST_ENV")) {
-        g_rfc_test_env = static_cast<uint8_t>(strtol(env, nullptr, 10));
+        rc.test_env = static_cast<uint8_t>(strtol(env, nullptr, 10));
     }
-    if (g_rfc_test_env == 1) {
-        RFC_TRACE(TRACE_LEVEL_ERROR, "Simulated remote flash client init failure");
+    if (rc.test_env == 1) {
+        RFC_TRACE(rc, TRACE_LEVEL_ERROR, "Simulated remote flash client init failure");
         return sdk::SDK_RET_ERR;
     }
     return sdk::SDK_RET_OK;
 }
 
-root_dir_s rfc_oper_dir() {
-    if (t_card_name.empty() || t_card_name == "." || t_card_name == ".." ||
-        t_card_name.find('/') != std::string::npos) {
+root_dir_s rfc_oper_dir(const rfc_client_s& rc) {
+    if (rc.card_name.empty() || rc.card_name == "." || rc.card_name == ".." ||
+        rc.card_name.find('/') != std::string::npos) {
         errno = EINVAL;
         return {};
     }
-    return root_dir_open(t_oper_top, t_card_name, ROOT_DIR_FIND, nullptr);
+    return root_dir_open(rc.oper_top, rc.card_name, ROOT_DIR_FIND, nullptr);
 }
 
-FILE* rfc_output_file_open(const std::string& file_name) {
-    const std::string path = g_dev_oper_dir + file_name;
-    const root_dir_s dir = rfc_oper_dir();
+FILE* rfc_output_file_open(const rfc_client_s& rc, const std::string& file_name) {
+    const std::string path = rc.dev_oper_dir + file_name;
+    const root_dir_s dir = rfc_oper_dir(rc);
     const int fd = dir ? dir.file_open(file_name, O_RDWR | O_CREAT | O_TRUNC, 0644, nullptr) : -1;
     FILE* f = fd < 0 ? nullptr : fdopen(fd, "w+");
     if (!f) {
         if (fd >= 0) close(fd);
-        RFC_TRACE(TRACE_LEVEL_ERROR, "Failed to open file %s", path.c_str());
+        RFC_TRACE(rc, TRACE_LEVEL_ERROR, "Failed to open file %s", path.c_str());
     }
     return f;
 }
 
 namespace {
 
+// The channel outlives the session that opened it: a worker's later session
+// on the same card (a version query, then the update) goes on with it, so the
+// card sees one connection and the later session's trace no second open.
 thread_local card_channel_s g_ch;
 thread_local std::string g_ipc_bdf;  // the card g_ch serves, as card_channel_open was given it
 
@@ -73,7 +65,7 @@ const char* bdf_shown(const char* bdf) { return bdf ? bdf : "(null)"; }
 
 }  // namespace
 
-sdk::sdk_ret_t fwupdate_ipc_open(const char* bdf) {
+sdk::sdk_ret_t fwupdate_ipc_open(const rfc_client_s& rc, const char* bdf) {
     std::string want = bdf ? bdf : "";
     if (want == "00.0.0") {
         const char* env = getenv("HYVO_BDF");
@@ -85,12 +77,12 @@ sdk::sdk_ret_t fwupdate_ipc_open(const char* bdf) {
         if (want == g_ipc_bdf) return sdk::SDK_RET_OK;
         rfc_cleanup();
     }
-    int32_t rc = card_channel_open(&g_ch, want.c_str());
-    if (rc != 0) {
-        RFC_TRACE(TRACE_LEVEL_ERROR, "device open failed, ret %d", rc);
+    const int32_t open_rc = card_channel_open(&g_ch, want.c_str());
+    if (open_rc != 0) {
+        RFC_TRACE(rc, TRACE_LEVEL_ERROR, "device open failed, ret %d", open_rc);
         return sdk::SDK_RET_ERR;
     }
-    RFC_TRACE(TRACE_LEVEL_DEBUG, "device open success, bdf %s", want.c_str());
+    RFC_TRACE(rc, TRACE_LEVEL_DEBUG, "device open success, bdf %s", want.c_str());
     g_ipc_bdf = std::move(want);
     return sdk::SDK_RET_OK;
 }
@@ -114,10 +106,10 @@ sdk::sdk_ret_t rfc_cleanup() {
     return sdk::SDK_RET_OK;
 }
 
-bool rfc_exchange(const char* bdf, const card_msg_s& msg, void* buf, rfc_xchg_s& x) {
+bool rfc_exchange(const rfc_client_s& rc, const char* bdf, const card_msg_s& msg, void* buf, rfc_xchg_s& x) {
     x.result = -1;
     x.card_err = 0;
-    x.opened = fwupdate_ipc_open(bdf) == sdk::SDK_RET_OK;
+    x.opened = fwupdate_ipc_open(rc, bdf) == sdk::SDK_RET_OK;
     if (!x.opened) return false;
     const uint64_t req_len = x.req_len ? x.req_len : msg.req_size;
     // The reply record is the most the client takes: a longer reply fails.
@@ -132,15 +124,15 @@ bool rfc_exchange(const char* bdf, const card_msg_s& msg, void* buf, rfc_xchg_s&
         case CARD_MSG_STATUS:
             return true;
         case CARD_MSG_CARD_ERR:
-            RFC_TRACE(TRACE_LEVEL_ERROR, "RFC: (%s) : ERROR - Failed to %s%s, err : %u", bdf_shown(bdf), msg.verb,
+            RFC_TRACE(rc, TRACE_LEVEL_ERROR, "RFC: (%s) : ERROR - Failed to %s%s, err : %u", bdf_shown(bdf), msg.verb,
                       x.object, x.card_err);
             return false;
         case CARD_MSG_SEND_ERR:
-            RFC_TRACE(TRACE_LEVEL_ERROR, "RFC: (%s) : ERROR - Failed to send %s, err : %s", bdf_shown(bdf), msg.name,
+            RFC_TRACE(rc, TRACE_LEVEL_ERROR, "RFC: (%s) : ERROR - Failed to send %s, err : %s", bdf_shown(bdf), msg.name,
                       card_msg_errno_text(r.send_errno).c_str());
             return false;
         case CARD_MSG_SHORT:
-            RFC_TRACE(TRACE_LEVEL_ERROR, "RFC: (%s) : ERROR - %s IPC response size %lld doesn't match expected size %u",
+            RFC_TRACE(rc, TRACE_LEVEL_ERROR, "RFC: (%s) : ERROR - %s IPC response size %lld doesn't match expected size %u",
                       bdf_shown(bdf), msg.name, static_cast<long long>(x.result), msg.rsp_min);
             return false;
     }
@@ -169,12 +161,12 @@ std::string board_id_text(uint32_t id) {
 // (-Wrestrict) about a short literal assigned to a string.
 std::string text_of(const char* s) { return s; }
 
-sdk::sdk_ret_t card_info_fill(const fwupdate_card_info_get_rsp_s& r, rfc_card_info_s* info) {
+sdk::sdk_ret_t card_info_fill(const rfc_client_s& rc, const fwupdate_card_info_get_rsp_s& r, rfc_card_info_s* info) {
     info->board_id = board_id_text(r.board_id);
     info->asic = text_of(asic_name(r.asic));
     const char* soc_running = bank_name(r.soc_running);
     if (!soc_running) {
-        RFC_TRACE(TRACE_LEVEL_ERROR, "Invalid firmware type %u", r.soc_running);
+        RFC_TRACE(rc, TRACE_LEVEL_ERROR, "Invalid firmware type %u", r.soc_running);
         return sdk::SDK_RET_ERR;
     }
     info->soc_running = text_of(soc_running);
@@ -193,7 +185,7 @@ sdk::sdk_ret_t card_info_fill(const fwupdate_card_info_get_rsp_s& r, rfc_card_in
     return sdk::SDK_RET_OK;
 }
 
-sdk::sdk_ret_t card_info_write(const fwupdate_card_info_get_rsp_s& r, FILE* f) {
+sdk::sdk_ret_t card_info_write(const rfc_client_s& rc, const fwupdate_card_info_get_rsp_s& r, FILE* f) {
     auto line = [f](const char* key, const std::string& value) { fprintf(f, "\"%s\": \"%s\",\n", key, value.c_str()); };
     auto hex = [](uint64_t v) {
         char buf[24];
@@ -215,7 +207,7 @@ sdk::sdk_ret_t card_info_write(const fwupdate_card_info_get_rsp_s& r, FILE* f) {
     }
     const char* soc_running = bank_name(r.soc_running);
     if (!soc_running) {
-        RFC_TRACE(TRACE_LEVEL_ERROR, "Invalid firmware type %u", r.soc_running);
+        RFC_TRACE(rc, TRACE_LEVEL_ERROR, "Invalid firmware type %u", r.soc_running);
         return sdk::SDK_RET_ERR;
     }
     line("soc_running", soc_running);
@@ -230,18 +222,18 @@ sdk::sdk_ret_t card_info_write(const fwupdate_card_info_get_rsp_s& r, FILE* f) {
 
 }  // namespace
 
-sdk::sdk_ret_t rfc_card_info_get(const char* bdf, const char* file_name, rfc_card_info_s* info) {
+sdk::sdk_ret_t rfc_card_info_get(const rfc_client_s& rc, const char* bdf, const char* file_name, rfc_card_info_s* info) {
     rfc_xchg_buf_s buf{};
     rfc_xchg_s x;
-    if (!rfc_exchange(bdf, k_fwupdate_card_info_get_msg, buf.bytes, x)) {
+    if (!rfc_exchange(rc, bdf, k_fwupdate_card_info_get_msg, buf.bytes, x)) {
         return x.opened ? sdk::SDK_RET_IPC_OP_ERR : sdk::SDK_RET_ERR;
     }
     fwupdate_card_info_get_rsp_s r;
     memcpy(&r, buf.bytes, sizeof(r));
-    if (!file_name) return info ? card_info_fill(r, info) : sdk::SDK_RET_OK;
-    FILE* f = rfc_output_file_open(std::string(file_name) + ".txt");
+    if (!file_name) return info ? card_info_fill(rc, r, info) : sdk::SDK_RET_OK;
+    FILE* f = rfc_output_file_open(rc, std::string(file_name) + ".txt");
     if (!f) return sdk::SDK_RET_IPC_OP_ERR;
-    sdk::sdk_ret_t status = card_info_write(r, f);
+    sdk::sdk_ret_t status = card_info_write(rc, r, f);
     fclose(f);
     return status;
 }

@@ -45,13 +45,13 @@ const version_group_s k_version_groups[] = {
 
 std::string slot_text(const fwupdate_version_info_get_rsp_s& r, uint8_t slot) { return jvx_text_field(r.slot[slot]); }
 
-sdk::sdk_ret_t version_group_get(const char* bdf, const char* file_name, const version_group_s& g,
+sdk::sdk_ret_t version_group_get(const rfc_client_s& rc, const char* bdf, const char* file_name, const version_group_s& g,
                                  rfc_image_version_info_u* info) {
     rfc_xchg_buf_s buf{};
     const fwupdate_version_info_get_req_s q{g.group};
     buf.put(q);
     rfc_xchg_s x;
-    if (!rfc_exchange(bdf, k_fwupdate_version_info_get_msg, buf.bytes, x)) {
+    if (!rfc_exchange(rc, bdf, k_fwupdate_version_info_get_msg, buf.bytes, x)) {
         return x.opened ? sdk::SDK_RET_IPC_OP_ERR : sdk::SDK_RET_ERR;
     }
     const auto r = buf.get<fwupdate_version_info_get_rsp_s>();
@@ -62,7 +62,7 @@ sdk::sdk_ret_t version_group_get(const char* bdf, const char* file_name, const v
         }
         return sdk::SDK_RET_OK;
     }
-    FILE* f = rfc_output_file_open(std::string(g.prefix) + "-" + file_name + ".txt");
+    FILE* f = rfc_output_file_open(rc, std::string(g.prefix) + "-" + file_name + ".txt");
     if (!f) return sdk::SDK_RET_IPC_OP_ERR;
     fputs("{\n", f);
     for (size_t i = 0; i < g.count; i++) {
@@ -89,21 +89,21 @@ bool signed_partition(uint32_t partition) {
 
 }  // namespace
 
-sdk::sdk_ret_t rfc_version_info_get(const char* bdf, const char* file_name, rfc_image_version_info_u* info) {
+sdk::sdk_ret_t rfc_version_info_get(const rfc_client_s& rc, const char* bdf, const char* file_name, rfc_image_version_info_u* info) {
     for (const auto& g : k_version_groups) {
-        sdk::sdk_ret_t status = version_group_get(bdf, file_name, g, info);
+        sdk::sdk_ret_t status = version_group_get(rc, bdf, file_name, g, info);
         if (status != sdk::SDK_RET_OK) {
-            RFC_TRACE(TRACE_LEVEL_ERROR, "%s", g.failure);
+            RFC_TRACE(rc, TRACE_LEVEL_ERROR, "%s", g.failure);
             return status;
         }
     }
     return sdk::SDK_RET_OK;
 }
 
-sdk::sdk_ret_t rfc_partition_metadata(uint32_t partition, const char* bdf, uint8_t running) {
+sdk::sdk_ret_t rfc_partition_metadata(const rfc_client_s& rc, uint32_t partition, const char* bdf, uint8_t running) {
     if (in(partition, {FLASH_PARTITION_SUC_BOOT, FLASH_PARTITION_SUC_APP, FLASH_PARTITION_FPGA_BOOT,
                        FLASH_PARTITION_FPGA_CFG, FLASH_PARTITION_FPGA_GOLD_CFG})) {
-        RFC_TRACE(TRACE_LEVEL_ERROR, "partition id %d not supported to get metadata", static_cast<int>(partition));
+        RFC_TRACE(rc, TRACE_LEVEL_ERROR, "partition id %d not supported to get metadata", static_cast<int>(partition));
         return sdk::SDK_RET_FILE_OPEN_ERR;
     }
     const char* name = flash_partition_to_name(partition);
@@ -112,9 +112,9 @@ sdk::sdk_ret_t rfc_partition_metadata(uint32_t partition, const char* bdf, uint8
     buf.put(q);
     rfc_xchg_s x;
     x.object = name;
-    if (!rfc_exchange(bdf, k_fwupdate_meta_data_get_msg, buf.bytes, x)) return rfc_xchg_status(x);
+    if (!rfc_exchange(rc, bdf, k_fwupdate_meta_data_get_msg, buf.bytes, x)) return rfc_xchg_status(x);
     const auto r = buf.get<fwupdate_meta_data_get_rsp_s>();
-    FILE* f = rfc_output_file_open(std::string(name) + ".txt");
+    FILE* f = rfc_output_file_open(rc, std::string(name) + ".txt");
     if (!f) return sdk::SDK_RET_FILE_OPEN_ERR;
     if (r.partition == FLASH_PARTITION_SOC_DTB || r.partition == FLASH_PARTITION_SOC_FWCFG) {
         // Card texts, quoted: a '"' in a profile name must not break the file
@@ -128,10 +128,10 @@ sdk::sdk_ret_t rfc_partition_metadata(uint32_t partition, const char* bdf, uint8
     return sdk::SDK_RET_OK;
 }
 
-sdk::sdk_ret_t rfc_partition_signed_metadata(uint32_t partition, const char* bdf) {
-    if (fwupdate_ipc_open(bdf) != sdk::SDK_RET_OK) return sdk::SDK_RET_ERR;
+sdk::sdk_ret_t rfc_partition_signed_metadata(const rfc_client_s& rc, uint32_t partition, const char* bdf) {
+    if (fwupdate_ipc_open(rc, bdf) != sdk::SDK_RET_OK) return sdk::SDK_RET_ERR;
     if (!signed_partition(partition)) {
-        RFC_TRACE(TRACE_LEVEL_ERROR, "read signed meta data not supported for %u", partition);
+        RFC_TRACE(rc, TRACE_LEVEL_ERROR, "read signed meta data not supported for %u", partition);
         return sdk::SDK_RET_INVALID_ARG;
     }
     const char* name = flash_partition_to_name(partition);
@@ -140,9 +140,9 @@ sdk::sdk_ret_t rfc_partition_signed_metadata(uint32_t partition, const char* bdf
     buf.put(q);
     rfc_xchg_s x;
     x.object = name;
-    if (!rfc_exchange(bdf, k_fwupdate_signed_meta_data_get_msg, buf.bytes, x)) return rfc_xchg_status(x);
+    if (!rfc_exchange(rc, bdf, k_fwupdate_signed_meta_data_get_msg, buf.bytes, x)) return rfc_xchg_status(x);
     const auto r = buf.get<fwupdate_signed_meta_data_get_rsp_s>();
-    FILE* f = rfc_output_file_open(std::string(name) + "_signed.txt");
+    FILE* f = rfc_output_file_open(rc, std::string(name) + "_signed.txt");
     if (!f) return sdk::SDK_RET_FILE_OPEN_ERR;
     fwrite(r.data, 1, r.len < FWUPDATE_META_DATA_MAX ? r.len : FWUPDATE_META_DATA_MAX, f);
     fclose(f);
@@ -173,22 +173,22 @@ void partition_table_print(const std::vector<flash_partition_info_s>& parts) {
 
 }  // namespace
 
-sdk::sdk_ret_t rfc_partition_info(const char* bdf, uint32_t partition, bool& found) {
+sdk::sdk_ret_t rfc_partition_info(const rfc_client_s& rc, const char* bdf, uint32_t partition, bool& found) {
     auto unlisted = [](uint32_t p) {
         return in(p, {FLASH_PARTITION_SOC_PARTITION_TABLE, FLASH_PARTITION_RUNTIME_LOG, FLASH_PARTITION_COREDUMP,
                       FLASH_PARTITION_FPGA_BOOT, FLASH_PARTITION_XCVR_EEPROM, FLASH_PARTITION_FPGA_GOLD_CFG});
     };
     if (unlisted(partition)) {
-        RFC_TRACE(TRACE_LEVEL_ERROR, "Get partition info is not supported for partition id %u", partition);
+        RFC_TRACE(rc, TRACE_LEVEL_ERROR, "Get partition info is not supported for partition id %u", partition);
         return sdk::SDK_RET_ERR;
     }
     rfc_xchg_buf_s buf{};
     const flash_partition_req_s count_q{0, {}, FLASH_PARTITION_COUNT};
     buf.put(count_q);
     rfc_xchg_s x;
-    if (!rfc_exchange(bdf, k_fwupdate_partition_count_msg, buf.bytes, x)) return rfc_xchg_status(x);
+    if (!rfc_exchange(rc, bdf, k_fwupdate_partition_count_msg, buf.bytes, x)) return rfc_xchg_status(x);
     const uint8_t count = buf.bytes[0];
-    FILE* f = rfc_output_file_open("partition_info.txt");
+    FILE* f = rfc_output_file_open(rc, "partition_info.txt");
     if (!f) return sdk::SDK_RET_FILE_OPEN_ERR;
     std::vector<flash_partition_info_s> parts;
     for (uint32_t i = 0; i < count; i++) {
@@ -197,7 +197,7 @@ sdk::sdk_ret_t rfc_partition_info(const char* bdf, uint32_t partition, bool& fou
         const flash_partition_req_s q{static_cast<uint8_t>(i), {}, FLASH_PARTITION_INFO};
         buf.put(q);
         rfc_xchg_s one;
-        if (!rfc_exchange(bdf, k_fwupdate_partition_info_msg, buf.bytes, one)) {
+        if (!rfc_exchange(rc, bdf, k_fwupdate_partition_info_msg, buf.bytes, one)) {
             fclose(f);
             return rfc_xchg_status(one);
         }
@@ -217,23 +217,23 @@ sdk::sdk_ret_t rfc_partition_info(const char* bdf, uint32_t partition, bool& fou
     return sdk::SDK_RET_OK;
 }
 
-sdk::sdk_ret_t rfc_partition_size_get(uint32_t partition, const char* bdf, uint64_t* size) {
+sdk::sdk_ret_t rfc_partition_size_get(const rfc_client_s& rc, uint32_t partition, const char* bdf, uint64_t* size) {
     rfc_xchg_buf_s buf{};
     buf.put(flash_partition_req_s{static_cast<uint8_t>(partition), {}, FLASH_PARTITION_INFO});
     rfc_xchg_s x;
-    if (!rfc_exchange(bdf, k_fwupdate_partition_info_msg, buf.bytes, x)) return rfc_xchg_status(x);
+    if (!rfc_exchange(rc, bdf, k_fwupdate_partition_info_msg, buf.bytes, x)) return rfc_xchg_status(x);
     const auto r = buf.get<flash_partition_info_rsp_s>();
     if (static_cast<uint32_t>(r.info.id) != partition) return sdk::SDK_RET_ENTRY_NOT_FOUND;
     *size = r.info.size;
     return sdk::SDK_RET_OK;
 }
 
-uint32_t rfc_firmware_type(uint32_t image_type, const char* bdf) {
+uint32_t rfc_firmware_type(const rfc_client_s& rc, uint32_t image_type, const char* bdf) {
     if (image_type == FWUPDATE_IMAGE_FW_GOLD) return FWUPDATE_IMAGE_INVALID;
     rfc_xchg_buf_s buf{};
     buf.put(image_type);
     rfc_xchg_s x;
-    if (!rfc_exchange(bdf, k_fwupdate_firmware_select_msg, buf.bytes, x)) return FWUPDATE_IMAGE_INVALID;
+    if (!rfc_exchange(rc, bdf, k_fwupdate_firmware_select_msg, buf.bytes, x)) return FWUPDATE_IMAGE_INVALID;
     const auto type = buf.get<uint32_t>();
     return type;
 }
