@@ -52,10 +52,33 @@ root_dir_s rfc_oper_dir() {
     return root_dir_open(t_oper_top, t_card_name, ROOT_DIR_FIND, nullptr);
 }
 
+namespace {
+
+thread_local const root_dir_s* t_rfc_held_dir = nullptr;
+
+}  // namespace
+
+const root_dir_s* rfc_oper_dir_held() { return t_rfc_held_dir; }
+
+rfc_oper_dir_hold::rfc_oper_dir_hold() {
+    if (t_rfc_held_dir) return;
+    dir_ = rfc_oper_dir();
+    // A card directory missing now is looked for again by every file, as
+    // without a hold, so that each fails or succeeds as it always has.
+    if (!dir_) return;
+    t_rfc_held_dir = &dir_;
+    holds_ = true;
+}
+
+rfc_oper_dir_hold::~rfc_oper_dir_hold() {
+    if (holds_) t_rfc_held_dir = nullptr;
+}
+
 FILE* rfc_output_file_open(const std::string& file_name) {
     const std::string path = g_dev_oper_dir + file_name;
-    const root_dir_s dir = rfc_oper_dir();
-    const int fd = dir ? dir.file_open(file_name, O_RDWR | O_CREAT | O_TRUNC, 0644, nullptr) : -1;
+    const int fd = rfc_with_oper_dir([&](const root_dir_s& dir) {
+        return dir ? dir.file_open(file_name, O_RDWR | O_CREAT | O_TRUNC, 0644, nullptr) : -1;
+    });
     FILE* f = fd < 0 ? nullptr : fdopen(fd, "w+");
     if (!f) {
         if (fd >= 0) close(fd);

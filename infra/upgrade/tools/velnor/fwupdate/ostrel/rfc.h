@@ -49,6 +49,33 @@ sdk::sdk_ret_t rfc_init(const rfc_init_params_s* params);
 // errno set when it is refused or missing.
 root_dir_s rfc_oper_dir();
 
+// While one is alive, the answer files of this thread's requests are made,
+// read and removed in the card directory it opened (when it could), instead
+// of walking from the operational directory again for every file: a version
+// report writes, reads and removes five to eleven of them. Keep it to one
+// card's run of requests; nested holds use the outermost one's directory.
+class rfc_oper_dir_hold {
+  public:
+    rfc_oper_dir_hold();
+    ~rfc_oper_dir_hold();
+    rfc_oper_dir_hold(const rfc_oper_dir_hold&) = delete;
+    rfc_oper_dir_hold& operator=(const rfc_oper_dir_hold&) = delete;
+
+  private:
+    root_dir_s dir_;
+    bool holds_ = false;
+};
+
+// fn(dir) with the card directory: the held one, or else one opened for this
+// call as rfc_oper_dir opens it (empty, errno set, when refused or missing).
+const root_dir_s* rfc_oper_dir_held();
+template <class F>
+auto rfc_with_oper_dir(F&& fn) {
+    if (const root_dir_s* held = rfc_oper_dir_held()) return fn(*held);
+    const root_dir_s dir = rfc_oper_dir();
+    return fn(dir);
+}
+
 // Opens <g_dev_oper_dir><file_name> for writing, created or emptied, as an
 // answer file of a request, relative to rfc_oper_dir: no symlink followed, no
 // FIFO, regular files only. Null after the level-1 trace "Failed to open file
