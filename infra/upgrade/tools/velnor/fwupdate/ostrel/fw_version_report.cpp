@@ -150,6 +150,22 @@ int32_t metadata_members_print(const std::string& path, const std::string& text,
     return fw_shell_exec_capture({program_path("jq"), "-r", k_members_filter, path}, printed);
 }
 
+// metadata_members_print, its failure traced.
+sdk::sdk_ret_t metadata_members_traced(const std::string& path, const std::string& text, std::string& printed) {
+    const auto jq = static_cast<sdk::sdk_ret_t>(metadata_members_print(path, text, printed));
+    if (jq != sdk::SDK_RET_OK) {
+        FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to remove verify, metadata_version keys from %s, err %u",
+                       path.c_str(), jq);
+    }
+    return jq;
+}
+
+void metadata_file_remove(const std::string& name) {
+    rfc_with_oper_dir([&](const root_dir_s& dir) {
+        if (dir) dir.file_remove(name);
+    });
+}
+
 // The metadata files of one report that the shared processor prints, given
 // to it together once the report is done (or a file of the same name is
 // about to be written again), in place of one exchange per file, each of
@@ -216,30 +232,18 @@ sdk::sdk_ret_t metadata_batch_flush(metadata_batch_s& batch, std::string& out) {
     for (; done < files.size(); done++) {
         const auto& file = files[done];
         if (!shared) {
-            const std::string path = g_dev_oper_dir + file.name;
-            const auto jq = static_cast<sdk::sdk_ret_t>(fw_shell_exec_capture(
-                {program_path("jq"), "-r", k_members_filter, path}, printed[done]));
-            if (jq != sdk::SDK_RET_OK) {
-                FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to remove verify, metadata_version keys from %s, err %u",
-                               path.c_str(), jq);
-                rc = jq;
-                break;
-            }
+            // No text: the file's own processor reads it.
+            rc = metadata_members_traced(g_dev_oper_dir + file.name, "", printed[done]);
+            if (rc != sdk::SDK_RET_OK) break;
             printed[done] += '\n';  // the capture took the processor's last line break
         }
         members[done] = members_indented(printed[done]);
         if (!file.trimmed) members[done] += '\n';
-        rfc_with_oper_dir([&](const root_dir_s& dir) {
-            if (dir) dir.file_remove(file.name);
-        });
+        metadata_file_remove(file.name);
     }
     // As when each file was printed in turn: the one refused stays for a
     // look, those after it would not have been fetched.
-    for (size_t i = done + 1; i < files.size(); i++) {
-        rfc_with_oper_dir([&](const root_dir_s& dir) {
-            if (dir) dir.file_remove(files[i].name);
-        });
-    }
+    for (size_t i = done + 1; i < files.size(); i++) metadata_file_remove(files[i].name);
     // Later files first: an earlier one's offset holds while the later go in.
     for (size_t i = done; i-- > 0;) out.insert(files[i].at, members[i]);
     return rc;
@@ -281,12 +285,8 @@ sdk::sdk_ret_t metadata_append(const fw_session_s& ses, const std::string& name,
             // trimming the braces and indenting is done here rather than by
             // more programs.
             std::string printed;
-            const auto jq = static_cast<sdk::sdk_ret_t>(metadata_members_print(path, text, printed));
-            if (jq != sdk::SDK_RET_OK) {
-                FWUPDATE_TRACE(TRACE_LEVEL_ERROR, "Failed to remove verify, metadata_version keys from %s, err %u",
-                               path.c_str(), jq);
-                return jq;
-            }
+            const sdk::sdk_ret_t jq = metadata_members_traced(path, text, printed);
+            if (jq != sdk::SDK_RET_OK) return jq;
             printed += '\n';  // the capture took the processor's last line break
             out += members_indented(printed);
             out += '\n';
@@ -296,11 +296,7 @@ sdk::sdk_ret_t metadata_append(const fw_session_s& ses, const std::string& name,
         separator.assign(1, ',');
         out += "   },\n";
     }
-    if (!batched) {
-        rfc_with_oper_dir([&](const root_dir_s& dir) {
-            if (dir) dir.file_remove(file);
-        });
-    }
+    if (!batched) metadata_file_remove(file);
     return sdk::SDK_RET_OK;
 }
 
