@@ -124,12 +124,12 @@ bool emu_state(int cards) {
 int host_software_children() {
     const char* filter =
         "[(.modules.flavors // {})[] | (.enabled // {})[\"velnor-monitor\"] // empty] | first // empty | select(.)";
+    const pid_t which = bench::spawn_quiet({"which", "zelkar"});
     std::vector<pid_t> pids;
+    pids.push_back(bench::spawn_quiet({"jq", "-r", "-M", filter, "/etc/korvex/nic_install_metadata.json"}));
     for (const char* module : {"grell_ipc", "kvd_fwctl", "kvd_core", "kvd_vfio_pci", "lumiq"}) {
         pids.push_back(bench::spawn_quiet({"modinfo", "-F", "version", module}));
     }
-    pids.push_back(bench::spawn_quiet({"jq", "-r", "-M", filter, "/etc/korvex/nic_install_metadata.json"}));
-    const pid_t which = bench::spawn_quiet({"which", "zelkar"});
     int ws = 0;
     if (which < 0 || waitpid(which, &ws, 0) != which) return 1;
     if (WIFEXITED(ws) && WEXITSTATUS(ws) == 0) pids.push_back(bench::spawn_quiet({"sudo", "-i", "zelkar", "--version"}));
