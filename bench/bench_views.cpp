@@ -19,9 +19,16 @@
 //
 // Targets (multiples of show card -j): the version, firmware and host
 // software views 3x, the pipeline anomaly scan 10x, the others 1.5x.
+//
+// With the host software view comes its floor: the programs the view waits
+// for (the drivers' modinfo, the monitor's jq, `which zelkar` and then
+// `sudo -i zelkar --version`), started all at once and waited for as the
+// view starts them, without tarvok (bench_views --host-software-children).
 // Run it inside the sandbox (make bench).
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -112,6 +119,25 @@ bool emu_state(int cards) {
     return true;
 }
 
+// The host software view's programs, as it starts them: every one at once,
+// the trace tool's version once `which` has found it. 0 when all ended.
+int host_software_children() {
+    const char* filter =
+        "[(.modules.flavors // {})[] | (.enabled // {})[\"velnor-monitor\"] // empty] | first // empty | select(.)";
+    const pid_t which = bench::spawn_quiet({"which", "zelkar"});
+    std::vector<pid_t> pids;
+    pids.push_back(bench::spawn_quiet({"jq", "-r", "-M", filter, "/etc/korvex/nic_install_metadata.json"}));
+    for (const char* module : {"grell_ipc", "kvd_fwctl", "kvd_core", "kvd_vfio_pci", "lumiq"}) {
+        pids.push_back(bench::spawn_quiet({"modinfo", "-F", "version", module}));
+    }
+    int ws = 0;
+    if (which < 0 || waitpid(which, &ws, 0) != which) return 1;
+    if (WIFEXITED(ws) && WEXITSTATUS(ws) == 0) pids.push_back(bench::spawn_quiet({"sudo", "-i", "zelkar", "--version"}));
+    int failed = 0;
+    for (const pid_t pid : pids) failed += pid < 0 || waitpid(pid, &ws, 0) != pid;
+    return failed ? 1 : 0;
+}
+
 // Bytes a program prints on stdout in one run; -1 when it failed.
 long long out_bytes(const std::vector<std::string>& argv) {
     const char* file = "/tmp/bench_views.out";
@@ -126,6 +152,7 @@ long long out_bytes(const std::vector<std::string>& argv) {
 int main(int argc, char** argv) {
     int rounds = k_rounds;
     std::vector<std::string> names;
+    if (argc == 2 && !strcmp(argv[1], "--host-software-children")) return host_software_children();
     for (int i = 1; i < argc; i++) {
         if (!strcmp(argv[i], "-l")) {
             for (const view_s& v : k_views) printf("%-24s tarvok %s\n", v.name, joined(v.words).c_str());
@@ -173,6 +200,9 @@ int main(int argc, char** argv) {
     add(tarvok, "", true);
     const size_t befores = progs.size();
     if (before && *before) add(before, "before: ", false);
+    // Timed in the same rounds, beside the first show card -j.
+    const bool floor = std::find(chosen.begin(), chosen.end(), view_find("host-software")) != chosen.end();
+    if (floor) progs.push_back({"floor: host-software children", {argv[0], "--host-software-children"}});
     if (!bench::run_interleaved(progs, rounds, "bench_views")) return 1;
 
     printf("%s over %d emulated cards", tarvok.c_str(), cards);
@@ -181,8 +211,9 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < befores; i++) printf("  %-62s %12lld\n", progs[i].label, out_bytes(progs[i].argv));
     printf("\n");
     const bool met = bench::report_ratios(progs);
-    for (size_t i = befores + 1; i < progs.size(); i++) {
+    for (size_t i = befores; i < progs.size(); i++) {
         const bench::prog_s& p = progs[i];
+        if (i == befores && before && *before) continue;  // the older show card -j itself
         bench::ratio_line(std::string(p.label) + " / show card -j", bench::ratios(p.wall, progs[p.base].wall), 0);
     }
     return met ? 0 : 2;

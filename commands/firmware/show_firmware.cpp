@@ -297,7 +297,8 @@ int ShowFirmwareCommand::Run(const std::vector<std::string>& args) {
                  .fill = [this](show_firmware_ctxt_s& c) {
                      c.running = running;
                      c.detail = detail;
-                 }},
+                 },
+                 .bus_scan_shared = true},
         .errors = {.blank_before_first = true, .blank_after = true},
         .detail = true,
         .card_head = true,

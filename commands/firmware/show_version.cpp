@@ -80,7 +80,8 @@ int ShowVersionFirmwareCommand::Run(const std::vector<std::string>& args) {
                      c.detail = detail;
                      c.json = json;
                  },
-                 .lock = {.card = true}},
+                 .lock = {.card = true},
+                 .bus_scan_shared = true},
         .errors = {.blank_before_first = true, .blank_after = true},
         .detail = true,
         .card_head = true,

@@ -90,14 +90,16 @@ int ShowVersionHostSoftwareCommand::Run(const std::vector<std::string>& args) {
     // Every program at once; their error output goes nowhere, and the
     // exit status of a driver's or the monitor's says nothing more than an
     // empty output does (a driver that is not installed prints nothing).
+    // The look-up of the trace tool first, since its version can only be
+    // asked once it answers; then the processor, whose start takes longest.
     run_set_s set;
     size_t started[n] = {};
+    const size_t which = set.start({"which", "zelkar"}, {.out_null = true, .err_null = true});
+    started[k_monitor] =
+        set.start({program_path("jq"), "-r", "-M", k_monitor_filter, k_install_metadata}, {.err_null = true});
     for (size_t i = 0; i < n; i++) {
         if (k_items[i].module) started[i] = set.start({"modinfo", "-F", "version", k_items[i].module}, {.err_null = true});
     }
-    started[k_monitor] =
-        set.start({program_path("jq"), "-r", "-M", k_monitor_filter, k_install_metadata}, {.err_null = true});
-    const size_t which = set.start({"which", "zelkar"}, {.out_null = true, .err_null = true});
 
     int result = 0;
     // The trace tool is optional: absent, it is simply not reported.

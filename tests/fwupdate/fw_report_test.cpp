@@ -135,6 +135,45 @@ TEST_F(FwReport, BanksFollowTheSuc) {
     EXPECT_EQ(jq(text, ".soc_a.os.software_version"), "running");
 }
 
+// Both banks' copies of a partition go through one file name in turn: each
+// entry shows its own, and no metadata file outlives the report, whether it
+// ends well, a request fails part-way or a file is refused (that one stays
+// for a look).
+TEST_F(FwReport, EachBankItsFileAndNoneLeft) {
+    const char* parts[] = {"soc-uboottpl", "soc-zephyr", "soc-ubootspl", "soc-gold-zephyr", "soc-gold-ubootspl",
+                           "soc-dtb", "soc-fwcfg"};
+    struct case_s {
+        const char* what;
+        const char* fault;   // on the metadata request, or null
+        const char* refused; // metadata_10_0 (bank B's OS) the processor refuses, or null
+        std::string status;
+        std::string left;    // the metadata file left, or ""
+    } cases[] = {
+        {"whole", nullptr, nullptr, "status 0", ""},
+        {"fourth request fails", "errno 5 skip=3 times=1", nullptr, "status 1000", ""},
+        {"bank B refused", nullptr, "{\"software_version\": \"cut", "status 255", "soc-zephyr"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        emu::reset();
+        set("metadata_10_1", R"({"software_version":"os-a","verify":"x"})");
+        set("metadata_11_1", "d-a,prof-a");
+        set("metadata_11_0", "d-b,prof-b");
+        if (c.refused) set("metadata_10_0", c.refused);
+        if (c.fault) emu::ctl(emu::fault(0, k_fwupdate_meta_data_get_msg, c.fault));
+        std::vector<std::string> lines;
+        const std::string text = report(true, &lines);
+        EXPECT_EQ(status_of(lines), c.status) << testing::PrintToString(lines);
+        if (c.status == "status 0") {
+            EXPECT_EQ(jq(text, ".soc_a.os.software_version, .dtb_a.profile_name, .dtb_b.profile_name"),
+                      "os-a\nprof-a\nprof-b");
+        }
+        for (const char* part : parts) {
+            EXPECT_EQ(exists(oper_file(std::string(part) + ".txt")), c.left == part) << part;
+        }
+    }
+}
+
 TEST_F(FwReport, CardTextsAreEscaped) {
     const std::string odd = "1.0\"x\\y\tz";
     set("version_suc_1", odd);

@@ -41,10 +41,25 @@ root_dir_s rfc_oper_dir(const rfc_client_s& rc) {
     return root_dir_open(rc.oper_top, rc.card_name, ROOT_DIR_FIND, nullptr);
 }
 
+rfc_oper_dir_hold::rfc_oper_dir_hold(rfc_client_s& rc) : rc_(rc) {
+    if (rc_.held_dir) return;
+    dir_ = rfc_oper_dir(rc_);
+    // A card directory missing now is looked for again by every file, as
+    // without a hold, so that each fails or succeeds as it always has.
+    if (!dir_) return;
+    rc_.held_dir = &dir_;
+    holds_ = true;
+}
+
+rfc_oper_dir_hold::~rfc_oper_dir_hold() {
+    if (holds_) rc_.held_dir = nullptr;
+}
+
 FILE* rfc_output_file_open(const rfc_client_s& rc, const std::string& file_name) {
     const std::string path = rc.dev_oper_dir + file_name;
-    const root_dir_s dir = rfc_oper_dir(rc);
-    const int fd = dir ? dir.file_open(file_name, O_RDWR | O_CREAT | O_TRUNC, 0644, nullptr) : -1;
+    const int fd = rfc_with_oper_dir(rc, [&](const root_dir_s& dir) {
+        return dir ? dir.file_open(file_name, O_RDWR | O_CREAT | O_TRUNC, 0644, nullptr) : -1;
+    });
     FILE* f = fd < 0 ? nullptr : fdopen(fd, "w+");
     if (!f) {
         if (fd >= 0) close(fd);

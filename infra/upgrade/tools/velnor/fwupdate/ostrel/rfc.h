@@ -43,6 +43,7 @@ struct rfc_client_s {
     std::string card_name;     // and the card's
     uint8_t test_env = 0;      // low 8 bits of RFC_TEST_ENV
     fw_trace_sink_s trace;
+    const root_dir_s* held_dir = nullptr;  // while an rfc_oper_dir_hold lives
 };
 
 // Sets the client's output directory and trace, and the test switch from
@@ -54,6 +55,33 @@ sdk::sdk_ret_t rfc_init(rfc_client_s& rc, const rfc_init_params_s* params);
 // following a link and checked as root's alone (base/root_dir.h); empty with
 // errno set when it is refused or missing.
 root_dir_s rfc_oper_dir(const rfc_client_s& rc);
+
+// While one is alive, the answer files of the client's requests are made,
+// read and removed in the card directory it opened (when it could), instead
+// of walking from the operational directory again for every file: a version
+// report writes, reads and removes five to eleven of them. Keep it to one
+// card's run of requests; nested holds use the outermost one's directory.
+class rfc_oper_dir_hold {
+  public:
+    explicit rfc_oper_dir_hold(rfc_client_s& rc);
+    ~rfc_oper_dir_hold();
+    rfc_oper_dir_hold(const rfc_oper_dir_hold&) = delete;
+    rfc_oper_dir_hold& operator=(const rfc_oper_dir_hold&) = delete;
+
+  private:
+    rfc_client_s& rc_;
+    root_dir_s dir_;
+    bool holds_ = false;
+};
+
+// fn(dir) with the card directory: the held one, or else one opened for this
+// call as rfc_oper_dir opens it (empty, errno set, when refused or missing).
+template <class F>
+auto rfc_with_oper_dir(const rfc_client_s& rc, F&& fn) {
+    if (rc.held_dir) return fn(*rc.held_dir);
+    const root_dir_s dir = rfc_oper_dir(rc);
+    return fn(dir);
+}
 
 // Opens <rc.dev_oper_dir><file_name> for writing, created or emptied, as an
 // answer file of a request, relative to rfc_oper_dir: no symlink followed, no
