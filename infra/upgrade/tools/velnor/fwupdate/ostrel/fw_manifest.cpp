@@ -40,8 +40,11 @@ struct manifest_view_s {
     fw_json_view_s view;
 };
 
-// Per thread, like the work directory: MANIFEST and ASIC_MANIFEST, and room
-// for a caller's own file.
+// MANIFEST and ASIC_MANIFEST, and room for a caller's own file. Kept per
+// thread rather than per session: a view is taken again whenever its file's
+// identity, size or times change, so one left by an earlier session is never
+// stale; the readers are handed a path, not a session; and no worker waits on
+// another's parse.
 thread_local std::vector<std::unique_ptr<manifest_view_s>> t_views;
 constexpr size_t k_views_kept = 4;
 

@@ -19,13 +19,13 @@
 // differs; else the failing reader's or extraction's status.
 sdk::sdk_ret_t verify_package_manifests(const fw_session_s& ses, std::string package, std::string asic_manifest);
 
-// Every firmware object of the staged chip manifest against the thread's
+// Every firmware object of the staged chip manifest against the session's
 // firmware tables, and every image it lists against its digest. 0 after
 // "Package file OK"; 2 for an object, type or file object the tables do not
 // allow or an unknown image algorithm; 255 for a digest that differs, a file
 // object without images or a manifest without content; else a reader's
 // status.
-sdk::sdk_ret_t verify_package(const fw_session_s& ses, std::string package);
+sdk::sdk_ret_t verify_package(fw_session_s& ses, std::string package);
 // Every entry of one list section ("bitfiles", "fw_cfg", "device_config",
 // "oprom") of the staged chip manifest.
 sdk::sdk_ret_t verify_file_list_hash(const fw_session_s& ses, std::string package, std::string section);

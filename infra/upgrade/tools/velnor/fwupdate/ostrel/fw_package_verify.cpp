@@ -20,14 +20,16 @@ const char* const k_list_sections[] = {"bitfiles", "fw_cfg", "device_config", "o
 
 using digest_job_t = std::pair<std::string, std::string>;  // member, algorithm
 
+}  // namespace
+
 // The digests a verification is going to ask for, computed ahead by a few
 // threads while the checks walk the manifest in their order: each image is
 // one tar and one digest process, and the archive is read once per image
 // either way. The walk gets each digest when it reaches it, so its traces,
 // its order and its first failure stay what they are without the pool.
-class digest_pool_s {
+class fw_digest_pool_s {
   public:
-    digest_pool_s(std::string package, const std::vector<digest_job_t>& planned) : package_(std::move(package)) {
+    fw_digest_pool_s(std::string package, const std::vector<digest_job_t>& planned) : package_(std::move(package)) {
         for (const auto& [member, algo] : planned) {
             jobs_.emplace_back();
             jobs_.back().member = member;
@@ -37,15 +39,15 @@ class digest_pool_s {
         const size_t n = std::min({jobs_.size(), cpus, k_threads});
         for (size_t i = 0; i < n; i++) threads_.emplace_back([this] { work(); });
     }
-    ~digest_pool_s() {
+    ~fw_digest_pool_s() {
         {
             std::lock_guard<std::mutex> lk(mu_);
             next_ = jobs_.size();  // what no thread has started stays undone
         }
         for (auto& t : threads_) t.join();
     }
-    digest_pool_s(const digest_pool_s&) = delete;
-    digest_pool_s& operator=(const digest_pool_s&) = delete;
+    fw_digest_pool_s(const fw_digest_pool_s&) = delete;
+    fw_digest_pool_s& operator=(const fw_digest_pool_s&) = delete;
 
     // As tar_member_hash_get gives it, traced in the calling thread.
     std::string hash(const fw_session_s& ses, const std::string& member, const std::string& algo) {
@@ -107,11 +109,10 @@ class digest_pool_s {
     std::vector<std::thread> threads_;
 };
 
-// The pool of the verification running in this thread, if any.
-thread_local digest_pool_s* t_digests = nullptr;
+namespace {
 
 std::string image_hash(const fw_session_s& ses, const std::string& package, const std::string& member, const std::string& algo) {
-    return t_digests ? t_digests->hash(ses, member, algo) : tar_member_hash_get(ses, package, member, algo);
+    return ses.digests ? ses.digests->hash(ses, member, algo) : tar_member_hash_get(ses, package, member, algo);
 }
 
 // ".<section>"
@@ -336,7 +337,7 @@ sdk::sdk_ret_t verify_file_list_hash(const fw_session_s& ses, std::string packag
     return sdk::SDK_RET_OK;
 }
 
-sdk::sdk_ret_t verify_package(const fw_session_s& ses, std::string package) {
+sdk::sdk_ret_t verify_package(fw_session_s& ses, std::string package) {
     const std::string asic = fw_work_asic_manifest(ses);
     FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Verifying package");
     std::string version;
@@ -353,11 +354,12 @@ sdk::sdk_ret_t verify_package(const fw_session_s& ses, std::string package) {
         return rc;
     }
 
-    digest_pool_s pool(package, planned_digests(ses, asic));
-    t_digests = &pool;
+    fw_digest_pool_s pool(package, planned_digests(ses, asic));
+    ses.digests = &pool;
     struct unset_s {
-        ~unset_s() { t_digests = nullptr; }
-    } unset;
+        fw_session_s& ses;
+        ~unset_s() { ses.digests = nullptr; }
+    } unset{ses};
 
     bool content = false;
     if (objects > 0) {

@@ -76,6 +76,9 @@ struct fwupdate_secure_image_info_s {
     bool rev3 = false;  // nothing sets it: a running card counts as revision 2
 };
 
+// The image digests verify_package computes ahead (fw_package_verify.cpp).
+class fw_digest_pool_s;
+
 // One card's session, made by fwupdate_init and owned by the card's worker.
 struct fw_session_s {
     std::string oper_dir;
@@ -91,6 +94,7 @@ struct fw_session_s {
     const fw_rev_tables_s* tables = &fw_rev_tables_none();  // the package revision's (fw_tables.h)
     fw_trace_sink_s trace;  // the engine's trace (fwupdate_trace.h)
     rfc_client_s rfc;       // the remote flash client every card request of the session goes through
+    fw_digest_pool_s* digests = nullptr;  // while verify_package runs
 };
 
 // Opens the session ses for the card params names: directories (<oper>/<bdf>,
