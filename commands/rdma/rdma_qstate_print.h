@@ -22,8 +22,8 @@ struct rdma_lines_fmt_s {
 // Text: "DCQCN status : " and the counters that are not 0, whatever valid
 // holds. JSON: "dcqcn_status" with every key.
 void rdma_dcqcn_status_fields(out_fields_s& out, const rdma_dcqcn_status_s& status, const char* indent);
-// Text: "DCQCN spec : " and all twenty values. JSON: their keys into the
-// object being written.
+// Text: the DCQCN configuration's title line and all twenty values, zero or
+// not. JSON: their keys into the object being written.
 void rdma_dcqcn_conf_fields(out_fields_s& out, const rdma_dcqcn_conf_s& conf, const char* indent);
 
 // The status of a queue pair's send or receive queue: its state, TX and RX
