@@ -58,8 +58,9 @@ TEST_F(FwDryRun, DeviceConfigChoice) {
         install_s in;
         auto got = dry_run(c.pkg, [&](const std::string& pkg) {
             fw_plan_s plan;
-            return install_device_config(ses, "soc-dtb", c.name, pkg, &plan, in.weights, in.timeout, in.images,
-                                         in.progress, in.stage);
+            const sdk::sdk_ret_t rc = install_device_config(ses, "soc-dtb", c.name, pkg, plan);
+            in.images = fw_plan_partitions(plan);
+            return rc;
         });
         EXPECT_EQ(got.rc, c.rc) << c.what << "\n" << join(got.trace);
         EXPECT_TRUE(has(got.trace, c.trace)) << c.what << "\n" << join(got.trace);
@@ -106,8 +107,9 @@ TEST_F(FwDryRun, CatalogueChoice) {
         install_s in;
         auto got = dry_run(c.pkg, [&](const std::string& pkg) {
             fw_plan_s plan;
-            return install_fw_cfg(ses, "soc-fwcfg", c.board_id, pkg, &plan, in.weights, in.timeout, in.images,
-                                  in.progress, in.stage);
+            const sdk::sdk_ret_t rc = install_fw_cfg(ses, "soc-fwcfg", c.board_id, pkg, plan);
+            in.images = fw_plan_partitions(plan);
+            return rc;
         });
         EXPECT_EQ(got.rc, c.rc) << c.what << "\n" << join(got.trace);
         if (!c.chosen.empty()) { EXPECT_TRUE(has(got.trace, "4 fw cfg install file " + c.chosen)) << c.what << "\n" << join(got.trace); }
@@ -135,10 +137,7 @@ TEST_F(FwKeep, RealRunsWriteOnlyVerifiedFiles) {
     emu::ctl("log clear");
     install_s in;
     in.weights["soc-dtb"] = 20;
-    auto got = on_card([&] {
-        return install_device_config(ses, "soc-dtb", "default", "", nullptr, in.weights, in.timeout, in.images,
-                                     in.progress, in.stage);
-    });
+    auto got = on_card([&] { return real_run(in, [&](fw_plan_s& plan) { return install_device_config(ses, "soc-dtb", "default", "", plan); }); });
     EXPECT_EQ(got.rc, sdk::SDK_RET_OK) << join(got.trace);
     EXPECT_TRUE(has(got.trace, "3 Installed device config fw/device_config.dtb successfully")) << join(got.trace);
     EXPECT_EQ(emu::ctl("get 0 flash_11"), "verified 3000 " + digest + "\n");
@@ -147,10 +146,7 @@ TEST_F(FwKeep, RealRunsWriteOnlyVerifiedFiles) {
     // The stored file no longer matches the stored chip manifest: nothing is erased.
     write(stored, "changed");
     emu::ctl("log clear");
-    got = on_card([&] {
-        return install_device_config(ses, "soc-dtb", "default", "", nullptr, in.weights, in.timeout, in.images,
-                                     in.progress, in.stage);
-    });
+    got = on_card([&] { return real_run(in, [&](fw_plan_s& plan) { return install_device_config(ses, "soc-dtb", "default", "", plan); }); });
     EXPECT_EQ(got.rc, sdk::SDK_RET_ERR);
     EXPECT_TRUE(has(got.trace, "1 Device config dtb hash verification failed for fw/device_config.dtb"))
         << join(got.trace);
@@ -162,8 +158,9 @@ TEST_F(FwKeep, RealRunsWriteOnlyVerifiedFiles) {
     ASSERT_EQ(system(("mkdir -p " + work + " && tar -xf " + pkg + " -C " + work).c_str()), 0);
     got = on_card([&] {
         EXPECT_EQ(stage(ses, pkg), sdk::SDK_RET_OK);
-        return install_fw_cfg(ses, "soc-fwcfg", ses.card_info.board_id, pkg, nullptr, in.weights, in.timeout, in.images,
-                              in.progress, in.stage);
+        return real_run(in, [&](fw_plan_s& plan) {
+            return install_fw_cfg(ses, "soc-fwcfg", ses.card_info.board_id, pkg, plan);
+        });
     });
     EXPECT_EQ(got.rc, sdk::SDK_RET_OK) << join(got.trace);
     EXPECT_TRUE(has(got.trace, "3 Installing device catalog for board 0x0000abcd")) << join(got.trace);
@@ -180,8 +177,9 @@ TEST_F(FwKeep, StoredDeviceConfigAlgorithms) {
     install_s in;
     auto got = session([&] {
         fw_plan_s plan;
-        return install_device_config(ses, "soc-dtb", "", "", &plan, in.weights, in.timeout, in.images, in.progress,
-                                     in.stage);
+        const sdk::sdk_ret_t rc = install_device_config(ses, "soc-dtb", "", "", plan);
+        in.images = fw_plan_partitions(plan);
+        return rc;
     });
     EXPECT_EQ(got.rc, sdk::SDK_RET_ERR);
     EXPECT_TRUE(has(got.trace, "1 Failed to get hash for fw/device_config.dtb, err 255")) << join(got.trace);

@@ -21,26 +21,26 @@ struct dry_s {
 
 class FwInstall : public FwPackage {
   protected:
-    // fn(images) in a session whose work directory holds pkg's staged manifests.
+    // fn(plan) in a session whose work directory holds pkg's staged
+    // manifests; images: the partitions it planned.
     template <class Fn>
     dry_s staged(const std::string& pkg, Fn fn) {
         dry_s d;
         d.out = in_session([&] {
             sdk::sdk_ret_t rc = verify_package_manifests(ses, pkg, fw_work_asic_manifest(ses));
-            return rc != sdk::SDK_RET_OK ? rc : fn(d.images);
+            if (rc != sdk::SDK_RET_OK) return rc;
+            fw_plan_s plan;
+            rc = fn(plan);
+            d.images = fw_plan_partitions(plan);
+            return rc;
         });
         return d;
     }
 
     dry_s image(const std::string& pkg, const std::string& obj, const std::string& name,
                 const std::string& mem = "", const std::string& board = "0x0000abcd") {
-        return staged(pkg, [&](std::vector<std::string>& images) {
-            fw_progress_t progress{0};
-            fw_stage_s stage;
-            fw_plan_s plan;
-            return install_firmware_image(ses, obj, name, pkg, &plan, {}, k_no_timeout, images, mem, board, progress,
-                                          stage);
-        });
+        return staged(pkg,
+                      [&](fw_plan_s& plan) { return install_firmware_image(ses, obj, name, pkg, plan, mem, board); });
     }
 };
 

@@ -23,7 +23,7 @@ TEST_F(FwInstall, UbootTplDecision) {
     for (const auto& r : rows) {
         const std::string pkg = package({"--algo", "sha512", "fw:uboot_tpl:image,version=" + r.manifest});
         bool needed = !r.needed;
-        const dry_s got = staged(pkg, [&](std::vector<std::string>&) {
+        const dry_s got = staged(pkg, [&](fw_plan_s&) {
             ses.image_versions.secure[4] = r.running;
             return uboot_tpl_install_needed(ses, needed);
         });
@@ -40,10 +40,10 @@ TEST_F(FwInstall, UbootTplDecision) {
     // No version in the manifest: the decision fails, unless the check is skipped.
     const std::string pkg = package({"--algo", "sha512", "fw:soc:uboot"});
     bool needed = false;
-    dry_s got = staged(pkg, [&](std::vector<std::string>&) { return uboot_tpl_install_needed(ses, needed); });
+    dry_s got = staged(pkg, [&](fw_plan_s&) { return uboot_tpl_install_needed(ses, needed); });
     EXPECT_EQ(got.out.rc, sdk::SDK_RET_ERR);
     g_uboottpl_skip_version_check = true;
-    got = staged(pkg, [&](std::vector<std::string>&) { return uboot_tpl_install_needed(ses, needed); });
+    got = staged(pkg, [&](fw_plan_s&) { return uboot_tpl_install_needed(ses, needed); });
     g_uboottpl_skip_version_check = false;
     EXPECT_EQ(got.out.rc, sdk::SDK_RET_OK);
     EXPECT_TRUE(needed);
@@ -86,13 +86,9 @@ TEST_F(FwInstall, SequenceInListOrder) {
         {"nothing to install", {}, "", sdk::SDK_RET_OK, {}, ""},
     };
     for (const auto& r : rows) {
-        const dry_s got = staged(pkg, [&](std::vector<std::string>& images) {
+        const dry_s got = staged(pkg, [&](fw_plan_s& plan) {
             ses.image_versions.secure[4] = r.running_tpl;
-            fw_progress_t progress{0};
-            fw_stage_s stage;
-            fw_plan_s plan;
-            return install_package_firmware(ses, pkg, r.list, "0x0000abcd", "", &plan, {}, k_no_timeout, images, "",
-                                            progress, stage);
+            return install_package_firmware(ses, pkg, r.list, "0x0000abcd", "", plan, "");
         });
         EXPECT_EQ(got.out.rc, r.rc) << r.what << "\n" << join(got.out.trace);
         EXPECT_EQ(got.images, r.images) << r.what;
@@ -102,23 +98,15 @@ TEST_F(FwInstall, SequenceInListOrder) {
     }
 
     // The card's board has no bit file; revision-3 tables know no name.
-    dry_s got = staged(pkg, [&](std::vector<std::string>& images) {
-        fw_progress_t progress{0};
-        fw_stage_s stage;
-        fw_plan_s plan;
-        return install_package_firmware(ses, pkg, {"cpld", "oprom"}, "0x0000ffff", "", &plan, {}, k_no_timeout, images,
-                                        "", progress, stage);
+    dry_s got = staged(pkg, [&](fw_plan_s& plan) {
+        return install_package_firmware(ses, pkg, {"cpld", "oprom"}, "0x0000ffff", "", plan, "");
     });
     EXPECT_EQ(got.out.rc, sdk::SDK_RET_ERR);
     EXPECT_TRUE(has(got.out.trace, "1 Installing bitfile images failed")) << join(got.out.trace);
     EXPECT_EQ(got.images, images_t{});
-    got = staged(pkg, [&](std::vector<std::string>& images) {
+    got = staged(pkg, [&](fw_plan_s& plan) {
         fw_tables_select_by_package_rev(ses.tables, "rev3");
-        fw_progress_t progress{0};
-        fw_stage_s stage;
-        fw_plan_s plan;
-        return install_package_firmware(ses, pkg, {"oprom"}, "0x0000abcd", "", &plan, {}, k_no_timeout, images, "",
-                                        progress, stage);
+        return install_package_firmware(ses, pkg, {"oprom"}, "0x0000abcd", "", plan, "");
     });
     EXPECT_EQ(got.out.rc, sdk::SDK_RET_INVALID_ARG);
     EXPECT_TRUE(has(got.out.trace, "1 Unknown firmware name oprom")) << join(got.out.trace);

@@ -89,12 +89,7 @@ TEST_F(FwInstall, ImageErrorsBeforeAnyCandidate) {
     EXPECT_EQ(got.out.rc, sdk::SDK_RET_INVALID_ARG);
     EXPECT_TRUE(has(got.out.trace, "1 Unknown firmware type image")) << join(got.out.trace);
 
-    got = staged(pkg, [&](std::vector<std::string>& images) {
-        fw_progress_t progress{0};
-        fw_stage_s stage;
-        fw_plan_s plan;
-        return install_firmware_image(ses, "soc", "soc", "", &plan, {}, k_no_timeout, images, "", "", progress, stage);
-    });
+    got = staged(pkg, [&](fw_plan_s& plan) { return install_firmware_image(ses, "soc", "soc", "", plan, "", ""); });
     EXPECT_EQ(got.out.rc, sdk::SDK_RET_INVALID_ARG);
     EXPECT_TRUE(has(got.out.trace, "1 Expecting package in install firmware image")) << join(got.out.trace);
 }
@@ -102,12 +97,7 @@ TEST_F(FwInstall, ImageErrorsBeforeAnyCandidate) {
 class FwOprom : public FwInstall {
   protected:
     dry_s oprom(const std::string& pkg) {
-        return staged(pkg, [&](std::vector<std::string>& images) {
-            fw_progress_t progress{0};
-            fw_stage_s stage;
-            fw_plan_s plan;
-            return install_oprom(ses, "oprom", "0x0000abcd", pkg, &plan, {}, k_no_timeout, images, progress, stage);
-        });
+        return staged(pkg, [&](fw_plan_s& plan) { return install_oprom(ses, "oprom", "0x0000abcd", pkg, plan); });
     }
 };
 
@@ -151,12 +141,8 @@ TEST_F(FwInstall, CpldBitFileOfTheBoard) {
         std::vector<std::string> args = {"--algo", "sha512"};
         args.insert(args.end(), r.entries.begin(), r.entries.end());
         const std::string pkg = package(args);
-        const dry_s got = staged(pkg, [&](std::vector<std::string>& images) {
-            fw_progress_t progress{0};
-            fw_stage_s stage;
-            fw_plan_s plan;
-            return install_cpld_bitfile(ses, pkg, r.board, &plan, {}, k_no_timeout, images, progress, stage);
-        });
+        const dry_s got =
+            staged(pkg, [&](fw_plan_s& plan) { return install_cpld_bitfile(ses, pkg, r.board, plan); });
         const std::string what = testing::PrintToString(r.entries) + " board " + r.board;
         EXPECT_EQ(got.out.rc, r.rc) << what << "\n" << join(got.out.trace);
         EXPECT_EQ(got.images, r.member.empty() ? images_t{} : images_t{"fpga-cfg"}) << what;

@@ -106,15 +106,15 @@ sdk::sdk_ret_t verb_install(fw_probe_s& p, const fw_probe_args_t& args) {
     fw_partition_image_s img{args[0], text_arg(args[1]), text_arg(args[6]), args[2], args[3], text_arg(args[4]),
                              static_cast<uint32_t>(num(args[5]))};
     const bool dry = args.size() > 8 && args[8] == "dry";
-    std::vector<std::string> images;
+    fw_plan_s plan;
     sdk::sdk_ret_t status;
     {
         display_s display(p);
-        fw_plan_s plan;
-        status = flash_partition_install(p.ses, img, dry ? &plan : nullptr, {{args[0], static_cast<uint32_t>(num(args[7]))}}, g_flag,
-                                         images, p.progress, p.stage);
+        status = dry ? fw_plan_image(p.ses, plan, img)
+                     : flash_partition_install(p.ses, img, static_cast<uint32_t>(num(args[7])), g_flag, p.progress,
+                                               p.stage);
     }
-    for (const auto& i : images) p.print("image " + i);
+    for (const auto& i : fw_plan_partitions(plan)) p.print("image " + i);
     return status;
 }
 

@@ -11,6 +11,7 @@
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_install_list.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_install_seq.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_tables.h"
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_update_flow.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fwupdate_state.h"
 #include "tests/fwupdate/fw_probe.h"
 
@@ -37,42 +38,37 @@ install_opts_s opts_of(const fw_probe_s& p, const fw_probe_args_t& args, size_t 
 
 const std::atomic<bool> k_no_timeout{false};
 
-// Runs an installer with a fresh image list and prints what it recorded.
+// Runs an installer: dry, on a fresh plan whose partitions it prints; else
+// installing what it plans as it plans it.
 template <class Fn>
-sdk::sdk_ret_t recorded(fw_probe_s& p, Fn fn) {
-    std::vector<std::string> images;
-    const sdk::sdk_ret_t rc = fn(images);
-    for (const auto& i : images) p.print("image " + i);
+sdk::sdk_ret_t recorded(fw_probe_s& p, const install_opts_s& o, Fn fn) {
+    if (!o.dry) return fw_plan_install(p.ses, fn, {}, k_no_timeout, p.progress, p.stage);
+    fw_plan_s plan;
+    const sdk::sdk_ret_t rc = fn(plan);
+    for (const auto& i : fw_plan_partitions(plan)) p.print("image " + i);
     return rc;
 }
 
 // inst-image OBJ NAME PACKAGE [OPTIONS]
 sdk::sdk_ret_t verb_image(fw_probe_s& p, const fw_probe_args_t& args) {
     const install_opts_s o = opts_of(p, args, 3);
-    return recorded(p, [&](std::vector<std::string>& images) {
-        fw_plan_s plan;
-        return install_firmware_image(p.ses, args[0], args[1], args[2], o.dry ? &plan : nullptr, {}, k_no_timeout, images, o.mem, o.board,
-                                      p.progress, p.stage);
+    return recorded(p, o, [&](fw_plan_s& plan) {
+        return install_firmware_image(p.ses, args[0], args[1], args[2], plan, o.mem, o.board);
     });
 }
 
 // inst-oprom PACKAGE [OPTIONS]
 sdk::sdk_ret_t verb_oprom(fw_probe_s& p, const fw_probe_args_t& args) {
     const install_opts_s o = opts_of(p, args, 1);
-    return recorded(p, [&](std::vector<std::string>& images) {
-        fw_plan_s plan;
-        return install_oprom(p.ses, fwname_to_partition.at("oprom"), o.board, args[0], o.dry ? &plan : nullptr, {}, k_no_timeout, images,
-                             p.progress, p.stage);
+    return recorded(p, o, [&](fw_plan_s& plan) {
+        return install_oprom(p.ses, fwname_to_partition.at("oprom"), o.board, args[0], plan);
     });
 }
 
 // inst-cpld PACKAGE [OPTIONS]
 sdk::sdk_ret_t verb_cpld(fw_probe_s& p, const fw_probe_args_t& args) {
     const install_opts_s o = opts_of(p, args, 1);
-    return recorded(p, [&](std::vector<std::string>& images) {
-        fw_plan_s plan;
-        return install_cpld_bitfile(p.ses, args[0], o.board, o.dry ? &plan : nullptr, {}, k_no_timeout, images, p.progress, p.stage);
-    });
+    return recorded(p, o, [&](fw_plan_s& plan) { return install_cpld_bitfile(p.ses, args[0], o.board, plan); });
 }
 
 // inst-package PACKAGE [OPTIONS] [NAME...]: the sequencer over the names
@@ -88,10 +84,8 @@ sdk::sdk_ret_t verb_package(fw_probe_s& p, const fw_probe_args_t& args) {
         const sdk::sdk_ret_t rc = check_install_list(p.ses, list);
         if (rc != sdk::SDK_RET_OK) return rc;
     }
-    return recorded(p, [&](std::vector<std::string>& images) {
-        fw_plan_s plan;
-        return install_package_firmware(p.ses, args[0], list, o.board, o.devcfg, o.dry ? &plan : nullptr, {}, k_no_timeout, images, o.mem,
-                                        p.progress, p.stage);
+    return recorded(p, o, [&](fw_plan_s& plan) {
+        return install_package_firmware(p.ses, args[0], list, o.board, o.devcfg, plan, o.mem);
     });
 }
 

@@ -12,6 +12,7 @@
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_install_cfg.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_install_list.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_profile.h"
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_update_flow.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/rfc.h"
 #include "tests/fwupdate/fw_package_fixture.h"
 #include "tests/support/emu_ctl.h"
@@ -50,6 +51,12 @@ class FwProfile : public FwPackage {
     void SetUp() override {
         FwPackage::SetUp();
         use_bdf("0000:03:00.0");
+    }
+
+    // What walk plans, installed as it plans it (the configuration update's way).
+    template <class Walk>
+    sdk::sdk_ret_t real_run(install_s& in, Walk walk) {
+        return fw_plan_install(ses, walk, in.weights, in.timeout, in.progress, in.stage);
     }
 
     void use_bdf(const std::string& b) {

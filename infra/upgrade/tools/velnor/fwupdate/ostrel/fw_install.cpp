@@ -6,8 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <algorithm>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_manifest.h"
@@ -108,10 +111,75 @@ sdk::sdk_ret_t fw_plan_check(const fw_session_s& ses, const fw_plan_s& plan) {
     return sdk::SDK_RET_OK;
 }
 
-sdk::sdk_ret_t flash_partition_install(const fw_session_s& ses, const fw_partition_image_s& img, fw_plan_s* plan,
-                                       fw_weights_t weights, const std::atomic<bool>& timeout,
-                                       std::vector<std::string>& images, fw_progress_t& progress, fw_stage_s& stage) {
-    if (plan) {
+namespace {
+
+// A line of the walk or of the installation, as the plan's mode places it
+// (fw_install.h): written now, kept for the run, or both.
+void plan_line(fw_plan_s& plan, trace_level_e level, const char* stamp, std::string text, bool walk) {
+    const bool now = plan.ahead ? walk : plan.images.empty();
+    const bool later = plan.ahead || !plan.images.empty();
+    if (now && plan.sink.wants(level)) plan.sink.cb(plan.sink.ctxt, level, "[%s] %s", stamp, text.c_str());
+    if (later) {
+        fw_plan_step_s step;
+        step.level = level;
+        step.text = std::move(text);
+        plan.steps.push_back(std::move(step));
+    }
+}
+
+std::string vformat(const char* format, va_list ap) {
+    va_list again;
+    va_copy(again, ap);
+    const int n = vsnprintf(nullptr, 0, format, again);
+    va_end(again);
+    std::string out(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+    if (n > 0) vsnprintf(out.data(), out.size() + 1, format, ap);
+    return out;
+}
+
+// The walk's sink: every line arrives as "[%s] " and its time stamp, then
+// the line's own format (FW_TRACE_TO).
+int plan_walk_cb(void* ctxt, trace_level_e level, const char* format, ...) {
+    static constexpr char k_stamped[] = "[%s] ";
+    if (strncmp(format, k_stamped, sizeof(k_stamped) - 1) != 0) return 0;
+    va_list ap;
+    va_start(ap, format);
+    const char* stamp = va_arg(ap, const char*);
+    std::string text = vformat(format + sizeof(k_stamped) - 1, ap);
+    va_end(ap);
+    plan_line(*static_cast<fw_plan_s*>(ctxt), level, stamp, std::move(text), true);
+    return 0;
+}
+
+}  // namespace
+
+fw_plan_walk_s::fw_plan_walk_s(fw_session_s& ses, fw_plan_s& plan) : ses_(ses), plan_(plan) {
+    plan_.sink = ses_.trace;
+    ses_.trace = {ses_.trace.cb ? plan_walk_cb : nullptr, ses_.trace.level, &plan_};
+}
+
+fw_plan_walk_s::~fw_plan_walk_s() {
+    ses_.trace = plan_.sink;
+    plan_.sink = {};
+}
+
+void fw_plan_note(fw_plan_s& plan, trace_level_e level, const char* format, ...) {
+    if (!plan.sink.wants(level)) return;
+    va_list ap;
+    va_start(ap, format);
+    std::string text = vformat(format, ap);
+    va_end(ap);
+    plan_line(plan, level, fw_time_stamp_str().c_str(), std::move(text), false);
+}
+
+void fw_plan_pause(fw_plan_s& plan) {
+    fw_plan_step_s step;
+    step.kind = fw_plan_step_s::pause;
+    plan.steps.push_back(std::move(step));
+}
+
+sdk::sdk_ret_t fw_plan_image(const fw_session_s& ses, fw_plan_s& plan, const fw_partition_image_s& img) {
+    if (plan.ahead) {
         if (!package_has(img.package, img.image)) {
             FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Failed to find %s in the package %s", img.image.c_str(),
                            img.package.c_str());
@@ -120,12 +188,43 @@ sdk::sdk_ret_t flash_partition_install(const fw_session_s& ses, const fw_partiti
         // What the erase would refuse fails now, before any partition of the
         // package is written.
         if (!rfc_erase_hash_args_ok(ses.rfc, img.hash_algo, img.version)) return sdk::SDK_RET_ERR;
-        images.push_back(img.partition);
-        plan->images.push_back(img);
-        return sdk::SDK_RET_OK;
     }
-    const auto w = weights.find(img.partition);
-    const uint32_t weight = w == weights.end() ? 0 : w->second;
+    fw_plan_step_s step;
+    step.kind = fw_plan_step_s::image;
+    step.index = plan.images.size();
+    step.from = plan.from;
+    plan.images.push_back(img);
+    plan.steps.push_back(std::move(step));
+    return sdk::SDK_RET_OK;
+}
+
+std::vector<std::string> fw_plan_partitions(const fw_plan_s& plan) {
+    std::vector<std::string> out;
+    out.reserve(plan.images.size());
+    for (const fw_partition_image_s& img : plan.images) out.push_back(img.partition);
+    return out;
+}
+
+bool fw_install_step_failed(const fw_session_s& ses, fw_install_from_e from, sdk::sdk_ret_t status) {
+    switch (from) {
+    case fw_install_from_e::device_config:
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Installing device config failed, err %u", status);
+        return false;
+    case fw_install_from_e::catalogue:
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Installing device catalog firmware failed, err %u", status);
+        return false;
+    case fw_install_from_e::bitfile:
+        if (status == sdk::SDK_RET_NOOP) return true;
+        FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Installing bitfile images failed");
+        return false;
+    case fw_install_from_e::image:
+        break;
+    }
+    return false;
+}
+
+sdk::sdk_ret_t flash_partition_install(const fw_session_s& ses, const fw_partition_image_s& img, uint32_t weight,
+                                       const std::atomic<bool>& timeout, fw_progress_t& progress, fw_stage_s& stage) {
     const uint32_t erase_share = weight * 60 / 100, verify_share = weight * 20 / 100;
     const uint32_t write_share = weight - erase_share - verify_share;
     const std::string path = image_path(ses, img);

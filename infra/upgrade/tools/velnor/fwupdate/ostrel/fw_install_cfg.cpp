@@ -78,9 +78,7 @@ sdk::sdk_ret_t entry_digest_read(const fw_session_s& ses, const char* section, u
 }  // namespace
 
 sdk::sdk_ret_t install_device_config(const fw_session_s& ses, std::string partition, std::string device_config,
-                                     std::string package, fw_plan_s* plan, fw_weights_t weights,
-                                     const std::atomic<bool>& timeout, std::vector<std::string>& images,
-                                     fw_progress_t& progress, fw_stage_s& stage) {
+                                     std::string package, fw_plan_s& plan) {
     const bool from_package = !package.empty();
     if (device_config.empty() || device_config == "device_config" || device_config == "default" ||
         device_config == "device_config_rdma_1x800G") {
@@ -130,10 +128,9 @@ sdk::sdk_ret_t install_device_config(const fw_session_s& ses, std::string partit
             if (rc != sdk::SDK_RET_OK) return rc;
             FWUPDATE_TRACE(ses, TRACE_LEVEL_VERBOSE, "Install image path %s, algo %s, want hash %s, got hash %s",
                            shown.c_str(), text_safe(e.algo).c_str(), text_safe(e.hash).c_str(), digest.c_str());
-            rc = flash_partition_install(ses, {partition, package, "", e.name, e.algo, e.hash, size}, plan,
-                                         std::move(weights), timeout, images, progress, stage);
-            if (rc == sdk::SDK_RET_OK && !plan) {
-                FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Installed device config %s successfully", shown.c_str());
+            rc = fw_plan_image(ses, plan, {partition, package, "", e.name, e.algo, e.hash, size});
+            if (rc == sdk::SDK_RET_OK) {
+                fw_plan_note(plan, TRACE_LEVEL_INFO, "Installed device config %s successfully", shown.c_str());
             }
             return rc;
         }
@@ -143,10 +140,9 @@ sdk::sdk_ret_t install_device_config(const fw_session_s& ses, std::string partit
 }
 
 sdk::sdk_ret_t install_fw_cfg(const fw_session_s& ses, std::string partition, std::string board_id, std::string package,
-                              fw_plan_s* plan, fw_weights_t weights, const std::atomic<bool>& timeout,
-                              std::vector<std::string>& images, fw_progress_t& progress, fw_stage_s& stage) {
+                              fw_plan_s& plan) {
     const std::string board = text_safe(board_id);
-    if (!plan) FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Installing device catalog for board %s", board.c_str());
+    fw_plan_note(plan, TRACE_LEVEL_INFO, "Installing device catalog for board %s", board.c_str());
     const std::string manifest = fw_work_asic_manifest(ses);
     int64_t chosen = -1, fallback = -1;
     for (size_t chip = 0; chip < fw_supported_asics.size() && chosen < 0; chip++) {
@@ -199,8 +195,7 @@ sdk::sdk_ret_t install_fw_cfg(const fw_session_s& ses, std::string partition, st
     if (rc != sdk::SDK_RET_OK) return rc;
     FWUPDATE_TRACE(ses, TRACE_LEVEL_VERBOSE, "Install image path %s, algo %s,want hash %s, got_hash %s", shown.c_str(),
                    text_safe(e.algo).c_str(), text_safe(e.hash).c_str(), digest.c_str());
-    rc = flash_partition_install(ses, {partition, package, "", e.name, e.algo, e.hash, size}, plan,
-                                 std::move(weights), timeout, images, progress, stage);
-    if (rc == sdk::SDK_RET_OK && !plan) FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Installed device catalogue successfully");
+    rc = fw_plan_image(ses, plan, {partition, package, "", e.name, e.algo, e.hash, size});
+    if (rc == sdk::SDK_RET_OK) fw_plan_note(plan, TRACE_LEVEL_INFO, "Installed device catalogue successfully");
     return rc;
 }

@@ -1,9 +1,7 @@
 // The configuration installers: the card's device configuration (a device
 // tree of the package or of the card's configuration folder) and its
 // device catalogue. Each picks its entry from the chip manifest, checks the
-// file's digest against it and only then hands the file to
-// flash_partition_install (which, in the dry run, only records the
-// partition).
+// file's digest against it and only then adds the file to the plan.
 #pragma once
 
 #include <atomic>
@@ -21,14 +19,11 @@
 // folder. 0; 2 when no entry has the wanted name; 255 for an unreadable
 // revision or a digest that differs; else the failing step's status.
 sdk::sdk_ret_t install_device_config(const fw_session_s& ses, std::string partition, std::string device_config,
-                                     std::string package, fw_plan_s* plan, fw_weights_t weights,
-                                     const std::atomic<bool>& timeout, std::vector<std::string>& images,
-                                     fw_progress_t& progress, fw_stage_s& stage);
+                                     std::string package, fw_plan_s& plan);
 
 // Writes the package's device catalogue for the board (the first entry
 // whose name contains board_id, else the last "firmware_config_default"
 // entry) into partition. 0; 255 when neither exists or the digest differs;
 // else the failing step's status.
 sdk::sdk_ret_t install_fw_cfg(const fw_session_s& ses, std::string partition, std::string board_id, std::string package,
-                              fw_plan_s* plan, fw_weights_t weights, const std::atomic<bool>& timeout,
-                              std::vector<std::string>& images, fw_progress_t& progress, fw_stage_s& stage);
+                              fw_plan_s& plan);

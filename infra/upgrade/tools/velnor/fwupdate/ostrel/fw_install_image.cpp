@@ -4,7 +4,6 @@
 #include "base/text_field.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_manifest.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_tables.h"
-#include "infra/upgrade/tools/velnor/fwupdate/ostrel/rfc.h"
 
 namespace {
 
@@ -118,10 +117,8 @@ std::string image_partition(const std::string& fwname, const std::string& fileob
 }  // namespace
 
 sdk::sdk_ret_t install_firmware_image(const fw_session_s& ses, std::string fwobj, std::string fwname,
-                                      std::string package, fw_plan_s* plan, fw_weights_t weights,
-                                      const std::atomic<bool>& timeout, std::vector<std::string>& images,
-                                      std::string mem_config, std::string board_id, fw_progress_t& progress,
-                                      fw_stage_s& stage) {
+                                      std::string package, fw_plan_s& plan, std::string mem_config,
+                                      std::string board_id) {
     if (package.empty()) {
         FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Expecting package in install firmware image");
         return sdk::SDK_RET_INVALID_ARG;
@@ -135,9 +132,7 @@ sdk::sdk_ret_t install_firmware_image(const fw_session_s& ses, std::string fwobj
                        text_safe(fwobj).c_str(), rc);
         return rc;
     }
-    if (!plan) {
-        FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Installing %s, type %s", text_safe(fwname).c_str(), text_safe(type).c_str());
-    }
+    fw_plan_note(plan, TRACE_LEVEL_INFO, "Installing %s, type %s", text_safe(fwname).c_str(), text_safe(type).c_str());
     FWUPDATE_TRACE(ses, TRACE_LEVEL_DEBUG, "Installing %s, type %s", text_safe(fwname).c_str(), text_safe(type).c_str());
     const auto files = ses.tables->fwtype_to_files.find(type);
     if (files == ses.tables->fwtype_to_files.end()) {
@@ -174,18 +169,17 @@ sdk::sdk_ret_t install_firmware_image(const fw_session_s& ses, std::string fwobj
         }
         FWUPDATE_TRACE(ses, TRACE_LEVEL_DEBUG, "Image path %s, size %u", text_safe(img.image).c_str(), img.size);
         FWUPDATE_TRACE(ses, TRACE_LEVEL_DEBUG, "algo %s, hash %s", img.hash_algo.c_str(), text_safe(img.hash).c_str());
-        rc = flash_partition_install(ses, img, plan, weights, timeout, images, progress, stage);
+        rc = fw_plan_image(ses, plan, img);
         if (rc != sdk::SDK_RET_OK) return rc;
-        if (!plan) rfc_wait(1, &timeout);
+        fw_plan_pause(plan);
     }
     FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Done");
     return sdk::SDK_RET_OK;
 }
 
 sdk::sdk_ret_t install_oprom(const fw_session_s& ses, std::string partition, std::string board_id, std::string package,
-                             fw_plan_s* plan, fw_weights_t weights, const std::atomic<bool>& timeout,
-                             std::vector<std::string>& images, fw_progress_t& progress, fw_stage_s& stage) {
-    if (!plan) FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Installing oprom binary for board %s", text_safe(board_id).c_str());
+                             fw_plan_s& plan) {
+    fw_plan_note(plan, TRACE_LEVEL_INFO, "Installing oprom binary for board %s", text_safe(board_id).c_str());
     const std::string manifest = fw_work_asic_manifest(ses);
     int32_t n = 0;
     sdk::sdk_ret_t rc = manifest_length_get(ses, ".oprom", manifest, n);
@@ -228,9 +222,9 @@ sdk::sdk_ret_t install_oprom(const fw_session_s& ses, std::string partition, std
         }
         FWUPDATE_TRACE(ses, TRACE_LEVEL_VERBOSE, "Install image path %s, algo %s,want hash %s, got_hash %s", name.c_str(),
                        text_safe(img.hash_algo).c_str(), text_safe(img.hash).c_str(), got.c_str());
-        rc = flash_partition_install(ses, img, plan, weights, timeout, images, progress, stage);
+        rc = fw_plan_image(ses, plan, img);
         if (rc != sdk::SDK_RET_OK) return rc;
-        if (!plan) FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Installed oprom binary successfully");
+        fw_plan_note(plan, TRACE_LEVEL_INFO, "Installed oprom binary successfully");
     }
     return sdk::SDK_RET_OK;
 }

@@ -1,13 +1,9 @@
 // The installers of a package's firmware images and option ROMs: each reads
 // its entries from the staged chip manifest (ASIC_MANIFEST, with the package
 // MANIFEST behind it), chooses the image that fits the card, checks its digest
-// and size against the package and hands it to flash_partition_install.
-//
-// Both run twice per installation: in the dry run the partition installer
-// only records the partitions that would be written, in the real run it
-// writes them. A member whose digest differs from the manifest's is refused
-// before the partition installer sees it, so a bad package stops in the dry
-// run with nothing erased.
+// and size against the package and adds it to the plan. A member whose
+// digest differs from the manifest's is refused before it is planned, so a
+// bad package stops in the dry run with nothing erased.
 #pragma once
 
 #include <atomic>
@@ -18,7 +14,7 @@
 
 // One firmware ("soc", "suc", "uboot_tpl", "goldfw"; fwobj is its firmware
 // object) file object by file object, in the order its type lists them, with
-// a one-second pause after each image of the real run. The candidate of a
+// the card's one-second pause after each image. The candidate of a
 // file object: for the SOC kernel the first whose name holds mem_config (or
 // "zephyr_pcie.img" when that is empty); for the SUC the first listing
 // board_id, else the first listing "#"; else the first. 0; 2 for an empty
@@ -27,14 +23,11 @@
 // differs or a firmware without a partition rule; else the failing reader's
 // or installer's status.
 sdk::sdk_ret_t install_firmware_image(const fw_session_s& ses, std::string fwobj, std::string fwname,
-                                      std::string package, fw_plan_s* plan, fw_weights_t weights,
-                                      const std::atomic<bool>& timeout, std::vector<std::string>& images,
-                                      std::string mem_config, std::string board_id, fw_progress_t& progress,
-                                      fw_stage_s& stage);
+                                      std::string package, fw_plan_s& plan, std::string mem_config,
+                                      std::string board_id);
 
 // Every ".oprom" entry, in order, into partition (whatever the board;
 // board_id only names it in the first trace). 0, also when the package has
 // none; 255 for a digest that differs; else the failing step's status.
 sdk::sdk_ret_t install_oprom(const fw_session_s& ses, std::string partition, std::string board_id, std::string package,
-                             fw_plan_s* plan, fw_weights_t weights, const std::atomic<bool>& timeout,
-                             std::vector<std::string>& images, fw_progress_t& progress, fw_stage_s& stage);
+                             fw_plan_s& plan);

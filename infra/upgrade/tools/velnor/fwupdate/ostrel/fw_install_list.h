@@ -24,7 +24,7 @@ extern std::atomic<bool> g_uboottpl_skip_version_check;
 sdk::sdk_ret_t check_install_list(const fw_session_s& ses, std::vector<std::string>& list);
 
 // Shares the progress of the image writes (85 of 100, after 5 for the
-// checks) among the images the dry run recorded, in proportion to their
+// checks) among the partitions of the plan's images, in proportion to their
 // base weights; the last image takes what rounding left.
 void allocate_image_weight(const fw_session_s& ses, const std::vector<std::string>& images, fw_progress_t& progress, fw_weights_t& weights);
 

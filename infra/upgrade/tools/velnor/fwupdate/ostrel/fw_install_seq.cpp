@@ -97,8 +97,7 @@ sdk::sdk_ret_t uboot_tpl_install_needed(const fw_session_s& ses, bool& needed) {
 }
 
 sdk::sdk_ret_t install_cpld_bitfile(const fw_session_s& ses, const std::string& package, const std::string& board_id,
-                                    fw_plan_s* plan, const fw_weights_t& weights, const std::atomic<bool>& timeout,
-                                    std::vector<std::string>& images, fw_progress_t& progress, fw_stage_s& stage) {
+                                    fw_plan_s& plan) {
     int32_t i = -1;
     sdk::sdk_ret_t rc = bitfile_select(ses, board_id, i);
     if (rc != sdk::SDK_RET_OK) return rc;
@@ -124,7 +123,7 @@ sdk::sdk_ret_t install_cpld_bitfile(const fw_session_s& ses, const std::string& 
         return rc;
     }
     FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Install bitfile image path %s", text_safe(img.image).c_str());
-    return flash_partition_install(ses, img, plan, weights, timeout, images, progress, stage);
+    return fw_plan_image(ses, plan, img);
 }
 
 namespace {
@@ -139,9 +138,7 @@ std::string partition_of(const std::string& fwname) {
 
 sdk::sdk_ret_t install_package_firmware(const fw_session_s& ses, const std::string& package,
                                         std::vector<std::string> install_list, const std::string& board_id,
-                                        const std::string& devcfg_name, fw_plan_s* plan, const fw_weights_t& weights,
-                                        const std::atomic<bool>& timeout, std::vector<std::string>& images,
-                                        const std::string& mem_config, fw_progress_t& progress, fw_stage_s& stage) {
+                                        const std::string& devcfg_name, fw_plan_s& plan, const std::string& mem_config) {
     for (const std::string& name : install_list) {
         const auto obj = ses.tables->fwname_to_fwobj.find(name);
         if (obj == ses.tables->fwname_to_fwobj.end()) {
@@ -152,31 +149,19 @@ sdk::sdk_ret_t install_package_firmware(const fw_session_s& ses, const std::stri
         sdk::sdk_ret_t rc;
         if (fwobj == "device_config") {
             FWUPDATE_TRACE(ses, TRACE_LEVEL_DEBUG, "Installing device config");
-            rc = install_device_config(ses, partition_of(name), devcfg_name, package, plan, weights, timeout, images,
-                                       progress, stage);
-            if (rc != sdk::SDK_RET_OK) {
-                FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Installing device config failed, err %u", rc);
-                return rc;
-            }
+            plan.from = fw_install_from_e::device_config;
+            rc = install_device_config(ses, partition_of(name), devcfg_name, package, plan);
         } else if (fwobj == "fw_cfg") {
             FWUPDATE_TRACE(ses, TRACE_LEVEL_DEBUG, "Installing catalog firmware");
-            rc = install_fw_cfg(ses, partition_of(name), board_id, package, plan, weights, timeout, images, progress,
-                                stage);
-            if (rc != sdk::SDK_RET_OK) {
-                FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Installing device catalog firmware failed, err %u", rc);
-                return rc;
-            }
+            plan.from = fw_install_from_e::catalogue;
+            rc = install_fw_cfg(ses, partition_of(name), board_id, package, plan);
         } else if (fwobj == "cpld") {
-            rc = install_cpld_bitfile(ses, package, board_id, plan, weights, timeout, images, progress, stage);
-            if (rc != sdk::SDK_RET_OK && rc != sdk::SDK_RET_NOOP) {
-                FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Installing bitfile images failed");
-                return rc;
-            }
+            plan.from = fw_install_from_e::bitfile;
+            rc = install_cpld_bitfile(ses, package, board_id, plan);
         } else if (fwobj == "oprom") {
             FWUPDATE_TRACE(ses, TRACE_LEVEL_DEBUG, "Installing oprom binary");
-            rc = install_oprom(ses, partition_of(name), board_id, package, plan, weights, timeout, images, progress,
-                               stage);
-            if (rc != sdk::SDK_RET_OK) return rc;
+            plan.from = fw_install_from_e::image;
+            rc = install_oprom(ses, partition_of(name), board_id, package, plan);
         } else {
             if (fwobj == "uboot_tpl") {
                 bool needed = false;
@@ -190,10 +175,10 @@ sdk::sdk_ret_t install_package_firmware(const fw_session_s& ses, const std::stri
                     continue;
                 }
             }
-            rc = install_firmware_image(ses, fwobj, name, package, plan, weights, timeout, images, mem_config,
-                                        board_id, progress, stage);
-            if (rc != sdk::SDK_RET_OK) return rc;
+            plan.from = fw_install_from_e::image;
+            rc = install_firmware_image(ses, fwobj, name, package, plan, mem_config, board_id);
         }
+        if (rc != sdk::SDK_RET_OK && !fw_install_step_failed(ses, plan.from, rc)) return rc;
     }
     return sdk::SDK_RET_OK;
 }

@@ -22,17 +22,14 @@ sdk::sdk_ret_t uboot_tpl_install_needed(const fw_session_s& ses, bool& needed);
 // 0; 255 when no entry names the board or the digest differs; else the
 // failing reader's or installer's status.
 sdk::sdk_ret_t install_cpld_bitfile(const fw_session_s& ses, const std::string& package, const std::string& board_id,
-                                    fw_plan_s* plan, const fw_weights_t& weights, const std::atomic<bool>& timeout,
-                                    std::vector<std::string>& images, fw_progress_t& progress, fw_stage_s& stage);
+                                    fw_plan_s& plan);
 
-// Installs the firmware names of install_list in order, each by its
-// firmware object's installer (device configuration, device catalogue, CPLD
-// bit file, option ROM, U-Boot TPL when needed, else the firmware image
-// installer), each installer with its own copy of weights. The first failure
-// ends it: 2 for a name without a firmware object, else that step's status.
-// A CPLD step that did nothing (11) lets the list go on.
+// Plans the firmware names of install_list in order, each by its firmware
+// object's installer (device configuration, device catalogue, CPLD bit
+// file, option ROM, U-Boot TPL when needed, else the firmware image
+// installer), each adding its images to plan. The first failure ends it: 2
+// for a name without a firmware object, else that step's status. A CPLD
+// step that did nothing (11) lets the list go on.
 sdk::sdk_ret_t install_package_firmware(const fw_session_s& ses, const std::string& package,
                                         std::vector<std::string> install_list, const std::string& board_id,
-                                        const std::string& devcfg_name, fw_plan_s* plan, const fw_weights_t& weights,
-                                        const std::atomic<bool>& timeout, std::vector<std::string>& images,
-                                        const std::string& mem_config, fw_progress_t& progress, fw_stage_s& stage);
+                                        const std::string& devcfg_name, fw_plan_s& plan, const std::string& mem_config);

@@ -84,8 +84,8 @@ struct flow_s {
     std::string device_config, memory_config;
 };
 
-// Checks, verification and the two runs of the installers; status 0 or 11
-// when post-processing follows.
+// Checks, verification, the plan and its run; status 0 or 11 when
+// post-processing follows.
 flow_end_s install(fw_session_s& ses, flow_s& f) {
     const std::string& package = f.req->image_path;
     const std::string asic_manifest = fw_work_asic_manifest(ses);
@@ -154,21 +154,22 @@ flow_end_s install(fw_session_s& ses, flow_s& f) {
     }
 
     FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Starting dry run");
-    fw_weights_t weights;
-    std::vector<std::string> images;
     fw_plan_s plan;
-    rc = install_package_firmware(ses, package, install_list, board_id, f.device_config, &plan, weights, f.req->timeout,
-                                  images, f.memory_config, f.progress, f.stage);
+    {
+        fw_plan_walk_s walk(ses, plan);
+        rc = install_package_firmware(ses, package, install_list, board_id, f.device_config, plan, f.memory_config);
+    }
     if (rc != sdk::SDK_RET_OK && rc != sdk::SDK_RET_NOOP) return aborted(rc);
     const sdk::sdk_ret_t planned = fw_plan_check(ses, plan);
     if (planned != sdk::SDK_RET_OK) return aborted(planned);
     FWUPDATE_TRACE(ses, TRACE_LEVEL_INFO, "Finished dry run");
-    allocate_image_weight(ses, images, f.progress, weights);
+    fw_weights_t weights;
+    allocate_image_weight(ses, fw_plan_partitions(plan), f.progress, weights);
 
-    rc = install_package_firmware(ses, package, install_list, board_id, f.device_config, nullptr, weights, f.req->timeout,
-                                  images, f.memory_config, f.progress, f.stage);
-    if (rc != sdk::SDK_RET_OK && rc != sdk::SDK_RET_NOOP) return aborted(rc);
-    return {rc, false};
+    const sdk::sdk_ret_t ran = fw_plan_run(ses, plan, weights, f.req->timeout, f.progress, f.stage);
+    if (ran != sdk::SDK_RET_OK && ran != sdk::SDK_RET_NOOP) return aborted(ran);
+    // A walk that ended with 11 ends the run with it too, past what it planned.
+    return {ran != sdk::SDK_RET_OK ? ran : rc, false};
 }
 
 // After the install (status 0 or 11): boot option, "Done", the package's
@@ -201,6 +202,46 @@ sdk::sdk_ret_t clean_up(const fw_session_s& ses, sdk::sdk_ret_t rc) {
 }
 
 }  // namespace
+
+sdk::sdk_ret_t fw_plan_run(const fw_session_s& ses, const fw_plan_s& plan, const fw_weights_t& weights,
+                           const std::atomic<bool>& timeout, fw_progress_t& progress, fw_stage_s& stage) {
+    for (const fw_plan_step_s& step : plan.steps) {
+        switch (step.kind) {
+        case fw_plan_step_s::line:
+            FWUPDATE_TRACE(ses, step.level, "%s", step.text.c_str());
+            break;
+        case fw_plan_step_s::pause:
+            rfc_wait(1, &timeout);
+            break;
+        case fw_plan_step_s::image: {
+            const fw_partition_image_s& img = plan.images[step.index];
+            const auto w = weights.find(img.partition);
+            const sdk::sdk_ret_t rc =
+                flash_partition_install(ses, img, w == weights.end() ? 0 : w->second, timeout, progress, stage);
+            if (rc != sdk::SDK_RET_OK && !fw_install_step_failed(ses, step.from, rc)) return rc;
+            break;
+        }
+        }
+    }
+    return sdk::SDK_RET_OK;
+}
+
+sdk::sdk_ret_t fw_plan_install(fw_session_s& ses, const std::function<sdk::sdk_ret_t(fw_plan_s&)>& walk,
+                               const fw_weights_t& weights, const std::atomic<bool>& timeout, fw_progress_t& progress,
+                               fw_stage_s& stage) {
+    fw_plan_s plan;
+    plan.ahead = false;
+    sdk::sdk_ret_t rc;
+    {
+        fw_plan_walk_s recording(ses, plan);
+        rc = walk(plan);
+    }
+    // What the walk planned before it failed is carried out all the same,
+    // with its lines, before the failure is reported: the order a single
+    // pass over the manifests, writing as it went, had.
+    const sdk::sdk_ret_t ran = fw_plan_run(ses, plan, weights, timeout, progress, stage);
+    return ran != sdk::SDK_RET_OK ? ran : rc;
+}
 
 sdk::sdk_ret_t firmware_update(fw_session_s& ses, firmware_update_req_s* req, fw_progress_t* progress,
                                fw_stage_s& stage) {
@@ -278,9 +319,9 @@ sdk::sdk_ret_t fwupdate_device_config_update(fw_session_s& ses, fwupdate_device_
                        text_safe(bank_a).c_str(), text_safe(bank_b).c_str());
         return sdk::SDK_RET_ERR;
     }
-    std::vector<std::string> images;
-    rc = install_device_config(ses, "soc-dtb", device_config, "", nullptr, fw_weights_t{{"soc-dtb", 90}}, req->timeout,
-                               images, *progress, stage);
+    rc = fw_plan_install(
+        ses, [&](fw_plan_s& plan) { return install_device_config(ses, "soc-dtb", device_config, "", plan); },
+        fw_weights_t{{"soc-dtb", 90}}, req->timeout, *progress, stage);
     if (rc != sdk::SDK_RET_OK) {
         FWUPDATE_TRACE(ses, TRACE_LEVEL_ERROR, "Device config install failed for %s, err %u",
                        text_safe(device_config).c_str(), rc);

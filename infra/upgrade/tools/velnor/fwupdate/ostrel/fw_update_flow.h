@@ -6,8 +6,11 @@
 // print nothing and report through their status and the engine's trace.
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <string>
 
+#include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_install.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_progress.h"
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fwupdate_state.h"
 #include "sdk/include/sdk/sdk_ret.h"
@@ -15,8 +18,8 @@
 // Installs the package req->image_path: the firmware req->component_list
 // names ("all" or empty: the whole package; "goldfw": the gold firmware).
 // Every check (card profile, package readability, manifests, compatibility,
-// install list, image digests, a dry run of the installers) passes before
-// the first erase; a full update ends with the card set to boot the bank
+// install list, image digests, the installers' plan checked as a dry run)
+// passes before the first erase; a full update ends with the card set to boot the bank
 // its SUC does not run. Unless req->reset, success leaves progress 100 and
 // stage "Done" (the caller reports completion after its reset otherwise).
 //
@@ -28,6 +31,21 @@
 // the work directory is emptied and the card channel closed on every path
 // past the card profile check.
 sdk::sdk_ret_t firmware_update(fw_session_s& ses, firmware_update_req_s* req, fw_progress_t* progress,
+                               fw_stage_s& stage);
+
+// Carries out a plan (fw_install.h) in order: its lines written, its
+// images erased, written and verified (each by its partition's weight), its
+// pauses taken. An image that fails writes its installer's caller line and
+// ends the run with its status, unless the install list goes on past it
+// (fw_install_step_failed). 0 when every step passed.
+sdk::sdk_ret_t fw_plan_run(const fw_session_s& ses, const fw_plan_s& plan, const fw_weights_t& weights,
+                           const std::atomic<bool>& timeout, fw_progress_t& progress, fw_stage_s& stage);
+
+// Installs what walk plans, as it plans it: a plan built just before it
+// runs (not ahead), then run. The run's status when it failed, else the
+// walk's.
+sdk::sdk_ret_t fw_plan_install(fw_session_s& ses, const std::function<sdk::sdk_ret_t(fw_plan_s&)>& walk,
+                               const fw_weights_t& weights, const std::atomic<bool>& timeout, fw_progress_t& progress,
                                fw_stage_s& stage);
 
 struct fwupdate_device_config_upd_req_s {
