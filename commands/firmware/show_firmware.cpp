@@ -292,6 +292,11 @@ int ShowFirmwareCommand::Run(const std::vector<std::string>& args) {
     // --detail is this view's JSON.
     json = detail;
     return card_view_run<show_firmware_ctxt_s>(this, {
+        .checks =
+            [] {
+                fw_version_report_prepare();
+                return 0;
+            },
         .work = {.cb = show_firmware_cb,
                  .timeout_s = 900,
                  .fill = [this](show_firmware_ctxt_s& c) {

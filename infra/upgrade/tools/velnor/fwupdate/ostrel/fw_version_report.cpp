@@ -410,6 +410,8 @@ sdk::sdk_ret_t entry_append(fw_session_s& ses, const std::string& name, std::str
 
 }  // namespace
 
+void fw_version_report_prepare() { members_filter_warm(); }
+
 sdk::sdk_ret_t firmware_info_json_append(fw_session_s& ses, std::string name, std::string letter, bool running,
                                          std::string& separator, std::string& out) {
     metadata_batch_s batch;

@@ -23,6 +23,12 @@
 // first entry that failed, out then holding what was appended before.
 sdk::sdk_ret_t firmware_get(fw_session_s& ses, bool all, std::string& out);
 
+// Starts the JSON processor the reports of the process share, so that its
+// start (tens of milliseconds) runs beside the cards' sessions rather than
+// ahead of the first report's files. One that cannot start leaves each file
+// a processor of its own, as when it fails at its first use.
+void fw_version_report_prepare();
+
 // Appends one entry of the report: firmware name ("uboot_tpl", "suc", "soc",
 // "goldfw", "dtb", "fw_cfg", "cpld"), bank letter ("A", "B" or empty), whether
 // the entry's bank is the one the SUC runs. separator is shared by the
