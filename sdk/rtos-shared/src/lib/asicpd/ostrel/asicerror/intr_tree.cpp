@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <new>
@@ -37,13 +38,35 @@ intr_reg_t* intr_record(unsigned char* base, uint32_t index) {
                                          k_intr_reg_descs[index].first_field * sizeof(intr_field_t));
 }
 
-// A new tree, linked, every count 0.
-unsigned char* intr_tree_make() {
-    void* mem = mmap(nullptr, k_tree_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+constexpr size_t k_huge_page = 2u << 20;
+static_assert(k_tree_size <= k_huge_page, "the children's tree fits one huge page");
+
+// Memory for the tree the forked children share: one huge page where the
+// kernel gives one. Every child reads the whole tree; in 4 KiB pages each
+// child would map some 170 of them one fault at a time, and the faults of
+// children running at once queue behind each other under a hypervisor that
+// shadows page tables. A huge page is one mapping. Without one the tree lies
+// in plain pages, as every thread's own tree does.
+unsigned char* intr_tree_huge_map() {
+    void* mem = mmap(nullptr, 2 * k_huge_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mem == MAP_FAILED) throw std::bad_alloc();
+    const uintptr_t start = reinterpret_cast<uintptr_t>(mem);
+    const uintptr_t aligned = (start + k_huge_page - 1) & ~uintptr_t{k_huge_page - 1};
+    if (aligned > start) munmap(mem, aligned - start);
+    munmap(reinterpret_cast<void*>(aligned + k_huge_page), start + k_huge_page - aligned);
+    madvise(reinterpret_cast<void*>(aligned), k_huge_page, MADV_HUGEPAGE);
+    return reinterpret_cast<unsigned char*>(aligned);
+}
+
+// A new tree, linked, every count 0; in a huge page when huge.
+unsigned char* intr_tree_make(bool huge = false) {
+    const size_t size = huge ? k_huge_page : k_tree_size;
+    void* mem = huge ? intr_tree_huge_map()
+                     : mmap(nullptr, k_tree_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mem == MAP_FAILED) throw std::bad_alloc();
     // Every page is written below: have them all made in one call rather
     // than one fault each (a kernel without it faults them in as before).
-    madvise(mem, k_tree_size, MADV_POPULATE_WRITE);
+    madvise(mem, size, MADV_POPULATE_WRITE);
     unsigned char* base = static_cast<unsigned char*>(mem);
     for (uint32_t i = 0; i < INTR_REG_COUNT; i++) {
         const intr_reg_desc_s& d = k_intr_reg_descs[i];
@@ -77,7 +100,7 @@ void intr_tree_tls_init() {
 }
 
 void intr_tree_fork_prepare() {
-    std::call_once(g_fork_tree_made, [] { g_fork_tree = intr_tree_make(); });
+    std::call_once(g_fork_tree_made, [] { g_fork_tree = intr_tree_make(true); });
 }
 
 void intr_tree_fork_adopt() {
