@@ -45,7 +45,7 @@ enum class fw_install_from_e : uint8_t {
 struct fw_plan_step_s {
     enum kind_e : uint8_t {
         line,   // a trace line, written when the step is reached
-        image,  // images[image] erased, written and verified
+        image,  // images[index] erased, written and verified
         pause,  // the card's one-second rest after a firmware image
     };
     kind_e kind = line;
