@@ -215,6 +215,8 @@ class run_coproc_s {
     // Ends the program: its input and output closed, a short wait for it to
     // end, then killed.
     void stop() { end(k_grace_ms); }
+    // Ends the program without waiting for it: killed at once.
+    void end_now() { end(0); }
 
   private:
     static constexpr int k_grace_ms = 500;

@@ -288,15 +288,14 @@ void show_firmware_row(out_fields_s& out, const show_firmware_ctxt_s& c) {
 }
 
 int ShowFirmwareCommand::Run(const std::vector<std::string>& args) {
+    // Its start runs beside the card selection and the cards' sessions; a
+    // command line the selection refuses leaves it unused, and it is then
+    // ended at once.
+    fw_version_report_prepare();
     if (!all && !detail) running = true;
     // --detail is this view's JSON.
     json = detail;
     return card_view_run<show_firmware_ctxt_s>(this, {
-        .checks =
-            [] {
-                fw_version_report_prepare();
-                return 0;
-            },
         .work = {.cb = show_firmware_cb,
                  .timeout_s = 900,
                  .fill = [this](show_firmware_ctxt_s& c) {

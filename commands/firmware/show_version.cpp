@@ -73,12 +73,11 @@ void show_version_firmware_row(out_fields_s& out, const show_fw_version_ctxt_s& 
 }
 
 int ShowVersionFirmwareCommand::Run(const std::vector<std::string>& args) {
+    // Its start runs beside the card selection and the cards' sessions; a
+    // command line the selection refuses leaves it unused, and it is then
+    // ended at once.
+    fw_version_report_prepare();
     return card_view_run<show_fw_version_ctxt_s>(this, {
-        .checks =
-            [] {
-                fw_version_report_prepare();
-                return 0;
-            },
         .work = {.cb = show_version_firmware_cb,
                  .timeout_s = 900,
                  .fill = [this](show_fw_version_ctxt_s& c) {

@@ -76,6 +76,13 @@ struct members_filter_s {
     std::mutex lock;
     run_coproc_s jq{{program_path("jq"), "-r", "--unbuffered", k_members_filter}, {.err_null = true}};
     bool usable = true;  // false once it failed: every file then has a processor of its own
+    bool used = false;   // a file was given to it
+
+    // Started ahead and never given a file (the cards failed, or the command
+    // line was refused): nothing of it is wanted, not even its own end.
+    ~members_filter_s() {
+        if (!used) jq.end_now();
+    }
 };
 
 members_filter_s& members_filter() {
@@ -140,6 +147,7 @@ int32_t metadata_members_print(const std::string& path, const std::string& text,
     if (fw_json_one_object(text)) {
         members_filter_s& f = members_filter();
         std::lock_guard<std::mutex> hold(f.lock);
+        f.used = true;
         // The processor reads its input a line at a time.
         if (f.usable && f.jq.exchange(text + '\n', printed_object_length, printed, k_answer_ms)) {
             printed.pop_back();
@@ -211,6 +219,7 @@ sdk::sdk_ret_t metadata_batch_flush(const fw_session_s& ses, metadata_batch_s& b
     {
         members_filter_s& f = members_filter();
         std::lock_guard<std::mutex> hold(f.lock);
+        f.used = true;
         std::string request, answer;
         for (const auto& file : files) (request += file.text) += '\n';
         const auto whole = [n = files.size()](std::string_view text) { return printed_objects_length(text, n); };

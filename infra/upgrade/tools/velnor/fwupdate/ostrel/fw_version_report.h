@@ -24,9 +24,11 @@
 sdk::sdk_ret_t firmware_get(fw_session_s& ses, bool all, std::string& out);
 
 // Starts the JSON processor the reports of the process share, so that its
-// start (tens of milliseconds) runs beside the cards' sessions rather than
-// ahead of the first report's files. One that cannot start leaves each file
-// a processor of its own, as when it fails at its first use.
+// start (tens of milliseconds) runs beside the card selection and the cards'
+// sessions rather than ahead of the first report's files. One that cannot
+// start leaves each file a processor of its own, as when it fails at its
+// first use; one no report used is ended at once when the process ends,
+// without the wait a used one gets to finish.
 void fw_version_report_prepare();
 
 // Appends one entry of the report: firmware name ("uboot_tpl", "suc", "soc",
