@@ -261,11 +261,6 @@ void port_fields(out_fields_s& out, const qos_port_info_s& info) {
     out_textf(out, "\n");
 }
 
-void card_fields(out_fields_s& out, const qos_show_ctxt_s& ctxt) {
-    out_textf(out, "NIC  : %s (%s)\n\n", ctxt.handle.uuid.c_str(), ctxt.handle.bdf.c_str());
-    qos_ports_list(out, ctxt, nullptr, [&](const qos_port_info_s& info) { port_fields(out, info); });
-}
-
 }  // namespace
 
 void handle_qos_all_get_cb(qos_show_ctxt_s& ctxt) {
@@ -313,14 +308,11 @@ void handle_qos_all_get_cb(qos_show_ctxt_s& ctxt) {
         info.status = ctxt.status;
         ctxt.results.push_back(std::move(info));
     }
-    if (ctxt.req.json && ctxt.status == 0) {
-        ctxt.json_text = out_card_json([&](out_fields_s& out) { card_fields(out, ctxt); });
-    }
 }
 
 void qos_show_row(out_fields_s& out, const qos_show_ctxt_s& ctxt) {
-    if (!out_is_text(out)) return out_card_written(out, ctxt.json_text);
-    card_fields(out, ctxt);
+    out_textf(out, "NIC  : %s (%s)\n\n", ctxt.handle.uuid.c_str(), ctxt.handle.bdf.c_str());
+    qos_ports_list(out, ctxt, nullptr, [&](const qos_port_info_s& info) { port_fields(out, info); });
 }
 
 // --- the classification-type view ---
@@ -356,7 +348,7 @@ int ShowQosCommand::Run(const std::vector<std::string>& args) {
     }
     return card_view_run<qos_show_ctxt_s>(this, {
         .selection = k_qos_selection,
-        .work = qos_work(this, handle_qos_all_get_cb, {.json = json}),
+        .work = qos_work(this, handle_qos_all_get_cb),
         .errors = k_qos_show_errors,
         .row = qos_show_row,
     });

@@ -65,26 +65,19 @@ struct qos_port_info_s {
     std::vector<qos_purpose_entry_s> pcp_to_purpose;
 };
 
-// What show qos gives each card's worker beyond its ports.
-struct qos_show_req_s {
-    bool json = false;  // --json: the worker makes the card's object (json_text)
-};
-// A card of show qos. With --json, the text of its object in the document,
-// made by its worker once the card's reads are in (out_card_json): some
-// thirty lists of code points for two ports a card, made while the other
-// cards are still read rather than one card after another once the last
-// card is in.
-struct qos_show_ctxt_s : qos_card_ctxt_s<qos_port_info_s, qos_show_req_s> {
-    std::string json_text;
-};
+// A card of show qos. Its JSON object is made in the runner's thread once
+// every card is in, not by its worker while the other cards are still read:
+// the workers share one heap and, with more cards than CPUs, the CPUs too,
+// and a card's thirty lists of code points made there slowed every card's
+// reads (show qos -j over 16 cards took 9% longer).
+using qos_show_ctxt_s = qos_card_ctxt_s<qos_port_info_s>;
 using qos_class_type_ctxt_s = qos_card_ctxt_s<qos_port_rec_s<uint8_t>>;
 
-// The seven reads of every port, going on after a failed one; then, with
-// req.json, the card's object when every read succeeded.
+// The seven reads of every port, going on after a failed one.
 void handle_qos_all_get_cb(qos_show_ctxt_s& ctxt);
 // The classification type of every port, up to the first failure.
 void handle_qos_classification_type_get_cb(qos_class_type_ctxt_s& ctxt);
-// The report of one card, or in JSON the object its worker made.
+// The report or the JSON of one card.
 void qos_show_row(out_fields_s& out, const qos_show_ctxt_s& ctxt);
 
 // --- what the QoS views share ---
