@@ -24,19 +24,35 @@
 // for (the drivers' modinfo, the monitor's jq, `which zelkar` and then
 // `sudo -i zelkar --version`), started all at once and waited for as the
 // view starts them, without tarvok (bench_views --host-software-children).
+//
+// With the views whose work on a card is messages alone (DCQCN, QoS) comes
+// their floor: the card requests one run of the view sends, as the emulator
+// logged them, sent again by a bare program (bench_views --card-requests
+// FILE: a thread a card, the connections and the requests in the view's
+// order, no selection, no output), and the same for show card -j. The floor
+// of a round is show card -j with its own requests' time swapped for the
+// view's: (show card -j + view's requests - show card -j's requests) / show
+// card -j, what the view would cost if tarvok spent nothing on the cards but
+// show card -j's work and the messages themselves.
 // Run it inside the sandbox (make bench).
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/bench_emu.h"
 #include "bench/bench_util.h"
+#include "nic_ipc/nic_ipc.h"
 
 namespace {
 
@@ -46,6 +62,7 @@ struct view_s {
     const char* name;  // how it is chosen on the command line
     std::vector<std::string> words;
     double target;
+    bool requests_floor = false;  // its card work is messages alone: its floor is timed too
 };
 
 const std::vector<view_s> k_views = {
@@ -54,8 +71,8 @@ const std::vector<view_s> k_views = {
     {"host-software", {"show", "version", "host-software", "-j"}, 3},
     {"queue-pair", {"show", "rdma", "queue-pair", "-j"}, 1.5},
     {"cache", {"show", "pipeline", "internal", "statistics", "cache"}, 1.5},
-    {"dcqcn", {"show", "dcqcn", "-j"}, 1.5},
-    {"qos", {"show", "qos", "-j"}, 1.5},
+    {"dcqcn", {"show", "dcqcn", "-j"}, 1.5, true},
+    {"qos", {"show", "qos", "-j"}, 1.5, true},
     {"lif-statistics", {"show", "lif", "statistics", "-j"}, 1.5},
     {"queue-pair-statistics", {"show", "rdma", "queue-pair", "statistics", "-j"}, 1.5},
     {"pma-debug", {"show", "port", "internal", "serdes", "pma-debug"}, 1.5},
@@ -138,6 +155,86 @@ int host_software_children() {
     return failed ? 1 : 0;
 }
 
+// One card request as the emulator's log shows it.
+struct logged_req_s {
+    uint32_t endpoint = 0;
+    uint32_t opcode = 0;
+    std::vector<uint8_t> data;
+    bool opens = false;  // the first of its connection (tag 0)
+};
+
+// The requests of a request log (cardemu ctl log) by card, in order; false
+// when a line is not a request on a card's IPC node.
+bool requests_read(const char* file, std::map<int, std::vector<logged_req_s>>* by_card) {
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        int card = -1;
+        char transport[8] = "";
+        unsigned endpoint = 0, opcode = 0, scope = 0, tag = 0;
+        size_t len = 0;
+        if (sscanf(line.c_str(), "card=%d %7s ep=%u op=%x scope=%u tag=%u len=%zu", &card, transport, &endpoint,
+                   &opcode, &scope, &tag, &len) != 7 ||
+            strcmp(transport, "grell") != 0) {
+            return false;
+        }
+        const size_t at = line.rfind(" data=");
+        if (at == std::string::npos || line.size() - at - 6 != 2 * len) return false;
+        logged_req_s req{endpoint, opcode, {}, tag == 0};
+        for (size_t i = 0; i < len; i++) {
+            req.data.push_back(static_cast<uint8_t>(std::stoul(line.substr(at + 6 + 2 * i, 2), nullptr, 16)));
+        }
+        (*by_card)[card].push_back(std::move(req));
+    }
+    return !by_card->empty();
+}
+
+// The requests of the log in file sent again: a thread a card, each on the
+// card's IPC node, a new connection where the view opened one. 0 when every
+// request had its reply.
+int card_requests(const char* file) {
+    std::map<int, std::vector<logged_req_s>> by_card;
+    if (!requests_read(file, &by_card)) {
+        fprintf(stderr, "bench_views: %s is not a log of card requests\n", file);
+        return 1;
+    }
+    std::atomic<int> failed{0};
+    std::vector<std::thread> threads;
+    for (const auto& [card, reqs] : by_card) {
+        threads.emplace_back([&failed, card = card, &reqs = reqs] {
+            const std::string node = "/dev/grellipcdev" + std::to_string(card);
+            std::vector<uint8_t> reply(64 * 1024);
+            const iovec rsp{reply.data(), reply.size()};
+            nic_ipc_handle_s h;
+            bool open = false;
+            for (const logged_req_s& r : reqs) {
+                if (open && r.opens) {
+                    nic_grell_ipc_close(&h);
+                    open = false;
+                }
+                if (!open && nic_grell_ipc_open(&h, node.c_str()) != 0) {
+                    failed++;
+                    return;
+                }
+                open = true;
+                uint32_t err = 0;
+                if (nic_grell_ipc_xfer(&h, r.endpoint, r.opcode, r.data.data(), r.data.size(), &rsp, 1, &err) < 0) {
+                    failed++;
+                }
+            }
+            if (open) nic_grell_ipc_close(&h);
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    return failed ? 1 : 0;
+}
+
+// The card requests of one run of argv, as the emulator logged them, into
+// file; false when the run or the log failed.
+bool requests_capture(const std::vector<std::string>& argv, const std::string& file) {
+    return bench::emu_ctl({"log", "clear"}) && bench::run_status(argv) == 0 &&
+           bench::run_status({"cardemu", "ctl", "log"}, file.c_str()) == 0;
+}
+
 // Bytes a program prints on stdout in one run; -1 when it failed.
 long long out_bytes(const std::vector<std::string>& argv) {
     const char* file = "/tmp/bench_views.out";
@@ -153,6 +250,7 @@ int main(int argc, char** argv) {
     int rounds = k_rounds;
     std::vector<std::string> names;
     if (argc == 2 && !strcmp(argv[1], "--host-software-children")) return host_software_children();
+    if (argc == 3 && !strcmp(argv[1], "--card-requests")) return card_requests(argv[2]);
     for (int i = 1; i < argc; i++) {
         if (!strcmp(argv[i], "-l")) {
             for (const view_s& v : k_views) printf("%-24s tarvok %s\n", v.name, joined(v.words).c_str());
@@ -203,6 +301,30 @@ int main(int argc, char** argv) {
     // Timed in the same rounds, beside the first show card -j.
     const bool floor = std::find(chosen.begin(), chosen.end(), view_find("host-software")) != chosen.end();
     if (floor) progs.push_back({"floor: host-software children", {argv[0], "--host-software-children"}});
+    // The card requests of show card -j and of each view that has a floor by
+    // them, each sent again by this program (prog index of the view, of its
+    // requests).
+    std::vector<std::pair<size_t, size_t>> request_floors;
+    size_t card_requests_at = 0;
+    for (size_t i = 0; i < chosen.size(); i++) {
+        if (!chosen[i]->requests_floor) continue;
+        const auto timed = [&](const std::vector<std::string>& view_argv, const std::string& name) {
+            const std::string file = "/tmp/bench_views.requests." + name;
+            if (!requests_capture(view_argv, file)) {
+                fprintf(stderr, "bench_views: cannot log the card requests of %s\n", name.c_str());
+                return false;
+            }
+            labels.push_back("requests: " + name);
+            progs.push_back({labels.back().c_str(), {argv[0], "--card-requests", file}});
+            return true;
+        };
+        if (card_requests_at == 0) {
+            if (!timed(progs[0].argv, "card")) return 1;
+            card_requests_at = progs.size() - 1;
+        }
+        if (!timed(progs[1 + i].argv, chosen[i]->name)) return 1;
+        request_floors.push_back({1 + i, progs.size() - 1});
+    }
     if (!bench::run_interleaved(progs, rounds, "bench_views")) return 1;
 
     printf("%s over %d emulated cards", tarvok.c_str(), cards);
@@ -215,6 +337,18 @@ int main(int argc, char** argv) {
         const bench::prog_s& p = progs[i];
         if (i == befores && before && *before) continue;  // the older show card -j itself
         bench::ratio_line(std::string(p.label) + " / show card -j", bench::ratios(p.wall, progs[p.base].wall), 0);
+    }
+    for (const auto& [view, requests] : request_floors) {
+        const std::vector<double>& card = progs[0].wall;
+        const std::vector<double>& card_reqs = progs[card_requests_at].wall;
+        const std::vector<double>& reqs = progs[requests].wall;
+        std::vector<double> per_round;
+        for (size_t r = 0; r < card.size(); r++) {
+            if (card[r] > 0 && card_reqs[r] > 0 && reqs[r] > 0) {
+                per_round.push_back((card[r] + reqs[r] - card_reqs[r]) / card[r]);
+            }
+        }
+        bench::ratio_line(std::string("floor: ") + progs[view].label + " by its card requests", per_round, 0);
     }
     return met ? 0 : 2;
 }
