@@ -30,18 +30,32 @@ void card_report_error(card_report_s* rep, const std::string& error, const card_
 }
 
 card_view_pass_s::card_view_pass_s(bool json, bool detail, const table_s& table, const char* detail_fmt,
-                                   bool card_head, const std::string& card_tail, const json_print_s& json_how)
+                                   bool card_head, const std::string& card_tail, const json_print_s& json_how,
+                                   bool json_streamed)
     : mode_(json ? MODE_JSON : (detail || table.cols.empty()) ? MODE_DETAIL : MODE_TABLE),
       table_(table),
       detail_fmt_(detail_fmt),
       card_head_(card_head),
       card_tail_(card_tail),
-      json_how_(json_how) {}
+      json_how_(json_how) {
+    if (json && json_streamed) {
+        writer_.emplace(stdout, doc_.empty_as_list);
+        writer_->doc_begin(doc_.root);
+    }
+}
 
 out_fields_s& card_view_pass_s::card_begin(const std::string& uuid, const std::string& bdf) {
     out_ = {};
     switch (mode_) {
-        case MODE_JSON: out_.json = json_nic_add(&doc_); break;
+        case MODE_JSON:
+            if (writer_) {
+                writer_->obj({});
+                out_.writer = &*writer_;
+                out_.depth = writer_->depth();
+            } else {
+                out_.json = json_nic_add(&doc_);
+            }
+            break;
         case MODE_TABLE: out_.table = &table_; break;
         case MODE_DETAIL:
             out_.fmt = detail_fmt_;
@@ -54,10 +68,15 @@ out_fields_s& card_view_pass_s::card_begin(const std::string& uuid, const std::s
 void card_view_pass_s::card_end() {
     if (mode_ == MODE_TABLE) out_row_print(out_);
     if (mode_ == MODE_DETAIL) fwrite(card_tail_.data(), 1, card_tail_.size(), stdout);
+    if (writer_) writer_->close_to(out_.depth - 1);
 }
 
 void card_view_pass_s::end() {
-    if (mode_ == MODE_JSON) json_doc_print(doc_, json_how_);
+    if (writer_) {
+        writer_->doc_end(json_how_.always, json_how_.line_after);
+    } else if (mode_ == MODE_JSON) {
+        json_doc_print(doc_, json_how_);
+    }
 }
 
 void card_action_line_print(const std::string& line) { fwrite(line.data(), 1, line.size(), stdout); }

@@ -296,17 +296,24 @@ struct card_view_s {
     bool json_always = false;
     // The extra line feed after the document that most views print.
     bool json_line_after = true;
+    // With --json, each card's object written as its row makes it
+    // (json_writer_s) rather than kept as a tree until the last card and
+    // printed then: the same document without a node per field, for a view
+    // whose rows put their fields in document order (a list's items right
+    // after the list, before the next field of the object that holds it).
+    bool json_streamed = false;
 };
 
 // The output pass of a view, whatever its card context.
 class card_view_pass_s {
 public:
     card_view_pass_s(bool json, bool detail, const table_s& table, const char* detail_fmt, bool card_head,
-                     const std::string& card_tail, const json_print_s& json_how);
+                     const std::string& card_tail, const json_print_s& json_how, bool json_streamed = false);
     template <class Ctx>
     card_view_pass_s(bool json, const card_view_s<Ctx>& view)
         : card_view_pass_s(json, view.detail, view.table, view.detail_fmt, view.card_head, view.card_tail,
-                           {.always = view.json_always, .line_after = view.json_line_after}) {}
+                           {.always = view.json_always, .line_after = view.json_line_after},
+                           view.json_streamed) {}
     card_view_pass_s(const card_view_pass_s&) = delete;
     card_view_pass_s& operator=(const card_view_pass_s&) = delete;
 
@@ -325,6 +332,7 @@ private:
     std::string card_tail_;
     json_print_s json_how_;
     json_doc_s doc_;
+    std::optional<json_writer_s> writer_;  // the document written as it is made (json_streamed)
     out_fields_s out_;
 };
 

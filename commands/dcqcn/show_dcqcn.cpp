@@ -186,5 +186,6 @@ int ShowDCQCNCommand::Run(const std::vector<std::string>& args) {
         .json_failed = true,
         .skip = [this](const dcqcn_get_ctxt_s& c) { return json && c.results.empty(); },
         .result_last_failed = true,
+        .json_streamed = true,
     });
 }

@@ -351,5 +351,6 @@ int ShowQosCommand::Run(const std::vector<std::string>& args) {
         .work = qos_work(this, handle_qos_all_get_cb),
         .errors = k_qos_show_errors,
         .row = qos_show_row,
+        .json_streamed = true,
     });
 }
