@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/runtime/card_run.h"
 #include "app/runtime/output.h"
 
 namespace {
@@ -554,6 +555,37 @@ TEST(JsonWriter, SameTextAsTheTree) {
             EXPECT_EQ(written, tree) << as_list;
             if (c.cards == 0) {
                 EXPECT_EQ(written, "");
+            }
+        }
+    }
+}
+
+// The runner's output pass prints the same document whether it keeps the
+// tree until the last card or writes each card's object as its row makes it
+// (card_view_s::json_streamed): with no card, one or several, the document
+// printed only with a card or always, with or without the line after it.
+TEST(JsonWriter, ViewPassWrittenAsTheTree) {
+    for (const int cards : {0, 1, 3}) {
+        for (const bool always : {false, true}) {
+            for (const bool line_after : {false, true}) {
+                SCOPED_TRACE(std::to_string(cards) + " cards, always " + std::to_string(always) + ", line after " +
+                             std::to_string(line_after));
+                const auto pass_text = [&](bool streamed) {
+                    return stdout_of([&] {
+                        card_view_pass_s pass(true, false, table_s{}, "%-30s : %s\n", false, "",
+                                              {.always = always, .line_after = line_after}, streamed);
+                        for (int c = 0; c < cards; c++) {
+                            out_fields_s& out = pass.card_begin("uuid-" + std::to_string(c), "0000:0a:00.0");
+                            out_field(out, nullptr, "id", out_val_s::num(c));
+                            probe_row(out, nullptr);
+                            pass.card_end();
+                        }
+                        pass.end();
+                    });
+                };
+                const std::string tree = pass_text(false);
+                EXPECT_EQ(pass_text(true), tree);
+                EXPECT_EQ(tree.empty(), cards == 0 && !always);
             }
         }
     }
