@@ -57,11 +57,28 @@ std::atomic<size_t> g_card_workers_left_running{0};
 // worker of an earlier run) may be on it; such a run maps stacks of its own.
 constexpr size_t k_worker_stack = 8u << 20;
 constexpr size_t k_worker_guard = 4096;
-// A stack's pages come as its thread first touches them: each worker faults
-// in its own, side by side with the others. (Making the tops present from the
-// runner before each start, one system call per stack, was measured slower:
-// the runner did serially what the workers do in parallel.)
+// A stack's pages come as its thread first touches them, each worker its own,
+// side by side with the others (worker_stack_warm). (Making the tops present
+// from the runner before each start, one system call per stack, was measured
+// slower: the runner did serially what the workers do in parallel.)
 constexpr size_t k_worker_stacks_size = NIC_IPC_MAX_CARDS * (k_worker_stack + k_worker_guard);
+
+// The pages a worker's calls use below its first frame, made present by the
+// worker itself in one system call as it starts: a worker that reads a
+// card's memory or walks its LIFs meets some five fresh pages there, and
+// each would cost it a fault, several times dearer than its share of the
+// call (under a hypervisor most of all, where a fault costs more the more
+// workers fault at once). Pages already there, from an earlier run on the
+// same stacks, cost the call next to nothing; a kernel without it faults
+// them in as before.
+constexpr uintptr_t k_worker_stack_warm = 32 * 1024;
+
+void worker_stack_warm() {
+    constexpr uintptr_t k_page = 4096;
+    char here;
+    const uintptr_t frame = reinterpret_cast<uintptr_t>(&here) & ~(k_page - 1);
+    madvise(reinterpret_cast<void*>(frame - k_worker_stack_warm), k_worker_stack_warm, MADV_POPULATE_WRITE);
+}
 
 std::mutex g_worker_stacks_lock;
 uint8_t* g_worker_stacks = nullptr;  // the mapping runs share
@@ -110,6 +127,7 @@ struct worker_stacks_s {
 };
 
 void* card_job_main(void* arg) {
+    worker_stack_warm();
     std::unique_ptr<card_job_start_s> start(static_cast<card_job_start_s*>(arg));
     card_jobs_state_s& state = *start->state;
     t_card_worker_abandoned = &state.abandoned[start->idx];
