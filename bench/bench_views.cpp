@@ -38,6 +38,7 @@
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -306,10 +307,27 @@ int main(int argc, char** argv) {
     // requests).
     std::vector<std::pair<size_t, size_t>> request_floors;
     size_t card_requests_at = 0;
+    // The logs go in a folder of this run's own, made afresh: no name in
+    // /tmp that another program could have put a link or a FIFO at.
+    std::string logs;
+    std::vector<std::string> log_files;
+    const auto logs_remove = [&] {
+        for (const std::string& f : log_files) unlink(f.c_str());
+        if (!logs.empty()) rmdir(logs.c_str());
+    };
     for (size_t i = 0; i < chosen.size(); i++) {
         if (!chosen[i]->requests_floor) continue;
         const auto timed = [&](const std::vector<std::string>& view_argv, const std::string& name) {
-            const std::string file = "/tmp/bench_views.requests." + name;
+            if (logs.empty()) {
+                char dir[] = "/tmp/bench_views.XXXXXX";
+                if (!mkdtemp(dir)) {
+                    perror("bench_views: mkdtemp");
+                    return false;
+                }
+                logs = dir;
+            }
+            const std::string file = logs + "/requests." + name;
+            log_files.push_back(file);
             if (!requests_capture(view_argv, file)) {
                 fprintf(stderr, "bench_views: cannot log the card requests of %s\n", name.c_str());
                 return false;
@@ -318,14 +336,17 @@ int main(int argc, char** argv) {
             progs.push_back({labels.back().c_str(), {argv[0], "--card-requests", file}});
             return true;
         };
-        if (card_requests_at == 0) {
-            if (!timed(progs[0].argv, "card")) return 1;
-            card_requests_at = progs.size() - 1;
+        const bool card_logged = card_requests_at != 0 || timed(progs[0].argv, "card");
+        if (card_logged && card_requests_at == 0) card_requests_at = progs.size() - 1;
+        if (!card_logged || !timed(progs[1 + i].argv, chosen[i]->name)) {
+            logs_remove();
+            return 1;
         }
-        if (!timed(progs[1 + i].argv, chosen[i]->name)) return 1;
         request_floors.push_back({1 + i, progs.size() - 1});
     }
-    if (!bench::run_interleaved(progs, rounds, "bench_views")) return 1;
+    const bool ran = bench::run_interleaved(progs, rounds, "bench_views");
+    logs_remove();
+    if (!ran) return 1;
 
     printf("%s over %d emulated cards", tarvok.c_str(), cards);
     if (before && *before) printf("; before: %s", before);
