@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -108,6 +109,13 @@ int32_t sysfs_write(const std::string& path, const std::string& value) {
     int32_t rc = n == static_cast<ssize_t>(value.size()) ? 0 : (n < 0 ? errno : EIO);
     close(fd);
     return rc;
+}
+
+void pages_populate_write(void* p, size_t size) {
+    constexpr uintptr_t k_page = 4096;
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(p) + k_page - 1) & ~(k_page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + size) & ~(k_page - 1);
+    if (end > first + k_page) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
 }
 
 int open_nofollow(const std::string& path, int flags, unsigned mode) {

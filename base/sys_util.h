@@ -36,6 +36,13 @@ int32_t fd_write_all(int fd, const void* data, size_t len);
 // iov is used up.
 int32_t fd_writev_all(int fd, struct iovec* iov, int iovcnt);
 
+// The whole pages within [p, p + size) made present and writable in one
+// system call, where each would otherwise cost a fault at its first touch
+// (several times dearer, most of all under a hypervisor). Pages already there
+// cost it next to nothing; a range of less than two whole pages is left to
+// its fault, and a kernel without the call faults them in as before.
+void pages_populate_write(void* p, size_t size);
+
 // Opens (creating with mode when asked) without following a symlink in the
 // last component. The descriptor, or -1 with errno.
 int open_nofollow(const std::string& path, int flags, unsigned mode = 0600);

@@ -49,9 +49,7 @@ out_fields_s& card_view_pass_s::card_begin(const std::string& uuid, const std::s
     switch (mode_) {
         case MODE_JSON:
             if (writer_) {
-                writer_->obj({});
-                out_.writer = &*writer_;
-                out_.depth = writer_->depth();
+                out_ = writer_->item_begin();
             } else {
                 out_.json = json_nic_add(&doc_);
             }
@@ -68,7 +66,7 @@ out_fields_s& card_view_pass_s::card_begin(const std::string& uuid, const std::s
 void card_view_pass_s::card_end() {
     if (mode_ == MODE_TABLE) out_row_print(out_);
     if (mode_ == MODE_DETAIL) fwrite(card_tail_.data(), 1, card_tail_.size(), stdout);
-    if (writer_) writer_->close_to(out_.depth - 1);
+    if (writer_) writer_->item_end(out_);
 }
 
 void card_view_pass_s::end() {

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "base/sys_util.h"
 #include "nic_ipc/nic_ipc_pci.h"
 #include "sdk/include/sdk/deadline.h"
 #include "sdk/include/sdk/store_write.h"
@@ -69,15 +70,13 @@ constexpr size_t k_worker_stacks_size = NIC_IPC_MAX_CARDS * (k_worker_stack + k_
 // each would cost it a fault, several times dearer than its share of the
 // call (under a hypervisor most of all, where a fault costs more the more
 // workers fault at once). Pages already there, from an earlier run on the
-// same stacks, cost the call next to nothing; a kernel without it faults
-// them in as before.
-constexpr uintptr_t k_worker_stack_warm = 32 * 1024;
+// same stacks, cost the call next to nothing.
+constexpr size_t k_worker_stack_warm = 32 * 1024;
 
 void worker_stack_warm() {
-    constexpr uintptr_t k_page = 4096;
     char here;
-    const uintptr_t frame = reinterpret_cast<uintptr_t>(&here) & ~(k_page - 1);
-    madvise(reinterpret_cast<void*>(frame - k_worker_stack_warm), k_worker_stack_warm, MADV_POPULATE_WRITE);
+    pages_populate_write(reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(&here) - k_worker_stack_warm),
+                         k_worker_stack_warm);
 }
 
 std::mutex g_worker_stacks_lock;

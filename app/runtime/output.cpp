@@ -1,13 +1,12 @@
 #include "app/runtime/output.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <memory>
 #include <sstream>
 
+#include "base/sys_util.h"
 #include "sdk/include/sdk/json_read.h"
 
 enum json_node_e : uint8_t {
@@ -33,25 +32,11 @@ struct json_obj_s {
     json_empty_e empty;  // of an array without elements
 };
 
-namespace {
-
-// The whole pages of a new block made present in one system call. Its pages
-// would otherwise come one fault each as nodes and texts are handed out, and
-// a fault costs several times a page of the call (under a hypervisor most of
-// all); a block of the largest sizes is a fresh mapping every time. A kernel
-// without the call faults them in as before.
-void json_block_populate(void* block, size_t size) {
-    constexpr uintptr_t k_page = 4096;
-    const uintptr_t first = (reinterpret_cast<uintptr_t>(block) + k_page - 1) & ~(k_page - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~(k_page - 1);
-    if (end > first + k_page) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
-}
-
-}  // namespace
-
 struct json_arena_s {
     // Each block twice the one before, up to a cap: a small document stays
-    // small, a large one takes few blocks.
+    // small, a large one takes few blocks. A new block's pages are made
+    // present at once (a block of the largest sizes is a fresh mapping every
+    // time), not one fault each as nodes and texts are handed out.
     static constexpr size_t k_nodes_max = 4096, k_chars_max = 256 * 1024;
 
     std::vector<std::unique_ptr<json_obj_s[]>> node_blocks;
@@ -66,7 +51,7 @@ struct json_arena_s {
             // Each node is set when handed out: the block is not cleared first.
             node_blocks.push_back(std::make_unique_for_overwrite<json_obj_s[]>(nodes_next));
             nodes = node_blocks.back().get();
-            json_block_populate(nodes, nodes_next * sizeof(json_obj_s));
+            pages_populate_write(nodes, nodes_next * sizeof(json_obj_s));
             nodes_left = nodes_next;
             nodes_next = std::min(nodes_next * 2, k_nodes_max);
         }
@@ -83,7 +68,7 @@ struct json_arena_s {
             const size_t size = std::max(s.size(), chars_next);
             char_blocks.push_back(std::make_unique_for_overwrite<char[]>(size));
             chars = char_blocks.back().get();
-            json_block_populate(chars, size);
+            pages_populate_write(chars, size);
             chars_left = size;
             chars_next = std::min(chars_next * 2, k_chars_max);
         }

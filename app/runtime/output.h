@@ -268,6 +268,11 @@ public:
     // the emitter.
     template <class F>
     void item(F&& fill);
+    // The same in two halves, for a caller that hands the fields' place out
+    // and learns later that the object is done: the place of its fields,
+    // then the object closed.
+    out_fields_s item_begin();
+    void item_end(const out_fields_s& out);
 
     // key: an object or an array, open until end() (in an array the key is
     // not used). One that stays empty is written as the empty value ("", or
@@ -498,10 +503,16 @@ void out_object_view(const out_object_view_s& view, bool json, F&& fill) {
     if (json) json_doc_print(doc);
 }
 
+inline out_fields_s json_writer_s::item_begin() {
+    obj({});
+    return {.writer = this, .depth = depth()};
+}
+
+inline void json_writer_s::item_end(const out_fields_s& out) { close_to(out.depth - 1); }
+
 template <class F>
 void json_writer_s::item(F&& fill) {
-    obj({});
-    out_fields_s out{.writer = this, .depth = depth()};
+    out_fields_s out = item_begin();
     fill(out);
-    close_to(out.depth - 1);
+    item_end(out);
 }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 
+#include "base/sys_util.h"
 #include "intr_tree_data.h"
 
 static_assert(sizeof(intr_reg_t) % alignof(intr_field_t) == 0 && offsetof(intr_reg_t, fields) == sizeof(intr_reg_t),
@@ -60,13 +61,14 @@ unsigned char* intr_tree_huge_map() {
 
 // A new tree, linked, every count 0; in a huge page when huge.
 unsigned char* intr_tree_make(bool huge = false) {
-    const size_t size = huge ? k_huge_page : k_tree_size;
     void* mem = huge ? intr_tree_huge_map()
                      : mmap(nullptr, k_tree_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mem == MAP_FAILED) throw std::bad_alloc();
-    // Every page is written below: have them all made in one call rather
-    // than one fault each (a kernel without it faults them in as before).
-    madvise(mem, size, MADV_POPULATE_WRITE);
+    // Every page of the tree is written below: have them all made in one
+    // call rather than one fault each. In a huge page the first of them
+    // brings the whole page; without one, the rest of the 2 MiB stays
+    // untouched.
+    pages_populate_write(mem, k_tree_size);
     unsigned char* base = static_cast<unsigned char*>(mem);
     for (uint32_t i = 0; i < INTR_REG_COUNT; i++) {
         const intr_reg_desc_s& d = k_intr_reg_descs[i];
