@@ -181,8 +181,11 @@ bool requests_read(const char* file, std::map<int, std::vector<logged_req_s>>* b
         const size_t at = line.rfind(" data=");
         if (at == std::string::npos || line.size() - at - 6 != 2 * len) return false;
         logged_req_s req{endpoint, opcode, {}, tag == 0};
+        const char* hex = line.c_str() + at + 6;
+        if (strspn(hex, "0123456789abcdefABCDEF") != 2 * len) return false;
         for (size_t i = 0; i < len; i++) {
-            req.data.push_back(static_cast<uint8_t>(std::stoul(line.substr(at + 6 + 2 * i, 2), nullptr, 16)));
+            const char byte[3] = {hex[2 * i], hex[2 * i + 1], '\0'};
+            req.data.push_back(static_cast<uint8_t>(strtoul(byte, nullptr, 16)));
         }
         (*by_card)[card].push_back(std::move(req));
     }
