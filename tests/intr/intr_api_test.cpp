@@ -1,8 +1,6 @@
 // jvx_card_interrupts_get and jvx_card_interrupts_clear against the emulated
 // cards' register windows. The interrupt tree is per thread, so each call
 // runs in a thread of its own and counts from zero.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -18,6 +16,7 @@
 #include "sdk/platform/pal/src/ipc/x86_64/palx86.h"
 #include "sdk/rtos-shared/src/lib/asicpd/ostrel/asicerror/asicerror.h"
 #include "tests/card/card_test_util.h"
+#include "tests/support/proc_self.h"
 
 namespace {
 
@@ -133,14 +132,7 @@ TEST_F(CardIntrApi, ClearReportsRegistersItCouldNotRead) {
     }).join();
 }
 
-// Whether the calling process has a page table entry for the page of va.
-bool page_present(uint64_t va) {
-    int fd = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
-    uint64_t entry = 0;
-    const bool read = fd >= 0 && pread(fd, &entry, sizeof(entry), static_cast<off_t>(va / 4096 * 8)) == 8;
-    if (fd >= 0) close(fd);
-    return read && (entry >> 63) != 0;
-}
+using testsupport::page_present;
 
 void leaf_pages_of(intr_reg_t* reg, std::vector<uint64_t>* pages) {
     if (reg->kind == INTR_REG_LEAF) pages->push_back(reg->address & ~uint64_t{0xfff});

@@ -1,9 +1,7 @@
 // A worker's register window: chosen register pages of its card mapped once
 // more, side by side, for a scan of registers that lie far apart. Accesses
-// inside a run of its pages go there, the others to the BAR's own mapping,
-// and both see the same registers.
-#include <fcntl.h>
-#include <unistd.h>
+// inside a run of its pages go there, the others to chunks of the BAR, and
+// all see the same registers.
 
 #include <barrier>
 #include <cstring>
@@ -15,6 +13,7 @@
 #include "app/runtime/card_sdk.h"
 #include "sdk/platform/pal/src/ipc/x86_64/palx86.h"
 #include "tests/pal/pal_test_util.h"
+#include "tests/support/proc_self.h"
 
 namespace {
 
@@ -26,14 +25,7 @@ constexpr uint64_t k_run = 0x41c41000;
 constexpr uint64_t k_far = 0x22883000;
 constexpr uint64_t k_page = 0x1000;
 
-// Whether the calling process has a page table entry for the page of va.
-bool page_present(uint64_t va) {
-    int fd = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
-    uint64_t entry = 0;
-    const bool read = fd >= 0 && pread(fd, &entry, sizeof(entry), static_cast<off_t>(va / 4096 * 8)) == 8;
-    if (fd >= 0) close(fd);
-    return read && (entry >> 63) != 0;
-}
+using testsupport::page_present;
 
 // Where the BAR's own mapping holds pa.
 uint64_t bar_va(uint64_t pa) {
@@ -42,27 +34,11 @@ uint64_t bar_va(uint64_t pa) {
     return va;
 }
 
-class PalRegsWindow : public ::testing::Test {
+class PalRegsWindow : public PalCards {
   protected:
-    void SetUp() override {
-        emu::reset();
-        cards = emu::cards();
-        ASSERT_EQ(cards.size(), 2u);
-    }
-
-    // Maps card i in the calling thread (the emulator's reset replaced the
-    // BAR files an earlier mapping pointed at).
-    void map_card(size_t i) {
-        card_s card = card_record(cards[i]);
-        std::string err;
-        ASSERT_EQ(card_sdk_init(card, err), 0) << err;
-    }
-
     void reg_write(int card, uint64_t pa, uint32_t v) {
         emu::ctl("reg " + std::to_string(card) + " write " + std::to_string(pa) + " " + std::to_string(v));
     }
-
-    std::vector<emu::card_info> cards;
 };
 
 // Reads and writes through the window, inside a run, across the two pages of
@@ -89,7 +65,7 @@ TEST_F(PalRegsWindow, AccessesInsideARunGoThroughTheWindow) {
     EXPECT_FALSE(page_present(bar_va(k_run)));
     EXPECT_FALSE(page_present(bar_va(k_far)));
 
-    // Past the run's end: the BAR's own mapping, the same registers.
+    // Past the run's end: a chunk of the BAR, the same registers.
     uint32_t out[2] = {};
     EXPECT_EQ(pal_reg_rd32w(k_run + 2 * k_page - 4, out, 2), 0);
     EXPECT_EQ(out[0], 0x44u);
@@ -178,12 +154,12 @@ TEST_F(PalRegsWindow, WindowsOfManyThreadsKeepToTheirCards) {
 }
 
 // Windows keep working once the room set aside for all of them is used up
-// (every window takes new room: some 8000 of one page fill it).
+// (every window takes new room: some 16000 of one page fill it).
 TEST_F(PalRegsWindow, WindowsPastTheSharedRoomStillWork) {
     reg_write(0, ENV_REG, 0x5);
     reg_write(0, k_far + 4, 0x6);
     map_card(0);
-    for (int i = 0; i < 8500; i++) {
+    for (int i = 0; i < 17000; i++) {
         card_sdk_regs_window({i % 2 ? k_far : ENV_REG & ~(k_page - 1)});
         ASSERT_EQ(palx86ctx.run_count, 1u) << "window " << i;
         ASSERT_EQ(pal_reg_rd32(i % 2 ? k_far + 4 : ENV_REG), i % 2 ? 0x6u : 0x5u) << "window " << i;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "app/runtime/card.h"
+#include "app/runtime/card_sdk.h"
 #include "nic_ipc/nic_ipc_pci.h"
 #include "tests/support/emu_ctl.h"
 
@@ -71,5 +72,25 @@ inline std::vector<std::string> file_lines(const std::string& path) {
     for (std::string l; std::getline(in, l);) out.push_back(l);
     return out;
 }
+
+// The emulator's two cards, fresh for each test.
+class PalCards : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        emu::reset();
+        cards = emu::cards();
+        ASSERT_EQ(cards.size(), 2u);
+    }
+
+    // Maps card i in the calling thread (the emulator's reset replaced the
+    // BAR files an earlier mapping pointed at).
+    void map_card(size_t i) {
+        card_s card = card_record(cards[i]);
+        std::string err;
+        ASSERT_EQ(card_sdk_init(card, err), 0) << err;
+    }
+
+    std::vector<emu::card_info> cards;
+};
 
 }  // namespace paltest

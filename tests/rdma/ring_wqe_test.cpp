@@ -1,7 +1,6 @@
 // The ring WQE dump: rings in host memory (copied by the emulated card over
 // EDMA_COPY_COMMAND) and in card memory, the entries a request selects, the
 // send WQE table, and the copy's failures.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include "nic_ipc/card_channel.h"
 #include "sdk/lib/pal/pal.h"
 #include "tests/rdma/rdma_test_util.h"
+#include "tests/support/proc_self.h"
 
 namespace {
 
@@ -134,14 +134,7 @@ uint64_t logged_u64(const std::string& line, size_t offset) {
     return v;
 }
 
-size_t open_fds() {
-    size_t n = 0;
-    if (DIR* d = opendir("/proc/self/fd")) {
-        while (readdir(d)) n++;
-        closedir(d);
-    }
-    return n;
-}
+using testsupport::open_fds;
 
 class RingWqe : public RdmaCard {
   protected:

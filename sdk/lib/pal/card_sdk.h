@@ -34,13 +34,13 @@ card_sdk_map_e card_sdk_map(const std::string& rsc_bdf);
 void card_sdk_regs_prefault(const std::vector<uint64_t>& pages);
 
 // The same pages (ascending, no repeats) mapped once more for the calling
-// thread, side by side in a mapping of their own, and made now; the
-// thread's register accesses that fall wholly inside a run of adjacent
-// pages of them go there from now on, the others to the BAR's mapping as
-// before. For a scan of registers that lie far apart: in the BAR's mapping
-// each of their pages may cost a page table of its own. Nothing is read or
+// thread, side by side, and made now; the thread's register accesses that
+// fall wholly inside a run of adjacent pages of them go there from now on,
+// the others where they went before. For a scan of registers that lie far
+// apart: in the BAR's mapping each of their pages may cost a page table of
+// its own, and a chunk of the BAR a mapping of its own. Nothing is read or
 // written on the card; a thread without a mapping, or a window that cannot
-// be made, keeps the BAR's mapping for everything.
+// be made, keeps the accesses where they went.
 void card_sdk_regs_window(const std::vector<uint64_t>& pages);
 
 // Registers (addresses multiples of 4). Reads outside the register window give

@@ -24,7 +24,7 @@ void pal_mem_walk(uint8_t* va, uint64_t size, Byte byte, Word word) {
 
 int32_t pal_mem_rd(uint64_t pa, uint8_t* buffer, uint64_t size, uint32_t) {
     uint8_t* va;
-    if (!palx86_mem_va(pa, size, &va)) {
+    if (!palx86_mem_io_va(pa, size, &va)) {
         memset(buffer, 0xff, size);
         return 0;
     }
@@ -39,7 +39,7 @@ int32_t pal_mem_rd(uint64_t pa, uint8_t* buffer, uint64_t size, uint32_t) {
 
 int32_t pal_mem_wr(uint64_t pa, const uint8_t* buffer, uint64_t size, uint32_t) {
     uint8_t* va;
-    if (!palx86_mem_va(pa, size, &va)) return -1;
+    if (!palx86_mem_io_va(pa, size, &va)) return -1;
     pal_mem_walk(
         va, size, [&](uint64_t i) { palx86_io_wr<uint8_t>(va + i, buffer[i]); },
         [&](uint64_t i) {
@@ -52,7 +52,7 @@ int32_t pal_mem_wr(uint64_t pa, const uint8_t* buffer, uint64_t size, uint32_t) 
 
 int32_t pal_memset(uint64_t pa, uint8_t value, uint64_t size, uint32_t) {
     uint8_t* va;
-    if (!palx86_mem_va(pa, size, &va)) return 0;
+    if (!palx86_mem_io_va(pa, size, &va)) return 0;
     uint64_t word = 0x0101010101010101ull * value;
     pal_mem_walk(
         va, size, [&](uint64_t i) { palx86_io_wr<uint8_t>(va + i, value); },

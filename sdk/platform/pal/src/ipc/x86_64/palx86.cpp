@@ -22,25 +22,50 @@ thread_local palx86ctx_s palx86ctx;
 
 namespace {
 
-// Maps a whole sysfs resource file, shared, read and write. The descriptor is
-// closed at once: the mapping keeps the file.
-bool palx86_map_bar(const std::string& path, uint8_t** va, uint64_t* size) {
+// What a thread holds beyond its context: the descriptors of the two BARs its
+// chunks come from, closed when it maps another card or ends. At its end the
+// register window's table goes too (the mappings stay, like the BARs').
+struct palx86_thread_s {
+    int regs = -1;
+    int mem = -1;
+    void close_all() {
+        if (regs >= 0) close(regs);
+        if (mem >= 0) close(mem);
+        regs = mem = -1;
+    }
+    ~palx86_thread_s();
+};
+thread_local palx86_thread_s palx86_thread;
+
+palx86_thread_s::~palx86_thread_s() {
+    close_all();
+    delete[] palx86ctx.runs;
+    palx86ctx.runs = nullptr;
+    palx86ctx.run_count = 0;
+}
+
+// Opens a sysfs resource file, read and write; -1 with the reason on stderr.
+int palx86_bar_open(const std::string& path, uint64_t* size) {
     // The size from the open file: one walk of the sysfs path, not two.
     int fd = open(path.c_str(), O_RDWR | O_SYNC | O_CLOEXEC);
     struct stat st;
     if (fd < 0 || fstat(fd, &st) != 0) {
         perror(path.c_str());
         if (fd >= 0) close(fd);
-        return false;
+        return -1;
     }
-    void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    close(fd);
+    *size = static_cast<uint64_t>(st.st_size);
+    return fd;
+}
+
+// Maps a whole sysfs resource file, shared, read and write.
+bool palx86_map_bar(int fd, uint64_t size, uint8_t** va) {
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (p == MAP_FAILED) {
         perror("mmap");
         return false;
     }
     *va = static_cast<uint8_t*>(p);
-    *size = static_cast<uint64_t>(st.st_size);
     return true;
 }
 
@@ -55,24 +80,48 @@ int32_t palx86_pci_command(const std::string& bdf) {
     return n == static_cast<ssize_t>(sizeof(word)) ? word[0] | word[1] << 8 : -1;
 }
 
-// The register windows of every thread of the process come from one
-// reservation, side by side: the page-table pages their pages need are then
-// shared by all the cards a command's workers scan at once, where a window
-// placed on its own costs one or two of its own (each a fault and a zeroed
-// page, and dear under a hypervisor that shadows page tables). A slot is
-// never handed out twice, so no window is mapped over another; once the
-// reservation is used up, windows are placed on their own.
-constexpr uint64_t k_windows_size = 64ull << 20;
+// The register windows and chunks of every thread of the process are mapped
+// side by side in one range of addresses: the page-table pages their pages
+// need are then shared by all the cards a command's workers read at once,
+// where a mapping placed on its own costs one or two of its own. The range is
+// taken once and given back at once, so that a mapping put in it replaces
+// nothing (MAP_FIXED_NOREPLACE) and splits no reservation; where the kernel
+// has meanwhile put a mapping of its own, or once the range is used up, the
+// mapping goes where the kernel puts it. Room is never handed out twice.
+constexpr uint64_t k_room_size = 64ull << 20;
 
-uint8_t* palx86_window_slot(uint64_t size) {
+uint8_t* palx86_room_take(uint64_t size) {
     static uint8_t* const base = [] {
-        void* p = mmap(nullptr, k_windows_size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
+        void* p = mmap(nullptr, k_room_size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p == MAP_FAILED) return static_cast<uint8_t*>(nullptr);
+        munmap(p, k_room_size);
+        return static_cast<uint8_t*>(p);
     }();
     static std::atomic<uint64_t> used{0};
-    if (!base || size > k_windows_size) return nullptr;
+    if (!base || size > k_room_size) return nullptr;
     const uint64_t at = used.fetch_add(size, std::memory_order_relaxed);
-    return at <= k_windows_size - size ? base + at : nullptr;
+    return at <= k_room_size - size ? base + at : nullptr;
+}
+
+// size bytes of fd from off, shared, read and write, at want when that is
+// free, else where the kernel puts them; null when they cannot be mapped.
+uint8_t* palx86_map_at(uint8_t* want, uint64_t size, int fd, uint64_t off) {
+    constexpr int k_prot = PROT_READ | PROT_WRITE;
+    void* p = MAP_FAILED;
+    if (want) p = mmap(want, size, k_prot, MAP_SHARED | MAP_FIXED_NOREPLACE, fd, static_cast<off_t>(off));
+    if (p == MAP_FAILED) p = mmap(nullptr, size, k_prot, MAP_SHARED, fd, static_cast<off_t>(off));
+    return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
+}
+
+// Unmaps what the thread's register window and chunks hold.
+void palx86_extra_unmap(palx86ctx_s& c) {
+    for (uint32_t i = 0; i < c.run_count; i++) munmap(c.runs[i].va, c.runs[i].size);
+    delete[] c.runs;
+    c.runs = nullptr;
+    c.run_count = 0;
+    for (uint32_t i = 0; i < c.chunk_count; i++) munmap(c.chunks[i].va, PALX86_CHUNK);
+    c.chunk_count = 0;
+    c.chunk_last = 0;
 }
 
 }  // namespace
@@ -97,9 +146,18 @@ int32_t palx86_init_with_rsc_bdf(const char* rsc_bdf) {
     snprintf(next.rsc_bdf, sizeof(next.rsc_bdf), "%s", rsc_bdf);
     next.runs = nullptr;
     next.run_count = 0;
-    next.region = nullptr;
-    next.region_size = 0;
-    if (!palx86_map_bar(dir + "/resource4", &next.info_va, &next.info_size)) return -1;
+    next.chunk_count = 0;
+    next.chunk_last = 0;
+    // The information block is read at once and is one page: it goes beside
+    // the chunks.
+    const int info_fd = palx86_bar_open(dir + "/resource4", &next.info_size);
+    if (info_fd < 0) return -1;
+    next.info_va = palx86_map_at(palx86_room_take(next.info_size), next.info_size, info_fd, 0);
+    close(info_fd);
+    if (!next.info_va) {
+        perror("mmap");
+        return -1;
+    }
 
     palx86_info_s info = {};
     if (next.info_size >= sizeof(info)) {
@@ -115,14 +173,25 @@ int32_t palx86_init_with_rsc_bdf(const char* rsc_bdf) {
                 info.magic, PALX86_INFO_MAGIC, static_cast<int>(info.version), static_cast<int>(PALX86_INFO_VERSION));
         return -1;
     }
-    if (!palx86_map_bar(dir + "/resource0", &next.regs.va, &next.regs.size)) return -1;
+    // The two large BARs stay open: their chunks are mapped from them.
+    const int regs_fd = palx86_bar_open(dir + "/resource0", &next.regs.size);
+    if (regs_fd < 0) return -1;
+    const int mem_fd = palx86_bar_open(dir + "/resource2", &next.mem.size);
+    if (mem_fd < 0 || !palx86_map_bar(regs_fd, next.regs.size, &next.regs.va) ||
+        !palx86_map_bar(mem_fd, next.mem.size, &next.mem.va)) {
+        close(regs_fd);
+        if (mem_fd >= 0) close(mem_fd);
+        return -1;
+    }
     next.regs.base = info.regs_base;
-    if (!palx86_map_bar(dir + "/resource2", &next.mem.va, &next.mem.size)) return -1;
     next.mem.base = info.mem_base;
     next.initialised = 1;
-    // The old card's register window is this thread's alone, and no access
-    // keeps an address in it.
-    if (palx86ctx.region) munmap(palx86ctx.region, palx86ctx.region_size);
+    // The old card's window and chunks are this thread's alone, and no
+    // access keeps an address in them.
+    palx86_extra_unmap(palx86ctx);
+    palx86_thread.close_all();
+    palx86_thread.regs = regs_fd;
+    palx86_thread.mem = mem_fd;
     palx86ctx = next;
     return 0;
 }
@@ -130,8 +199,9 @@ int32_t palx86_init_with_rsc_bdf(const char* rsc_bdf) {
 // A BAR maps page by page where the kernel faults its pages in (the
 // emulator's files): each page of the chip's register space a scan touches
 // then costs a page-table page of its own when the registers lie megabytes
-// apart, which costs more than the page itself. In a mapping of their own,
-// side by side, a few dozen such pages share one.
+// apart, which costs more than the page itself. Mapped once more, side by
+// side with the other threads' windows and chunks, a few dozen such pages
+// share one.
 int32_t palx86_regs_window_set(const uint64_t* pages, size_t count) {
     constexpr uint64_t k_page = 4096;
     if (!palx86ctx.initialised) return -1;
@@ -152,36 +222,32 @@ int32_t palx86_regs_window_set(const uint64_t* pages, size_t count) {
         mapped += k_page;
     }
     if (runs.empty()) return -1;
-    const uint64_t table = (runs.size() * sizeof(palx86_regs_run_s) + k_page - 1) / k_page * k_page;
-    const uint64_t size = table + mapped;
-    uint8_t* const slot = palx86_window_slot(size);
-    void* p = mmap(slot, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | (slot ? MAP_FIXED : 0), -1, 0);
-    if (p == MAP_FAILED) return -1;
-    uint8_t* region = static_cast<uint8_t*>(p);
-    const std::string path = std::string("/sys/bus/pci/devices/") + palx86ctx.rsc_bdf + "/resource0";
-    const int fd = open(path.c_str(), O_RDWR | O_SYNC | O_CLOEXEC);
-    bool ok = fd >= 0;
-    uint8_t* at = region + table;
-    for (palx86_regs_run_s& run : runs) {
-        if (!ok) break;
-        run.va = at;
-        ok = mmap(at, run.size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, fd,
-                  static_cast<off_t>(run.pa - regs.base)) != MAP_FAILED;
-        at += run.size;
+    uint8_t* at = palx86_room_take(mapped);
+    uint8_t* const start = at;
+    size_t done = 0;
+    for (; done < runs.size(); done++) {
+        palx86_regs_run_s& run = runs[done];
+        run.va = palx86_map_at(at, run.size, palx86_thread.regs, run.pa - regs.base);
+        if (!run.va) break;
+        if (at) at = run.va == at ? at + run.size : nullptr;
     }
-    if (fd >= 0) close(fd);
-    if (!ok) {
-        munmap(region, size);
+    if (done < runs.size()) {
+        for (size_t i = 0; i < done; i++) munmap(runs[i].va, runs[i].size);
         return -1;
     }
-    // A BAR the kernel maps whole at mmap refuses this, and needs none.
-    madvise(region + table, mapped, MADV_POPULATE_READ);
-    memcpy(region, runs.data(), runs.size() * sizeof(palx86_regs_run_s));
-    if (palx86ctx.region) munmap(palx86ctx.region, palx86ctx.region_size);
-    palx86ctx.runs = reinterpret_cast<const palx86_regs_run_s*>(region);
+    // A BAR the kernel maps whole at mmap refuses this, and needs none. The
+    // runs made side by side go in one call.
+    if (at) {
+        madvise(start, mapped, MADV_POPULATE_READ);
+    } else {
+        for (const palx86_regs_run_s& run : runs) madvise(run.va, run.size, MADV_POPULATE_READ);
+    }
+    auto* table = new palx86_regs_run_s[runs.size()];
+    std::copy(runs.begin(), runs.end(), table);
+    for (uint32_t i = 0; i < palx86ctx.run_count; i++) munmap(palx86ctx.runs[i].va, palx86ctx.runs[i].size);
+    delete[] palx86ctx.runs;
+    palx86ctx.runs = table;
     palx86ctx.run_count = static_cast<uint32_t>(runs.size());
-    palx86ctx.region = region;
-    palx86ctx.region_size = size;
     return 0;
 }
 
@@ -197,6 +263,17 @@ bool palx86_regs_window_va(uint64_t pa, uint64_t size, uint8_t** va) {
     if (size > run->size || off > run->size - size) return false;
     *va = run->va + off;
     return true;
+}
+
+uint8_t* palx86_chunk_map(const palx86_window_s& w, uint64_t off) {
+    palx86ctx_s& c = palx86ctx;
+    const int fd = &w == &c.regs ? palx86_thread.regs : &w == &c.mem ? palx86_thread.mem : -1;
+    if (fd < 0 || c.chunk_count == PALX86_CHUNKS || off > w.size || w.size - off < PALX86_CHUNK) return nullptr;
+    uint8_t* va = palx86_map_at(palx86_room_take(PALX86_CHUNK), PALX86_CHUNK, fd, off);
+    if (!va) return nullptr;
+    c.chunk_last = c.chunk_count;
+    c.chunks[c.chunk_count++] = {w.va + off, va};
+    return va;
 }
 
 int32_t pal_hw_x86_init(const char* card_bdf) {

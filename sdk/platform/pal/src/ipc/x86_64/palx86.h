@@ -34,6 +34,20 @@ struct palx86_regs_run_s {
     uint8_t* va;    // where it is mapped
 };
 
+// The accessors reach a BAR's pages through chunks of it, each mapped once
+// more on its first access beside every other thread's chunks: a card's few
+// pages then share the page tables of the others, where in the BAR's own
+// mapping each card's would need tables of their own (a fault and a zeroed
+// page each, dear under a hypervisor that shadows page tables). Chunks are
+// aligned on their size within the BAR.
+constexpr uint64_t PALX86_CHUNK = 64 << 10;
+constexpr uint32_t PALX86_CHUNKS = 32;  // a thread's chunks; past them, the BAR's mapping
+
+struct palx86_chunk_s {
+    const uint8_t* bar;  // its first byte in the BAR's own mapping
+    uint8_t* va;         // where it is mapped
+};
+
 // Plain data, so that the thread-local context needs no initialiser call on
 // the access path.
 struct palx86ctx_s {
@@ -44,12 +58,15 @@ struct palx86ctx_s {
     uint8_t* info_va;
     uint64_t info_size;
     char rsc_bdf[32];  // the resource function the windows map
-    // The register window: its runs, ascending, in the first pages of the
-    // mapping it was made in (region, region_size bytes); null: none.
+    // The register window: its runs, ascending, each mapped on its own; null:
+    // none.
     const palx86_regs_run_s* runs;
     uint32_t run_count;
-    uint8_t* region;
-    uint64_t region_size;
+    // The chunks mapped so far, in the order of their first access, and the
+    // one the last access went to.
+    uint32_t chunk_count;
+    uint32_t chunk_last;
+    palx86_chunk_s chunks[PALX86_CHUNKS];
 };
 
 // Every worker thread maps its own card; a new thread starts unmapped (zeroed).
@@ -82,23 +99,62 @@ inline bool palx86_window_va(const palx86_window_s& w, uint64_t pa, uint64_t siz
 }
 
 // Maps the given register pages (card physical addresses of 4 KiB pages,
-// ascending, no repeats) once more, side by side in a mapping of their own,
+// ascending, no repeats) once more, side by side,
 // and has the thread's register accesses that fall wholly inside one run of
 // them go there, in place of the BAR's own mapping. Pages are made now.
 // Pages outside the register window are left out. 0, or -1 when the thread
-// has no mapping or the window could not be made (the accesses then keep the
-// BAR's mapping).
+// has no mapping or the window could not be made (the accesses then go where
+// they went before).
 int32_t palx86_regs_window_set(const uint64_t* pages, size_t count);
 // The mapped address of [pa, pa + size) in the register window, when all of
 // it lies in one run.
 bool palx86_regs_window_va(uint64_t pa, uint64_t size, uint8_t** va);
 
+// Maps the chunk of w at offset off (a multiple of PALX86_CHUNK) and adds it
+// to the thread's chunks; null when it cannot (the thread has all its chunks,
+// the chunk would pass the BAR's end, or the mapping failed).
+uint8_t* palx86_chunk_map(const palx86_window_s& w, uint64_t off);
+
+// As palx86_window_va, with the address in the range's chunk when the range
+// lies in one chunk and the chunk is or can be mapped; else in the BAR's own
+// mapping. For accesses only: an address handed to a caller, who may go on
+// from it past the range, is the BAR's own.
+inline bool palx86_chunk_va(const palx86_window_s& w, uint64_t pa, uint64_t size, uint8_t** va) {
+    if (!palx86_window_va(w, pa, size, va)) return false;
+    const uint64_t off = pa - w.base;
+    const uint64_t first = off & ~(PALX86_CHUNK - 1);
+    if (off - first + size > PALX86_CHUNK) return true;
+    palx86ctx_s& c = palx86ctx;
+    const uint8_t* const at = w.va + first;
+    uint32_t i = c.chunk_last;
+    if (i >= c.chunk_count || c.chunks[i].bar != at) {
+        for (i = 0; i < c.chunk_count && c.chunks[i].bar != at; i++) {
+        }
+    }
+    if (i < c.chunk_count) {
+        c.chunk_last = i;
+        *va = c.chunks[i].va + (off - first);
+    } else if (uint8_t* m = palx86_chunk_map(w, first)) {
+        *va = m + (off - first);
+    }
+    return true;
+}
+
+// The address of a register access: the register window's when a run holds
+// the range, else a chunk's.
 inline bool palx86_regs_va(uint64_t pa, uint64_t size, uint8_t** va) {
     if (!palx86ctx.initialised) palx86_lazy_init();
     if (palx86ctx.runs && palx86_regs_window_va(pa, size, va)) return true;
-    return palx86_window_va(palx86ctx.regs, pa, size, va);
+    return palx86_chunk_va(palx86ctx.regs, pa, size, va);
 }
 
+// The address of a card memory access.
+inline bool palx86_mem_io_va(uint64_t pa, uint64_t size, uint8_t** va) {
+    if (!palx86ctx.initialised) palx86_lazy_init();
+    return palx86_chunk_va(palx86ctx.mem, pa, size, va);
+}
+
+// The BAR's own address of card memory, for a caller that keeps it.
 inline bool palx86_mem_va(uint64_t pa, uint64_t size, uint8_t** va) {
     if (!palx86ctx.initialised) palx86_lazy_init();
     return palx86_window_va(palx86ctx.mem, pa, size, va);
