@@ -10,6 +10,7 @@
 #include "cardmsg/jvx_device_msg.h"
 #include "tests/api/api_test_util.h"
 #include "tests/support/emu_ctl.h"
+#include "tests/support/proc_self.h"
 
 namespace {
 
@@ -85,14 +86,14 @@ class CommonCall : public ::testing::Test {
 };
 
 TEST_F(CommonCall, OutcomesWithIpcErrorsChecked) {
-    const int fds = apitest::open_fd_count();
+    const size_t fds = testsupport::open_fds();
     for (const char* transport : k_transports) {
         for (const case_s& c : k_cases) {
             SCOPED_TRACE(std::string(transport) + ": " + c.name);
             EXPECT_EQ(run_case(c, transport), expected(c.checked));
         }
     }
-    EXPECT_EQ(apitest::open_fd_count(), fds) << "every path closes its IPC channel";
+    EXPECT_EQ(testsupport::open_fds(), fds) << "every path closes its IPC channel";
 }
 
 TEST_F(CommonCall, OutcomesWithIpcErrorsIgnored) {

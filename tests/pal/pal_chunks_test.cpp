@@ -39,13 +39,16 @@ TEST_F(PalChunks, MemoryAccessesGoThroughChunksAndSeeTheCard) {
         EXPECT_EQ(pal_mem_rd(MEM_BASE + 0x2000, got.data(), got.size()), 0);
         EXPECT_EQ(got, seed);
         EXPECT_EQ(palx86ctx.chunk_count, 1u);
-        EXPECT_FALSE(page_present(reinterpret_cast<uint64_t>(palx86ctx.mem.va + 0x2000))) << "read through the BAR's own mapping";
+        EXPECT_FALSE(page_present(reinterpret_cast<uint64_t>(palx86ctx.mem.va + 0x2000)))
+            << "read through the BAR's own mapping";
 
         const uint8_t text[] = "through a chunk";
         EXPECT_EQ(pal_mem_wr(MEM_BASE + 0x3003, text, sizeof(text)), 0);
-        EXPECT_EQ(bar_read(cards[0], "resource2", 0x3003, sizeof(text)), std::vector<uint8_t>(text, text + sizeof(text)));
+        EXPECT_EQ(bar_read(cards[0], "resource2", 0x3003, sizeof(text)),
+                  std::vector<uint8_t>(text, text + sizeof(text)));
         EXPECT_EQ(sdk::lib::pal_mem_set(MEM_BASE + 0x4001, 0x5a, 7), sdk::lib::PAL_RET_OK);
-        EXPECT_EQ(bar_read(cards[0], "resource2", 0x4000, 9), std::vector<uint8_t>({0, 0x5a, 0x5a, 0x5a, 0x5a, 0x5a, 0x5a, 0x5a, 0}));
+        EXPECT_EQ(bar_read(cards[0], "resource2", 0x4000, 9),
+                  std::vector<uint8_t>({0, 0x5a, 0x5a, 0x5a, 0x5a, 0x5a, 0x5a, 0x5a, 0}));
 
         // Across a chunk boundary: the BAR's own mapping, the same bytes.
         std::fill(got.begin(), got.end(), 0);
@@ -68,7 +71,10 @@ TEST_F(PalChunks, MemoryAccessesGoThroughChunksAndSeeTheCard) {
 // through the BAR's own mapping).
 TEST_F(PalChunks, RegistersPastTheLastChunkStillReadTheCard) {
     const uint32_t k_regs = PALX86_CHUNKS + 4;
-    for (uint32_t i = 0; i < k_regs; i++) emu::ctl("reg 0 write " + std::to_string(REG_BASE + i * PALX86_CHUNK * 2 + 8) + " " + std::to_string(0x1000 + i));
+    for (uint32_t i = 0; i < k_regs; i++) {
+        emu::ctl("reg 0 write " + std::to_string(REG_BASE + i * PALX86_CHUNK * 2 + 8) + " " +
+                 std::to_string(0x1000 + i));
+    }
     std::thread([&] {
         map_card(0);
         for (uint32_t i = 0; i < k_regs; i++) {
@@ -115,24 +121,18 @@ TEST_F(PalChunks, ChunksOfManyThreadsKeepToTheirCards) {
     }
     constexpr int k_threads = 8;
     std::barrier sync(k_threads);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < k_threads; t++) {
-        threads.emplace_back([&, t] {
-            const int c = t % 2;
-            map_card(static_cast<size_t>(c));
-            sync.arrive_and_wait();
-            EXPECT_EQ(pal_reg_rd32(ENV_REG), 0x60u + c) << "thread " << t;
-            const uint64_t word = 0x1111111111111111ull * static_cast<uint64_t>(t + 1);
-            EXPECT_EQ(pal_mem_wr(MEM_BASE + 0x800 + 8 * t, reinterpret_cast<const uint8_t*>(&word), 8), 0);
-            sync.arrive_and_wait();
-            for (int o = c; o < k_threads; o += 2) {
-                uint64_t got = 0;
-                EXPECT_EQ(pal_mem_rd(MEM_BASE + 0x800 + 8 * o, reinterpret_cast<uint8_t*>(&got), 8), 0);
-                EXPECT_EQ(got, 0x1111111111111111ull * static_cast<uint64_t>(o + 1)) << "thread " << t;
-            }
-        });
-    }
-    for (std::thread& th : threads) th.join();
+    workers_run(k_threads, [&](int t, int c) {
+        sync.arrive_and_wait();
+        EXPECT_EQ(pal_reg_rd32(ENV_REG), 0x60u + c) << "thread " << t;
+        const uint64_t word = 0x1111111111111111ull * static_cast<uint64_t>(t + 1);
+        EXPECT_EQ(pal_mem_wr(MEM_BASE + 0x800 + 8 * t, reinterpret_cast<const uint8_t*>(&word), 8), 0);
+        sync.arrive_and_wait();
+        for (int o = c; o < k_threads; o += 2) {
+            uint64_t got = 0;
+            EXPECT_EQ(pal_mem_rd(MEM_BASE + 0x800 + 8 * o, reinterpret_cast<uint8_t*>(&got), 8), 0);
+            EXPECT_EQ(got, 0x1111111111111111ull * static_cast<uint64_t>(o + 1)) << "thread " << t;
+        }
+    });
 }
 
 }  // namespace

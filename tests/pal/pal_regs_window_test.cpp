@@ -132,25 +132,19 @@ TEST_F(PalRegsWindow, WindowsOfManyThreadsKeepToTheirCards) {
     }
     constexpr int k_threads = 8;
     std::barrier sync(k_threads);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < k_threads; t++) {
-        threads.emplace_back([&, t] {
-            const int c = t % 2;
-            map_card(static_cast<size_t>(c));
-            card_sdk_regs_window({k_far, k_run, k_run + k_page});
-            EXPECT_EQ(palx86ctx.run_count, 2u);
-            sync.arrive_and_wait();
-            EXPECT_EQ(pal_reg_rd32(k_run + 0x8c), 0x100u + c) << "thread " << t;
-            EXPECT_EQ(pal_reg_rd32(k_run + k_page), 0x200u + c) << "thread " << t;
-            EXPECT_EQ(pal_reg_rd32(k_far + 4), 0x300u + c) << "thread " << t;
-            card_sdk_regs_window({ENV_REG & ~(k_page - 1), k_far});
-            sync.arrive_and_wait();
-            EXPECT_EQ(pal_reg_rd32(ENV_REG), 0x400u + c) << "thread " << t;
-            EXPECT_EQ(pal_reg_rd32(k_far + 4), 0x300u + c) << "thread " << t;
-            EXPECT_EQ(pal_reg_rd32(k_run + 0x8c), 0x100u + c) << "thread " << t;
-        });
-    }
-    for (std::thread& th : threads) th.join();
+    workers_run(k_threads, [&](int t, int c) {
+        card_sdk_regs_window({k_far, k_run, k_run + k_page});
+        EXPECT_EQ(palx86ctx.run_count, 2u);
+        sync.arrive_and_wait();
+        EXPECT_EQ(pal_reg_rd32(k_run + 0x8c), 0x100u + c) << "thread " << t;
+        EXPECT_EQ(pal_reg_rd32(k_run + k_page), 0x200u + c) << "thread " << t;
+        EXPECT_EQ(pal_reg_rd32(k_far + 4), 0x300u + c) << "thread " << t;
+        card_sdk_regs_window({ENV_REG & ~(k_page - 1), k_far});
+        sync.arrive_and_wait();
+        EXPECT_EQ(pal_reg_rd32(ENV_REG), 0x400u + c) << "thread " << t;
+        EXPECT_EQ(pal_reg_rd32(k_far + 4), 0x300u + c) << "thread " << t;
+        EXPECT_EQ(pal_reg_rd32(k_run + 0x8c), 0x100u + c) << "thread " << t;
+    });
 }
 
 // Windows keep working once the room set aside for all of them is used up

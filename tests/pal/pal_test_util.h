@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -88,6 +89,20 @@ class PalCards : public ::testing::Test {
         card_s card = card_record(cards[i]);
         std::string err;
         ASSERT_EQ(card_sdk_init(card, err), 0) << err;
+    }
+
+    // body(t, c) in n threads at once, as a command's workers run: thread t
+    // on card c = t % 2, which it has mapped.
+    template <class F>
+    void workers_run(int n, F body) {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < n; t++) {
+            threads.emplace_back([&, t] {
+                map_card(static_cast<size_t>(t % 2));
+                body(t, t % 2);
+            });
+        }
+        for (std::thread& th : threads) th.join();
     }
 
     std::vector<emu::card_info> cards;
