@@ -113,12 +113,17 @@ uint8_t* palx86_map_at(uint8_t* want, uint64_t size, int fd, uint64_t off) {
     return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
 }
 
-// Unmaps what the thread's register window and chunks hold.
-void palx86_extra_unmap(palx86ctx_s& c) {
+// Unmaps the thread's register window and frees its table.
+void palx86_window_drop(palx86ctx_s& c) {
     for (uint32_t i = 0; i < c.run_count; i++) munmap(c.runs[i].va, c.runs[i].size);
     delete[] c.runs;
     c.runs = nullptr;
     c.run_count = 0;
+}
+
+// Unmaps what the thread's register window and chunks hold.
+void palx86_extra_unmap(palx86ctx_s& c) {
+    palx86_window_drop(c);
     for (uint32_t i = 0; i < c.chunk_count; i++) munmap(c.chunks[i].va, PALX86_CHUNK);
     c.chunk_count = 0;
     c.chunk_last = 0;
@@ -244,8 +249,7 @@ int32_t palx86_regs_window_set(const uint64_t* pages, size_t count) {
     }
     auto* table = new palx86_regs_run_s[runs.size()];
     std::copy(runs.begin(), runs.end(), table);
-    for (uint32_t i = 0; i < palx86ctx.run_count; i++) munmap(palx86ctx.runs[i].va, palx86ctx.runs[i].size);
-    delete[] palx86ctx.runs;
+    palx86_window_drop(palx86ctx);
     palx86ctx.runs = table;
     palx86ctx.run_count = static_cast<uint32_t>(runs.size());
     return 0;
