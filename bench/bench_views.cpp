@@ -25,6 +25,10 @@
 // `sudo -i zelkar --version`), started all at once and waited for as the
 // view starts them, without tarvok (bench_views --host-software-children).
 //
+// With the anomaly scan comes its floor: the same scan of only the two scopes
+// whose queries run in a forked child per card (packet buffer and
+// interrupts): what those children cost on their own.
+//
 // With the views whose work on a card is messages alone (DCQCN, QoS) comes
 // their floor: the card requests one run of the view sends, as the emulator
 // logged them, sent again by a bare program (bench_views --card-requests
@@ -303,8 +307,19 @@ int main(int argc, char** argv) {
     const size_t befores = progs.size();
     if (before && *before) add(before, "before: ", false);
     // Timed in the same rounds, beside the first show card -j.
-    const bool floor = std::find(chosen.begin(), chosen.end(), view_find("host-software")) != chosen.end();
-    if (floor) progs.push_back({"floor: host-software children", {argv[0], "--host-software-children"}});
+    const auto is_chosen = [&](const char* name) {
+        return std::find(chosen.begin(), chosen.end(), view_find(name)) != chosen.end();
+    };
+    if (is_chosen("host-software")) {
+        progs.push_back({"floor: host-software children", {argv[0], "--host-software-children"}});
+    }
+    if (is_chosen("anomalies")) {
+        std::vector<std::string> forked = {tarvok};
+        const std::vector<std::string>& words = view_find("anomalies")->words;
+        forked.insert(forked.end(), words.begin(), words.end());
+        forked.insert(forked.end(), {"--packet-buffer", "--interrupts"});
+        progs.push_back({"floor: anomalies, the forked scopes alone", forked});
+    }
     // The card requests of show card -j and of each view that has a floor by
     // them, each sent again by this program (prog index of the view, of its
     // requests).
