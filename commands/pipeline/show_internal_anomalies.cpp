@@ -317,7 +317,8 @@ int ShowPipelineInternalAnomaliesCommand::Run(const std::vector<std::string>& ar
                                    c.on[PIPELINE_ANOMALIES_LIF] = lif;
                                    c.on[PIPELINE_ANOMALIES_RDMA] = rdma;
                                },
-                           .start = pipeline_anomalies_start},
+                           .start = pipeline_anomalies_start,
+                           .bus_scan_shared = true},
                   // Every card shows what its sections found, its failures
                   // beside them; a card's failure leaves the result alone.
                   .report = [this](const std::vector<std::shared_ptr<pipeline_anomalies_scan_ctxt_s>>& ctxts) {

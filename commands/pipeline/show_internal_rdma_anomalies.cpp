@@ -30,7 +30,8 @@ int ShowPipelineInternalRDMAAnomalies::Run(const std::vector<std::string>& args)
                                [this](pipeline_anomalies_ctxt_s& c) {
                                    c.lif_uuid = lif;
                                    c.lif_id = static_cast<uint16_t>(lif_hw_id);
-                               }},
+                               },
+                           .bus_scan_shared = true},
                   // A card with nothing in error state still has its (empty) line.
                   .report = [this](const std::vector<std::shared_ptr<pipeline_anomalies_ctxt_s>>& ctxts) {
                       const card_report_s rep = card_error_pass(ctxts, {.blank_first = true, .blank_after_errors = true});
