@@ -250,9 +250,11 @@ struct qp_walk_s {
     const queue_info_s& sq() const { return info[RDMA_QTYPE_SEND]; }
     const queue_info_s& rq() const { return info[RDMA_QTYPE_RECV]; }
 
-    // Pair q decoded from the records the selection read; false for a header
-    // template of no known form.
+    // Pair q read afresh, not from the selection's reads, and decoded; false
+    // for a header template of no known form.
     bool decode(uint32_t q, rdma_qp_info_s* qp) {
+        rdma_record_read(rdma_record_addr(sq(), q), sqr, sizeof(sqr));
+        rdma_record_read(rdma_record_addr(rq(), q), rqr, sizeof(rqr));
         *qp = {};
         qp->local_qp_id = q;
         qp->remote_qp_id = static_cast<uint32_t>(rdma_get(sqr, k_sq_dst_qp));
@@ -290,9 +292,7 @@ struct qp_walk_s {
 
     void run() {
         each_id([&](uint32_t q) {
-            rdma_record_read(rdma_record_addr(sq(), q), sqr, sizeof(sqr));
-            rdma_record_read(rdma_record_addr(rq(), q), rqr, sizeof(rqr));
-            if (!rdma_qp_records_match(q, sqr, rqr, req, &rsp.cts, &rsp.data)) return true;
+            if (!rdma_qp_filter_match(q, sq(), rq(), req, &rsp.cts, &rsp.data)) return true;
             rdma_qp_info_s& qp = rsp.pairs.emplace_back();
             if (!decode(q, &qp)) {
                 rsp.pairs.pop_back();
@@ -338,9 +338,13 @@ void rdma_hdr_template_mac_get(const uint8_t* tmpl, rdma_qp_info_s* qp) {
     memcpy(qp->src_mac, tmpl + 6, 6);
 }
 
-bool rdma_qp_records_match(uint32_t q, const uint8_t* sqr, const uint8_t* rqr, const rdma_qp_get_req_s& req,
-                           uint32_t* cts, uint32_t* data) {
+bool rdma_qp_filter_match(uint32_t q, const queue_info_s& sq, const queue_info_s& rq, const rdma_qp_get_req_s& req,
+                          uint32_t* cts, uint32_t* data) {
     if (!req.qp_ids.empty()) return std::find(req.qp_ids.begin(), req.qp_ids.end(), q) != req.qp_ids.end();
+    uint8_t sqr[RDMA_SQ_RECORD_SIZE];
+    uint8_t rqr[RDMA_RQ_RECORD_SIZE];
+    rdma_record_read(rdma_record_addr(sq, q), sqr, sizeof(sqr));
+    rdma_record_read(rdma_record_addr(rq, q), rqr, sizeof(rqr));
     if (!state_selected(req, sqr, rqr)) return false;
     if (rdma_get(sqr, k_sq_total) == 0) return false;
     if (req.src_ip.af != IP_AF_NONE || req.dst_ip.af != IP_AF_NONE) {

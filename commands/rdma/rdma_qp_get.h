@@ -71,11 +71,12 @@ const char* rdma_qp_legend(const rdma_qp_get_req_s& req);
 // when it has pairs).
 void rdma_qp_lif_row(out_fields_s& out, const card_s& card, const rdma_qp_get_req_s& req, const rdma_lif_qps_s& lif);
 
-// Whether pair q passes req's selection, on its reversed send and receive
-// records as the caller read them (neither is looked at when req names the
-// pairs by id); a passing collective-library pair adds 1 to *cts or *data.
-bool rdma_qp_records_match(uint32_t q, const uint8_t* sqr, const uint8_t* rqr, const rdma_qp_get_req_s& req,
-                           uint32_t* cts, uint32_t* data);
+// Whether pair q of the LIF's tables passes req's selection; a passing
+// collective-library pair adds 1 to *cts or *data. Unless req names the pairs
+// by id, the pair's send and receive records are read here, for the
+// selection alone: whoever shows the pair reads them afresh.
+bool rdma_qp_filter_match(uint32_t q, const queue_info_s& sq, const queue_info_s& rq, const rdma_qp_get_req_s& req,
+                          uint32_t* cts, uint32_t* data);
 
 // The MACs of a reversed header template (destination bytes 0-5, source
 // 6-11) into qp, in the template's byte order.

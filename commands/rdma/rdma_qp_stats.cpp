@@ -104,9 +104,9 @@ void lif_qp_stats_get(const card_s& card, const jvx_lif_info_s& lif, const rdma_
     rdma_qp_stats_rec_s rec;
     each_id(req, sq, rq, [&](uint32_t q) {
         uint32_t cts = 0, data = 0;
+        if (!rdma_qp_filter_match(q, sq, rq, filter, &cts, &data)) return;
         rdma_record_read(rdma_record_addr(sq, q), sqr, sizeof(sqr));
         rdma_record_read(rdma_record_addr(rq, q), rqr, sizeof(rqr));
-        if (!rdma_qp_records_match(q, sqr, rqr, filter, &cts, &data)) return;
         rec.id = q;
         rec.sq = {};
         rec.rq = {};

@@ -19,7 +19,7 @@
 #include "commands/rdma/rdma_qstate_stats.h"
 
 // The request; the state selection is the base's. The selection is that of
-// the queue-pair query (rdma_qp_records_match). The text form is brief (the
+// the queue-pair query (rdma_qp_filter_match). The text form is brief (the
 // table), else nested, else detail; json is never set with either.
 struct rdma_qp_stats_get_req_s : rdma_q_state_sel_s {
     std::vector<jvx_lif_info_s> lifs;  // lif_uuid, lif_id (low 16 bits), rdma_enabled

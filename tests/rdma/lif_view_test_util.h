@@ -76,6 +76,23 @@ class RdmaLifView : public RdmaLif {
         });
     }
 
+    // The selection reads a pair's records for itself, and a pair it passes
+    // is read again to be shown: pair 1 (which passes) twice, pair 2 (which
+    // does not) once, and pair 1 named by id once, only to be shown.
+    void expect_pairs_read_afresh() {
+        struct reads_case {
+            std::vector<uint32_t> ids;
+            uint32_t q;
+            size_t reads;
+        };
+        for (const reads_case& c : std::vector<reads_case>{{{}, 1, 2}, {{}, 2, 1}, {{1}, 1, 1}}) {
+            SCOPED_TRACE("pair " + std::to_string(c.q) + (c.ids.empty() ? "" : ", named"));
+            req.qp_ids = c.ids;
+            const size_t reads = send_record_reads(c.q, [&] { ASSERT_EQ(get(), 0); });
+            EXPECT_EQ(reads, c.reads);
+        }
+    }
+
     jvx_lif_info_s lif;
     typename View::req_t req;
     std::unique_ptr<typename View::rsp_t> rsp;

@@ -222,6 +222,11 @@ TEST_F(QpGet, PairsPastTheReceiveTableAreSkipped) {
     EXPECT_NE(lif_text().find("Local queue pair id                  : 1\n"), std::string::npos);
 }
 
+TEST_F(QpGet, ShownPairsAreReadAfreshAfterTheSelection) {
+    fields(5, "send", 1, "sqcb0.state=4,sqcb0.q.total=1");
+    expect_pairs_read_afresh();
+}
+
 TEST_F(QpGet, Selection) {
     tmpl(k_tmpl, "size=42,sip=10.0.0.1,dip=10.0.0.2");
     tmpl(k_tmpl + 32, "size=62,sip=fd00::1,dip=fd00::2");
@@ -317,11 +322,7 @@ TEST_F(QpGet, Selection) {
         r.state_all = true;
         c.set(r);
         uint32_t cts = 0, data = 0;
-        uint8_t sqr[RDMA_SQ_RECORD_SIZE];
-        uint8_t rqr[RDMA_RQ_RECORD_SIZE];
-        rdma_record_read(rdma_record_addr(sq, 1), sqr, sizeof(sqr));
-        rdma_record_read(rdma_record_addr(rq, 1), rqr, sizeof(rqr));
-        EXPECT_EQ(rdma_qp_records_match(1, sqr, rqr, r, &cts, &data), c.pass);
+        EXPECT_EQ(rdma_qp_filter_match(1, sq, rq, r, &cts, &data), c.pass);
         EXPECT_EQ(cts, c.cts);
         EXPECT_EQ(data, c.data);
     }

@@ -72,6 +72,11 @@ TEST_F(QpStats, BriefTableLeavesOutQuietPairs) {
     EXPECT_NE(lif_text().find("Number of queue pairs : 0\n"), std::string::npos);
 }
 
+TEST_F(QpStats, CountersReadAfreshAfterTheSelection) {
+    fields(5, "send", 2, "sqcb0.q.total=0");
+    expect_pairs_read_afresh();
+}
+
 TEST_F(QpStats, DetailAndNested) {
     req.qp_ids = {1};
     ASSERT_EQ(get(), 0);

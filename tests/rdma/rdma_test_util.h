@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -72,6 +75,32 @@ class RdmaLif : public RdmaCard {
         RdmaCard::SetUp();
         place(5);
         ASSERT_EQ(rdma_get_lif_qstate(5, info), RDMA_QSTATE_OK);
+    }
+
+    // How many reads of card memory started at pair q's send record while f
+    // ran in this thread (the PAL's capture of the thread's reads).
+    template <class F>
+    size_t send_record_reads(uint32_t q, F&& f) {
+        const std::string dir = "/tmp/rdma-record-reads";
+        std::filesystem::remove_all(dir);
+        setenv("BLD_VERSION", "1", 1);
+        sdk::lib::pal_reg_rw_ctrl_s init{sdk::lib::PAL_RW_OP_DUMP_INIT, dir.c_str(), ""};
+        sdk::lib::pal_reg_rw_ctrl_s start{sdk::lib::PAL_RW_OP_START_READS, "reads", ""};
+        sdk::lib::pal_reg_rw_ctrl_s stop{sdk::lib::PAL_RW_OP_STOP, "", ""};
+        sdk::lib::pal_reg_rw_ctrl(&init);
+        EXPECT_EQ(sdk::lib::pal_reg_rw_ctrl(&start), sdk::lib::PAL_RET_OK);
+        f();
+        sdk::lib::pal_reg_rw_ctrl(&stop);
+        char head[64];
+        snprintf(head, sizeof(head), "MEM-READ addr 0x%lx ",
+                 static_cast<unsigned long>(rdma_record_addr(info[RDMA_QTYPE_SEND], q)));
+        size_t n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(dir)) {
+            if (e.path().extension() != ".txt") continue;
+            std::ifstream in(e.path());
+            for (std::string line; std::getline(in, line);) n += line.rfind(head, 0) == 0;
+        }
+        return n;
     }
 
     queue_info_s info[RDMA_QTYPES] = {};
