@@ -21,11 +21,6 @@ using sdk::lib::pal_ret_t;
 const char* const CAPTURE_DIR = "/tmp/rwcap";
 const char* const BUILD = "7.1.0-3";
 
-pal_ret_t rw_ctrl(uint32_t op, const char* text = "", const char* fmt = "") {
-    sdk::lib::pal_reg_rw_ctrl_s c{op, text, fmt};
-    return sdk::lib::pal_reg_rw_ctrl(&c);
-}
-
 template <class F>
 void in_thread(F f) {
     std::thread t(f);

@@ -27,6 +27,12 @@ constexpr uint64_t MEM_BASE = 0xC0000000;
 constexpr uint64_t MEM_SIZE = 0x40000000;
 constexpr uint64_t ENV_REG = 0x10680010;
 
+// One call of the PAL's capture and replay control, for the calling thread.
+inline sdk::lib::pal_ret_t rw_ctrl(uint32_t op, const char* text = "", const char* fmt = "") {
+    sdk::lib::pal_reg_rw_ctrl_s c{op, text, fmt};
+    return sdk::lib::pal_reg_rw_ctrl(&c);
+}
+
 inline card_s card_record(const emu::card_info& c) {
     card_s card;
     char uuid[37];

@@ -84,13 +84,10 @@ class RdmaLif : public RdmaCard {
         const std::string dir = "/tmp/rdma-record-reads";
         std::filesystem::remove_all(dir);
         setenv("BLD_VERSION", "1", 1);
-        sdk::lib::pal_reg_rw_ctrl_s init{sdk::lib::PAL_RW_OP_DUMP_INIT, dir.c_str(), ""};
-        sdk::lib::pal_reg_rw_ctrl_s start{sdk::lib::PAL_RW_OP_START_READS, "reads", ""};
-        sdk::lib::pal_reg_rw_ctrl_s stop{sdk::lib::PAL_RW_OP_STOP, "", ""};
-        sdk::lib::pal_reg_rw_ctrl(&init);
-        EXPECT_EQ(sdk::lib::pal_reg_rw_ctrl(&start), sdk::lib::PAL_RET_OK);
+        paltest::rw_ctrl(sdk::lib::PAL_RW_OP_DUMP_INIT, dir.c_str());
+        EXPECT_EQ(paltest::rw_ctrl(sdk::lib::PAL_RW_OP_START_READS, "reads"), sdk::lib::PAL_RET_OK);
         f();
-        sdk::lib::pal_reg_rw_ctrl(&stop);
+        paltest::rw_ctrl(sdk::lib::PAL_RW_OP_STOP);
         char head[64];
         snprintf(head, sizeof(head), "MEM-READ addr 0x%lx ",
                  static_cast<unsigned long>(rdma_record_addr(info[RDMA_QTYPE_SEND], q)));
