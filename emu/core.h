@@ -161,6 +161,8 @@ bool listener_held(int card);
 
 // The control channel: words in, status ('0' ok, '1' refused) and text out.
 std::string control(const std::vector<std::string>& args, bool* ok);
+// What the control channel takes, as `cardemu ctl --help` prints it.
+std::string ctl_usage();
 
 std::string hex(const uint8_t* data, size_t len);
 

@@ -31,6 +31,8 @@ int main(int argc, char** argv) {
         }
         return emu::serve(cards, daemon);
     }
-    fprintf(stderr, "usage: cardemu serve --cards N [--daemon] | cardemu ctl WORDS...\n");
-    return 2;
+    const bool help = argc == 2 && (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h"));
+    fputs("usage: cardemu serve --cards N [--daemon] | cardemu ctl WORDS... | cardemu ctl --help\n",
+          help ? stdout : stderr);
+    return help ? 0 : 2;
 }

@@ -273,7 +273,9 @@ bool parse_num(const std::string& s, int64_t* out) {
 const char* const FAULT_KINDS[] = {"errno", "status", "short", "long", "size",    "magic",   "type",
                                    "version", "opcode", "claim", "fail", "noreply", "delay", "noaccept"};
 
-std::string usage() {
+}  // namespace
+
+std::string ctl_usage() {
     return "usage: cardemu ctl ping | reset | cards | shutdown\n"
            "       cardemu ctl set CARD KEY VALUE | get CARD KEY | keys\n"
            "       cardemu ctl fault add CARD|* EP|* OP|* KIND [VALUE] [times=N] [skip=N] | fault clear\n"
@@ -286,8 +288,6 @@ std::string usage() {
            "       cardemu ctl pcifn add BDF VENDOR DEVICE [bridge]\n";
 }
 
-}  // namespace
-
 std::string control(const std::vector<std::string>& args, bool* ok) {
     emulator& e = g_emu();
     *ok = true;
@@ -295,7 +295,7 @@ std::string control(const std::vector<std::string>& args, bool* ok) {
         *ok = false;
         return msg + "\n";
     };
-    if (args.empty()) return fail(usage());
+    if (args.empty()) return fail(ctl_usage());
     const std::string& cmd = args[0];
     auto card_arg = [&](size_t i, card_state** out) -> bool {
         int64_t n;
@@ -355,7 +355,7 @@ std::string control(const std::vector<std::string>& args, bool* ok) {
         fault f;
         int64_t c, ep, op;
         if (!parse_num(args[2], &c) || !parse_num(args[3], &ep) || !parse_num(args[4], &op)) {
-            return fail(usage());
+            return fail(ctl_usage());
         }
         f.card = static_cast<int>(c), f.endpoint = ep, f.opcode = op, f.kind = args[5];
         bool known = false;
@@ -409,14 +409,14 @@ std::string control(const std::vector<std::string>& args, bool* ok) {
     }
     if (cmd == "pcifn" && (args.size() == 5 || args.size() == 6) && args[1] == "add") {
         int64_t vendor, device;
-        if (!parse_num(args[3], &vendor) || !parse_num(args[4], &device)) return fail(usage());
+        if (!parse_num(args[3], &vendor) || !parse_num(args[4], &device)) return fail(ctl_usage());
         std::string err = add_function(args[2], static_cast<uint16_t>(vendor), static_cast<uint16_t>(device),
                                        args.size() == 6 && args[5] == "bridge");
         return err.empty() ? "" : fail(err);
     }
     if (cmd == "reg" && args.size() >= 4 && card_arg(1, &card)) {
         int64_t pa, v;
-        if (!parse_num(args[3], &pa)) return fail(usage());
+        if (!parse_num(args[3], &pa)) return fail(ctl_usage());
         if (args[2] == "read" && args.size() == 4) {
             char b[32];
             snprintf(b, sizeof(b), "0x%08x\n", reg_read32(*card, pa));
@@ -427,7 +427,7 @@ std::string control(const std::vector<std::string>& args, bool* ok) {
             return "";
         }
     }
-    return fail(usage());
+    return fail(ctl_usage());
 }
 
 }  // namespace emu

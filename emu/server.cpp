@@ -450,6 +450,10 @@ int serve(int ncards, bool daemon) {
 }
 
 int ctl_main(const std::vector<std::string>& args) {
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
+        fputs(ctl_usage().c_str(), stdout);
+        return 0;
+    }
     const char* run = getenv("CARDEMU_RUN");
     std::string path = std::string(run && *run ? run : "/run/cardemu") + "/ctl.sock";
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
