@@ -38,14 +38,15 @@ test: build release
 	@printf '{"version":{"major":1,"minor":0},"local":[{"cpus":[{"id":"0","slots":%d}]}]}\n' $(JOBS) >$(BUILD)/cpus.json
 	cd $(BUILD) && ctest --output-on-failure -j$$(($(JOBS) + $(WAITING))) --resource-spec-file cpus.json --timeout $(TEST_TIMEOUT)
 
-# The demo builds only what it runs (tarvok, trovek and the card emulator),
-# as the Release tree is built but in a tree of its own, and tours the main
-# views against the emulator.
+# The demo builds only what it and the README's examples run (tarvok, trovek,
+# the card emulator and the test package builder), as the Release tree is
+# built but in a tree of its own, and tours the main views against the
+# emulator.
 DEMO ?= build-demo
 demo: deps
 	@cmake -S . -B $(DEMO) -DTARVOK_SANITIZE=OFF -DTARVOK_TESTS=OFF -DTARVOK_WERROR=ON \
 		-DCMAKE_BUILD_TYPE=Release >/dev/null
-	@cmake --build $(DEMO) -j$(JOBS) --target tarvok trovek cardemu
+	@cmake --build $(DEMO) -j$(JOBS) --target tarvok trovek cardemu mkfwpkg
 	TARVOK_BUILD_DIR=$(CURDIR)/$(DEMO) emu/sandbox --cards $(CARDS) -- scripts/demo
 
 bench: release

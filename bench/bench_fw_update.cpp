@@ -25,12 +25,6 @@ const char* const k_pkg = "/tmp/bench_fw_update.tar";
 
 using bench::clock_s;
 
-// The images of a package the emulated cards (board 0x00010005) take whole.
-const std::vector<std::string> k_full = {
-    "--algo", "sha512", "--profile", R"({"profile": [{"name": "default", "device_config": "default"}]})",
-    "fw:soc:kernel_fit,name=ostrel/zephyr_pcie.img", "fw:soc:uboot", "fw:soc:uboot_spl",
-    "fw:uboot_tpl:image,version=9.0.0", "list:device_config,name=ostrel/device_config.dtb", "list:fw_cfg",
-    "list:bitfiles,board=0x00010005", "fw:suc:kernel_fit", "fw:suc:boot", "list:oprom"};
 
 // One thread per card, each installing the package; -1 when one failed.
 double threads_once(const std::vector<std::string>& bdfs) {
@@ -65,9 +59,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::vector<std::string> bdfs(slots, slots + cards);
-    std::vector<std::string> make = {bench::built(argv[0], "mkfwpkg"), k_pkg};
-    make.insert(make.end(), k_full.begin(), k_full.end());
-    if (bench::run_status(make) != 0) {
+    // A package the emulated cards (board 0x00010005) take whole.
+    if (bench::run_status({bench::built(argv[0], "mkfwpkg"), "--whole", k_pkg}) != 0) {
         fprintf(stderr, "bench_fw_update: mkfwpkg failed\n");
         return 1;
     }

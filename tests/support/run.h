@@ -46,11 +46,7 @@ std::string fwpkg_make(const std::string& path, const std::vector<std::string>& 
 // mkfwpkg's arguments for the package the emulated cards (board 0x00010005)
 // take whole, and the partition and package member of each image it writes,
 // in the order they are written: soc-zephyr first.
-inline const std::vector<std::string> k_fwpkg_whole = {
-    "--algo", "sha512", "--profile", R"({"profile": [{"name": "default", "device_config": "default"}]})",
-    "fw:soc:kernel_fit,name=ostrel/zephyr_pcie.img", "fw:soc:uboot", "fw:soc:uboot_spl",
-    "fw:uboot_tpl:image,version=9.0.0", "list:device_config,name=ostrel/device_config.dtb", "list:fw_cfg",
-    "list:bitfiles,board=0x00010005", "fw:suc:kernel_fit", "fw:suc:boot", "list:oprom"};
+inline const std::vector<std::string> k_fwpkg_whole = {"--whole"};
 struct fwpkg_image_s {
     const char* partition;
     const char* member;

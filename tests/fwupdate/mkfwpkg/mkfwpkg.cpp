@@ -1,46 +1,6 @@
 // mkfwpkg: writes a real firmware package (a tar archive made by tar) for
-// the firmware tests, good or broken in a chosen way.
-//
-//   mkfwpkg [OPTIONS] OUTPUT [ENTRY...]
-//
-// ENTRY, an image the chip manifest lists (no ENTRY: the default set below;
-// the one word "none": no image at all):
-//   fw:OBJ:FILEOBJ[,OPT...]   an image of file object FILEOBJ of firmware object OBJ
-//   list:SECTION[,OPT...]     an entry of "bitfiles", "fw_cfg", "device_config" or "oprom"
-// OPT:
-//   size=N          bytes of the image (default --size)
-//   algo=ALG        the manifest's algorithm (default --algo); an unknown one is written as given
-//   hash=upper|wrong|empty   the manifest's digest: upper case, one digit changed, that of empty input
-//   missing         named in the manifest, left out of the archive
-//   flip            one byte of the archived image differs from the one the digest was taken of
-//   board=ID        the entry's board_id list holds ID (default "#"); repeated, each adds one;
-//                   "board=" alone leaves the list empty
-//   version=V       the entry's image_version (default 1.2.3-E-45)
-//   name=MEMBER     the member name (last option: takes the rest, commas included); an
-//                   absolute one or one with ".." is named only, never archived
-//
-// OPTIONS:
-//   --size N                 default image size (4096)
-//   --algo ALG               default algorithm (sha256)
-//   --chip NAME              the chip named by asic_compat_list[0] and asic_manifests (ostrel)
-//   --asic-member NAME       member holding the chip manifest (ostrel/MANIFEST)
-//   --asic-algo ALG          its algorithm in MANIFEST (sha256)
-//   --asic-hash upper|wrong|empty   its digest in MANIFEST
-//   --asic-missing           the chip manifest named but not archived
-//   --set KEY=JSON           a top-level key of MANIFEST (JSON text); --unset KEY drops one
-//   --asic-set KEY=JSON      the same for the chip manifest; --asic-unset KEY
-//   --type OBJ=TYPE          .firmware.OBJ.type (default OBJ); TYPE "-" leaves it out
-//   --no-manifest            no MANIFEST member
-//   --profile JSON           the card profile file's content (one profile "default")
-//   --profile-member NAME    its member name (ostrel/card_profile.json)
-//   --no-profile             no card profile file
-//   --no-boot                no boot images
-//
-// Default set: suc (kernel_fit, boot), soc (kernel_fit, uboot, uboot_spl),
-// partition_table and uboot_tpl (image), one entry of each list section;
-// beside them card_profile.json, boot images and a device configuration.
-// Image bytes are a function of the member name and size: two runs write the
-// same archive members.
+// the firmware tests, the benchmarks and the README's firmware update, good
+// or broken in a chosen way. `mkfwpkg --help` prints what it takes (k_usage).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,6 +18,73 @@
 #include "infra/upgrade/tools/velnor/fwupdate/ostrel/fw_manifest.h"
 
 namespace {
+
+const char* const k_usage = R"(usage: mkfwpkg [OPTIONS] OUTPUT [ENTRY...]
+
+Writes a firmware package, a tar archive, to OUTPUT.
+
+  mkfwpkg --whole /tmp/fw.tar     a package the emulated cards take whole
+
+ENTRY, an image the chip manifest lists (no ENTRY: the default set below;
+the one word "none": no image at all):
+  fw:OBJ:FILEOBJ[,OPT...]   an image of file object FILEOBJ of firmware object OBJ
+  list:SECTION[,OPT...]     an entry of "bitfiles", "fw_cfg", "device_config" or "oprom"
+OPT:
+  size=N          bytes of the image (default --size)
+  algo=ALG        the manifest's algorithm (default --algo); an unknown one is written as given
+  hash=upper|wrong|empty   the manifest's digest: upper case, one digit changed, that of empty input
+  missing         named in the manifest, left out of the archive
+  flip            one byte of the archived image differs from the one the digest was taken of
+  board=ID        the entry's board_id list holds ID (default "#"); repeated, each adds one;
+                  "board=" alone leaves the list empty
+  version=V       the entry's image_version (default 1.2.3-E-45)
+  name=MEMBER     the member name (last option: takes the rest, commas included); an
+                  absolute one or one with ".." is named only, never archived
+
+OPTIONS:
+  --whole                  the defaults of a package the emulated cards (board 0x00010005)
+                           take whole: --algo sha512, a profile "default" on the card's
+                           stored device configuration, and the whole set below
+                           (the options after it change these)
+  --size N                 default image size (4096)
+  --algo ALG               default algorithm (sha256)
+  --chip NAME              the chip named by asic_compat_list[0] and asic_manifests (ostrel)
+  --asic-member NAME       member holding the chip manifest (ostrel/MANIFEST)
+  --asic-algo ALG          its algorithm in MANIFEST (sha256)
+  --asic-hash upper|wrong|empty   its digest in MANIFEST
+  --asic-missing           the chip manifest named but not archived
+  --set KEY=JSON           a top-level key of MANIFEST (JSON text); --unset KEY drops one
+  --asic-set KEY=JSON      the same for the chip manifest; --asic-unset KEY
+  --type OBJ=TYPE          .firmware.OBJ.type (default OBJ); TYPE "-" leaves it out
+  --no-manifest            no MANIFEST member
+  --profile JSON           the card profile file's content (one profile "default")
+  --profile-member NAME    its member name (ostrel/card_profile.json)
+  --no-profile             no card profile file
+  --no-boot                no boot images
+  --help, -h               this text
+
+Default set: suc (kernel_fit, boot), soc (kernel_fit, uboot, uboot_spl),
+partition_table and uboot_tpl (image), one entry of each list section;
+beside them card_profile.json, boot images and a device configuration.
+Whole set (--whole): soc kernel_fit as ostrel/zephyr_pcie.img, soc uboot and
+uboot_spl, uboot_tpl image at version 9.0.0 (newer than the cards'), the
+device configuration as ostrel/device_config.dtb, fw_cfg, bitfiles for board
+0x00010005, suc kernel_fit and boot, oprom.
+Image bytes are a function of the member name and size: two runs write the
+same archive members. Exit status: 0 written, 2 refused (the reason on
+standard error).
+)";
+
+// The entries of the default set and of the whole set.
+const std::vector<std::string> k_default_set = {
+    "fw:suc:kernel_fit", "fw:suc:boot", "fw:soc:kernel_fit", "fw:soc:uboot", "fw:soc:uboot_spl",
+    "fw:partition_table:image", "fw:uboot_tpl:image", "list:bitfiles", "list:fw_cfg", "list:device_config",
+    "list:oprom"};
+const std::vector<std::string> k_whole_set = {
+    "fw:soc:kernel_fit,name=ostrel/zephyr_pcie.img", "fw:soc:uboot", "fw:soc:uboot_spl",
+    "fw:uboot_tpl:image,version=9.0.0", "list:device_config,name=ostrel/device_config.dtb", "list:fw_cfg",
+    "list:bitfiles,board=0x00010005", "fw:suc:kernel_fit", "fw:suc:boot", "list:oprom"};
+const char* const k_whole_profile = R"({"profile": [{"name": "default", "device_config": "default"}]})";
 
 struct image_s {
     bool list = false;
@@ -277,7 +304,7 @@ std::string entry_json(const image_s& img) {
 int main(int argc, char** argv) {
     size_t size = 4096;
     std::string algo = "sha256", chip = "ostrel", asic_member = "ostrel/MANIFEST", asic_algo = "sha256", asic_hash;
-    bool asic_missing = false, no_manifest = false, no_profile = false, no_boot = false;
+    bool asic_missing = false, no_manifest = false, no_profile = false, no_boot = false, whole = false;
     std::string profile =
         "{\"profile\": [{\"name\": \"default\", \"description\": \"default profile\", \"device_config\": "
         "\"device_config/0.bin\", \"port\": [{\"port\": 1, \"breakout_mode\": \"none\"}]}]}\n";
@@ -291,7 +318,14 @@ int main(int argc, char** argv) {
             if (i + 1 >= argc) die("option needs a value: ", a);
             return argv[++i];
         };
-        if (a == "--size") size = strtoull(value().c_str(), nullptr, 0);
+        if (a == "--help" || a == "-h") {
+            fputs(k_usage, stdout);
+            return 0;
+        } else if (a == "--whole") {
+            whole = true;
+            algo = "sha512";
+            profile = k_whole_profile;
+        } else if (a == "--size") size = strtoull(value().c_str(), nullptr, 0);
         else if (a == "--algo") algo = value();
         else if (a == "--chip") chip = value();
         else if (a == "--asic-member") asic_member = value();
@@ -312,18 +346,19 @@ int main(int argc, char** argv) {
             const size_t eq = v.find('=');
             if (eq == std::string::npos) die("--type needs OBJ=TYPE");
             types[v.substr(0, eq)] = v.substr(eq + 1);
-        } else if (a.size() > 1 && a[0] == '-' && a.rfind("--", 0) == 0) die("unknown option ", a);
-        else positional.push_back(a);
+        } else if (a.size() > 1 && a[0] == '-' && a.rfind("--", 0) == 0) {
+            die("unknown option (mkfwpkg --help lists them): ", a);
+        } else {
+            positional.push_back(a);
+        }
     }
-    if (positional.empty()) die("usage: mkfwpkg [OPTIONS] OUTPUT [ENTRY...]");
+    if (positional.empty()) die("usage: mkfwpkg [OPTIONS] OUTPUT [ENTRY...] (mkfwpkg --help tells more)");
     const std::string output = positional[0];
     std::vector<std::string> entries(positional.begin() + 1, positional.end());
     if (entries.size() == 1 && entries[0] == "none") {
         entries.clear();
     } else if (entries.empty()) {
-        entries = {"fw:suc:kernel_fit", "fw:suc:boot", "fw:soc:kernel_fit", "fw:soc:uboot", "fw:soc:uboot_spl",
-                   "fw:partition_table:image", "fw:uboot_tpl:image", "list:bitfiles", "list:fw_cfg",
-                   "list:device_config", "list:oprom"};
+        entries = whole ? k_whole_set : k_default_set;
     }
 
     char stage_tmpl[] = "/tmp/mkfwpkg.XXXXXX";
