@@ -3,7 +3,8 @@
 # line that ends with another status than the README shows fails the check,
 # which names its line, whether the line runs in a sandbox shell, on the host
 # or in a by-hand session; the set-up block is not run, and a README whose
-# lines all do as shown passes.
+# lines all do as shown passes. A failed bundle line is shown with the
+# collectors' logs and the output of the task that failed.
 set -u
 check=$1
 . "$(dirname "$0")/check_util.sh"
@@ -28,5 +29,14 @@ expect_named "a failing host line" "line 3: exit status 4, the README gives 0"
 
 put README.md '# T' '' '    emu/sandbox --cards 0 -- bash' '    true' '    false' '    exit'
 expect_named "a failing line of a by-hand session" "the session of line 3, line 5: exit status 1"
+
+conf='{ "tasks": [ { "cmd": "echo task-said-this; exit 7", "name": "said" } ], "cores": [], "logs": [] }'
+put README.md '# T' '' '    mkdir /tmp/c' \
+    "    echo '$conf' >/tmp/c/trovek_base.json" \
+    "    echo '{ \"tasks\": [], \"cores\": [], \"logs\": [] }' >/tmp/c/trovek_pipeline.json" \
+    '    CONFIG_PATH=/tmp/c tarvok show trovek -b 0000:08:00.0 -o /tmp/b'
+expect_named "a failed bundle, its collector's log" \
+    "cmd: echo task-said-this; exit 7; status: TASK_STATUS_EXECUTION_FAILED"
+expect_named "a failed bundle, the output of its failed task" "^task-said-this$"
 
 exit $fails
